@@ -1,0 +1,37 @@
+#include "app/platform/Platform.h"
+
+#include "app/platform/KeychainProtectedStore.h"
+#include "app/platform/SettingsPreferences.h"
+
+namespace lockmere {
+
+namespace {
+std::shared_ptr<Preferences>& preferencesSlot() {
+    static std::shared_ptr<Preferences> slot;
+    return slot;
+}
+std::shared_ptr<ProtectedStore>& protectedStoreSlot() {
+    static std::shared_ptr<ProtectedStore> slot;
+    return slot;
+}
+}  // namespace
+
+Preferences& Platform::preferences() {
+    auto& slot = preferencesSlot();
+    if (!slot)
+        slot = std::make_shared<SettingsPreferences>();
+    return *slot;
+}
+
+ProtectedStore& Platform::protectedStore() {
+    auto& slot = protectedStoreSlot();
+    if (!slot)
+        slot = std::make_shared<KeychainProtectedStore>();
+    return *slot;
+}
+
+void Platform::setPreferences(std::shared_ptr<Preferences> preferences) { preferencesSlot() = std::move(preferences); }
+
+void Platform::setProtectedStore(std::shared_ptr<ProtectedStore> store) { protectedStoreSlot() = std::move(store); }
+
+}  // namespace lockmere

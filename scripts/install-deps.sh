@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the project needs to build, test and run. Idempotent.
+set -euo pipefail
+
+PACKAGES=(
+    build-essential cmake ninja-build ccache pkg-config git clang-format
+    qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-translations-l10n libgl-dev
+    qcoro-qt6-dev qtkeychain-qt6-dev
+    libssl-dev libargon2-dev libsodium-dev nlohmann-json3-dev
+    libqrencode-dev libzxing-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-roboto fonts-material-design-icons-iconfont
+    dbus dbus-x11 gnome-keyring libsecret-1-0
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the sanitized test build and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/check-format.sh
+
+BUILD=build/test
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLOCKMERE_TESTS=ON -DLOCKMERE_BENCH=ON -DLOCKMERE_SANITIZE=ON >/dev/null
+cmake --build "$BUILD"
+
+# The protected-storage tests talk to a real secret service: give them a private session bus
+# and a fresh, unlocked keyring under a temporary HOME.
+export QT_QPA_PLATFORM=offscreen
+exec bash scripts/with-keyring.sh ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
