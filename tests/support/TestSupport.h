@@ -14,15 +14,43 @@
 #include <qcorotask.h>
 
 #include <chrono>
+#include <exception>
+#include <optional>
 
 namespace lockmere::test {
 
+// QCoro::waitFor alone loses an exception of the task (its helper coroutine ends with the
+// exception stored and never quits the nested loop), so the task is wrapped to carry it out.
 template <typename T>
 T runTask(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    std::optional<T> result;
+    auto wrapper = [&]() -> QCoro::Task<void> {
+        try {
+            result.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrapper());
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
 }
 
-inline void runTask(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+inline void runTask(QCoro::Task<void>&& task) {
+    std::exception_ptr error;
+    auto wrapper = [&]() -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrapper());
+    if (error)
+        std::rethrow_exception(error);
+}
 
 inline void processEventsFor(int ms) {
     QElapsedTimer timer;
