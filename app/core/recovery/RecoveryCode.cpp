@@ -1,6 +1,7 @@
 #include "app/core/recovery/RecoveryCode.h"
 
-#include "app/core/crypto/SecureRandom.h"
+#include "app/core/crypto/CryptoHelpers.h"
+#include "app/core/crypto/Wipe.h"
 #include "app/core/errors/FormatException.h"
 #include "app/core/recovery/RecoveryWordList.h"
 
@@ -41,13 +42,6 @@ void writeWordIndex(SecureBytes& payload, int word, int index) {
     }
 }
 
-// Overwrites a text that held recovery words before it is released.
-void wipeText(QString& text) {
-    text.detach();
-    std::fill(text.begin(), text.end(), QChar(0));
-    text.clear();
-}
-
 }  // namespace
 
 std::array<unsigned char, 32> sha256Digest(std::span<const unsigned char> bytes) {
@@ -59,7 +53,7 @@ std::array<unsigned char, 32> sha256Digest(std::span<const unsigned char> bytes)
     return digest;
 }
 
-QString generateRecoveryCode() { return encodeRecoveryCode(secureRandom().bytes(kRecoveryEntropySize)); }
+QString generateRecoveryCode() { return encodeRecoveryCode(randomBytes32()); }
 
 QString encodeRecoveryCode(const SecureBytes& entropy) {
     if (entropy.size() != kRecoveryEntropySize)
@@ -85,10 +79,10 @@ QString normalizeRecoveryCode(const QString& text) { return text.toLower().simpl
 SecureBytes decodeRecoveryCode(const QString& text) {
     QString normalized = normalizeRecoveryCode(text);
     QStringList parts = normalized.split(QLatin1Char(' '));
-    wipeText(normalized);
+    wipe(normalized);
     const auto wipeParts = [&parts] {
         for (QString& part : parts)
-            wipeText(part);
+            wipe(part);
     };
     if (parts.size() != kRecoveryCodeWords) {
         wipeParts();
@@ -97,8 +91,9 @@ SecureBytes decodeRecoveryCode(const QString& text) {
 
     SecureBytes payload(kPayloadSize);
     for (int w = 0; w < kRecoveryCodeWords; ++w) {
-        const QByteArray utf8 = parts[w].toUtf8();
+        QByteArray utf8 = parts[w].toUtf8();
         const auto index = recoveryWordIndex(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+        wipe(utf8);
         if (!index) {
             const QString message = QStringLiteral("Unknown word in recovery code: \"%1\"").arg(parts[w]);
             wipeParts();
