@@ -4,6 +4,7 @@
 #include "app/core/storage/FileOps.h"
 #include "app/core/storage/VaultRecord.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -28,8 +29,13 @@ QString checkedFileName(const QString& id) {
 
 QString vaultBaseDirectory() {
     QString folder = folderOverride();
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Lockmere");
+    if (folder.isEmpty()) {
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        // Never fall back to a folder at the file-system root.
+        if (documents.isEmpty())
+            documents = QDir::homePath() + QStringLiteral("/Documents");
+        folder = documents + QStringLiteral("/Lockmere");
+    }
     ensureFolder(folder);
     return folder;
 }

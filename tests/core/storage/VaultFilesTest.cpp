@@ -3,6 +3,8 @@
 
 #include "tests/core/storage/StorageFixture.h"
 
+#include <QStandardPaths>
+
 namespace lockmere {
 namespace {
 
@@ -26,6 +28,24 @@ protected:
         return QStringLiteral("<no error>");
     }
 };
+
+TEST_F(VaultFilesTest, FolderIsLockmereInDocumentsAndIsCreatedWhenAskedFor) {
+    setVaultBaseDirectoryForTesting(QString());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", temp.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (temp.path() + QStringLiteral("/.config")).toUtf8());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folderNow = vaultBaseDirectory();
+    const QString defaultPath = defaultVaultFilePath();
+    qputenv("HOME", oldHome);
+    oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    EXPECT_TRUE(documents.startsWith(temp.path()));
+    EXPECT_EQ(folderNow, documents + QStringLiteral("/Lockmere"));
+    EXPECT_TRUE(QFileInfo(folderNow).isDir());
+    EXPECT_EQ(defaultPath, folderNow + QStringLiteral("/default.lockmere"));
+}
 
 TEST_F(VaultFilesTest, FirstWriteHasNoBackupSecondKeepsThePreviousVersion) {
     const QString file = vaultFilePath(QStringLiteral("default"));
