@@ -49,7 +49,8 @@ QCoro::Task<bool> SyncService::restoreProvider() {
     emit changed();
     if (std::shared_ptr<SyncBackend> backend = backend_) {
         QPointer<SyncService> self(this);
-        auto connectQuietly = [](std::shared_ptr<SyncBackend> target, QPointer<SyncService> owner) -> QCoro::Task<void> {
+        auto connectQuietly = [](std::shared_ptr<SyncBackend> target,
+                                 QPointer<SyncService> owner) -> QCoro::Task<void> {
             try {
                 co_await target->connect();
             } catch (const std::exception& e) {

@@ -29,12 +29,9 @@ TEST(SyncService, RestoreProviderReadsTheSavedChoice) {
         SyncProvider provider;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, false, SyncProvider::local},
-        {QVariant("local"), false, SyncProvider::local},
-        {QVariant("ftp"), false, SyncProvider::local},
-        {QVariant(42), false, SyncProvider::local},
-        {QVariant("dropbox"), true, SyncProvider::dropbox},
-        {QVariant("gdrive"), true, SyncProvider::gdrive},
+        {std::nullopt, false, SyncProvider::local},         {QVariant("local"), false, SyncProvider::local},
+        {QVariant("ftp"), false, SyncProvider::local},      {QVariant(42), false, SyncProvider::local},
+        {QVariant("dropbox"), true, SyncProvider::dropbox}, {QVariant("gdrive"), true, SyncProvider::gdrive},
     };
     for (const Case& c : cases) {
         auto preferences = std::make_shared<MemoryPreferences>();

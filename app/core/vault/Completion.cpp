@@ -14,7 +14,8 @@ void Completion::complete() {
     QCoreApplication* app = QCoreApplication::instance();
     for (auto waiter : waiters) {
         if (app)
-            QMetaObject::invokeMethod(app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
         else
             waiter.resume();
     }

@@ -39,26 +39,27 @@ VaultFile buildSavedVaultFile(const QString& plaintext, const std::optional<Vaul
     VaultFile file;
     const SecureBytes* payloadKey = &masterKey;
     switch (chooseSaveForm(previous, vaultKey.has_value())) {
-    case VaultFileForm::shared:
-        file.version = 2;
-        file.shared = true;
-        file.members = previous->members;
-        payloadKey = &*vaultKey;
-        break;
-    case VaultFileForm::wrappedPersonal:
-        file.version = 1;
-        file.kdf = kdf;
-        file.wrappedVaultKey = previous->wrappedVaultKey;
-        file.wrappingIv = previous->wrappingIv;
-        file.wrappingTag = previous->wrappingTag;
-        payloadKey = &*vaultKey;
-        break;
-    case VaultFileForm::legacy:
-        if (!kdf)
-            throw VaultServiceException(QStringLiteral("Tresor kann nicht gespeichert werden: Keine KDF-Konfiguration."));
-        file.version = 1;
-        file.kdf = kdf;
-        break;
+        case VaultFileForm::shared:
+            file.version = 2;
+            file.shared = true;
+            file.members = previous->members;
+            payloadKey = &*vaultKey;
+            break;
+        case VaultFileForm::wrappedPersonal:
+            file.version = 1;
+            file.kdf = kdf;
+            file.wrappedVaultKey = previous->wrappedVaultKey;
+            file.wrappingIv = previous->wrappingIv;
+            file.wrappingTag = previous->wrappingTag;
+            payloadKey = &*vaultKey;
+            break;
+        case VaultFileForm::legacy:
+            if (!kdf)
+                throw VaultServiceException(
+                    QStringLiteral("Tresor kann nicht gespeichert werden: Keine KDF-Konfiguration."));
+            file.version = 1;
+            file.kdf = kdf;
+            break;
     }
     fillPayload(file, plaintext, *payloadKey, deviceId, nowMs);
     if (previous)

@@ -96,9 +96,10 @@ QCoro::Task<OpenedVault> openFileWithPassword(KeyDeriver derive, VaultFile file,
             } catch (const std::exception&) {
                 if (!foreground)
                     throw;
-                throw VaultServiceException(QStringLiteral(
-                    "Kein Zugriff: Der fuer dich gespeicherte Schluessel passt nicht zum aktuellen Passwort. Nach einer "
-                    "Passwort-Aenderung muss der Tresor neu verschluesselt werden."));
+                throw VaultServiceException(
+                    QStringLiteral("Kein Zugriff: Der fuer dich gespeicherte Schluessel passt nicht zum aktuellen "
+                                   "Passwort. Nach einer "
+                                   "Passwort-Aenderung muss der Tresor neu verschluesselt werden."));
             }
         }
         decryptPayload(file, *result.vaultKey, result);

@@ -4,6 +4,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/model/Uuid.h"
 #include "app/core/storage/VaultFiles.h"
+#include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/vault/VaultLog.h"
 #include "app/platform/Platform.h"
@@ -19,8 +20,7 @@ namespace {
 const QString kLastActiveVaultKey = QStringLiteral("lockmere_last_active_vault_id");
 }
 
-VaultService::VaultService(QObject* parent)
-    : QObject(parent), deviceId_(newUuidV4()), deriver_(defaultKeyDeriver()) {
+VaultService::VaultService(QObject* parent) : QObject(parent), deviceId_(newUuidV4()), deriver_(defaultKeyDeriver()) {
     connect(&autoLockTimer_, &AutoLockTimer::expired, this, [this] {
         if (state_ == VaultState::unlocked)
             lockAll();
@@ -61,7 +61,8 @@ QCoro::Task<void> VaultService::initialize() {
             if (const auto lastId = Platform::preferences().string(kLastActiveVaultKey))
                 currentRecord_ = findRecord(*lastId);
         } catch (const std::exception& e) {
-            qCDebug(lcVaultService).noquote() << "initialize: last active vault not readable:" << lockmere::errorText(e);
+            qCDebug(lcVaultService).noquote()
+                << "initialize: last active vault not readable:" << lockmere::errorText(e);
         }
     }
     selectInitialVault();
@@ -80,7 +81,8 @@ bool VaultService::selectInitialVault() {
     } catch (const std::exception& e) {
         // Not `uninitialized`: that state offers the setup wizard, which would write a new
         // default vault over the one that could not be checked.
-        qCWarning(lcVaultService).noquote() << "selectInitialVault: vault file not checkable:" << lockmere::errorText(e);
+        qCWarning(lcVaultService).noquote()
+            << "selectInitialVault: vault file not checkable:" << lockmere::errorText(e);
         setVaultError(QStringLiteral("Tresor konnte nicht geöffnet werden."));
         return false;
     }

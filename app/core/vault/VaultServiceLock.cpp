@@ -20,7 +20,8 @@ QCoro::Task<void> clearAutofillQuietly() {
         co_await AutofillService::instance().clearAutofillData();
     } catch (const std::exception& e) {
         qCDebug(lcVaultService).noquote()
-            << "AutofillService.clearAutofillData failed — autofill cache may not be cleared:" << lockmere::errorText(e);
+            << "AutofillService.clearAutofillData failed — autofill cache may not be cleared:"
+            << lockmere::errorText(e);
     }
 }
 

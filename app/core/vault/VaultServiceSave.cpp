@@ -3,6 +3,7 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/storage/VaultFiles.h"
+#include "app/core/storage/VaultPaths.h"
 #include "app/core/time/Clock.h"
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultLog.h"
@@ -62,8 +63,8 @@ void VaultService::saveAndNotify() {
 
 void VaultService::pushAutofillEntries() {
     const QList<VaultEntry> entries = data_ ? data_->entries : QList<VaultEntry>{};
-    qCDebug(lcVaultService).noquote() << QStringLiteral("Autofill: pushing %1 entries to native service")
-                                             .arg(entries.size());
+    qCDebug(lcVaultService).noquote()
+        << QStringLiteral("Autofill: pushing %1 entries to native service").arg(entries.size());
     runDetached(pushQuietly(entries), QStringLiteral("VaultService: autofill"));
 }
 

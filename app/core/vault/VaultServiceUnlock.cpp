@@ -5,6 +5,7 @@
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/storage/VaultFiles.h"
+#include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/time/Clock.h"
 #include "app/core/vault/VaultFileBuilder.h"
@@ -65,8 +66,8 @@ QCoro::Task<void> VaultService::openVaultIn(QString password, std::optional<QStr
         if (!read)
             throw VaultServiceException(QStringLiteral("Keine Tresor-Datei gefunden."));
         file_ = *read;
-        opened = co_await openFileWithPassword(deriver_, std::move(*read), password, memberUserId,
-                                               OpenVariant::foreground);
+        opened =
+            co_await openFileWithPassword(deriver_, std::move(*read), password, memberUserId, OpenVariant::foreground);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -166,8 +167,11 @@ QCoro::Task<void> VaultService::unlockWithPassword(QString password) {
     const std::optional<VaultRecord> first = currentRecord_;
     const std::optional<QString> firstPath = path_;
     std::exception_ptr firstFailure;
+    // Arguments of awaited calls are plain variables: GCC 12 destroys some temporaries of a
+    // co_await expression (conditionals, converted lambdas) twice.
+    const std::optional<QString> firstUserId = first ? first->userId : std::nullopt;
     try {
-        co_await openVaultIn(password, first ? first->userId : std::nullopt, epoch);
+        co_await openVaultIn(password, firstUserId, epoch);
     } catch (...) {
         firstFailure = std::current_exception();
     }
@@ -232,7 +236,8 @@ QCoro::Task<void> VaultService::unlockWithStoredKeys(const VaultKeyMap& callerKe
                     openWithKeyIn(*firmKey, std::nullopt);
                     opened = true;
                 } catch (const std::exception& e) {
-                    qCDebug(lcVaultService).noquote() << "unlockWithStoredKeys: firm key failed:" << lockmere::errorText(e);
+                    qCDebug(lcVaultService).noquote()
+                        << "unlockWithStoredKeys: firm key failed:" << lockmere::errorText(e);
                 }
                 zeroFillAndDrop(firmKey);
             }
@@ -243,7 +248,8 @@ QCoro::Task<void> VaultService::unlockWithStoredKeys(const VaultKeyMap& callerKe
                     openWithKeyIn(it->second, current.userId);
                     opened = true;
                 } catch (const std::exception& e) {
-                    qCDebug(lcVaultService).noquote() << "unlockWithStoredKeys: current vault failed:" << lockmere::errorText(e);
+                    qCDebug(lcVaultService).noquote()
+                        << "unlockWithStoredKeys: current vault failed:" << lockmere::errorText(e);
                 }
             }
         }
@@ -299,7 +305,8 @@ std::optional<std::pair<VaultFile, SecureBytes>> VaultService::migrateToWrappedK
 QCoro::Task<std::optional<SecureBytes>> VaultService::readFirmKey(QString vaultId) {
     std::optional<QString> stored;
     try {
-        stored = co_await Platform::protectedStore().read(QStringLiteral("lockmere_firm_key_") + vaultId);
+        const QString entry = QStringLiteral("lockmere_firm_key_") + vaultId;
+        stored = co_await Platform::protectedStore().read(entry);
     } catch (const std::exception& e) {
         qCDebug(lcVaultService).noquote() << "readFirmKey failed:" << lockmere::errorText(e);
         co_return std::nullopt;
@@ -361,7 +368,8 @@ QCoro::Task<void> VaultService::backgroundUnlock(QString password, quint64 gener
     CompleteOnExit finish{std::move(done)};
     QPointer<VaultService> self(this);
     const QList<VaultRecord> records = records_;
-    qCDebug(lcVaultService).noquote() << QStringLiteral("Background unlock: starting for %1 vaults").arg(records.size());
+    qCDebug(lcVaultService).noquote()
+        << QStringLiteral("Background unlock: starting for %1 vaults").arg(records.size());
 
     for (const VaultRecord& record : records) {
         if (!self)
@@ -387,8 +395,8 @@ QCoro::Task<void> VaultService::backgroundUnlock(QString password, quint64 gener
                     << QStringLiteral("Background unlock: vault file loaded (v%1 shared=%2 hasKdf=%3).")
                            .arg(file->version)
                            .arg(boolText(file->shared), boolText(file->kdf.has_value()));
-                opened = co_await openFileWithPassword(deriver_, *file, password, record.userId,
-                                                       OpenVariant::background);
+                opened =
+                    co_await openFileWithPassword(deriver_, *file, password, record.userId, OpenVariant::background);
             }
         } catch (const std::exception& e) {
             failureText = lockmere::errorText(e);
@@ -457,7 +465,8 @@ QCoro::Task<void> VaultService::backgroundUnlockWithStoredKeys(VaultKeyMap keys,
         } catch (const std::exception& e) {
             if (opened)
                 wipeOpened(*opened);
-            qCDebug(lcVaultService).noquote() << "Background unlock with stored key skipped a vault:" << lockmere::errorText(e);
+            qCDebug(lcVaultService).noquote()
+                << "Background unlock with stored key skipped a vault:" << lockmere::errorText(e);
         }
     }
     zeroFillKeys(keys);
@@ -483,8 +492,8 @@ bool VaultService::storeBackgroundSession(const VaultRecord& record, OpenedVault
         }
     }
     wipe(opened.payloadJson);
-    VaultSession session{std::move(opened.data), std::move(file), std::move(opened.masterKey),
-                         std::move(opened.vaultKey), opened.kdf, filePath};
+    VaultSession session{std::move(opened.data),     std::move(file), std::move(opened.masterKey),
+                         std::move(opened.vaultKey), opened.kdf,      filePath};
     if (auto replaced = sessions_.insertOrReplace(record.id, std::move(session)))
         wipeSession(*replaced);
     return true;

@@ -56,7 +56,8 @@ QCoro::Task<void> AutofillService::updateEntries(QList<VaultEntry> entries) {
     std::optional<QString> platformMessage;
     std::exception_ptr otherFailure;
     try {
-        co_await channel->invoke(QStringLiteral("updateEntries"), arguments);
+        const QString method = QStringLiteral("updateEntries");
+        co_await channel->invoke(method, arguments);
     } catch (const MissingNativeHandler&) {
     } catch (const AutofillPlatformError& e) {
         platformMessage = e.message();
@@ -76,8 +77,9 @@ QCoro::Task<void> AutofillService::clearAutofillData() {
     if (!channel)
         co_return;
     try {
+        const QString method = QStringLiteral("clearEntries");
         const Json none;
-        co_await channel->invoke(QStringLiteral("clearEntries"), none);
+        co_await channel->invoke(method, none);
     } catch (...) {
     }
 }

@@ -8,6 +8,7 @@
 #include "app/core/model/VaultData.h"
 #include "app/core/model/VaultFile.h"
 #include "app/core/storage/VaultFiles.h"
+#include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRecord.h"
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/vault/Completion.h"
@@ -95,9 +96,9 @@ inline VaultFile sharedFile(const std::vector<MemberSpec>& members, const VaultD
     for (const MemberSpec& spec : members) {
         const KdfParams kdf = minimumKdf();
         const EncryptedBlob wrapped = wrapKey(vaultKey, deriveKeyNow(spec.password, kdf));
-        memberSlots.insertOrAssign(spec.userId, VaultMember{spec.userId + QStringLiteral("@example.org"),
-                                                      VaultMemberRole::editor, wrapped.ciphertext, wrapped.iv,
-                                                      wrapped.tag, kdf});
+        memberSlots.insertOrAssign(spec.userId,
+                                   VaultMember{spec.userId + QStringLiteral("@example.org"), VaultMemberRole::editor,
+                                               wrapped.ciphertext, wrapped.iv, wrapped.tag, kdf});
     }
     file.members = memberSlots;
     return file;
@@ -109,8 +110,7 @@ inline VaultData decryptWithPassword(const VaultFile& file, const QString& passw
     return openFileWithKey(file, key, std::nullopt).data;
 }
 
-inline VaultRecord makeRecord(const QString& id, bool isDefault = false,
-                              std::optional<QString> userId = std::nullopt) {
+inline VaultRecord makeRecord(const QString& id, bool isDefault = false, std::optional<QString> userId = std::nullopt) {
     VaultRecord record;
     record.id = id;
     record.name = QStringLiteral("Tresor ") + id;
@@ -121,10 +121,15 @@ inline VaultRecord makeRecord(const QString& id, bool isDefault = false,
 }
 
 // Holds key derivations back: the first `passThrough` calls run at once, later ones wait until
-// released. Derivation itself is the real Argon2id on the calling thread.
+// released (or, with `onlySalt`, only derivations under that salt wait). Derivation itself is the
+// real Argon2id on the calling thread.
 class GatedDeriver {
 public:
-    explicit GatedDeriver(int passThrough) : state_(std::make_shared<State>()) { state_->passThrough = passThrough; }
+    explicit GatedDeriver(int passThrough, std::optional<QString> onlySalt = std::nullopt)
+        : state_(std::make_shared<State>()) {
+        state_->passThrough = passThrough;
+        state_->onlySalt = std::move(onlySalt);
+    }
 
     KeyDeriver deriver() const {
         auto state = state_;
@@ -141,16 +146,20 @@ public:
         for (const auto& gate : state_->gates)
             gate->complete();
     }
+    // Releases the derivation that started waiting as the `index`-th (0 = first).
+    void release(std::size_t index) { state_->gates.at(index)->complete(); }
 
 private:
     struct State {
         int calls = 0;
         int passThrough = 0;
+        std::optional<QString> onlySalt;
         std::vector<std::shared_ptr<Completion>> gates;
     };
     static QCoro::Task<SecureBytes> run(std::shared_ptr<State> state, QString password, KdfParams kdf) {
         const int index = state->calls++;
-        if (index >= state->passThrough) {
+        const bool waits = state->onlySalt ? kdf.salt == *state->onlySalt : index >= state->passThrough;
+        if (waits) {
             auto gate = std::make_shared<Completion>();
             state->gates.push_back(gate);
             co_await *gate;

@@ -82,10 +82,12 @@ TEST_F(VaultServiceSave, AnOperationQueuedBeforeALockFailsWhenItsTurnComes) {
     EXPECT_EQ(failureOf(service->deleteEntry("x")), "Tresor ist gesperrt.");
     EXPECT_EQ(failureOf(service->addEntries({VaultEntry::create({.title = "C"})})), "Tresor ist gesperrt.");
 
-    for (auto operation : std::vector<std::function<void()>>{
-             [&] { service->updateSettings(VaultSettings::create()); },
-             [&] { service->addGeneratorHistory(GeneratorHistoryItem{"pw", 1, 2, "a"}); },
-             [&] { service->clearGeneratorHistory(); }}) {
+    for (auto operation :
+         std::vector<std::function<void()>>{[&] { service->updateSettings(VaultSettings::create()); },
+                                            [&] {
+                                                service->addGeneratorHistory(GeneratorHistoryItem{"pw", 1, 2, "a"});
+                                            },
+                                            [&] { service->clearGeneratorHistory(); }}) {
         try {
             operation();
             ADD_FAILURE() << "operation did not fail";
@@ -175,26 +177,32 @@ TEST_F(VaultServiceSave, SavedFormsKeepEveryVaultOpenable) {
         const char* name;
         VaultFile file;
         std::optional<QString> userId;
+        bool flagSharedOnDisk;  // rewrite the stored text as version 2 with "shared": true, no members
         int version;
         bool shared;
         bool hasKdf;
     };
-    // A version-2 file flagged shared but without member slots, opened through its personal slot.
-    VaultFile flaggedWithoutMembers = personalFile("geheim", dataWithTitles({"A"}));
-    flaggedWithoutMembers.version = 2;
-    flaggedWithoutMembers.shared = true;
     VaultFile withRecovery = personalFile("geheim", dataWithTitles({"A"}));
     withRecovery.setRecoveryKey(EncryptedBlob{"cmVj", "aXY=", "dGFn"}, minimumKdf());
     const std::vector<Case> cases = {
-        {"personal", personalFile("geheim", dataWithTitles({"A"})), std::nullopt, 1, false, true},
+        {"personal", personalFile("geheim", dataWithTitles({"A"})), std::nullopt, false, 1, false, true},
         {"shared with members", sharedFile({{"u1", "anders"}, {"u2", "geheim"}}, dataWithTitles({"A"})), QString("u2"),
-         2, true, false},
-        {"shared flag without members", flaggedWithoutMembers, std::nullopt, 1, false, true},
-        {"personal with recovery block", withRecovery, std::nullopt, 1, false, true},
+         false, 2, true, false},
+        // A version-2 file flagged shared but without member slots opens through its personal
+        // slot; written in the shared form it would lose every slot.
+        {"shared flag without members", personalFile("geheim", dataWithTitles({"A"})), std::nullopt, true, 1, false,
+         true},
+        {"personal with recovery block", withRecovery, std::nullopt, false, 1, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         installVaults({{makeRecord("default", true, c.userId), c.file}});
+        if (c.flagSharedOnDisk) {
+            Json text = json::parseObject(c.file.serialize());
+            text["version"] = 2;
+            text["shared"] = true;
+            writeVaultFileNoBackup(vaultFilePath("default"), json::dumpText(text));
+        }
         {
             VaultService vault;
             runTask(vault.initialize());

@@ -91,19 +91,12 @@ TEST_F(VaultServiceUnlock, OpenFailuresDropTheKeysAndSayWhy) {
          "Falsches Master-Passwort."},
         {"wrong password, legacy", legacyFile("richtig", data), std::nullopt, "Falsches Master-Passwort.",
          "Falsches Master-Passwort."},
-        {"no member matches",
-         sharedFile({{"u1", "richtig"}, {"u2", "richtig"}}, data),
-         std::nullopt,
-         "Kein Zugriff: Passwort passt zu keinem Mitglied dieses Tresors.",
-         "Tresor konnte nicht geöffnet werden."},
-        {"recorded member removed",
-         sharedFile({{"u1", "geheim"}, {"u2", "geheim"}}, data),
-         QString("u9"),
+        {"no member matches", sharedFile({{"u1", "richtig"}, {"u2", "richtig"}}, data), std::nullopt,
+         "Kein Zugriff: Passwort passt zu keinem Mitglied dieses Tresors.", "Tresor konnte nicht geöffnet werden."},
+        {"recorded member removed", sharedFile({{"u1", "geheim"}, {"u2", "geheim"}}, data), QString("u9"),
          "Kein Zugriff: Du bist kein Mitglied mehr dieses Tresors. Der Besitzer hat dich moeglicherweise entfernt.",
          "Tresor konnte nicht geöffnet werden."},
-        {"recorded member's slot does not open",
-         sharedFile({{"u1", "richtig"}, {"u2", "geheim"}}, data),
-         QString("u1"),
+        {"recorded member's slot does not open", sharedFile({{"u1", "richtig"}, {"u2", "geheim"}}, data), QString("u1"),
          "Kein Zugriff: Der fuer dich gespeicherte Schluessel passt nicht zum aktuellen Passwort. Nach einer "
          "Passwort-Aenderung muss der Tresor neu verschluesselt werden.",
          "Tresor konnte nicht geöffnet werden."},
@@ -205,27 +198,26 @@ TEST_F(VaultServiceUnlock, LockAllDuringBackgroundUnlockAddsNoSession) {
 }
 
 TEST_F(VaultServiceUnlock, StaleBackgroundRunStoresNothingAfterANewUnlock) {
+    const KdfParams kdfB = minimumKdf();
     installVaults({{makeRecord("a", true), personalFile("geheim", dataWithTitles({"A"}))},
-                   {makeRecord("b"), personalFile("geheim", dataWithTitles({"B"}))}});
-    GatedDeriver gated(1);
+                   {makeRecord("b"), personalFile("geheim", dataWithTitles({"B"}), kdfB)}});
+    GatedDeriver gated(0, kdfB.salt);  // only derivations for "b" wait
     service->setKeyDeriver(gated.deriver());
     runTask(service->initialize());
 
     runTask(service->unlockWithPassword("geheim"));  // run 1 waits in its derivation of "b"
     ASSERT_TRUE(waitUntil([&] { return gated.waiting() == 1; }));
     service->lockAll();
+    runTask(service->unlockWithPassword("geheim"));  // run 2 waits there too
+    ASSERT_TRUE(waitUntil([&] { return gated.waiting() == 2; }));
 
-    // The user unlocks again; now derivations pass at once, so run 2 opens "b" quickly.
-    service->setKeyDeriver(defaultKeyDeriver());
-    runTask(service->unlockWithPassword("geheim"));
-    runTask(service->waitForBackgroundUnlock());
-    ASSERT_EQ(service->sessions().ids(), QStringList({"b"}));
-    const SecureBytes runTwoKey = service->sessions().find("b")->masterKey.clone();
-
-    gated.releaseAll();  // run 1 resumes after the new unlock
+    gated.release(0);  // run 1 resumes after the new unlock: it is stale and stores nothing
     processEventsFor(50);
-    ASSERT_EQ(service->sessions().ids(), QStringList({"b"}));
-    EXPECT_TRUE(service->sessions().find("b")->masterKey.equals(runTwoKey));
+    EXPECT_TRUE(service->sessions().isEmpty());
+
+    gated.release(1);
+    runTask(service->waitForBackgroundUnlock());
+    EXPECT_EQ(service->sessions().ids(), QStringList({"b"}));
     EXPECT_FALSE(service->sessions().find("b")->masterKey.isAllZero());
 }
 

@@ -48,7 +48,7 @@ TEST(EntryDomain, HostOfTheWebsite) {
         {QString("https://Login.Example.com:8443/path?q=1"), QString("login.example.com")},
         {QString("http://example.org"), QString("example.org")},
         {QString("www.bank.de/login"), QString("www.bank.de")},
-        {QString("http//example.com"), QString("")},  // starts with "http" but has no scheme: no host
+        {QString("http//example.com"), QString("")},         // starts with "http" but has no scheme: no host
         {QString("exa mple.com"), QString("exa mple.com")},  // not an address: the text itself
     };
     for (const Case& c : cases) {
