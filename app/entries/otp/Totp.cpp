@@ -1,5 +1,6 @@
 #include "app/entries/otp/Totp.h"
 
+#include "app/core/time/Clock.h"
 #include "app/entries/otp/Base32.h"
 #include "app/entries/otp/Hotp.h"
 #include "app/entries/otp/OtpCodeException.h"
@@ -39,6 +40,10 @@ TotpCode totpCodeAt(QStringView secret, QStringView algorithm, qint64 digits, qi
         otpSecondsLeft(period, unixMs),
         period,
     };
+}
+
+TotpCode currentTotpCode(const TotpConfig& config) {
+    return totpCodeAt(config.secret, config.algorithm, config.digits, config.period, Clock::nowMs());
 }
 
 }  // namespace lockmere

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/model/TotpConfig.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -28,5 +30,9 @@ qint64 otpSecondsLeft(qint64 period, qint64 unixMs);
 // OtpCodeException when the secret is not Base32 or decodes to no key, or the period is 0 or
 // less: such a configuration has no code, never one computed from an empty key.
 TotpCode totpCodeAt(QStringView secret, QStringView algorithm, qint64 digits, qint64 period, qint64 unixMs);
+
+// The code of an entry's configuration at the program clock's current time (`Clock::nowMs`).
+// Throws OtpCodeException as `totpCodeAt`; callers show the placeholder then.
+TotpCode currentTotpCode(const TotpConfig& config);
 
 }  // namespace lockmere

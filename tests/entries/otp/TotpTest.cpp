@@ -1,3 +1,4 @@
+#include "app/core/time/Clock.h"
 #include "app/entries/otp/Base32.h"
 #include "app/entries/otp/OtpCodeException.h"
 #include "app/entries/otp/Totp.h"
@@ -37,12 +38,20 @@ TEST(Totp, MatchesRfc6238Vectors) {
         {20000000000, u"SHA256", kSha256Key, u"77737706"},
         {20000000000, u"SHA512", kSha512Key, u"47863826"},
     };
+    qint64 nowMs = 0;
+    Clock::setForTesting([&] { return nowMs; });
     for (const Case& c : cases) {
-        const TotpCode code = totpCodeAt(c.key, c.algorithm, 8, 30, c.seconds * 1000 + 999);
+        nowMs = c.seconds * 1000 + 999;
+        TotpConfig config;
+        config.secret = c.key.toString();
+        config.algorithm = c.algorithm.toString();
+        config.digits = 8;
+        const TotpCode code = currentTotpCode(config);
         EXPECT_EQ(code.code, c.code) << c.seconds << " " << c.algorithm.toString().toStdString();
         EXPECT_EQ(code.period, 30);
         EXPECT_EQ(code.secondsLeft, 30 - c.seconds % 30);
     }
+    Clock::setForTesting({});
 }
 
 TEST(Totp, AlgorithmNames) {
