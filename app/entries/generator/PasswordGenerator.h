@@ -30,9 +30,9 @@ QString withoutExcludedChars(QStringView classChars, const std::optional<QString
 QStringList characterPool(const GeneratorConfig& config);
 
 // A password of exactly `config.length` characters: one character of every enabled class that
-// the exclusion leaves non-empty, the rest from the whole pool, then shuffled. Every draw is a
-// uniform index from `random` (the shared secure source unless a test injects one).
+// the exclusion leaves non-empty, the rest from the whole pool, then shuffled. Every draw is an
+// unbiased uniform index from bytes of `source` (the shared secure source unless a test injects one).
 // Throws PasswordGeneratorException, checked in this order: empty pool, length below 4, above 128.
-QString generatePassword(const GeneratorConfig& config, RandomSource& random = secureRandom());
+QString generatePassword(const GeneratorConfig& config, RandomSource& source = secureRandom());
 
 }  // namespace lockmere
