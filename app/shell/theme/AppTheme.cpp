@@ -1,10 +1,10 @@
 #include "app/shell/theme/AppTheme.h"
 
 #include "app/shell/theme/AppFonts.h"
+#include "app/shell/theme/AppStyle.h"
 
 #include <QApplication>
 #include <QStyle>
-#include <QStyleFactory>
 
 namespace lockmere {
 
@@ -75,7 +75,6 @@ QPushButton[variant="outlined"]:hover { background: @primaryTint; }
 QPushButton[variant="outlined"]:disabled { color: @disabledText; border-color: @disabledBg; background: transparent; }
 QPushButton[variant="text"] {
     background: transparent; color: @primary; padding: 8px 12px; border-radius: 18px;
-    font-size: 14px; font-weight: 600;
 }
 QPushButton[variant="text"]:hover { background: @primaryTint; }
 QPushButton[variant="text"]:disabled { color: @disabledText; background: transparent; }
@@ -178,10 +177,12 @@ bool themeModeIsDark(ThemeModeOption mode) {
 void applyAppTheme(const AppTheme& theme) {
     systemPrefersDark();  // capture the platform's choice before it is overwritten
     AppFonts::load();
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    static bool styleInstalled = false;
+    if (!styleInstalled) {
+        QApplication::setStyle(new AppStyle);
+        styleInstalled = true;
+    }
     QApplication::setFont(AppFonts::text(14));
-    QApplication::setFont(AppFonts::text(16, QFont::Bold, 0.5), "QPushButton");
     QApplication::setPalette(theme.palette);
     qApp->setStyleSheet(theme.styleSheet);
 }
