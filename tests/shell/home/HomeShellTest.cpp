@@ -57,6 +57,7 @@ protected:
         DeferredStartupChecks::setDelayForTesting(1ms);
     }
     void TearDown() override {
+        processEventsFor(10);  // lets the deferred checks of destroyed shells end
         for (int i = 0; i < kHomeTabCount; ++i)
             HomeTabPages::setFactory(HomeTab(i), {});
         DeferredStartupChecks::setUpdateCheck({});

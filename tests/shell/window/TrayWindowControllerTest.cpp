@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 using namespace lockmere;
+using lockmere::test::processEventsFor;
 using lockmere::test::runTask;
 using lockmere::test::waitUntil;
 
@@ -40,7 +41,10 @@ protected:
         prefs = std::make_shared<MemoryPreferences>();
         Platform::setPreferences(prefs);
     }
-    void TearDown() override { Platform::setPreferences(nullptr); }
+    void TearDown() override {
+        processEventsFor(150);  // lets a running always-on-top pulse end
+        Platform::setPreferences(nullptr);
+    }
 
     TrayWindowController& controller() {
         if (!controller_) {
