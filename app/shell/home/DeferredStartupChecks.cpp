@@ -48,6 +48,9 @@ QCoro::Task<void> DeferredStartupChecks::_runDeferredStartupChecks(QPointer<Home
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(hooks().delay);
+    // A shell that goes away ends the wait early: nothing is left pending for it.
+    if (shell)
+        QObject::connect(shell.data(), &QObject::destroyed, &timer, [&timer] { timer.start(0); });
     co_await timer;
     if (!stillShown(shell))
         co_return;

@@ -280,17 +280,18 @@ TEST_F(HomeShellTest, DeferredChecks) {
             co_return;
         });
         DeferredStartupChecks::setExtensionPrompt([&](QWidget* shell) { prompted << shell; });
-        DeferredStartupChecks::setDelayForTesting(30ms);
-
+        // The shell's own run waits for ever; the run under test is awaited here.
+        DeferredStartupChecks::setDelayForTesting(1h);
         auto shell = std::make_unique<HomeShell>(vault.hooks(), lifecycle);
         QWidget* shellWidget = shell.get();
+        DeferredStartupChecks::setDelayForTesting(20ms);
+        auto run = DeferredStartupChecks::_runDeferredStartupChecks(shell.get());
+        EXPECT_EQ(updateChecks, 0);  // not before the wait is over
         if (c.destroyShell)
             shell.reset();
         if (c.lockedButShellAlive)
             vault.unlocked = false;
-        processEventsFor(20);
-        EXPECT_EQ(updateChecks, 0);  // not before the wait is over
-        processEventsFor(120);
+        runTask(std::move(run));
         EXPECT_EQ(updateChecks, c.updateChecks);
         ASSERT_EQ(prompted.size(), c.prompts);
         if (c.prompts) {
