@@ -77,6 +77,7 @@ TEST(QtWindowManagerTest, CloseButtonOnlyAsksWhilePreventCloseIsOn) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(closeRequests.size(), 1);
 
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
     runTask(manager.destroy());
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(window.isVisible());

@@ -12,6 +12,9 @@ QtWindowManager::QtWindowManager(QWidget* window, std::function<void()> onDestro
     : WindowManager(parent), window_(window), onDestroyed_(std::move(onDestroyed)) {
     if (!onDestroyed_)
         onDestroyed_ = [] { QCoreApplication::quit(); };
+    // The program ends through destroy() only: with the main window in the tray, closing some
+    // other window must not count as closing the last one.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     if (window_)
         window_->installEventFilter(this);
 }
