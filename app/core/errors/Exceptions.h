@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/model/EnumNames.h"
+
 #include <QString>
 
 #include <exception>
@@ -56,6 +58,12 @@ LOCKMERE_SIMPLE_EXCEPTION(EmergencyNetworkException)
 
 enum class KeyDerivationErrorReason { validationFailed, outOfMemory, timeout, unknown };
 
+template <>
+struct EnumNames<KeyDerivationErrorReason> {
+    static constexpr std::string_view type = "KeyDerivationErrorReason";
+    static constexpr std::array<std::string_view, 4> values{"validationFailed", "outOfMemory", "timeout", "unknown"};
+};
+
 class KeyDerivationException : public LockmereException {
 public:
     KeyDerivationException(QString message, KeyDerivationErrorReason reason)
@@ -96,6 +104,12 @@ private:
 
 enum class EmergencyKeypairError { wrongMasterPassword, localBlobCorrupt };
 
+template <>
+struct EnumNames<EmergencyKeypairError> {
+    static constexpr std::string_view type = "EmergencyKeypairError";
+    static constexpr std::array<std::string_view, 2> values{"wrongMasterPassword", "localBlobCorrupt"};
+};
+
 class EmergencyKeypairException : public LockmereException {
 public:
     EmergencyKeypairException(QString message, EmergencyKeypairError kind)
@@ -103,10 +117,7 @@ public:
     EmergencyKeypairError kind() const noexcept { return kind_; }
     QString className() const override { return QStringLiteral("EmergencyKeypairException"); }
     QString toString() const override {
-        const QString kindName = kind_ == EmergencyKeypairError::wrongMasterPassword
-                                     ? QStringLiteral("wrongMasterPassword")
-                                     : QStringLiteral("localBlobCorrupt");
-        return QStringLiteral("EmergencyKeypairException(") + kindName + QStringLiteral("): ") + message();
+        return QStringLiteral("EmergencyKeypairException(") + enumName(kind_) + QStringLiteral("): ") + message();
     }
 
 private:

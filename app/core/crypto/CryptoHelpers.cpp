@@ -1,0 +1,120 @@
+#include "app/core/crypto/CryptoHelpers.h"
+
+#include "app/core/crypto/SecureRandom.h"
+#include "app/core/crypto/VaultCrypto.h"
+#include "app/core/crypto/Wipe.h"
+#include "app/core/errors/Exceptions.h"
+
+#include <QStringDecoder>
+
+#include <openssl/evp.h>
+
+#include <string>
+
+namespace lockmere {
+
+namespace {
+
+QString b64(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); }
+
+EncryptedBlob seal(const unsigned char* data, std::size_t size, const SecureBytes& key) {
+    VaultCrypto::Sealed sealed = VaultCrypto::instance().encrypt(data, size, key);
+    return EncryptedBlob{b64(sealed.ciphertext), b64(sealed.nonce), b64(sealed.tag)};
+}
+
+SecureBytes open(const QString& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
+    const QByteArray ct = decodeBase64Strict(ciphertext, "ciphertext");
+    const QByteArray nonce = decodeBase64Strict(iv, "iv");
+    const QByteArray mac = decodeBase64Strict(tag, "tag");
+    return VaultCrypto::instance().decrypt(ct, nonce, mac, key);
+}
+
+QString errorTextOf(const std::exception& e) { return errorText(e); }
+
+}  // namespace
+
+SecureBytes randomBytes32() { return secureRandom().bytes(32); }
+
+QString newSaltBase64() { return QString::fromLatin1(randomBytes32().toBase64()); }
+
+SecureBytes newVaultKey() { return secureRandom().bytes(VaultCrypto::kKeyLength); }
+
+EncryptedBlob encryptString(const QString& plaintext, const SecureBytes& key) {
+    try {
+        SecureBytes buffer = utf8Bytes(plaintext);  // zero-filled when it goes out of scope, also on error
+        return seal(buffer.data(), buffer.size(), key);
+    } catch (const std::exception& e) {
+        throw VaultCryptoException(QStringLiteral("Verschlüsselung fehlgeschlagen: ") + errorTextOf(e));
+    }
+}
+
+QString decryptString(const QString& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
+    try {
+        SecureBytes plain = open(ciphertext, iv, tag, key);
+        return decodeUtf8Strict(plain.chars(), static_cast<qsizetype>(plain.size()));
+    } catch (const AuthenticationFailed&) {
+        throw VaultCryptoException(
+            QStringLiteral("Entschlüsselung fehlgeschlagen: Falsches Passwort oder beschädigte Daten."));
+    } catch (const std::exception& e) {
+        throw VaultCryptoException(QStringLiteral("Entschlüsselung fehlgeschlagen: ") + errorTextOf(e));
+    }
+}
+
+EncryptedBlob wrapKey(const SecureBytes& key, const SecureBytes& kek) {
+    try {
+        return seal(key.data(), key.size(), kek);
+    } catch (const std::exception& e) {
+        throw VaultCryptoException(QStringLiteral("Key-Wrapping fehlgeschlagen: ") + errorTextOf(e));
+    }
+}
+
+SecureBytes unwrapKey(const QString& wrapped, const QString& iv, const QString& tag, const SecureBytes& kek) {
+    try {
+        return open(wrapped, iv, tag, kek);
+    } catch (const AuthenticationFailed&) {
+        throw VaultCryptoException(QStringLiteral("Key-Unwrapping fehlgeschlagen: Ungültiger Schlüssel oder Code."));
+    } catch (const std::exception& e) {
+        throw VaultCryptoException(QStringLiteral("Key-Unwrapping fehlgeschlagen: ") + errorTextOf(e));
+    }
+}
+
+QString sha256Base64(const QString& text) {
+    SecureBytes utf8 = utf8Bytes(text);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(utf8.data(), utf8.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 failed");
+    return b64(QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)));
+}
+
+QByteArray decodeBase64Strict(const QString& text, const char* what) {
+    const auto invalid = [&] { return std::runtime_error(std::string("Ungültige Base64-Daten (") + what + ")"); };
+    // Standard alphabet with padding: the length is a multiple of four.
+    if (text.size() % 4 != 0)
+        throw invalid();
+    QByteArray ascii;
+    ascii.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7F)
+            throw invalid();
+        ascii.append(static_cast<char>(c.unicode()));
+    }
+    auto result =
+        QByteArray::fromBase64Encoding(ascii, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+        throw invalid();
+    return std::move(result.decoded);
+}
+
+QString decodeUtf8Strict(const char* data, qsizetype size) {
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(QByteArrayView(data, size));
+    if (decoder.hasError()) {
+        wipe(text);
+        throw std::runtime_error("Ungültige UTF-8-Daten");
+    }
+    return text;
+}
+
+}  // namespace lockmere

@@ -1,0 +1,237 @@
+#include "app/core/crypto/KeyDerivation.h"
+
+#include "app/core/crypto/CryptoHelpers.h"
+#include "app/core/crypto/Wipe.h"
+#include "app/core/errors/Exceptions.h"
+
+#include <QDebug>
+#include <QFuture>
+#include <QLoggingCategory>
+#include <QPromise>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <argon2.h>
+#include <qcorofuture.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+
+Q_LOGGING_CATEGORY(lcKeyDerivation, "lockmere.crypto")
+
+namespace lockmere {
+
+namespace {
+
+constexpr qint64 kMinMemoryKiB = 16384;
+constexpr qint64 kMaxParallelism = 16;
+constexpr qint64 kMaxUint32 = std::numeric_limits<std::uint32_t>::max();
+
+std::atomic<bool> gFailWorkerThread{false};
+std::atomic<bool> gFailThreadPool{false};
+
+[[noreturn]] void invalid(const QString& message) {
+    throw KeyDerivationException(message, KeyDerivationErrorReason::validationFailed);
+}
+
+[[noreturn]] void outOfMemory() {
+    throw KeyDerivationException(
+        QStringLiteral(
+            "Nicht genug Speicher fuer Argon2id. Bitte weniger Apps geoeffnet haben oder KDF-Memory reduzieren."),
+        KeyDerivationErrorReason::outOfMemory);
+}
+
+void validate(const QString& password, const KdfParams& kdf) {
+    if (kdf.algorithm != QLatin1String("argon2id"))
+        invalid(QStringLiteral("Nicht unterstützter KDF-Algorithmus: ") + kdf.algorithm +
+                QStringLiteral(". Nur argon2id wird unterstützt."));
+    if (password.isEmpty())
+        invalid(QStringLiteral("Master-Passwort darf nicht leer sein."));
+    if (kdf.memory < kMinMemoryKiB)
+        invalid(QStringLiteral("KDF-Memory zu niedrig: %1 KiB (Minimum: 16384 KiB).").arg(kdf.memory));
+    if (kdf.iterations < 1)
+        invalid(QStringLiteral("KDF-Iterationen zu niedrig: %1 (Minimum: 1).").arg(kdf.iterations));
+    // libargon2 takes 32-bit pass counts; a larger value from a foreign file must not wrap around.
+    if (kdf.iterations > kMaxUint32)
+        invalid(QStringLiteral("KDF-Iterationen zu hoch: %1 (Maximum: %2).").arg(kdf.iterations).arg(kMaxUint32));
+    if (kdf.parallelism < 1 || kdf.parallelism > kMaxParallelism)
+        invalid(QStringLiteral("KDF-Parallelismus ungueltig: %1 (erlaubt: 1-16).").arg(kdf.parallelism));
+}
+
+// Memory the machine can give one derivation: its physical memory, and no more than
+// libargon2's 32-bit memory argument can express.
+qint64 memoryLimitKiB() {
+    const std::uint64_t physical = physicalMemoryKiB();
+    const std::uint64_t limit = physical == 0 ? kMaxUint32 : std::min<std::uint64_t>(physical, kMaxUint32);
+    return static_cast<qint64>(limit);
+}
+
+struct Outcome {
+    std::optional<SecureBytes> key;
+    std::exception_ptr error;
+
+    void run(const QVariantMap& message) {
+        try {
+            key = deriveKeyFromMap(message);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    SecureBytes take() {
+        if (error)
+            std::rethrow_exception(error);
+        if (!key)
+            throw std::runtime_error("Schlüsselableitung lieferte kein Ergebnis");
+        return std::move(*key);
+    }
+};
+
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return errorText(e);
+    } catch (...) {
+        return QStringLiteral("unbekannter Fehler");
+    }
+}
+
+// First mechanism: a thread of its own for this one derivation.
+QCoro::Task<SecureBytes> deriveOnWorkerThread(QVariantMap message) {
+    if (gFailWorkerThread)
+        throw std::runtime_error("worker thread disabled for testing");
+    auto outcome = std::make_shared<Outcome>();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    std::unique_ptr<QThread> thread(QThread::create([outcome, promise, message] {
+        outcome->run(message);
+        promise->finish();
+    }));
+    thread->setObjectName(QStringLiteral("lockmere-kdf"));
+    thread->start();
+    if (!thread->isRunning() && !thread->isFinished())
+        throw std::runtime_error("worker thread could not be started");
+    co_await done;
+    thread->wait();  // the function has returned; only the thread's exit is left
+    co_return outcome->take();
+}
+
+// Second mechanism: a task on the global thread pool.
+QCoro::Task<SecureBytes> deriveOnThreadPool(QVariantMap message) {
+    if (gFailThreadPool)
+        throw std::runtime_error("thread pool disabled for testing");
+    auto outcome = std::make_shared<Outcome>();
+    QFuture<void> done =
+        QtConcurrent::run(QThreadPool::globalInstance(), [outcome, message] { outcome->run(message); });
+    co_await done;
+    co_return outcome->take();
+}
+
+}  // namespace
+
+std::uint64_t physicalMemoryKiB() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 1024;
+}
+
+SecureBytes argon2idRaw(const SecureBytes& password, const QByteArray& salt, std::uint32_t memoryKiB,
+                        std::uint32_t iterations, std::uint32_t parallelism, std::size_t tagLength) {
+    SecureBytes tag(tagLength);
+    const int rc = argon2id_hash_raw(iterations, memoryKiB, parallelism, password.data(), password.size(),
+                                     salt.constData(), static_cast<std::size_t>(salt.size()), tag.data(), tag.size());
+    if (rc == ARGON2_MEMORY_ALLOCATION_ERROR)
+        throw std::bad_alloc();
+    if (rc != ARGON2_OK)
+        throw std::runtime_error(std::string("Argon2id: ") + argon2_error_message(rc));
+    return tag;
+}
+
+SecureBytes deriveKeyNow(const QString& password, const KdfParams& kdf) {
+    validate(password, kdf);
+    try {
+        const QByteArray salt = decodeBase64Strict(kdf.salt, "salt");
+        // Refuse what the machine cannot provide instead of letting the allocation take the
+        // process down.
+        if (kdf.memory > memoryLimitKiB())
+            outOfMemory();
+        const SecureBytes passwordBytes = utf8Bytes(password);
+        return argon2idRaw(passwordBytes, salt, static_cast<std::uint32_t>(kdf.memory),
+                           static_cast<std::uint32_t>(kdf.iterations), static_cast<std::uint32_t>(kdf.parallelism));
+    } catch (const KeyDerivationException&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    } catch (const std::exception& e) {
+        throw KeyDerivationException(QStringLiteral("Schlüsselableitung fehlgeschlagen: ") + errorText(e),
+                                     KeyDerivationErrorReason::unknown);
+    }
+}
+
+QVariantMap kdfMessageMap(const QString& password, const KdfParams& kdf) {
+    return QVariantMap{
+        {QStringLiteral("password"), password},           {QStringLiteral("algorithm"), kdf.algorithm},
+        {QStringLiteral("memory"), kdf.memory},           {QStringLiteral("iterations"), kdf.iterations},
+        {QStringLiteral("parallelism"), kdf.parallelism}, {QStringLiteral("salt"), kdf.salt},
+    };
+}
+
+SecureBytes deriveKeyFromMap(const QVariantMap& message) {
+    const auto text = [&](const char* key) {
+        const QVariant v = message.value(QLatin1String(key));
+        if (v.typeId() != QMetaType::QString)
+            throw std::invalid_argument(std::string("KDF-Nachricht: \"") + key + "\" fehlt oder ist kein Text");
+        return v.toString();
+    };
+    const auto integer = [&](const char* key) {
+        const QVariant v = message.value(QLatin1String(key));
+        if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Int)
+            throw std::invalid_argument(std::string("KDF-Nachricht: \"") + key + "\" fehlt oder ist keine Ganzzahl");
+        return v.toLongLong();
+    };
+    KdfParams kdf;
+    kdf.algorithm = text("algorithm");
+    kdf.memory = integer("memory");
+    kdf.iterations = integer("iterations");
+    kdf.parallelism = integer("parallelism");
+    kdf.salt = text("salt");
+    return deriveKeyNow(text("password"), kdf);
+}
+
+QCoro::Task<SecureBytes> deriveKey(QString password, KdfParams kdf) {
+    const QVariantMap message = kdfMessageMap(password, kdf);
+    std::exception_ptr firstError;
+    try {
+        co_return co_await deriveOnWorkerThread(message);
+    } catch (...) {
+        firstError = std::current_exception();
+    }
+    qCDebug(lcKeyDerivation).noquote() << "deriveKey: worker thread failed, trying the thread pool:"
+                                       << describe(firstError);
+    std::exception_ptr secondError;
+    try {
+        co_return co_await deriveOnThreadPool(message);
+    } catch (...) {
+        secondError = std::current_exception();
+    }
+    qCDebug(lcKeyDerivation).noquote()
+        << "deriveKey: both background mechanisms failed; deriving on the UI thread, which blocks it:"
+        << describe(secondError);
+    co_return deriveKeyNow(password, kdf);
+}
+
+void setDeriveKeyMechanismFailuresForTesting(bool workerThread, bool threadPool) {
+    gFailWorkerThread = workerThread;
+    gFailThreadPool = threadPool;
+}
+
+}  // namespace lockmere

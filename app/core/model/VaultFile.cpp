@@ -1,0 +1,83 @@
+#include "app/core/model/VaultFile.h"
+
+namespace lockmere {
+
+void VaultFile::setWrappedKey(const EncryptedBlob& blob) {
+    wrappedVaultKey = blob.ciphertext;
+    wrappingIv = blob.iv;
+    wrappingTag = blob.tag;
+}
+
+void VaultFile::setRecoveryKey(const EncryptedBlob& blob, const KdfParams& params) {
+    recoveryWrappedVaultKey = blob.ciphertext;
+    recoveryIv = blob.iv;
+    recoveryTag = blob.tag;
+    recoveryKdf = params;
+    recoveryEnabled = true;
+}
+
+Json VaultFile::toJson() const {
+    Json j = Json::object();
+    j["version"] = version;
+    j["encryption"] = encryption.toJson();
+    j["data"] = json::toStd(data);
+    j["sync"] = sync.toJson();
+    if (!isSharedForm()) {
+        if (kdf)
+            j["kdf"] = kdf->toJson();
+        if (hasWrappedKey()) {
+            j["wrappedVaultKey"] = json::toStd(*wrappedVaultKey);
+            j["wrappingIv"] = json::toStd(*wrappingIv);
+            j["wrappingTag"] = json::toStd(*wrappingTag);
+        }
+    } else {
+        j["shared"] = true;
+        if (members)
+            j["members"] = members->toJson();
+    }
+    if (hasRecoverySlot()) {
+        j["recoveryEnabled"] = true;
+        j["recoveryWrappedVaultKey"] = json::toStd(*recoveryWrappedVaultKey);
+        j["recoveryIv"] = json::toStd(*recoveryIv);
+        j["recoveryTag"] = json::toStd(*recoveryTag);
+        j["recoveryKdf"] = recoveryKdf->toJson();
+    }
+    return j;
+}
+
+QString VaultFile::serialize() const { return json::dumpText(toJson()); }
+
+VaultFile VaultFile::fromJson(const Json& j) {
+    VaultFile f;
+    f.version = json::optInt(j, "version").value_or(1);
+    // Only a literal true counts; old writers left other values here.
+    const Json* shared = json::find(j, "shared");
+    f.shared = shared && shared->is_boolean() && shared->get<bool>();
+    if (f.version >= 2 && f.shared) {
+        if (const Json* members = json::find(j, "members"))
+            f.members = VaultMembers::fromJson(*members);
+    }
+    if (const Json* kdf = json::optObject(j, "kdf"))
+        f.kdf = KdfParams::fromJson(*kdf);
+    f.encryption = EncryptionInfo::fromJson(json::requireObject(j, "encryption"));
+    f.data = json::requireString(j, "data");
+    if (const Json* sync = json::optObject(j, "sync"))
+        f.sync = SyncMeta::fromJson(*sync);
+    f.wrappedVaultKey = json::optString(j, "wrappedVaultKey");
+    f.wrappingIv = json::optString(j, "wrappingIv");
+    f.wrappingTag = json::optString(j, "wrappingTag");
+    f.recoveryWrappedVaultKey = json::optString(j, "recoveryWrappedVaultKey");
+    f.recoveryIv = json::optString(j, "recoveryIv");
+    f.recoveryTag = json::optString(j, "recoveryTag");
+    if (const Json* kdf = json::optObject(j, "recoveryKdf"))
+        f.recoveryKdf = KdfParams::fromJson(*kdf);
+    const Json* recovery = json::find(j, "recoveryEnabled");
+    f.recoveryEnabled = recovery && recovery->is_boolean() && recovery->get<bool>();
+    return f;
+}
+
+VaultFile VaultFile::parse(const QString& text) { return fromJson(json::parseObject(text)); }
+
+VaultFile VaultFile::parse(std::string_view utf8) { return fromJson(json::parseObject(utf8)); }
+
+}  // namespace lockmere
