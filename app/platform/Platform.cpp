@@ -2,6 +2,7 @@
 
 #include "app/platform/KeychainProtectedStore.h"
 #include "app/platform/SettingsPreferences.h"
+#include "app/platform/UnavailableUserVerification.h"
 
 namespace lockmere {
 
@@ -12,6 +13,10 @@ std::shared_ptr<Preferences>& preferencesSlot() {
 }
 std::shared_ptr<ProtectedStore>& protectedStoreSlot() {
     static std::shared_ptr<ProtectedStore> slot;
+    return slot;
+}
+std::shared_ptr<UserVerification>& userVerificationSlot() {
+    static std::shared_ptr<UserVerification> slot;
     return slot;
 }
 }  // namespace
@@ -30,8 +35,19 @@ ProtectedStore& Platform::protectedStore() {
     return *slot;
 }
 
+UserVerification& Platform::userVerification() {
+    auto& slot = userVerificationSlot();
+    if (!slot)
+        slot = std::make_shared<UnavailableUserVerification>();
+    return *slot;
+}
+
 void Platform::setPreferences(std::shared_ptr<Preferences> preferences) { preferencesSlot() = std::move(preferences); }
 
 void Platform::setProtectedStore(std::shared_ptr<ProtectedStore> store) { protectedStoreSlot() = std::move(store); }
+
+void Platform::setUserVerification(std::shared_ptr<UserVerification> verification) {
+    userVerificationSlot() = std::move(verification);
+}
 
 }  // namespace lockmere

@@ -14,15 +14,43 @@
 #include <qcorotask.h>
 
 #include <chrono>
+#include <exception>
+#include <optional>
 
 namespace lockmere::test {
 
+// QCoro::waitFor alone never returns when the task fails (its nested loop is only quit on
+// success), so the failure is caught inside and rethrown here.
 template <typename T>
 T runTask(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+    std::optional<T> result;
+    std::exception_ptr error;
+    auto capture = [](QCoro::Task<T> inner, std::optional<T>& out, std::exception_ptr& failure) -> QCoro::Task<> {
+        try {
+            out.emplace(co_await std::move(inner));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    QCoro::waitFor(capture(std::move(task), result, error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
 }
 
-inline void runTask(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+inline void runTask(QCoro::Task<void>&& task) {
+    std::exception_ptr error;
+    auto capture = [](QCoro::Task<void> inner, std::exception_ptr& failure) -> QCoro::Task<> {
+        try {
+            co_await std::move(inner);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    QCoro::waitFor(capture(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+}
 
 inline void processEventsFor(int ms) {
     QElapsedTimer timer;
