@@ -1,6 +1,7 @@
 #include "app/entries/list/VaultServiceListSource.h"
 
 #include "app/core/vault/VaultService.h"
+#include "app/entries/list/VaultListTab.h"
 
 namespace lockmere {
 
@@ -97,6 +98,13 @@ QCoro::Task<void> VaultServiceListSource::updateEntry(VaultEntry entry) {
 QCoro::Task<void> VaultServiceListSource::deleteEntry(QString entryId) {
     if (service_)
         co_await service_->deleteEntry(std::move(entryId));
+}
+
+VaultListTab* createVaultListTab(VaultService* service, QWidget* parent) {
+    auto* source = new VaultServiceListSource(service);
+    auto* tab = new VaultListTab(source, parent);
+    source->setParent(tab);
+    return tab;
 }
 
 }  // namespace lockmere

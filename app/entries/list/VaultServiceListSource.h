@@ -7,6 +7,7 @@
 namespace lockmere {
 
 class VaultService;
+class VaultListTab;
 
 // The vault list's view of the one VaultService: reads its inputs at every change
 // notification and hands the list's operations on to it.
@@ -24,5 +25,8 @@ public:
 private:
     QPointer<VaultService> service_;
 };
+
+// The vault list tab over `service`, for the home shell's first tab.
+VaultListTab* createVaultListTab(VaultService* service, QWidget* parent = nullptr);
 
 }  // namespace lockmere

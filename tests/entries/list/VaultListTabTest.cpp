@@ -1,5 +1,6 @@
 #include "app/entries/list/EntryListModel.h"
 #include "app/entries/list/EntryListView.h"
+#include "app/entries/list/SortSheet.h"
 #include "app/entries/list/VaultChipBar.h"
 #include "app/entries/list/VaultListEmptyState.h"
 #include "app/entries/list/VaultListTab.h"
@@ -295,6 +296,30 @@ TEST_F(VaultListTabTest, SearchBarGetsTheCurrentVaultsCategoriesAndTags) {
     EXPECT_EQ(tab->filterState().selectedTags, QStringList{"a"});
     EXPECT_EQ(tab->countLabel()->text(), QString::fromUtf8("0 Einträge"));
     EXPECT_TRUE(tab->emptyState()->filtersActive());
+}
+
+TEST_F(VaultListTabTest, TheSortSheetMarksTheCurrentModeAndSetsTheChosenOne) {
+    source->vault("default").entries = {listEntry("old", "Alpha", [](VaultEntry& e) { e.createdAt = 1; }),
+                                        listEntry("new", "Beta", [](VaultEntry& e) { e.createdAt = 2; })};
+    show();
+    EXPECT_EQ(rowIds(), (QStringList{"old", "new"}));
+    QTest::mouseClick(tab->sortButton(), Qt::LeftButton);
+    QList<SortModeRow*> rows;
+    ASSERT_TRUE(waitUntil([&] {
+        rows = root->findChildren<SortModeRow*>();
+        return rows.size() == 3 && rows[0]->isVisible();
+    }));
+    EXPECT_EQ(rows[0]->text(), QStringLiteral("Alphabetisch"));
+    EXPECT_TRUE(rows[0]->isCurrent());
+    EXPECT_EQ(rows[1]->text(), QStringLiteral("Zuletzt bearbeitet"));
+    EXPECT_EQ(rows[2]->text(), QStringLiteral("Erstellungsdatum"));
+    QTest::mouseClick(rows[2], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return tab->filterState().sortMode == SortMode::created; }));
+    EXPECT_EQ(rowIds(), (QStringList{"new", "old"}));
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return root->findChildren<SortModeRow*>().isEmpty();
+    })) << "the sheet closed";
 }
 
 }  // namespace
