@@ -44,10 +44,12 @@ VaultSearchBar::VaultSearchBar(QWidget* parent) : QWidget(parent) {
     field_ = new QLineEdit(this);
     field_->setPlaceholderText(QStringLiteral("Tresor durchsuchen..."));
     field_->addAction(glyphIcon(entryGlyphs::search, ThemeColors::of(this).secondaryText), QLineEdit::LeadingPosition);
-    tagAction_ = field_->addAction(QIcon(), QLineEdit::TrailingPosition);
-    tagAction_->setToolTip(QStringLiteral("Tags filtern"));
+    // Trailing actions fill from the end inward: the clear button ends the field, the tag
+    // button stands before it.
     clearAction_ = field_->addAction(QIcon(), QLineEdit::TrailingPosition);
     clearAction_->setToolTip(QStringLiteral("Suche loeschen"));
+    tagAction_ = field_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    tagAction_->setToolTip(QStringLiteral("Tags filtern"));
     clearAction_->setVisible(false);
     connect(tagAction_, &QAction::triggered, this, &VaultSearchBar::toggleTagPanel);
     connect(clearAction_, &QAction::triggered, this, &VaultSearchBar::clearSearchField);

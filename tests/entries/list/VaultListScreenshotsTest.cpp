@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -108,13 +109,21 @@ void shoot(bool dark, const QString& suffix) {
     tab->searchBar()->toggleTagPanel();
     tab->onTagsChanged({});
 
+    tab->searchBar()->searchField()->setText("nichts");
     tab->setQuery("nichts");
     save(&root, "vault-list-no-match-" + suffix);
+    tab->searchBar()->clearSearchField();
     tab->setQuery({});
     source->selected.clear();
     source->vault("default").entries.clear();
     source->notify();
     save(&root, "vault-list-welcome-" + suffix);
+
+    root.resize(1000, 700);
+    navigator->resize(1000, 700);
+    source->vault("default").entries = sampleEntries();
+    source->notify();
+    save(&root, "vault-list-wide-" + suffix);
 }
 
 TEST(VaultListScreenshots, DISABLED_BothThemes) {
