@@ -1,6 +1,7 @@
 #include "app/shell/home/HomeShell.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/vault/VaultService.h"
 #include "app/shell/home/DeferredStartupChecks.h"
 #include "app/shell/home/HomeNavigationBar.h"
 #include "app/shell/home/HomeTabs.h"
@@ -11,6 +12,13 @@
 #include <QVBoxLayout>
 
 namespace lockmere {
+
+HomeShellHooks HomeShellHooks::of(VaultService& vaults) {
+    return {[&vaults] { return vaults.isUnlockedWithData(); },
+            [&vaults] { vaults.lockAll(); },
+            [&vaults] { vaults.onUserActivity(); },
+            {}};
+}
 
 HomeShell::HomeShell(HomeShellHooks hooks, AppLifecycle& lifecycle, QWidget* parent)
     : QWidget(parent),
