@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/vault/VaultService.h"
+#include "app/shell/clipboard/ClipboardService.h"
 #include "app/shell/home/DeferredStartupChecks.h"
 #include "app/shell/home/HomeNavigationBar.h"
 #include "app/shell/home/HomeTabs.h"
@@ -14,10 +15,9 @@
 namespace lockmere {
 
 HomeShellHooks HomeShellHooks::of(VaultService& vaults) {
-    return {[&vaults] { return vaults.isUnlockedWithData(); },
-            [&vaults] { vaults.lockAll(); },
+    return {[&vaults] { return vaults.isUnlockedWithData(); }, [&vaults] { vaults.lockAll(); },
             [&vaults] { vaults.onUserActivity(); },
-            {}};
+            [] { runDetached(ClipboardService::clearNow(), QStringLiteral("[HomeShell] clearNow")); }};
 }
 
 HomeShell::HomeShell(HomeShellHooks hooks, AppLifecycle& lifecycle, QWidget* parent)
