@@ -1,8 +1,11 @@
 #include "app/shell/home/HomeNavigationBar.h"
 
 #include "app/shell/home/HomeTabs.h"
+#include "app/shell/theme/AppFonts.h"
+#include "app/shell/theme/ThemeColors.h"
 
 #include <QButtonGroup>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,26 +13,6 @@
 namespace lockmere {
 
 namespace {
-
-struct NavigationColors {
-    QColor surface;
-    QColor outline;
-    QColor selected;
-    QColor unselected;
-    double indicatorOpacity;
-    QString iconFamily;
-};
-
-NavigationColors navigationColors(const QWidget* widget) {
-    const QPalette& palette = widget->palette();
-    const bool dark = palette.color(QPalette::Window).lightness() < 128;
-    return {palette.color(QPalette::Base),
-            palette.color(QPalette::Mid),
-            palette.color(QPalette::Highlight),
-            palette.color(QPalette::PlaceholderText),
-            dark ? 0.15 : 0.12,
-            QStringLiteral("Material Icons")};
-}
 
 constexpr int kBarHeight = 80;
 constexpr QSize kIndicator(64, 32);
@@ -53,42 +36,42 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const NavigationColors colors = navigationColors(this);
+        const ThemeColors& colors = ThemeColors::of(this);
         const bool selected = isChecked();
-        const QColor foreground = selected ? colors.selected : colors.unselected;
+        const QColor foreground = selected ? colors.primary : colors.hint;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
 
         const QRect indicator(QPoint((width() - kIndicator.width()) / 2, kIndicatorTop), kIndicator);
         if (selected) {
-            QColor fill = colors.selected;
-            fill.setAlphaF(colors.indicatorOpacity);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(fill);
+            painter.setBrush(withOpacity(colors.primary, colors.navigationIndicatorOpacity));
             painter.drawRoundedRect(indicator, kIndicator.height() / 2.0, kIndicator.height() / 2.0);
         }
-        if (hasFocus()) {
+        if (hasFocus() && keyboardFocus_) {
             painter.setPen(QPen(foreground, 1, Qt::DotLine));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(indicator.adjusted(0, 0, -1, -1), kIndicator.height() / 2.0,
                                     kIndicator.height() / 2.0);
         }
 
-        QFont iconFont(colors.iconFamily);
-        iconFont.setPixelSize(kIconSize);
-        painter.setFont(iconFont);
+        painter.setFont(AppFonts::icon(kIconSize));
         painter.setPen(foreground);
         painter.drawText(indicator, Qt::AlignCenter, QString(QChar(selected ? info_.selectedIcon : info_.icon)));
 
-        QFont labelFont = font();
-        labelFont.setPixelSize(12);
-        labelFont.setWeight(selected ? QFont::DemiBold : QFont::Medium);
-        painter.setFont(labelFont);
+        painter.setFont(AppFonts::text(12, selected ? QFont::DemiBold : QFont::Medium));
         painter.drawText(QRect(0, kLabelTop, width(), 18), Qt::AlignHCenter | Qt::AlignTop, text());
+    }
+
+    // The focus ring is for keyboard users: a window activation or a click shows none.
+    void focusInEvent(QFocusEvent* event) override {
+        keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(event);
     }
 
 private:
     HomeTabInfo info_;
+    bool keyboardFocus_ = false;
 };
 
 }  // namespace
@@ -119,7 +102,7 @@ void HomeNavigationBar::setSelectedIndex(int index) {
 QAbstractButton* HomeNavigationBar::destination(int index) const { return group_->button(index); }
 
 void HomeNavigationBar::paintEvent(QPaintEvent*) {
-    const NavigationColors colors = navigationColors(this);
+    const ThemeColors& colors = ThemeColors::of(this);
     QPainter painter(this);
     painter.fillRect(rect(), colors.surface);
     painter.setPen(colors.outline);

@@ -1,6 +1,8 @@
 #include "app/shell/home/HomeShell.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/vault/VaultService.h"
+#include "app/shell/clipboard/ClipboardService.h"
 #include "app/shell/home/DeferredStartupChecks.h"
 #include "app/shell/home/HomeNavigationBar.h"
 #include "app/shell/home/HomeTabs.h"
@@ -11,6 +13,12 @@
 #include <QVBoxLayout>
 
 namespace lockmere {
+
+HomeShellHooks HomeShellHooks::of(VaultService& vaults) {
+    return {[&vaults] { return vaults.isUnlockedWithData(); }, [&vaults] { vaults.lockAll(); },
+            [&vaults] { vaults.onUserActivity(); },
+            [] { runDetached(ClipboardService::clearNow(), QStringLiteral("[HomeShell] clearNow")); }};
+}
 
 HomeShell::HomeShell(HomeShellHooks hooks, AppLifecycle& lifecycle, QWidget* parent)
     : QWidget(parent),

@@ -11,6 +11,7 @@ class QStackedWidget;
 namespace lockmere {
 
 class HomeNavigationBar;
+class VaultService;
 
 // What the home shell needs of the vault service and the clipboard.
 struct HomeShellHooks {
@@ -19,6 +20,9 @@ struct HomeShellHooks {
     std::function<void()> onUserActivity;
     // Empties the clipboard at once (ClipboardService::clearNow, not awaited).
     std::function<void()> clearClipboard;
+
+    // The program's vault service (it outlives every home shell) and the clipboard service.
+    static HomeShellHooks of(VaultService& vaults);
 };
 
 // The main screen of an unlocked vault: the four tabs behind a bottom navigation bar. All four

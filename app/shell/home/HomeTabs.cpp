@@ -1,7 +1,8 @@
 #include "app/shell/home/HomeTabs.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "app/shell/frame/PlaceholderScreen.h"
+#include "app/shell/widgets/MaterialIcons.h"
+
 #include <QWidget>
 
 namespace lockmere {
@@ -14,14 +15,9 @@ std::array<HomeTabFactory, kHomeTabCount>& factories() {
 }
 
 QWidget* placeholderPage(const HomeTabInfo& info, QWidget* parent) {
-    auto* page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("homeTabPlaceholder"));
-    auto* layout = new QVBoxLayout(page);
-    auto* title = new QLabel(info.label, page);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addStretch();
-    layout->addWidget(title);
-    layout->addStretch();
+    static const char* const names[] = {"VaultListTab", "OtpTab", "GeneratorTab", "SettingsTab"};
+    auto* page = new PlaceholderScreen(QString::fromLatin1(names[int(info.tab)]), info.label, info.icon, parent);
+    page->setBackVisible(false);
     return page;
 }
 

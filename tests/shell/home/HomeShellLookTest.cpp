@@ -1,46 +1,83 @@
 #include "app/platform/fakes/FakeLifecycle.h"
+#include "app/shell/home/DeferredStartupChecks.h"
 #include "app/shell/home/HomeNavigationBar.h"
 #include "app/shell/home/HomeShell.h"
+#include "app/shell/theme/AppTheme.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
-#include <QFontDatabase>
 #include <QImage>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
 
 using namespace lockmere;
+using namespace std::chrono_literals;
 
 namespace {
 
-// Renders the shell as a person sees it; with LOCKMERE_SCREENSHOT_DIR set the picture is saved
-// there for a look.
-TEST(HomeShellLookTest, NavigationMarksOnlyTheSelectedTab) {
-    QFontDatabase::addApplicationFont(
-        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+struct Rendered {
+    QImage image;
+    QPoint barPoint;                  // on the bar, away from every destination's content
+    std::array<QPoint, 4> indicator;  // inside each destination's indicator pill, beside the icon
+};
+
+Rendered renderShell(bool dark, int selected) {
+    applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
+    DeferredStartupChecks::setDelayForTesting(1ms);
     FakeLifecycle lifecycle;
     auto shell = std::make_unique<HomeShell>(HomeShellHooks{[] { return true; }, [] {}, [] {}, [] {}}, lifecycle);
     shell->resize(480, 720);
-    shell->selectHomeTab(2);
-    const QImage image = shell->grab().toImage();
-    if (const QByteArray dir = qgetenv("LOCKMERE_SCREENSHOT_DIR"); !dir.isEmpty())
-        image.save(QDir(QString::fromLocal8Bit(dir)).filePath("home-shell.png"));
-
-    // A point inside the indicator pill, beside the icon: tinted only under the selected tab.
+    shell->selectHomeTab(selected);
+    shell->show();
+    lockmere::test::processEventsFor(20);
+    Rendered out;
+    out.image = shell->grab().toImage();
     HomeNavigationBar* bar = shell->navigationBar();
-    auto indicatorPoint = [&](int index) {
-        QAbstractButton* destination = bar->destination(index);
-        return destination->mapTo(shell.get(), QPoint(destination->width() / 2 - 24, 28));
-    };
-    const QColor barColor = image.pixelColor(bar->mapTo(shell.get(), QPoint(2, 40)));
-    EXPECT_NE(image.pixelColor(indicatorPoint(2)), barColor);
-    for (int index : {0, 1, 3})
-        EXPECT_EQ(image.pixelColor(indicatorPoint(index)), barColor) << index;
-
+    out.barPoint = bar->mapTo(shell.get(), QPoint(2, 40));
+    for (int i = 0; i < 4; ++i) {
+        QAbstractButton* destination = bar->destination(i);
+        out.indicator[i] = destination->mapTo(shell.get(), QPoint(destination->width() / 2 - 24, 28));
+    }
     shell.reset();
     lockmere::test::processEventsFor(5);
+    DeferredStartupChecks::setDelayForTesting(2000ms);
+    return out;
+}
+
+TEST(HomeShellLook, NavigationMarksOnlyTheSelectedTabInBothThemes) {
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const ThemeColors& colors = dark ? ThemeColors::darkColors() : ThemeColors::lightColors();
+        const Rendered shot = renderShell(dark, 2);
+        EXPECT_EQ(shot.image.pixelColor(shot.barPoint), colors.surface);
+        // The primary colour at the indicator's opacity over the surface.
+        const QColor tint = shot.image.pixelColor(shot.indicator[2]);
+        const double a = colors.navigationIndicatorOpacity;
+        EXPECT_NEAR(tint.green(), colors.primary.green() * a + colors.surface.green() * (1 - a), 2);
+        EXPECT_NEAR(tint.red(), colors.primary.red() * a + colors.surface.red() * (1 - a), 2);
+        for (int index : {0, 1, 3})
+            EXPECT_EQ(shot.image.pixelColor(shot.indicator[index]), colors.surface) << index;
+    }
+}
+
+// Pictures for looking at, not a check: disabled by default, run with
+//   QT_QPA_PLATFORM=offscreen build/t/tests/test_shell --gtest_also_run_disabled_tests
+//       --gtest_filter='HomeShellLook.DISABLED_*'
+// The PNGs land in the build folder's `shots` (or $LOCKMERE_SHOTS_DIR).
+TEST(HomeShellLook, DISABLED_Screenshots) {
+    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
+    QDir().mkpath(dir);
+    for (bool dark : {true, false}) {
+        for (int selected : {0, 3}) {
+            const QString name = QStringLiteral("home-shell-%1-tab%2.png").arg(dark ? "dark" : "light").arg(selected);
+            EXPECT_TRUE(renderShell(dark, selected).image.save(QDir(dir).filePath(name)));
+        }
+    }
 }
 
 }  // namespace
