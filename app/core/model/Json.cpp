@@ -1,5 +1,7 @@
 #include "app/core/model/Json.h"
 
+#include "app/core/crypto/Wipe.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -77,8 +79,9 @@ Json parse(std::string_view utf8) {
 }
 
 Json parse(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return parse(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    // The text may be a decrypted payload: wipe the UTF-8 copy whatever happens.
+    SecureBytes utf8 = utf8Bytes(text);
+    return parse(std::string_view(utf8.chars(), utf8.size()));
 }
 
 Json parseObject(std::string_view utf8) {

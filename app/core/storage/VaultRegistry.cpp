@@ -1,0 +1,189 @@
+#include "app/core/storage/VaultRegistry.h"
+
+#include "app/core/errors/Exceptions.h"
+#include "app/core/storage/FileOps.h"
+#include "app/core/storage/VaultFiles.h"
+#include "app/core/storage/VaultPaths.h"
+#include "app/core/time/Clock.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace lockmere {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRegistry, "lockmere.storage")
+
+QList<VaultRecord> parseRegistry(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw JsonSyntaxError("Ungültige UTF-8-Daten.");
+    const Json root = json::parseObject(text);
+    QList<VaultRecord> records;
+    if (const Json* vaults = json::optArray(root, "vaults")) {
+        for (const Json& item : *vaults)
+            records.append(VaultRecord::fromJson(json::asObject(item, "vaults[]")));
+    }
+    return records;
+}
+
+QList<VaultRecord> readRegistry(const QString& path) { return parseRegistry(readFileBytes(path)); }
+
+bool exists(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
+// Moves a registry file that cannot be read aside, so that a write never replaces the rows
+// of vaults it could not see.
+void keepUnreadableRegistryAside(const QString& path) {
+    if (!exists(path))
+        return;
+    try {
+        readRegistry(path);
+        return;
+    } catch (const std::exception& e) {
+        qint64 stamp = Clock::nowMs();
+        QString aside;
+        do {
+            aside = path + QStringLiteral(".unreadable-") + QString::number(stamp++);
+        } while (exists(aside));
+        renameReplacing(path, aside);
+        qCWarning(lcRegistry).noquote() << "[VaultRegistry] unreadable vaults.json kept as" << aside << "-" << e.what();
+    }
+}
+
+void writeRegistry(const QString& folder, const QList<VaultRecord>& records) {
+    const QString path = registryFilePath(folder);
+    keepUnreadableRegistryAside(path);
+    Json vaults = Json::array();
+    for (const VaultRecord& record : records)
+        vaults.push_back(record.toJson());
+    Json root = Json::object();
+    root["vaults"] = std::move(vaults);
+    const std::string text = json::dump(root);
+    writeFileReplacing(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+QList<VaultRecord> loadRegistry() {
+    const QString folder = vaultBaseDirectory();
+    const QString path = registryFilePath(folder);
+    if (exists(path)) {
+        try {
+            return readRegistry(path);
+        } catch (const std::exception& e) {
+            // Treated like a missing registry; the file stays until a write keeps it aside.
+            qCDebug(lcRegistry).noquote() << "[VaultRegistry] vaults.json unreadable, treated as missing:" << e.what();
+        }
+    }
+    if (!regularFileExists(folder + QLatin1Char('/') + QLatin1String(kDefaultVaultId) +
+                           QLatin1String(kVaultFileSuffix)))
+        return {};
+    VaultRecord adopted;
+    adopted.id = QLatin1String(kDefaultVaultId);
+    adopted.name = QStringLiteral("Standard");
+    adopted.createdAt = Clock::now();
+    adopted.isDefault = true;
+    const QList<VaultRecord> records{adopted};
+    writeRegistry(folder, records);
+    return records;
+}
+
+QString checkedName(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > VaultRegistry::kMaxNameLength)
+        throw LocalStorageException(QStringLiteral("Tresor-Name muss 1-50 Zeichen lang sein."));
+    return trimmed;
+}
+
+[[noreturn]] void notFound() { throw LocalStorageException(QStringLiteral("Tresor nicht gefunden.")); }
+
+qsizetype indexOfId(const QList<VaultRecord>& records, const QString& id) {
+    const auto it = std::find_if(records.begin(), records.end(), [&](const VaultRecord& r) { return r.id == id; });
+    return it == records.end() ? -1 : it - records.begin();
+}
+
+// The creation time in base 36; a time whose id is taken (two vaults in one millisecond)
+// moves on to the next free one.
+QString newVaultId(const QList<VaultRecord>& records) {
+    qint64 time = Clock::nowMs();
+    QString id = QString::number(time, 36);
+    while (indexOfId(records, id) >= 0)
+        id = QString::number(++time, 36);
+    return id;
+}
+
+}  // namespace
+
+AsyncMutex& VaultRegistry::lock() {
+    static AsyncMutex mutex;
+    return mutex;
+}
+
+QCoro::Task<QList<VaultRecord>> VaultRegistry::load() { co_return loadRegistry(); }
+
+QCoro::Task<void> VaultRegistry::save(QList<VaultRecord> records) {
+    auto guard = co_await lock().lock();
+    writeRegistry(vaultBaseDirectory(), records);
+}
+
+QCoro::Task<VaultRecord> VaultRegistry::add(QString name) {
+    auto guard = co_await lock().lock();
+    QList<VaultRecord> records = loadRegistry();
+    if (records.size() >= kMaxVaults)
+        throw LocalStorageException(QStringLiteral("Maximal 10 Tresore erlaubt."));
+    VaultRecord record;
+    record.name = checkedName(name);
+    record.id = newVaultId(records);
+    record.createdAt = Clock::now();
+    record.isDefault = records.isEmpty();
+    records.append(record);
+    writeRegistry(vaultBaseDirectory(), records);
+    co_return record;
+}
+
+QCoro::Task<void> VaultRegistry::update(VaultRecord record) {
+    auto guard = co_await lock().lock();
+    QList<VaultRecord> records = loadRegistry();
+    const qsizetype index = indexOfId(records, record.id);
+    if (index < 0)
+        notFound();
+    records[index] = record;
+    writeRegistry(vaultBaseDirectory(), records);
+}
+
+QCoro::Task<void> VaultRegistry::rename(QString id, QString newName) {
+    auto guard = co_await lock().lock();
+    QList<VaultRecord> records = loadRegistry();
+    const qsizetype index = indexOfId(records, id);
+    if (index < 0)
+        notFound();
+    records[index].name = checkedName(newName);
+    writeRegistry(vaultBaseDirectory(), records);
+}
+
+QCoro::Task<void> VaultRegistry::remove(QString id) {
+    auto guard = co_await lock().lock();
+    QList<VaultRecord> records = loadRegistry();
+    const qsizetype index = indexOfId(records, id);
+    if (index < 0)
+        notFound();
+    if (records.size() < 2)
+        throw LocalStorageException(QStringLiteral("Der letzte Tresor kann nicht gelöscht werden."));
+    const bool wasDefault = records[index].isDefault;
+    const QString folder = vaultBaseDirectory();
+    deleteVaultFiles(folder + QLatin1Char('/') + vaultFileName(records[index]));
+    records.removeIf([&](const VaultRecord& r) { return r.id == id; });
+    if (wasDefault && !records.isEmpty())
+        records.first().isDefault = true;
+    writeRegistry(folder, records);
+}
+
+QCoro::Task<void> writeRegistryFile(QString folder, QList<VaultRecord> records) {
+    writeRegistry(folder, records);
+    co_return;
+}
+
+}  // namespace lockmere

@@ -1,0 +1,162 @@
+#include "app/core/crypto/KeyDerivation.h"
+#include "app/core/errors/Exceptions.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace lockmere;
+
+namespace {
+
+constexpr const char* kSalt = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";  // bytes 0..31
+
+KdfParams minimal(const char* salt = kSalt) {
+    return KdfParams{QStringLiteral("argon2id"), 16384, 1, 1, QString::fromLatin1(salt)};
+}
+
+QString hex(const SecureBytes& b) { return QString::fromLatin1(QByteArray(b.chars(), qsizetype(b.size())).toHex()); }
+
+struct Failure {
+    QString message;
+    KeyDerivationErrorReason reason;
+};
+
+std::optional<Failure> failureOf(const QString& password, const KdfParams& kdf) {
+    try {
+        deriveKeyNow(password, kdf);
+    } catch (const KeyDerivationException& e) {
+        return Failure{e.message(), e.reason()};
+    }
+    return std::nullopt;
+}
+
+class DeriveKeyChain : public ::testing::Test {
+protected:
+    void TearDown() override { setDeriveKeyMechanismFailuresForTesting(false, false); }
+};
+
+}  // namespace
+
+// Known answers of the reference implementation (Argon2id, version 0x13, "password"/"somesalt").
+TEST(KeyDerivation, Argon2idKnownAnswers) {
+    const SecureBytes pw = SecureBytes::fromUtf8("password");
+    EXPECT_EQ(hex(argon2idRaw(pw, "somesalt", 256, 2, 1)),
+              "9dfeb910e80bad0311fee20f9c0e2b12c17987b4cac90c2ef54d5b3021c68bfe");
+    EXPECT_EQ(hex(argon2idRaw(pw, "somesalt", 256, 2, 2)),
+              "6d093c501fd5999645e0ea3bf620d7b8be7fd2db59c20d9fff9539da2bf57037");
+
+    // The same vector through the program's own path (text password, base64 salt, 64-bit params).
+    const KdfParams kdf{QStringLiteral("argon2id"), 65536, 1, 1, QStringLiteral("c29tZXNhbHQ=")};
+    EXPECT_EQ(hex(deriveKeyNow(QStringLiteral("password"), kdf)),
+              "f6a5adc1ba723dddef9b5ac1d464e180fcd9dffc9d1cbf76cca2fed795d9ca98");
+}
+
+// Checks run in a fixed order: algorithm, password, memory, iterations, parallelism, salt, memory
+// the machine can provide. Each row breaks everything after its own check as well, so a row only
+// passes when the checks before it come first.
+TEST(KeyDerivation, ParameterChecksInOrder) {
+    using R = KeyDerivationErrorReason;
+    const qint64 beyondRam = qint64(physicalMemoryKiB()) + 1;
+    const struct {
+        const char* name;
+        const char* algorithm;
+        const char* password;
+        qint64 memory, iterations, parallelism;
+        const char* salt;
+        const char* message;
+        R reason;
+    } cases[] = {
+        {"algorithm first", "scrypt", "", 1024, 0, 0, "%%",
+         "Nicht unterstützter KDF-Algorithmus: scrypt. Nur argon2id wird unterstützt.", R::validationFailed},
+        {"algorithm is case-sensitive", "Argon2id", "pw", 16384, 1, 1, kSalt,
+         "Nicht unterstützter KDF-Algorithmus: Argon2id. Nur argon2id wird unterstützt.", R::validationFailed},
+        {"empty password before memory", "argon2id", "", 1024, 0, 0, "%%", "Master-Passwort darf nicht leer sein.",
+         R::validationFailed},
+        {"memory", "argon2id", "pw", 16383, 0, 0, "%%", "KDF-Memory zu niedrig: 16383 KiB (Minimum: 16384 KiB).",
+         R::validationFailed},
+        {"iterations", "argon2id", "pw", 16384, 0, 17, "%%", "KDF-Iterationen zu niedrig: 0 (Minimum: 1).",
+         R::validationFailed},
+        {"iterations beyond 32 bits", "argon2id", "pw", 16384, 4294967296, 17, "%%",
+         "KDF-Iterationen zu hoch: 4294967296 (Maximum: 4294967295).", R::validationFailed},
+        {"parallelism above 16", "argon2id", "pw", 16384, 1, 17, "%%",
+         "KDF-Parallelismus ungueltig: 17 (erlaubt: 1-16).", R::validationFailed},
+        {"parallelism 0", "argon2id", "pw", 16384, 1, 0, "%%", "KDF-Parallelismus ungueltig: 0 (erlaubt: 1-16).",
+         R::validationFailed},
+        {"malformed salt", "argon2id", "pw", beyondRam, 1, 1, "c2FsdA%%",
+         "Schlüsselableitung fehlgeschlagen: Ungültige Base64-Daten (salt)", R::unknown},
+        {"unpadded salt", "argon2id", "pw", 16384, 1, 1, "c2FsdA",
+         "Schlüsselableitung fehlgeschlagen: Ungültige Base64-Daten (salt)", R::unknown},
+        {"salt too short for Argon2", "argon2id", "pw", 16384, 1, 1, "YWJj",
+         "Schlüsselableitung fehlgeschlagen: Argon2id: Salt is too short", R::unknown},
+        {"memory beyond the machine", "argon2id", "pw", beyondRam, 1, 1, kSalt,
+         "Nicht genug Speicher fuer Argon2id. Bitte weniger Apps geoeffnet haben oder KDF-Memory reduzieren.",
+         R::outOfMemory},
+        {"memory beyond 32 bits", "argon2id", "pw", qint64(1) << 40, 1, 1, kSalt,
+         "Nicht genug Speicher fuer Argon2id. Bitte weniger Apps geoeffnet haben oder KDF-Memory reduzieren.",
+         R::outOfMemory},
+    };
+    for (const auto& c : cases) {
+        const KdfParams kdf{QString::fromUtf8(c.algorithm), c.memory, c.iterations, c.parallelism,
+                            QString::fromLatin1(c.salt)};
+        const auto failure = failureOf(QString::fromUtf8(c.password), kdf);
+        ASSERT_TRUE(failure.has_value()) << c.name;
+        EXPECT_EQ(failure->message, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(failure->reason, c.reason) << c.name;
+    }
+}
+
+TEST(KeyDerivation, BoundaryParametersAreAccepted) {
+    KdfParams kdf = minimal();
+    kdf.parallelism = 16;
+    const SecureBytes key = deriveKeyNow(QStringLiteral("pw"), kdf);
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_FALSE(key.equals(deriveKeyNow(QStringLiteral("pw"), minimal())));  // lanes change the result
+}
+
+TEST(KeyDerivation, MessageMapCarriesEverything) {
+    const KdfParams kdf = minimal();
+    const SecureBytes direct = deriveKeyNow(QString::fromUtf8("Pässwort"), kdf);
+    EXPECT_TRUE(deriveKeyFromMap(kdfMessageMap(QString::fromUtf8("Pässwort"), kdf)).equals(direct));
+
+    QVariantMap broken = kdfMessageMap(QStringLiteral("pw"), kdf);
+    broken[QStringLiteral("memory")] = QStringLiteral("16384");
+    EXPECT_THROW(deriveKeyFromMap(broken), std::invalid_argument);
+    broken = kdfMessageMap(QStringLiteral("pw"), kdf);
+    broken.remove(QStringLiteral("salt"));
+    EXPECT_THROW(deriveKeyFromMap(broken), std::invalid_argument);
+}
+
+// Every rung of the fallback chain gives the same key as the direct derivation.
+TEST_F(DeriveKeyChain, EachMechanismGivesTheSameKey) {
+    const KdfParams kdf = minimal();
+    const SecureBytes direct = deriveKeyNow(QStringLiteral("pw"), kdf);
+    const struct { bool failWorker, failPool; } rungs[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& r : rungs) {
+        setDeriveKeyMechanismFailuresForTesting(r.failWorker, r.failPool);
+        const SecureBytes key = test::runTask(deriveKey(QStringLiteral("pw"), kdf));
+        EXPECT_TRUE(key.equals(direct)) << r.failWorker << r.failPool;
+    }
+}
+
+// A validation error fails all three attempts; the caller gets the last one's exception.
+TEST_F(DeriveKeyChain, ValidationErrorReachesTheCaller) {
+    KdfParams kdf = minimal();
+    kdf.parallelism = 17;
+    try {
+        test::runTask(deriveKey(QStringLiteral("pw"), kdf));
+        FAIL() << "no exception";
+    } catch (const KeyDerivationException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("KDF-Parallelismus ungueltig: 17 (erlaubt: 1-16)."));
+        EXPECT_EQ(e.reason(), KeyDerivationErrorReason::validationFailed);
+    }
+}
+
+// The one test that uses the default parameters.
+TEST(KeyDerivation, DefaultParametersDerive) {
+    const KdfParams kdf = KdfParams::defaults();
+    const SecureBytes key = test::runTask(deriveKey(QStringLiteral("pw"), kdf));
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_TRUE(key.equals(deriveKeyNow(QStringLiteral("pw"), kdf)));
+}
