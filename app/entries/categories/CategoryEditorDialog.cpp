@@ -1,0 +1,120 @@
+#include "app/entries/categories/CategoryEditorDialog.h"
+
+#include "app/entries/dialogs/CloseDialog.h"
+#include "app/entries/fields/EntryScreenGlyphs.h"
+#include "app/entries/source/EntrySource.h"
+#include "app/entries/tags/TagList.h"
+#include "app/shell/frame/SnackbarHost.h"
+#include "app/shell/theme/AppFonts.h"
+#include "app/shell/theme/ThemeColors.h"
+#include "app/shell/widgets/IconActionButton.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace lockmere {
+
+CategoryEditorDialog::CategoryEditorDialog(EntrySource* source, std::function<void()> onSaved, QWidget* parent)
+    : AppDialog(parent, QStringLiteral("Kategorien")), source_(source), onSaved_(std::move(onSaved)) {
+    setObjectName(QStringLiteral("categoryEditorDialog"));
+    if (source_ && source_->data())
+        edited_ = source_->data()->categories;
+
+    auto* content = new QWidget(this);
+    content->setFixedWidth(300);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* addRow = new QHBoxLayout;
+    input_ = new QLineEdit(content);
+    input_->setPlaceholderText(QStringLiteral("Neue Kategorie..."));
+    connect(input_, &QLineEdit::returnPressed, this, &CategoryEditorDialog::addCategory);
+    addRow->addWidget(input_, 1);
+    auto* add = new IconActionButton(screenGlyphs::add, QStringLiteral("Kategorie hinzufuegen"),
+                                     [this] { addCategory(); });
+    add->setPrimaryColored(true);
+    addRow->addWidget(add);
+    layout->addLayout(addRow);
+
+    auto* scroll = new QScrollArea(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(320);
+    list_ = new QWidget;
+    listLayout_ = new QVBoxLayout(list_);
+    listLayout_->setContentsMargins(0, 0, 0, 0);
+    listLayout_->setSpacing(0);
+    scroll->setWidget(list_);
+    layout->addWidget(scroll);
+    setBody(content);
+
+    // Both actions run their own code instead of closing the dialog with a result.
+    QPushButton* cancel = addAction(QStringLiteral("Abbrechen"), QDialog::Rejected, ActionStyle::text);
+    disconnect(cancel, &QPushButton::clicked, this, nullptr);
+    connect(cancel, &QPushButton::clicked, this, [this] { closeDialog(this); });
+    QPushButton* save = addAction(QStringLiteral("Speichern"), QDialog::Accepted, ActionStyle::filled);
+    disconnect(save, &QPushButton::clicked, this, nullptr);
+    connect(save, &QPushButton::clicked, this, &CategoryEditorDialog::saveCategories);
+    rebuildList();
+}
+
+CategoryEditorDialog::~CategoryEditorDialog() { input_->clear(); }
+
+void CategoryEditorDialog::rebuildList() {
+    while (QLayoutItem* item = listLayout_->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    for (const QString& name : edited_) {
+        auto* row = new QWidget(list_);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(4, 0, 0, 0);
+        auto* label = new QLabel(name, row);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(AppFonts::text(14));
+        line->addWidget(label, 1);
+        auto* remove = new IconActionButton(screenGlyphs::deleteOutline, QStringLiteral("Kategorie loeschen"),
+                                            [this, name] { removeCategory(name); }, brand::danger, row);
+        line->addWidget(remove);
+        listLayout_->addWidget(row);
+    }
+}
+
+void CategoryEditorDialog::addCategory() {
+    const std::optional<QStringList> added = categoriesWithAdded(edited_, input_->text());
+    if (!added)
+        return;
+    edited_ = *added;
+    input_->clear();
+    rebuildList();
+}
+
+void CategoryEditorDialog::removeCategory(const QString& name) {
+    edited_.removeOne(name);
+    rebuildList();
+}
+
+void CategoryEditorDialog::saveCategories() {
+    if (source_ && source_->data())
+        source_->setCategories(edited_);
+    if (onSaved_)
+        onSaved_();
+    try {
+        if (!source_)
+            throw std::runtime_error("no vault service");
+        source_->saveAndNotify();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Saving the categories failed:" << e.what();
+        showSnackbar(this, QStringLiteral("Speichern fehlgeschlagen."), 4000);
+        return;
+    }
+    accept();
+}
+
+}  // namespace lockmere

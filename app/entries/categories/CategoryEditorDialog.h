@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/shell/frame/AppDialog.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace lockmere {
+
+class EntrySource;
+
+// The vault's category list ("Kategorien"): names are added at the end and removed at once;
+// nothing reaches the vault before "Speichern". Removing a name does not touch the entries
+// that carry it.
+class CategoryEditorDialog : public AppDialog {
+    Q_OBJECT
+public:
+    CategoryEditorDialog(EntrySource* source, std::function<void()> onSaved, QWidget* parent);
+    ~CategoryEditorDialog() override;
+
+    const QStringList& editedCategories() const { return edited_; }
+    QLineEdit* input() const { return input_; }
+
+    void addCategory();
+    void removeCategory(const QString& name);
+    void saveCategories();
+
+private:
+    void rebuildList();
+
+    QPointer<EntrySource> source_;
+    std::function<void()> onSaved_;
+    QStringList edited_;
+    QLineEdit* input_;
+    QWidget* list_;
+    QVBoxLayout* listLayout_;
+};
+
+}  // namespace lockmere

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/core/model/VaultEntry.h"
+#include "app/entries/detail/EntryDetailContent.h"
+#include "app/shell/frame/Page.h"
+
+#include <QPointer>
+
+#include <qcorotask.h>
+
+#include <optional>
+
+class QScrollArea;
+class QTimer;
+
+namespace lockmere {
+
+class CopyableFieldRow;
+class CustomFieldDetailRow;
+class EntryOtpCodeView;
+class EntrySource;
+class IconActionButton;
+class PasswordDisplayRow;
+
+// One entry of the current vault, read-only (route "/entry/detail", argument the entry id):
+// every value with a copy button, the running one-time code, custom fields, dates and id;
+// favourite toggle, the way to the editor and deletion with a typed confirmation and a 5 s
+// undo. It follows the source: an entry that changed (id, modifiedAt, favourite) or vanished
+// rebuilds the screen.
+class EntryDetailScreen : public Page {
+    Q_OBJECT
+public:
+    EntryDetailScreen(EntrySource* source, QString entryId, QWidget* parent = nullptr);
+    ~EntryDetailScreen() override;
+
+    const QString& entryId() const { return entryId_; }
+    const std::optional<VaultEntry>& shownEntry() const { return shown_; }
+    const QList<DetailSection>& shownSections() const { return sections_; }
+    const QString& currentCode() const { return currentCode_; }
+    const std::optional<QString>& copiedLabel() const { return copiedLabel_; }
+    bool isOtpTicking() const;
+
+    QList<CopyableFieldRow*> copyableRows() const { return copyRows_; }
+    QList<CustomFieldDetailRow*> customFieldRows() const { return customRows_; }
+    EntryOtpCodeView* otpView() const { return otpView_; }
+    PasswordDisplayRow* passwordRow() const { return passwordRow_; }
+    IconActionButton* favoriteButton() const { return favorite_; }
+    IconActionButton* editButton() const { return edit_; }
+    IconActionButton* menuButton() const { return menu_; }
+
+    // Copies with timed clearing; true when the value reached the clipboard.
+    QCoro::Task<bool> copyFieldValue(QString value, QString label);
+    QCoro::Task<void> openCustomFieldLink(CustomField field);
+    QCoro::Task<void> toggleFavorite();
+    QCoro::Task<void> deleteEntryWithUndo();
+    void refreshEntryOtpCode();
+
+    static constexpr int kCopiedMs = 1200;
+    static constexpr int kUndoMs = 5000;
+
+private:
+    void onSourceChanged();
+    void rebuild();
+    QWidget* buildBody(const VaultEntry& entry);
+    void applyCopiedLabel();
+    void showDeleteMenu();
+    bool isStillShown() const;
+
+    QPointer<EntrySource> source_;
+    QString entryId_;
+    std::optional<VaultEntry> shown_;
+    QList<DetailSection> sections_;
+
+    QTimer* otpTicker_ = nullptr;
+    QTimer* copiedTimer_;
+    QString currentCode_;
+    std::optional<QString> copiedLabel_;
+
+    IconActionButton* favorite_;
+    IconActionButton* edit_;
+    IconActionButton* menu_;
+    QScrollArea* scroll_;
+    QList<CopyableFieldRow*> copyRows_;
+    QList<CustomFieldDetailRow*> customRows_;
+    EntryOtpCodeView* otpView_ = nullptr;
+    PasswordDisplayRow* passwordRow_ = nullptr;
+};
+
+}  // namespace lockmere

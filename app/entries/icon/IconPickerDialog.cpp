@@ -1,0 +1,136 @@
+#include "app/entries/icon/IconPickerDialog.h"
+
+#include "app/entries/dialogs/CloseDialog.h"
+#include "app/entries/fields/EntryScreenGlyphs.h"
+#include "app/entries/icon/IconChoice.h"
+#include "app/shell/theme/AppFonts.h"
+#include "app/shell/theme/ThemeColors.h"
+#include "app/shell/widgets/GlyphIcon.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lockmere {
+
+IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>& currentUrl)
+    : AppDialog(parent, QStringLiteral("Symbol wählen")) {
+    setObjectName(QStringLiteral("iconPickerDialog"));
+    const ThemeColors& colors = ThemeColors::of(parent);
+    auto* content = new QWidget(this);
+    content->setFixedSize(340, 400);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    tabs_ = new QTabBar(content);
+    tabs_->addTab(QStringLiteral("Symbole"));
+    tabs_->addTab(QStringLiteral("URL"));
+    tabs_->setExpanding(true);
+    tabs_->setDrawBase(false);
+    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 10px; background: transparent; color: %1; "
+                                        "border-bottom: 2px solid transparent; }"
+                                        "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
+                             .arg(cssColor(colors.secondaryText), cssColor(colors.primary)));
+    layout->addWidget(tabs_);
+
+    pages_ = new QStackedWidget(content);
+    auto* grid = new QWidget(pages_);
+    auto* gridLayout = new QGridLayout(grid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(8);
+    const QList<IconChoice>& choices = iconChoices();
+    for (int i = 0; i < choices.size(); ++i) {
+        auto* cell = new QToolButton(grid);
+        cell->setText(QString(QChar(choices[i].symbol)));
+        cell->setFont(AppFonts::icon(26));
+        cell->setToolTip(choices[i].label);
+        cell->setAccessibleName(choices[i].label);
+        cell->setFixedSize(60, 60);
+        cell->setCursor(Qt::PointingHandCursor);
+        cell->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: 10px; "
+                                           "background: transparent; }"
+                                           "QToolButton:hover { background: %3; }")
+                                .arg(cssColor(colors.primary), cssColor(colors.outline),
+                                     cssColor(withOpacity(colors.primary, 0.10))));
+        connect(cell, &QToolButton::clicked, this, &IconPickerDialog::chooseIconSymbol);
+        symbols_.append(cell);
+        gridLayout->addWidget(cell, i / 5, i % 5);
+    }
+    gridLayout->setRowStretch(choices.size() / 5, 1);
+    pages_->addWidget(grid);
+
+    auto* urlPage = new QWidget(pages_);
+    auto* urlLayout = new QVBoxLayout(urlPage);
+    urlLayout->setContentsMargins(0, 0, 0, 0);
+    urlLayout->setSpacing(12);
+    auto* intro = new QLabel(QStringLiteral("Favicon-URL oder Webseiten-URL eingeben:"), urlPage);
+    intro->setProperty("role", QStringLiteral("muted"));
+    intro->setWordWrap(true);
+    urlLayout->addWidget(intro);
+    url_ = new QLineEdit(currentUrl.value_or(QString()), urlPage);
+    url_->setPlaceholderText(QStringLiteral("https://www.beispiel.de"));
+    url_->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
+    url_->addAction(glyphIcon(screenGlyphs::link), QLineEdit::LeadingPosition);
+    urlLayout->addWidget(url_);
+    auto* note =
+        new QLabel(QStringLiteral("Das Favicon wird automatisch geladen, wenn eine Webseiten-URL angegeben wird."),
+                   urlPage);
+    note->setProperty("role", QStringLiteral("muted"));
+    note->setWordWrap(true);
+    urlLayout->addWidget(note);
+    urlLayout->addStretch(1);
+    pages_->addWidget(urlPage);
+    layout->addWidget(pages_, 1);
+    setBody(content);
+
+    QPushButton* cancel = addAction(QStringLiteral("Abbrechen"), QDialog::Rejected, ActionStyle::text);
+    disconnect(cancel, &QPushButton::clicked, this, nullptr);
+    connect(cancel, &QPushButton::clicked, this, [this] { closeDialog(this); });
+    save_ = addAction(QStringLiteral("Speichern"), QDialog::Accepted, ActionStyle::filled);
+    disconnect(save_, &QPushButton::clicked, this, nullptr);
+    connect(save_, &QPushButton::clicked, this, &IconPickerDialog::saveIconUrl);
+    connect(url_, &QLineEdit::returnPressed, this, &IconPickerDialog::saveIconUrl);
+
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+        pages_->setCurrentIndex(index);
+        save_->setVisible(index == 1);
+    });
+    save_->setVisible(false);
+}
+
+IconPickerDialog::~IconPickerDialog() { tabs_->disconnect(this); }
+
+void IconPickerDialog::chooseIconSymbol() {
+    result_ = IconPickerResult{std::nullopt};
+    accept();
+}
+
+void IconPickerDialog::saveIconUrl() {
+    const QString url = url_->text().trimmed();
+    if (url.isEmpty())
+        return;
+    result_ = IconPickerResult{url};
+    accept();
+}
+
+QCoro::Task<std::optional<IconPickerResult>> IconPickerDialog::pick(QWidget* parent,
+                                                                    std::optional<QString> currentUrl) {
+    QPointer<IconPickerDialog> dialog = new IconPickerDialog(parent, currentUrl);
+    const int answer = co_await openDialog(dialog);
+    std::optional<IconPickerResult> result;
+    if (dialog) {
+        if (answer == QDialog::Accepted)
+            result = dialog->result();
+        dialog->deleteLater();
+    }
+    co_return result;
+}
+
+}  // namespace lockmere

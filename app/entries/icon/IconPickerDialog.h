@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/shell/frame/AppDialog.h"
+
+#include <QString>
+
+#include <qcorotask.h>
+
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QAbstractButton;
+
+namespace lockmere {
+
+// What the icon picker answers: the icon URL, or none (every symbol means "no icon URL").
+struct IconPickerResult {
+    std::optional<QString> iconUrl;
+};
+
+// "Symbol wählen": a grid of 30 symbols and a URL tab. A symbol closes the dialog at once with
+// a result without URL; "Speichern", shown only on the URL tab, closes it with the trimmed URL
+// (an empty input does nothing).
+class IconPickerDialog : public AppDialog {
+    Q_OBJECT
+public:
+    IconPickerDialog(QWidget* parent, const std::optional<QString>& currentUrl);
+    ~IconPickerDialog() override;
+
+    const std::optional<IconPickerResult>& result() const { return result_; }
+    QTabBar* tabs() const { return tabs_; }
+    QLineEdit* urlInput() const { return url_; }
+    QPushButton* saveButton() const { return save_; }
+    QList<QAbstractButton*> symbolButtons() const { return symbols_; }
+
+    void chooseIconSymbol();
+    void saveIconUrl();
+
+    // Opens the dialog and waits for it; nothing when it was cancelled.
+    static QCoro::Task<std::optional<IconPickerResult>> pick(QWidget* parent, std::optional<QString> currentUrl);
+
+private:
+    std::optional<IconPickerResult> result_;
+    QTabBar* tabs_;
+    QStackedWidget* pages_;
+    QLineEdit* url_;
+    QPushButton* save_;
+    QList<QAbstractButton*> symbols_;
+};
+
+}  // namespace lockmere

@@ -1,0 +1,60 @@
+#include "app/entries/otp/OtpCountdownRing.h"
+
+#include "app/core/time/Clock.h"
+#include "app/entries/otp/Totp.h"
+#include "app/shell/theme/AppFonts.h"
+#include "app/shell/theme/ThemeColors.h"
+
+#include <QPainter>
+#include <QTimer>
+
+namespace lockmere {
+
+OtpCountdownRing::OtpCountdownRing(qint64 period, int size, QWidget* parent)
+    : QWidget(parent), period_(period), size_(size), ticker_(new QTimer(this)) {
+    setFixedSize(size, size);
+    ticker_->setInterval(1000);
+    connect(ticker_, &QTimer::timeout, this, &OtpCountdownRing::tick);
+    ticker_->start();
+    tick();
+}
+
+void OtpCountdownRing::setPeriod(qint64 period) {
+    if (period == period_)
+        return;
+    period_ = period;
+    tick();
+}
+
+QColor OtpCountdownRing::ringColor() const { return secondsLeft_ > 5 ? brand::accent : brand::danger; }
+
+void OtpCountdownRing::tick() {
+    secondsLeft_ = otpSecondsLeft(period_, Clock::nowMs());
+    setAccessibleName(QString::number(secondsLeft_));
+    update();
+}
+
+void OtpCountdownRing::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = qMax<qreal>(2.5, size_ / 12.0);
+    const QRectF ring = QRectF(rect()).adjusted(stroke / 2 + 1, stroke / 2 + 1, -stroke / 2 - 1, -stroke / 2 - 1);
+    const QColor color = ringColor();
+
+    p.setPen(QPen(withOpacity(color, 0.2), stroke));
+    p.drawEllipse(ring);
+    if (period_ <= 0)
+        return;
+    const qreal fraction = qBound<qreal>(0, static_cast<qreal>(secondsLeft_) / period_, 1);
+    QPen arc(color, stroke);
+    arc.setCapStyle(Qt::RoundCap);
+    p.setPen(arc);
+    // Qt angles are in 1/16 degree, counter-clockwise from three o'clock: start at twelve.
+    p.drawArc(ring, 90 * 16, -qRound(fraction * 360 * 16));
+
+    p.setPen(color);
+    p.setFont(AppFonts::text(qMax(10, size_ * 3 / 8), QFont::Bold));
+    p.drawText(rect(), Qt::AlignCenter, QString::number(secondsLeft_));
+}
+
+}  // namespace lockmere

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "app/core/time/Clock.h"
+#include "app/platform/Platform.h"
+#include "app/platform/StoreReview.h"
+#include "app/platform/fakes/FakeStoreReview.h"
+#include "app/platform/fakes/MemoryPreferences.h"
+#include "app/platform/fakes/RecordingUrlLauncher.h"
+#include "app/shell/clipboard/ClipboardBackend.h"
+#include "app/shell/clipboard/ClipboardService.h"
+#include "app/shell/frame/Navigator.h"
+#include "app/shell/frame/OverlayRoot.h"
+#include "app/shell/frame/Page.h"
+#include "app/shell/frame/SnackbarHost.h"
+#include "tests/entries/support/FakeEntrySource.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace lockmere::test {
+
+// A clipboard that can refuse to be written.
+class FakeClipboard final : public ClipboardBackend {
+public:
+    QCoro::Task<void> writeText(QString text, bool) override {
+        if (failWrite)
+            throw std::runtime_error("clipboard busy");
+        content = text;
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> readText() override { co_return std::optional<QString>(content); }
+
+    std::optional<QString> content;
+    bool failWrite = false;
+};
+
+// A root with a navigator and the platform fakes the entry screens reach: clipboard, link
+// launcher, preferences and store review (for the review counting after copies and saves).
+class EntryScreenFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::setPreferences(std::make_shared<MemoryPreferences>());
+        auto review = std::make_shared<FakeStoreReview>();
+        review->available = false;
+        StoreReview::setCurrent(review);
+        clipboard = std::make_shared<FakeClipboard>();
+        ClipboardService::setBackendForTesting(clipboard);
+        launcher = std::make_shared<RecordingUrlLauncher>();
+        UrlLauncher::setInstance(launcher);
+
+        root = std::make_unique<QWidget>();
+        root->resize(480, 800);
+        markOverlayRoot(root.get());
+        navigator = new Navigator(root.get());
+        navigator->resize(480, 800);
+        navigator->push(new Page(QStringLiteral("Tresor")), {QStringLiteral("/")});
+        source = new FakeEntrySource(root.get());
+        root->show();
+    }
+
+    void TearDown() override {
+        closeDialogs();
+        root.reset();
+        ClipboardService::cancelClearTimers();
+        ClipboardService::setBackendForTesting(nullptr);
+        UrlLauncher::setInstance(nullptr);
+        Clock::setForTesting({});
+    }
+
+    // Pushes a page and lets it settle (first frame, deferred loading).
+    template <typename Screen>
+    Screen* show(Screen* screen) {
+        navigator->push(screen);
+        processEventsFor(20);
+        return screen;
+    }
+
+    // Stops the program clock at `ms`; tests move it with `nowMs`.
+    void stopClockAt(qint64 ms) {
+        nowMs = ms;
+        Clock::setForTesting([this] { return nowMs; });
+    }
+
+    SnackbarHost* snackbar() const { return SnackbarHost::of(navigator); }
+    QString snackbarText() const {
+        SnackbarHost* host = snackbar();
+        return host && host->isShowing() ? host->currentText() : QString();
+    }
+
+    template <typename T>
+    T* openDialogOf() const {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<T*>(widget); dialog && dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+    static QPushButton* buttonNamed(QWidget* parent, const QString& text) {
+        for (QPushButton* button : parent->findChildren<QPushButton*>()) {
+            if (button->text() == text)
+                return button;
+        }
+        return nullptr;
+    }
+    void closeDialogs() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+        processEventsFor(5);
+    }
+
+    std::shared_ptr<FakeClipboard> clipboard;
+    std::shared_ptr<RecordingUrlLauncher> launcher;
+    std::unique_ptr<QWidget> root;
+    Navigator* navigator = nullptr;
+    FakeEntrySource* source = nullptr;
+    qint64 nowMs = 0;
+};
+
+}  // namespace lockmere::test
