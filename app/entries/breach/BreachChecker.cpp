@@ -34,7 +34,7 @@ public:
 
     // Reads what is left once the reply finished.
     void finish() {
-        if (!overLimit_)
+        if (!overLimit_ && reply_->isOpen())
             take();
     }
 
@@ -93,7 +93,9 @@ struct ReplyFinished {
 };
 
 QCoro::Task<qint64> awaitCount(QPointer<QNetworkReply> reply, RangeDownload* download, QString suffix) {
-    co_await ReplyFinished{reply, {}, {}};
+    // A named awaiter: GCC 12 may destroy a temporary in a co_await expression twice.
+    ReplyFinished finished{reply, {}, {}};
+    co_await finished;
     qint64 count = -1;
     if (reply) {
         download->finish();
