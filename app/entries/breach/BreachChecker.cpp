@@ -73,28 +73,31 @@ private:
 
 // Waits until the reply has finished or is gone, and resumes from the event loop, never inside
 // the signal that ended it (closing the checker aborts the reply from inside its caller).
+// Copyable and stateless until suspended: GCC 12 may copy an awaiter before suspending on it.
 struct ReplyFinished {
     QPointer<QNetworkReply> reply;
-    QMetaObject::Connection finished;
-    QMetaObject::Connection destroyed;
 
     bool await_ready() const noexcept { return reply.isNull() || reply->isFinished(); }
     void await_suspend(std::coroutine_handle<> waiting) {
-        auto resume = [this, waiting] {
-            QObject::disconnect(finished);
-            QObject::disconnect(destroyed);
+        struct Links {
+            QMetaObject::Connection finished;
+            QMetaObject::Connection destroyed;
+        };
+        auto links = std::make_shared<Links>();
+        auto resume = [links, waiting] {
+            QObject::disconnect(links->finished);
+            QObject::disconnect(links->destroyed);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
         };
-        finished = QObject::connect(reply.data(), &QNetworkReply::finished, resume);
-        destroyed = QObject::connect(reply.data(), &QObject::destroyed, resume);
+        links->finished = QObject::connect(reply.data(), &QNetworkReply::finished, resume);
+        links->destroyed = QObject::connect(reply.data(), &QObject::destroyed, resume);
     }
     void await_resume() const noexcept {}
 };
 
 QCoro::Task<qint64> awaitCount(QPointer<QNetworkReply> reply, RangeDownload* download, QString suffix) {
-    // A named awaiter: GCC 12 may destroy a temporary in a co_await expression twice.
-    ReplyFinished finished{reply, {}, {}};
+    ReplyFinished finished{reply};
     co_await finished;
     qint64 count = -1;
     if (reply) {
