@@ -93,6 +93,11 @@ QIcon blendedGlyphs(char16_t from, char16_t to, double t, const QColor& color) {
     return QIcon(pixmap);
 }
 
+int& fadeMsOverride() {
+    static int ms = 0;
+    return ms;
+}
+
 QEasingCurve easeInOut() {
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
@@ -111,7 +116,7 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent)
             ownConfig_ = *stored;
     }
 
-    fade_->setDuration(kFadeMs);
+    fade_->setDuration(fadeMsOverride() > 0 ? fadeMsOverride() : kFadeMs);
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
     fade_->setEasingCurve(easeInOut());
@@ -292,6 +297,8 @@ GeneratorTab::~GeneratorTab() {
     previewLabel_->clear();
     exclude_->clear();
 }
+
+void GeneratorTab::setFadeMsForTesting(int ms) { fadeMsOverride() = ms; }
 
 GeneratorConfig* GeneratorTab::storedSettings() const {
     return vaultId_ && vault_ ? vault_->generatorSettings(*vaultId_) : nullptr;

@@ -66,6 +66,8 @@ public:
 
     static constexpr int kFadeMs = 300;
     static constexpr int kCopiedMs = 1200;
+    // Tests: a shorter fade for tabs created afterwards; 0 or less restores 300 ms.
+    static void setFadeMsForTesting(int ms);
 
 private:
     GeneratorConfig* storedSettings() const;

@@ -37,7 +37,11 @@ VaultData vaultWithGenerator(qint64 length, bool upper, bool lower, bool digits,
 
 class GeneratorTabTest : public ::testing::Test {
 protected:
-    void TearDown() override { processEventsFor(1); }
+    void SetUp() override { GeneratorTab::setFadeMsForTesting(40); }
+    void TearDown() override {
+        GeneratorTab::setFadeMsForTesting(0);
+        processEventsFor(1);
+    }
 
     // Waits for the running regeneration (fade out, new password, fade in) to end.
     static bool settle(GeneratorTab& tab) {
@@ -73,9 +77,12 @@ QPushButton* dialogButton(AppDialog* dialog, const QString& text) {
 }  // namespace
 
 TEST_F(GeneratorTabTest, FirstPreviewIsEmptyDuringTheFadeThenHasTheVaultsLength) {
+    GeneratorTab::setFadeMsForTesting(0);  // the program's 300 ms
     FakeCurrentVault vault(vaultWithGenerator(16, true, true, true, true));
     GeneratorTab tab(vault);
     EXPECT_EQ(tab.shownPreview(), QStringLiteral("..."));
+    processEventsFor(200);
+    EXPECT_EQ(tab.shownPreview(), QStringLiteral("...")) << "still fading out";
     EXPECT_EQ(tab.lengthText(), QStringLiteral("16"));
     EXPECT_EQ(tab.lengthSlider()->value(), 16);
     ASSERT_TRUE(settle(tab));
