@@ -1,0 +1,80 @@
+#include "app/core/vault/VaultFileBuilder.h"
+
+#include "app/core/crypto/CryptoHelpers.h"
+#include "app/core/errors/Exceptions.h"
+
+namespace lockmere {
+
+namespace {
+
+void fillPayload(VaultFile& file, const QString& plaintext, const SecureBytes& payloadKey, const QString& deviceId,
+                 qint64 nowMs) {
+    const EncryptedBlob blob = encryptString(plaintext, payloadKey);
+    file.encryption = EncryptionInfo{QStringLiteral("aes-256-gcm"), blob.iv, blob.tag};
+    file.data = blob.ciphertext;
+    file.sync = SyncMeta{nowMs, deviceId, sha256Base64(plaintext)};
+}
+
+void copyRecoveryBlock(VaultFile& target, const VaultFile& source) {
+    target.recoveryEnabled = source.recoveryEnabled;
+    target.recoveryWrappedVaultKey = source.recoveryWrappedVaultKey;
+    target.recoveryIv = source.recoveryIv;
+    target.recoveryTag = source.recoveryTag;
+    target.recoveryKdf = source.recoveryKdf;
+}
+
+}  // namespace
+
+VaultFileForm chooseSaveForm(const std::optional<VaultFile>& previous, bool hasVaultKey) {
+    if (previous && hasVaultKey && previous->isSharedForm() && previous->members && !previous->members->isEmpty())
+        return VaultFileForm::shared;
+    if (previous && hasVaultKey && previous->hasWrappedKey())
+        return VaultFileForm::wrappedPersonal;
+    return VaultFileForm::legacy;
+}
+
+VaultFile buildSavedVaultFile(const QString& plaintext, const std::optional<VaultFile>& previous,
+                              const SecureBytes& masterKey, const std::optional<SecureBytes>& vaultKey,
+                              const std::optional<KdfParams>& kdf, const QString& deviceId, qint64 nowMs) {
+    VaultFile file;
+    const SecureBytes* payloadKey = &masterKey;
+    switch (chooseSaveForm(previous, vaultKey.has_value())) {
+        case VaultFileForm::shared:
+            file.version = 2;
+            file.shared = true;
+            file.members = previous->members;
+            payloadKey = &*vaultKey;
+            break;
+        case VaultFileForm::wrappedPersonal:
+            file.version = 1;
+            file.kdf = kdf;
+            file.wrappedVaultKey = previous->wrappedVaultKey;
+            file.wrappingIv = previous->wrappingIv;
+            file.wrappingTag = previous->wrappingTag;
+            payloadKey = &*vaultKey;
+            break;
+        case VaultFileForm::legacy:
+            if (!kdf)
+                throw VaultServiceException(
+                    QStringLiteral("Tresor kann nicht gespeichert werden: Keine KDF-Konfiguration."));
+            file.version = 1;
+            file.kdf = kdf;
+            break;
+    }
+    fillPayload(file, plaintext, *payloadKey, deviceId, nowMs);
+    if (previous)
+        copyRecoveryBlock(file, *previous);
+    return file;
+}
+
+VaultFile buildWrappedVaultFile(const QString& plaintext, const SecureBytes& vaultKey, const SecureBytes& masterKey,
+                                const KdfParams& kdf, const QString& deviceId, qint64 nowMs) {
+    VaultFile file;
+    file.version = 1;
+    file.kdf = kdf;
+    fillPayload(file, plaintext, vaultKey, deviceId, nowMs);
+    file.setWrappedKey(wrapKey(vaultKey, masterKey));
+    return file;
+}
+
+}  // namespace lockmere

@@ -1,0 +1,152 @@
+#include "app/core/vault/VaultService.h"
+
+#include "app/core/crypto/Wipe.h"
+#include "app/core/errors/Exceptions.h"
+#include "app/core/model/Uuid.h"
+#include "app/core/storage/VaultFiles.h"
+#include "app/core/storage/VaultPaths.h"
+#include "app/core/storage/VaultRegistry.h"
+#include "app/core/vault/VaultLog.h"
+#include "app/platform/Platform.h"
+#include "app/platform/Preferences.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace lockmere {
+
+namespace {
+const QString kLastActiveVaultKey = QStringLiteral("lockmere_last_active_vault_id");
+}
+
+VaultService::VaultService(QObject* parent) : QObject(parent), deviceId_(newUuidV4()), deriver_(defaultKeyDeriver()) {
+    connect(&autoLockTimer_, &AutoLockTimer::expired, this, [this] {
+        if (state_ == VaultState::unlocked)
+            lockAll();
+    });
+}
+
+VaultService::~VaultService() {
+    // Runs still waiting for a derivation find themselves stale and store nothing.
+    ++backgroundGeneration_;
+    ++lockEpoch_;
+    for (auto& item : sessions_.takeAll())
+        wipeSession(item.second);
+    wipeCurrentKeys();
+}
+
+void VaultService::setVaultState(VaultState state) {
+    state_ = state;
+    errorText_.reset();
+    emit changed();
+    if (state == VaultState::unlocked && data_)
+        pushAutofillEntries();
+}
+
+void VaultService::setVaultError(const QString& text) {
+    state_ = VaultState::error;
+    errorText_ = text;
+    emit changed();
+}
+
+QCoro::Task<void> VaultService::initialize() {
+    QPointer<VaultService> self(this);
+    QList<VaultRecord> loaded = co_await VaultRegistry::load();
+    if (!self)
+        co_return;
+    records_ = std::move(loaded);
+    if (!records_.isEmpty() && !currentRecord_) {
+        try {
+            if (const auto lastId = Platform::preferences().string(kLastActiveVaultKey))
+                currentRecord_ = findRecord(*lastId);
+        } catch (const std::exception& e) {
+            qCDebug(lcVaultService).noquote()
+                << "initialize: last active vault not readable:" << lockmere::errorText(e);
+        }
+    }
+    selectInitialVault();
+}
+
+bool VaultService::selectInitialVault() {
+    if (!records_.isEmpty() && !currentRecord_) {
+        auto it = std::find_if(records_.begin(), records_.end(), [](const VaultRecord& r) { return r.isDefault; });
+        currentRecord_ = it != records_.end() ? *it : records_.first();
+    }
+    try {
+        path_ = currentRecord_ ? vaultFilePath(currentRecord_->id) : defaultVaultFilePath();
+        const bool exists = vaultFileExists(*path_);
+        setVaultState(exists ? VaultState::locked : VaultState::uninitialized);
+        return exists;
+    } catch (const std::exception& e) {
+        // Not `uninitialized`: that state offers the setup wizard, which would write a new
+        // default vault over the one that could not be checked.
+        qCWarning(lcVaultService).noquote()
+            << "selectInitialVault: vault file not checkable:" << lockmere::errorText(e);
+        setVaultError(QStringLiteral("Tresor konnte nicht geöffnet werden."));
+        return false;
+    }
+}
+
+std::optional<VaultRecord> VaultService::findRecord(const QString& id) const {
+    for (const VaultRecord& record : records_) {
+        if (record.id == id)
+            return record;
+    }
+    return std::nullopt;
+}
+
+void VaultService::rememberLastActiveVault(const QString& vaultId) {
+    try {
+        Platform::preferences().setValue(kLastActiveVaultKey, vaultId);
+    } catch (const std::exception& e) {
+        qCDebug(lcVaultService).noquote() << "last active vault not stored:" << lockmere::errorText(e);
+    }
+}
+
+std::optional<QString> VaultService::currentVaultFileJson() const {
+    if (!file_)
+        return std::nullopt;
+    return file_->serialize();
+}
+
+std::optional<SecureBytes> VaultService::masterKeyCopy() const {
+    if (!masterKey_)
+        return std::nullopt;
+    return masterKey_->clone();
+}
+
+VaultKeyMap VaultService::unlockedVaultKeys() const {
+    VaultKeyMap keys;
+    if (currentRecord_ && masterKey_ && isUnlockedWithData())
+        keys.insert_or_assign(currentRecord_->id, masterKey_->clone());
+    for (const auto& [id, session] : sessions_)
+        keys.insert_or_assign(id, session.masterKey.clone());
+    return keys;
+}
+
+void VaultService::zeroFillAndDrop(SecureBytes& key) {
+    key.zeroFill();
+    if (wipeObserver_)
+        wipeObserver_(key);
+    key.clear();
+}
+
+void VaultService::zeroFillAndDrop(std::optional<SecureBytes>& key) {
+    if (key)
+        zeroFillAndDrop(*key);
+    key.reset();
+}
+
+void VaultService::wipeSession(VaultSession& session) {
+    zeroFillAndDrop(session.masterKey);
+    zeroFillAndDrop(session.vaultKey);
+}
+
+void VaultService::wipeOpened(OpenedVault& opened) {
+    zeroFillAndDrop(opened.masterKey);
+    zeroFillAndDrop(opened.vaultKey);
+    wipe(opened.payloadJson);
+}
+
+}  // namespace lockmere

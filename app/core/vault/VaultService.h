@@ -1,0 +1,204 @@
+#pragma once
+
+#include "app/core/crypto/SecureBytes.h"
+#include "app/core/model/GeneratorHistoryItem.h"
+#include "app/core/model/KdfParams.h"
+#include "app/core/model/VaultData.h"
+#include "app/core/model/VaultEntry.h"
+#include "app/core/model/VaultFile.h"
+#include "app/core/model/VaultSettings.h"
+#include "app/core/model/VaultState.h"
+#include "app/core/storage/VaultRecord.h"
+#include "app/core/vault/AutoLockTimer.h"
+#include "app/core/vault/Completion.h"
+#include "app/core/vault/KeyDeriver.h"
+#include "app/core/vault/MutationQueue.h"
+#include "app/core/vault/VaultKeyMap.h"
+#include "app/core/vault/VaultOpener.h"
+#include "app/core/vault/VaultSessions.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace lockmere {
+
+// The one service object of the vault core. It owns the current vault (decrypted data, file,
+// master key, vault key, KDF parameters), the vaults unlocked in the background (`sessions`),
+// the registry list, the auto-lock timer and the mutation queue. Every change a screen can see
+// ends with `changed()`.
+//
+// Key ownership: every key buffer the service holds is its own. Keys handed in are copied
+// (`SecureBytes::clone`) before the first wait, keys handed out are copies the caller wipes, and
+// every buffer the service drops is zero-filled first.
+//
+// Locking generations: `lockAll` and `lockCurrentVault` start a new lock epoch, and every
+// background unlock belongs to one generation. An unlock that was waiting for its key
+// derivation when a lock happened stores nothing and wipes what it derived, so a vault never
+// comes back unlocked after the lock.
+class VaultService : public QObject {
+    Q_OBJECT
+public:
+    explicit VaultService(QObject* parent = nullptr);
+    ~VaultService() override;
+
+    // --- State (read accessors) ---
+    VaultState state() const { return state_; }
+    const std::optional<QString>& errorText() const { return errorText_; }
+    const std::optional<VaultData>& data() const { return data_; }
+    // In-place edits of the payload (generator settings, categories) reach the file with the
+    // next save (`saveAndNotify`).
+    std::optional<VaultData>& mutableData() { return data_; }
+    const std::optional<VaultFile>& file() const { return file_; }
+    const std::optional<KdfParams>& kdf() const { return kdf_; }
+    const std::optional<QString>& path() const { return path_; }
+    const std::optional<VaultRecord>& currentRecord() const { return currentRecord_; }
+    const QList<VaultRecord>& records() const { return records_; }
+    QList<VaultRecord> vaultRecords() const { return records_; }
+    const QString& deviceId() const { return deviceId_; }
+    const VaultSessions& sessions() const { return sessions_; }
+    const QMap<QString, QString>& backgroundUnlockErrors() const { return backgroundUnlockErrors_; }
+    // Member key of a just-accepted invitation, set and taken by the sharing flow.
+    std::optional<QMap<QString, QString>>& pendingMemberKey() { return pendingMemberKey_; }
+
+    bool isUnlockedWithData() const { return state_ == VaultState::unlocked && data_.has_value(); }
+
+    void setVaultState(VaultState state);
+    void setVaultError(const QString& text);
+
+    // Runs after every successful save; start-up installs the sync debounce here.
+    void setOnSaved(std::function<void()> onSaved) { onSaved_ = std::move(onSaved); }
+    void setKeyDeriver(KeyDeriver deriver) { deriver_ = std::move(deriver); }
+
+    // --- Start-up selection ---
+    // Loads the registry, picks the last active vault (preference), then `selectInitialVault`.
+    QCoro::Task<void> initialize();
+    // Picks the current record (default, else first) and its path; state `locked` when its file
+    // exists, `uninitialized` when it does not, `error` when that cannot be checked. Returns
+    // whether the file exists.
+    bool selectInitialVault();
+
+    // --- Open and unlock ---
+    QCoro::Task<void> openVault(QString password, std::optional<QString> memberUserId);
+    // Opens the current vault, or the first other registered vault the password opens, then
+    // unlocks the rest in the background (not awaited).
+    QCoro::Task<void> unlockWithPassword(QString password);
+    // Opens the current vault with a stored master key; the key is copied, never adopted.
+    QCoro::Task<void> openWithKey(const SecureBytes& key, std::optional<QString> memberUserId);
+    // The stored-key counterpart of `unlockWithPassword`; the map is copied before the first wait.
+    QCoro::Task<void> unlockWithStoredKeys(const VaultKeyMap& keys);
+    // Waits until the running background unlock (if any) has ended.
+    QCoro::Task<void> waitForBackgroundUnlock();
+    bool isBackgroundUnlockRunning() const { return backgroundUnlockDone_ && !backgroundUnlockDone_->isDone(); }
+
+    // Rewrites a legacy file (payload under the master key) with a new wrapped vault key. None
+    // when the file is not legacy. Returns the new file and the new vault key.
+    std::optional<std::pair<VaultFile, SecureBytes>> migrateToWrappedKey(const SecureBytes& masterKey,
+                                                                         const QString& path,
+                                                                         const QString& payloadJson,
+                                                                         const KdfParams& kdf, const VaultFile& file);
+
+    // The key stored for a company vault in protected storage, or none.
+    static QCoro::Task<std::optional<SecureBytes>> readFirmKey(QString vaultId);
+
+    std::optional<QString> currentVaultFileJson() const;
+    std::optional<SecureBytes> masterKeyCopy() const;
+    // Copies of the master keys of the current vault and every session, by vault id.
+    VaultKeyMap unlockedVaultKeys() const;
+
+    // --- Save and mutation queue ---
+    // Encrypts the payload into a new file and writes it (synchronously, so two writes of one
+    // vault never overlap); then autofill, the parked copy of the current vault and `onSaved`.
+    // Does not notify.
+    void save();
+    void saveAndNotify();
+    void pushAutofillEntries();
+
+    template <typename T>
+    QCoro::Task<T> mutationQueue(std::function<QCoro::Task<T>()> operation) {
+        return queue_.run<T>(std::move(operation));
+    }
+
+    QCoro::Task<void> deleteEntry(QString entryId);
+    QCoro::Task<VaultEntry> addEntry(VaultEntry entry);
+    QCoro::Task<void> updateEntry(VaultEntry entry);
+    QCoro::Task<int> addEntries(QList<VaultEntry> entries);
+
+    void updateSettings(const VaultSettings& settings);
+    void addGeneratorHistory(const GeneratorHistoryItem& item);
+    void clearGeneratorHistory();
+
+    // --- Locking ---
+    void lockAll();
+    void lockCurrentVault();
+    void wipeCurrentKeys();
+    void restartAutoLockTimer();
+    void onUserActivity();
+    AutoLockTimer& autoLockTimer() { return autoLockTimer_; }
+    const AutoLockTimer& autoLockTimer() const { return autoLockTimer_; }
+
+    // Test hook: sees every key buffer the service drops, right after it was zero-filled.
+    void setKeyWipeObserverForTesting(std::function<void(const SecureBytes&)> observer) {
+        wipeObserver_ = std::move(observer);
+    }
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> openVaultIn(QString password, std::optional<QString> memberUserId, quint64 epoch);
+    void openWithKeyIn(const SecureBytes& key, const std::optional<QString>& memberUserId);
+    // Takes an opened vault over as the current one (legacy files are converted first).
+    void adoptOpenedVault(OpenedVault opened, const QString& filePath);
+    void recordDiscoveredMember(const QString& recordId, const QString& memberId);
+    void rememberLastActiveVault(const QString& vaultId);
+    std::optional<VaultRecord> findRecord(const QString& id) const;
+
+    void startBackgroundUnlock(QString password);
+    void startBackgroundUnlockWithStoredKeys(VaultKeyMap keys, std::optional<QString> skipId);
+    QCoro::Task<void> backgroundUnlock(QString password, quint64 generation, std::shared_ptr<Completion> done);
+    QCoro::Task<void> backgroundUnlockWithStoredKeys(VaultKeyMap keys, std::optional<QString> skipId,
+                                                     quint64 generation, std::shared_ptr<Completion> done);
+    // Stores a background-opened vault as a session unless the run went stale meanwhile.
+    bool storeBackgroundSession(const VaultRecord& record, OpenedVault& opened, VaultFile file, const QString& filePath,
+                                quint64 generation);
+
+    void zeroFillAndDrop(SecureBytes& key);
+    void zeroFillAndDrop(std::optional<SecureBytes>& key);
+    void wipeSession(VaultSession& session);
+    void wipeOpened(OpenedVault& opened);
+
+    std::optional<QMap<QString, QString>> pendingMemberKey_;
+    VaultState state_ = VaultState::uninitialized;
+    std::optional<VaultData> data_;
+    std::optional<VaultFile> file_;
+    std::optional<SecureBytes> masterKey_;
+    std::optional<SecureBytes> vaultKey_;
+    std::optional<KdfParams> kdf_;
+    std::optional<QString> errorText_;
+    std::optional<QString> path_;
+    AutoLockTimer autoLockTimer_;
+    VaultSessions sessions_;
+    QMap<QString, QString> backgroundUnlockErrors_;
+    std::shared_ptr<Completion> backgroundUnlockDone_;
+    quint64 backgroundGeneration_ = 0;
+    quint64 lockEpoch_ = 0;
+    MutationQueue queue_;
+    QString deviceId_;
+    std::function<void()> onSaved_;
+    std::optional<VaultRecord> currentRecord_;
+    QList<VaultRecord> records_;
+
+    KeyDeriver deriver_;
+    std::function<void(const SecureBytes&)> wipeObserver_;
+};
+
+}  // namespace lockmere

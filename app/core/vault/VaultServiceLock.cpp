@@ -1,0 +1,80 @@
+// Locking and the auto-lock timer.
+
+#include "app/core/async/Detached.h"
+#include "app/core/errors/Exceptions.h"
+#include "app/core/vault/VaultLog.h"
+#include "app/core/vault/VaultService.h"
+#include "app/integration/autofill/AutofillService.h"
+
+namespace lockmere {
+
+namespace {
+
+constexpr qint64 kDefaultAutoLockMinutes = 5;
+constexpr qint64 kMsPerMinute = 60'000;
+// Far beyond any sensible setting; keeps minutes * 60000 inside 64 bits.
+constexpr qint64 kMaxAutoLockMinutes = qint64(1) << 40;
+
+QCoro::Task<void> clearAutofillQuietly() {
+    try {
+        co_await AutofillService::instance().clearAutofillData();
+    } catch (const std::exception& e) {
+        qCDebug(lcVaultService).noquote()
+            << "AutofillService.clearAutofillData failed — autofill cache may not be cleared:"
+            << lockmere::errorText(e);
+    }
+}
+
+}  // namespace
+
+void VaultService::lockAll() {
+    // Runs still on their way stop and store nothing.
+    ++backgroundGeneration_;
+    backgroundUnlockDone_.reset();
+    for (auto& item : sessions_.takeAll())
+        wipeSession(item.second);
+    lockCurrentVault();
+}
+
+void VaultService::lockCurrentVault() {
+    ++lockEpoch_;
+    if (currentRecord_) {
+        // The parked copy of the current vault goes with it, keys wiped as in lockAll.
+        if (auto parked = sessions_.take(currentRecord_->id))
+            wipeSession(*parked);
+    }
+    data_.reset();
+    file_.reset();
+    wipeCurrentKeys();
+    masterKey_.reset();
+    vaultKey_.reset();
+    kdf_.reset();
+    autoLockTimer_.stop();
+    runDetached(clearAutofillQuietly(), QStringLiteral("VaultService: autofill"));
+    setVaultState(path_ ? VaultState::locked : VaultState::uninitialized);
+}
+
+void VaultService::wipeCurrentKeys() {
+    for (std::optional<SecureBytes>* key : {&masterKey_, &vaultKey_}) {
+        if (*key) {
+            (*key)->zeroFill();
+            if (wipeObserver_)
+                wipeObserver_(**key);
+        }
+    }
+}
+
+void VaultService::restartAutoLockTimer() {
+    autoLockTimer_.stop();
+    const qint64 minutes = data_ ? data_->settings.autoLockMinutes : kDefaultAutoLockMinutes;
+    if (minutes <= 0)
+        return;
+    autoLockTimer_.start(std::min(minutes, kMaxAutoLockMinutes) * kMsPerMinute);
+}
+
+void VaultService::onUserActivity() {
+    if (state_ == VaultState::unlocked)
+        restartAutoLockTimer();
+}
+
+}  // namespace lockmere

@@ -1,0 +1,167 @@
+// Saving the current vault and the changes that lead to a save.
+
+#include "app/core/async/Detached.h"
+#include "app/core/errors/Exceptions.h"
+#include "app/core/storage/VaultFiles.h"
+#include "app/core/storage/VaultPaths.h"
+#include "app/core/time/Clock.h"
+#include "app/core/vault/VaultFileBuilder.h"
+#include "app/core/vault/VaultLog.h"
+#include "app/core/vault/VaultService.h"
+#include "app/integration/autofill/AutofillService.h"
+
+#include <QPointer>
+
+namespace lockmere {
+
+namespace {
+
+const QString kLockedText = QStringLiteral("Tresor ist gesperrt.");
+constexpr qsizetype kGeneratorHistoryLimit = 20;
+
+QCoro::Task<void> pushQuietly(QList<VaultEntry> entries) {
+    try {
+        co_await AutofillService::instance().updateEntries(std::move(entries));
+    } catch (const std::exception& e) {
+        qCDebug(lcVaultService).noquote() << "Autofill update failed:" << lockmere::errorText(e);
+    }
+}
+
+}  // namespace
+
+void VaultService::save() {
+    if (!data_ || !masterKey_)
+        throw VaultServiceException(QStringLiteral("Tresor kann nicht gespeichert werden: Nicht entsperrt."));
+    const QString plaintext = data_->encode();
+    // Encrypting and writing happen in one synchronous step, so two writes of one vault can never
+    // interleave, whichever caller (queued entry change, settings, history) started them.
+    VaultFile saved = buildSavedVaultFile(plaintext, file_, *masterKey_, vaultKey_, kdf_, deviceId_, Clock::nowMs());
+    file_ = saved;
+    const QString filePath = path_.value_or(defaultVaultFilePath());
+    path_ = filePath;
+    writeVaultFile(filePath, saved);
+
+    pushAutofillEntries();
+    if (currentRecord_ && sessions_.contains(currentRecord_->id)) {
+        VaultSession parked{*data_,
+                            std::move(saved),
+                            masterKey_->clone(),
+                            vaultKey_ ? std::optional<SecureBytes>(vaultKey_->clone()) : std::nullopt,
+                            kdf_,
+                            filePath};
+        if (auto replaced = sessions_.insertOrReplace(currentRecord_->id, std::move(parked)))
+            wipeSession(*replaced);
+    }
+    if (onSaved_)
+        onSaved_();
+}
+
+void VaultService::saveAndNotify() {
+    save();
+    emit changed();
+}
+
+void VaultService::pushAutofillEntries() {
+    const QList<VaultEntry> entries = data_ ? data_->entries : QList<VaultEntry>{};
+    qCDebug(lcVaultService).noquote()
+        << QStringLiteral("Autofill: pushing %1 entries to native service").arg(entries.size());
+    runDetached(pushQuietly(entries), QStringLiteral("VaultService: autofill"));
+}
+
+// --- Queued entry changes ---
+
+QCoro::Task<void> VaultService::deleteEntry(QString entryId) {
+    QPointer<VaultService> self(this);
+    // The operation is built outside the co_await expression: GCC 12 destroys a lambda temporary
+    // inside one twice.
+    QCoro::Task<void> queued = mutationQueue<void>([self, entryId]() -> QCoro::Task<void> {
+        if (!self || !self->isUnlockedWithData())
+            throw VaultServiceException(kLockedText);
+        self->data_->entries.removeIf([&](const VaultEntry& entry) { return entry.id == entryId; });
+        self->save();
+        emit self->changed();
+        co_return;
+    });
+    co_await queued;
+}
+
+QCoro::Task<VaultEntry> VaultService::addEntry(VaultEntry entry) {
+    QPointer<VaultService> self(this);
+    QCoro::Task<VaultEntry> queued = mutationQueue<VaultEntry>([self, entry]() -> QCoro::Task<VaultEntry> {
+        if (!self || !self->isUnlockedWithData())
+            throw VaultServiceException(kLockedText);
+        self->data_->entries.append(entry);
+        self->save();
+        emit self->changed();
+        co_return entry;
+    });
+    co_return co_await queued;
+}
+
+QCoro::Task<void> VaultService::updateEntry(VaultEntry entry) {
+    QPointer<VaultService> self(this);
+    QCoro::Task<void> queued = mutationQueue<void>([self, entry]() -> QCoro::Task<void> {
+        if (!self || !self->isUnlockedWithData())
+            throw VaultServiceException(kLockedText);
+        QList<VaultEntry>& entries = self->data_->entries;
+        auto it = std::find_if(entries.begin(), entries.end(), [&](const VaultEntry& e) { return e.id == entry.id; });
+        if (it == entries.end())
+            throw VaultServiceException(QStringLiteral("Eintrag nicht gefunden: ") + entry.id);
+        *it = entry;
+        self->save();
+        emit self->changed();
+        co_return;
+    });
+    co_await queued;
+}
+
+QCoro::Task<int> VaultService::addEntries(QList<VaultEntry> entries) {
+    QPointer<VaultService> self(this);
+    QCoro::Task<int> queued = mutationQueue<int>([self, entries]() -> QCoro::Task<int> {
+        if (!self || !self->isUnlockedWithData())
+            throw VaultServiceException(kLockedText);
+        if (entries.isEmpty())
+            co_return 0;
+        self->data_->entries.append(entries);
+        self->save();
+        emit self->changed();
+        co_return static_cast<int>(entries.size());
+    });
+    co_return co_await queued;
+}
+
+// --- Unqueued changes ---
+
+void VaultService::updateSettings(const VaultSettings& settings) {
+    if (!isUnlockedWithData())
+        throw VaultServiceException(kLockedText);
+    data_->settings = settings;
+    save();
+    restartAutoLockTimer();
+    emit changed();
+}
+
+void VaultService::addGeneratorHistory(const GeneratorHistoryItem& item) {
+    if (!isUnlockedWithData())
+        throw VaultServiceException(kLockedText);
+    if (item.password.isEmpty())
+        return;
+    QList<GeneratorHistoryItem>& history = data_->settings.generatorHistory;
+    history.prepend(item);
+    while (history.size() > kGeneratorHistoryLimit)
+        history.removeLast();
+    save();
+    emit changed();
+}
+
+void VaultService::clearGeneratorHistory() {
+    if (!isUnlockedWithData())
+        throw VaultServiceException(kLockedText);
+    if (data_->settings.generatorHistory.isEmpty())
+        return;
+    data_->settings.generatorHistory.clear();
+    save();
+    emit changed();
+}
+
+}  // namespace lockmere

@@ -1,0 +1,124 @@
+#include "app/entries/list/VaultListFilter.h"
+
+#include "app/entries/list/LowerCase.h"
+
+#include <cstring>
+
+namespace lockmere {
+
+QString sortModeText(SortMode mode) {
+    for (const auto& info : kSortModes)
+        if (info.mode == mode)
+            return QString::fromUtf8(info.text);
+    return {};
+}
+
+namespace {
+
+bool lowerContains(const QString& text, const QString& lowerQuery) { return lowerCasedContains(text, lowerQuery); }
+
+bool lowerContains(const std::optional<QString>& text, const QString& lowerQuery) {
+    return text && lowerContains(*text, lowerQuery);
+}
+
+}  // namespace
+
+bool entryMatchesQuery(const VaultEntry& entry, const QString& lowerQuery) {
+    if (lowerContains(entry.title, lowerQuery) || lowerContains(entry.username, lowerQuery) ||
+        lowerContains(entry.email, lowerQuery) || lowerContains(entry.website, lowerQuery) ||
+        lowerContains(entry.category, lowerQuery))
+        return true;
+    for (const auto& tag : entry.tags)
+        if (lowerContains(tag, lowerQuery))
+            return true;
+    for (const auto& field : entry.customFields) {
+        if (lowerContains(field.label, lowerQuery))
+            return true;
+        if (!field.hidden && lowerContains(field.value, lowerQuery))
+            return true;
+    }
+    return false;
+}
+
+int compareEntries(const VaultEntry& a, const VaultEntry& b, SortMode mode) {
+    if (a.favorite != b.favorite)
+        return a.favorite ? -1 : 1;
+    switch (mode) {
+        case SortMode::alphabetical:
+            return QString::compare(lowerCased(a.title), lowerCased(b.title), Qt::CaseSensitive);
+        case SortMode::lastModified:
+            return a.modifiedAt == b.modifiedAt ? 0 : (a.modifiedAt > b.modifiedAt ? -1 : 1);
+        case SortMode::created:
+            return a.createdAt == b.createdAt ? 0 : (a.createdAt > b.createdAt ? -1 : 1);
+    }
+    return 0;
+}
+
+namespace detail {
+
+namespace {
+
+// Plain UTF-16 code-unit order (what QString's operator< gives), four code units at a time:
+// the comparison dominates the alphabetical sort.
+bool codeUnitsLess(const QString& a, const QString& b) {
+    const auto* pa = reinterpret_cast<const char16_t*>(a.constData());
+    const auto* pb = reinterpret_cast<const char16_t*>(b.constData());
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, pa + i, sizeof x);
+        std::memcpy(&y, pb + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    for (; i < n; ++i)
+        if (pa[i] != pb[i])
+            return pa[i] < pb[i];
+    return a.size() < b.size();
+}
+
+}  // namespace
+
+bool keepsEntry(const VaultEntry& entry, const VaultListFilterState& state, const QString& lowerQuery,
+                bool applyCategory) {
+    if (applyCategory && state.category) {
+        if (*state.category == kFavoritesCategory) {
+            if (!entry.favorite)
+                return false;
+        } else if (entry.category != state.category) {
+            return false;
+        }
+    }
+    for (const auto& tag : state.selectedTags)
+        if (!entry.tags.contains(tag))
+            return false;
+    return lowerQuery.isEmpty() || entryMatchesQuery(entry, lowerQuery);
+}
+
+void sortKeys(std::vector<SortKey>& keys, SortMode mode) {
+    if (mode == SortMode::alphabetical) {
+        std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+            if (a.favorite != b.favorite)
+                return a.favorite;
+            return codeUnitsLess(a.title, b.title);
+        });
+    } else {
+        std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+            if (a.favorite != b.favorite)
+                return a.favorite;
+            return a.time > b.time;
+        });
+    }
+}
+
+bool sameTagSet(const QStringList& a, const QStringList& b) {
+    if (a.size() != b.size())
+        return false;
+    return std::all_of(b.begin(), b.end(), [&a](const QString& tag) { return a.contains(tag); });
+}
+
+}  // namespace detail
+
+}  // namespace lockmere

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "app/core/model/VaultEntry.h"
+#include "app/entries/list/LowerCase.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <typeindex>
+#include <vector>
+
+namespace lockmere {
+
+// The category value that stands for "only favourites".
+inline const QString kFavoritesCategory = QStringLiteral("__favorites__");
+
+// How the vault list orders its rows (always favourites first).
+enum class SortMode { alphabetical, lastModified, created };
+
+struct SortModeInfo {
+    SortMode mode;
+    const char* text;  // row text of the sort sheet (UTF-8)
+};
+inline constexpr std::array<SortModeInfo, 3> kSortModes{{
+    {SortMode::alphabetical, "Alphabetisch"},
+    {SortMode::lastModified, "Zuletzt bearbeitet"},
+    {SortMode::created, "Erstellungsdatum"},
+}};
+QString sortModeText(SortMode mode);
+
+// True when the lower-cased text of one searched field contains `lowerQuery`: title, username,
+// e-mail, website, category, tags, custom-field labels and the values of visible custom fields.
+// Notes and the password are never searched.
+bool entryMatchesQuery(const VaultEntry& entry, const QString& lowerQuery);
+
+// Favourites first; then the lower-cased title by UTF-16 code units (ascending), or the
+// modification or creation time (newest first). Negative, zero or positive like strcmp.
+int compareEntries(const VaultEntry& a, const VaultEntry& b, SortMode mode);
+
+// The rows one filter run produced: a snapshot of the source list and the chosen order. Cheap
+// to keep: the snapshot shares the source's storage until the source changes.
+template <typename Item>
+class FilteredRows {
+public:
+    FilteredRows(QList<Item> source, std::vector<qsizetype> order)
+        : source_(std::move(source)), order_(std::move(order)) {}
+
+    qsizetype size() const { return static_cast<qsizetype>(order_.size()); }
+    bool isEmpty() const { return order_.empty(); }
+    const Item& at(qsizetype row) const { return source_.at(order_[static_cast<size_t>(row)]); }
+
+private:
+    QList<Item> source_;
+    std::vector<qsizetype> order_;
+};
+
+template <typename Item>
+using RowsPtr = std::shared_ptr<const FilteredRows<Item>>;
+
+// The last filter run: its inputs and its result. A run with equal inputs over a source with
+// the same entries in the same order (entry equality: id, modification time, favourite flag)
+// returns the very same result object, which is how the list keeps the rows it has loaded.
+// The source is kept as a snapshot because the vault service changes its entry list in place.
+struct FilterMemo {
+    std::optional<std::type_index> itemType;
+    std::shared_ptr<const void> source;  // QList<Item>
+    QString query;
+    std::optional<QString> category;
+    QStringList tags;
+    SortMode sortMode = SortMode::alphabetical;
+    bool applyCategory = false;
+    std::shared_ptr<const void> result;  // FilteredRows<Item>
+};
+
+// What the vault list filters by, and the memo of the last run. Held only in memory.
+struct VaultListFilterState {
+    QString query;                    // as the search bar reported it, not trimmed
+    std::optional<QString> category;  // kFavoritesCategory for the favourites
+    QStringList selectedTags;         // no duplicates, in the order they were chosen
+    SortMode sortMode = SortMode::alphabetical;
+    FilterMemo memo;
+
+    bool filtersActive() const { return !query.isEmpty() || category.has_value() || !selectedTags.isEmpty(); }
+};
+
+namespace detail {
+
+struct SortKey {
+    bool favorite;
+    qint64 time;
+    QString title;  // lower-cased; only for the alphabetical order
+    qsizetype index;
+};
+
+bool keepsEntry(const VaultEntry& entry, const VaultListFilterState& state, const QString& lowerQuery,
+                bool applyCategory);
+void sortKeys(std::vector<SortKey>& keys, SortMode mode);
+bool sameTagSet(const QStringList& a, const QStringList& b);
+
+}  // namespace detail
+
+// The rows to show: `items` narrowed by category (when `applyCategory`), tags and query, then
+// sorted. `entryOf(item)` yields the item's VaultEntry. The caller's list is never reordered.
+template <typename Item, typename EntryOf>
+RowsPtr<Item> filterAndSortEntries(VaultListFilterState& state, const QList<Item>& items, EntryOf entryOf,
+                                   bool applyCategory = true) {
+    FilterMemo& memo = state.memo;
+    if (memo.result && memo.itemType == std::type_index(typeid(Item)) && memo.query == state.query &&
+        memo.category == state.category && memo.sortMode == state.sortMode && memo.applyCategory == applyCategory &&
+        detail::sameTagSet(memo.tags, state.selectedTags) &&
+        *std::static_pointer_cast<const QList<Item>>(memo.source) == items)
+        return std::static_pointer_cast<const FilteredRows<Item>>(memo.result);
+
+    const QString lowerQuery = lowerCased(state.query);
+    std::vector<detail::SortKey> keys;
+    keys.reserve(static_cast<size_t>(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const VaultEntry& entry = entryOf(items.at(i));
+        if (!detail::keepsEntry(entry, state, lowerQuery, applyCategory))
+            continue;
+        detail::SortKey key{entry.favorite, 0, {}, i};
+        switch (state.sortMode) {
+            case SortMode::alphabetical:
+                key.title = lowerCased(entry.title);
+                break;
+            case SortMode::lastModified:
+                key.time = entry.modifiedAt;
+                break;
+            case SortMode::created:
+                key.time = entry.createdAt;
+                break;
+        }
+        keys.push_back(std::move(key));
+    }
+    detail::sortKeys(keys, state.sortMode);
+
+    std::vector<qsizetype> order;
+    order.reserve(keys.size());
+    for (const auto& key : keys)
+        order.push_back(key.index);
+    auto rows = std::make_shared<const FilteredRows<Item>>(items, std::move(order));
+
+    memo.itemType = std::type_index(typeid(Item));
+    memo.source = std::make_shared<const QList<Item>>(items);
+    memo.query = state.query;
+    memo.category = state.category;
+    memo.tags = state.selectedTags;
+    memo.sortMode = state.sortMode;
+    memo.applyCategory = applyCategory;
+    memo.result = rows;
+    return rows;
+}
+
+}  // namespace lockmere

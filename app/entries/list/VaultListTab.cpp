@@ -1,0 +1,281 @@
+#include "app/entries/list/VaultListTab.h"
+
+#include "app/core/async/Detached.h"
+#include "app/entries/list/EntryListModel.h"
+#include "app/entries/list/EntryListView.h"
+#include "app/entries/list/ReusedPasswords.h"
+#include "app/entries/list/SortSheet.h"
+#include "app/entries/list/VaultChipBar.h"
+#include "app/entries/list/VaultListEmptyState.h"
+#include "app/entries/list/VaultListSource.h"
+#include "app/entries/list/VaultSearchBar.h"
+#include "app/entries/widgets/EntryGlyphs.h"
+#include "app/shell/frame/AppBar.h"
+#include "app/shell/frame/AppDialog.h"
+#include "app/shell/frame/Navigator.h"
+#include "app/shell/frame/SnackbarHost.h"
+#include "app/shell/theme/AppFonts.h"
+#include "app/shell/theme/ThemeColors.h"
+#include "app/shell/widgets/ColorHelpers.h"
+#include "app/shell/widgets/GlyphIcon.h"
+#include "app/shell/widgets/IconActionButton.h"
+#include "app/shell/widgets/MaxWidthBody.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace lockmere {
+
+namespace {
+constexpr int kFabMargin = 16;
+}  // namespace
+
+VaultListTab::VaultListTab(VaultListSource* source, QWidget* parent) : QWidget(parent), source_(source) {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // 1. Title bar with the sort button.
+    appBar_ = new AppBar(QStringLiteral("Tresor"), column);
+    sortButton_ = new IconActionButton(entryGlyphs::sort, QStringLiteral("Sortieren"),
+                                       [this] { runDetached(showSortSheet(), QStringLiteral("showSortSheet")); });
+    sortButton_->setPrimaryColored(true);
+    appBar_->addAction(sortButton_);
+    layout->addWidget(appBar_);
+
+    // 2. Vault chips.
+    chipBar_ = new VaultChipBar(column);
+    connect(chipBar_, &VaultChipBar::visibilityToggled, this, [this](const QString& id, bool visible) {
+        if (source_)
+            source_->setVaultVisible(id, visible);
+    });
+    layout->addWidget(chipBar_);
+
+    // 3. Search and filters.
+    searchBar_ = new VaultSearchBar(column);
+    connect(searchBar_, &VaultSearchBar::queryChanged, this, &VaultListTab::setQuery);
+    connect(searchBar_, &VaultSearchBar::categoryChanged, this, &VaultListTab::setCategory);
+    connect(searchBar_, &VaultSearchBar::tagsChanged, this, &VaultListTab::onTagsChanged);
+    layout->addWidget(searchBar_);
+
+    // 4. Count line.
+    count_ = new QLabel(column);
+    count_->setFont(AppFonts::text(13));
+    count_->setContentsMargins(16, 4, 16, 4);
+    layout->addWidget(count_);
+
+    // 5. The rows, or the empty state.
+    stack_ = new QStackedWidget(column);
+    model_ = new EntryListModel(this);
+    list_ = new EntryListView(stack_);
+    list_->setEntryModel(model_);
+    connect(list_, &EntryListView::entryTapped, this, &VaultListTab::onRowTapped);
+    connect(list_, &EntryListView::favoriteToggleRequested, this, &VaultListTab::onFavoriteRequested);
+    connect(list_, &EntryListView::deleteRequested, this, &VaultListTab::onDeleteRequested);
+    empty_ = new VaultListEmptyState(stack_);
+    connect(empty_, &VaultListEmptyState::createFirstEntryRequested, this, [this] { pushRoute("/entry/new"); });
+    stack_->addWidget(list_);
+    stack_->addWidget(empty_);
+    layout->addWidget(stack_, 1);
+
+    pull_ = new PullToRefresh(this);
+    pull_->attach(list_);
+    pull_->attach(empty_);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new MaxWidthBody(column, this));
+
+    // 6. Floating button.
+    fab_ = new QPushButton(QStringLiteral("Neuer Eintrag"), this);
+    fab_->setProperty("variant", QStringLiteral("fab"));
+    fab_->setCursor(Qt::PointingHandCursor);
+    connect(fab_, &QPushButton::clicked, this, [this] { pushRoute("/entry/new"); });
+
+    applyColors();
+    if (source_) {
+        connect(source_, &VaultListSource::changed, this, &VaultListTab::readInputs);
+        readInputs();
+    } else {
+        rebuild();
+    }
+}
+
+VaultListTab::~VaultListTab() = default;
+
+void VaultListTab::setPullToRefreshAction(PullToRefresh::Action action) { pull_->setAction(std::move(action)); }
+
+void VaultListTab::readInputs() {
+    if (!source_)
+        return;
+    VaultListInputs next = source_->inputs();
+    if (hasInputs_ && !vaultListInputsChanged(inputs_, next))
+        return;
+    inputs_ = std::move(next);
+    hasInputs_ = true;
+    // Derived afresh from the visible entries whenever they change.
+    reused_ = reusedPasswordEntryIds(inputs_.visibleEntries);
+    rebuild();
+}
+
+void VaultListTab::rebuild() {
+    const bool severalVaults = inputs_.records.size() > 1;
+    appBar_->setTitle(severalVaults ? QStringLiteral("Tresore") : QStringLiteral("Tresor"));
+    chipBar_->setVisible(severalVaults);
+    if (severalVaults)
+        chipBar_->setInputs(inputs_);
+
+    searchBar_->setInputs({inputs_.hasData ? inputs_.categories : QStringList{}, state_.category,
+                           inputs_.hasData ? inputs_.tags : QStringList{}, state_.selectedTags});
+
+    grouped_ = isGroupedByVault(inputs_);
+    qsizetype rows = 0;
+    if (grouped_) {
+        const auto result = groupedListEntries(state_, inputs_);
+        rows = result->size();
+        model_->setGroupedRows(result, inputs_.visibleVaultIds.size() > 1);
+    } else {
+        const auto result = flatListEntries(state_, inputs_);
+        rows = result->size();
+        model_->setFlatRows(result);
+    }
+    model_->setReusedIds(reused_);
+
+    count_->setText(rows == 1 ? QStringLiteral("1 Eintrag") : QString::fromUtf8("%1 Einträge").arg(rows));
+    empty_->setFiltersActive(state_.filtersActive());
+    stack_->setCurrentWidget(rows == 0 ? static_cast<QWidget*>(empty_) : list_);
+}
+
+void VaultListTab::setQuery(const QString& query) {
+    state_.query = query;
+    rebuild();
+}
+
+void VaultListTab::setCategory(const std::optional<QString>& category) {
+    state_.category = category;
+    rebuild();
+}
+
+void VaultListTab::onTagsChanged(const QStringList& tags) {
+    QStringList unique;
+    for (const auto& tag : tags)
+        if (!unique.contains(tag))
+            unique.append(tag);
+    state_.selectedTags = unique;
+    rebuild();
+}
+
+void VaultListTab::setSortMode(SortMode mode) {
+    state_.sortMode = mode;
+    rebuild();
+}
+
+QCoro::Task<void> VaultListTab::showSortSheet() {
+    QPointer<VaultListTab> self(this);
+    const auto mode = co_await lockmere::showSortSheet(this, state_.sortMode);
+    if (self && mode)
+        self->setSortMode(*mode);
+}
+
+QCoro::Task<void> VaultListTab::confirmAndDeleteEntry(VaultEntry entry) {
+    QPointer<VaultListTab> self(this);
+    auto* dialog = new AppDialog(window(), QString::fromUtf8("Eintrag löschen?"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMessage(QStringLiteral("Soll \"") + entry.title +
+                       QString::fromUtf8("\" unwiderruflich gelöscht werden?"));
+    dialog->addAction(QStringLiteral("Abbrechen"), QDialog::Rejected, AppDialog::ActionStyle::text);
+    dialog->addAction(QString::fromUtf8("Löschen"), QDialog::Accepted, AppDialog::ActionStyle::destructive);
+    deleteDialog_ = dialog;
+    const int result = co_await openDialog(dialog);
+    if (result != QDialog::Accepted)
+        co_return;
+    // Failures reach the caller (logged by the detached runner); no snackbar then.
+    QPointer<VaultListSource> source = self ? self->source_ : QPointer<VaultListSource>();
+    if (!source)
+        co_return;
+    co_await source->deleteEntry(entry.id);
+    if (self)
+        showSnackbar(self, QStringLiteral("\"") + entry.title + QString::fromUtf8("\" gelöscht"), 4000);
+}
+
+void VaultListTab::toggleEntryFavorite(const VaultEntry& entry) {
+    if (!source_)
+        return;
+    runDetached(source_->updateEntry(entry.copyWith(!entry.favorite)), QStringLiteral("toggleEntryFavorite"));
+}
+
+QCoro::Task<void> VaultListTab::openEntryDetail(VaultEntryRef ref) {
+    QPointer<VaultListTab> self(this);
+    if (ref.vaultId != inputs_.currentVaultId()) {
+        const auto& records = inputs_.records;
+        const auto it = std::find_if(records.begin(), records.end(),
+                                     [&](const VaultRecord& record) { return record.id == ref.vaultId; });
+        if (it != records.end() && source_) {
+            const VaultRecord target = *it;
+            co_await source_->switchVault(target);
+        }
+    }
+    if (self)
+        self->pushRoute("/entry/detail", ref.entry.id);
+}
+
+bool VaultListTab::isCurrentVaultRow(int row) const {
+    if (!model_->isGrouped())
+        return true;
+    const auto ref = model_->refAt(row);
+    return ref && ref->vaultId == inputs_.currentVaultId();
+}
+
+void VaultListTab::onRowTapped(int row) {
+    if (row < 0 || row >= static_cast<int>(model_->shownRows()))
+        return;
+    if (const auto ref = model_->refAt(row))
+        runDetached(openEntryDetail(*ref), QStringLiteral("openEntryDetail"));
+    else
+        pushRoute("/entry/detail", model_->entryAt(row).id);
+}
+
+void VaultListTab::onFavoriteRequested(int row) {
+    if (row < 0 || row >= static_cast<int>(model_->shownRows()) || !isCurrentVaultRow(row))
+        return;
+    toggleEntryFavorite(model_->entryAt(row));
+}
+
+void VaultListTab::onDeleteRequested(int row) {
+    if (row < 0 || row >= static_cast<int>(model_->shownRows()) || !isCurrentVaultRow(row))
+        return;
+    runDetached(confirmAndDeleteEntry(model_->entryAt(row)), QStringLiteral("confirmAndDeleteEntry"));
+}
+
+void VaultListTab::pushRoute(const QString& name, const QVariant& argument) {
+    if (Navigator* navigator = Navigator::of(this))
+        navigator->pushNamed(name, argument);
+}
+
+void VaultListTab::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeFloatingButton();
+}
+
+void VaultListTab::placeFloatingButton() {
+    fab_->adjustSize();
+    fab_->move(width() - fab_->width() - kFabMargin, height() - fab_->height() - kFabMargin);
+    fab_->raise();
+}
+
+void VaultListTab::applyColors() {
+    count_->setStyleSheet(QStringLiteral("color: %1;").arg(mutedTextColor(this).name()));
+    fab_->setIcon(glyphIcon(entryGlyphs::add, ThemeColors::of(this).onPrimary));
+}
+
+void VaultListTab::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+    QWidget::changeEvent(event);
+}
+
+}  // namespace lockmere

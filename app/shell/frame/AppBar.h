@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFrame>
+
+class QHBoxLayout;
+class QLabel;
+
+namespace lockmere {
+
+class IconActionButton;
+
+// The bar at the top of a page: back button (on pages above the first), title in the
+// primary colour (20 px semi-bold, letter spacing 1.2, not centred) and action buttons.
+class AppBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit AppBar(const QString& title = {}, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const;
+    void setBackVisible(bool visible);
+    bool isBackVisible() const;
+    void addAction(QWidget* action);
+    // Light theme: a thin line below the bar while content scrolls under it.
+    void setElevated(bool elevated);
+
+    IconActionButton* backButton() const { return back_; }
+
+    static constexpr int kHeight = 56;
+
+signals:
+    void backRequested();
+
+private:
+    IconActionButton* back_;
+    QLabel* title_;
+    QHBoxLayout* actions_;
+};
+
+}  // namespace lockmere

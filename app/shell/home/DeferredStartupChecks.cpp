@@ -1,0 +1,72 @@
+#include "app/shell/home/DeferredStartupChecks.h"
+
+#include "app/core/errors/Exceptions.h"
+#include "app/platform/Platform.h"
+#include "app/platform/Preferences.h"
+#include "app/shell/home/HomeShell.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <qcorotimer.h>
+
+namespace lockmere {
+
+namespace {
+
+struct Hooks {
+    DeferredStartupChecks::UpdateCheck updateCheck;
+    DeferredStartupChecks::ExtensionPrompt extensionPrompt;
+    std::chrono::milliseconds delay{2000};
+};
+
+Hooks& hooks() {
+    static Hooks value;
+    return value;
+}
+
+bool stillShown(const QPointer<HomeShell>& shell) { return shell && shell->isStillShown(); }
+
+bool autoUpdateCheckEnabled() {
+    try {
+        return Platform::preferences().boolean(QStringLiteral("auto_update_check")).value_or(true);
+    } catch (const std::exception& e) {
+        qWarning() << "[HomeShell] auto_update_check unreadable:" << e.what();
+        return true;
+    }
+}
+
+}  // namespace
+
+void DeferredStartupChecks::setUpdateCheck(UpdateCheck check) { hooks().updateCheck = std::move(check); }
+
+void DeferredStartupChecks::setExtensionPrompt(ExtensionPrompt prompt) { hooks().extensionPrompt = std::move(prompt); }
+
+void DeferredStartupChecks::setDelayForTesting(std::chrono::milliseconds delay) { hooks().delay = delay; }
+
+QCoro::Task<void> DeferredStartupChecks::_runDeferredStartupChecks(QPointer<HomeShell> shell) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(hooks().delay);
+    // A shell that goes away ends the wait early: nothing is left pending for it.
+    if (shell)
+        QObject::connect(shell.data(), &QObject::destroyed, &timer, [&timer] { timer.start(0); });
+    co_await timer;
+    if (!stillShown(shell))
+        co_return;
+    if (autoUpdateCheckEnabled()) {
+        if (auto check = hooks().updateCheck) {
+            try {
+                co_await check();
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "[HomeShell] update check failed:" << errorText(e);
+            }
+        }
+    }
+    if (!stillShown(shell))
+        co_return;
+    if (auto prompt = hooks().extensionPrompt)
+        prompt(shell.data());
+}
+
+}  // namespace lockmere

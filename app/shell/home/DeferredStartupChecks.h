@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointer>
+
+#include <qcorotask.h>
+
+#include <chrono>
+#include <functional>
+
+class QWidget;
+
+namespace lockmere {
+
+class HomeShell;
+
+// The desktop integration's checks that follow each appearance of the home shell: the automatic
+// update check, then the browser-extension prompt. The updater and the browser bridge plug them
+// in; until then they do nothing.
+class DeferredStartupChecks {
+public:
+    using UpdateCheck = std::function<QCoro::Task<void>()>;
+    using ExtensionPrompt = std::function<void(QWidget* shell)>;
+
+    static void setUpdateCheck(UpdateCheck check);
+    static void setExtensionPrompt(ExtensionPrompt prompt);
+
+    // Waits 2 s; if the shell is still shown, runs the update check (only when the preference
+    // `auto_update_check` is unset or true; its errors are logged), then, if the shell is still
+    // shown, starts the extension prompt.
+    static QCoro::Task<void> _runDeferredStartupChecks(QPointer<HomeShell> shell);
+
+    static void setDelayForTesting(std::chrono::milliseconds delay);
+};
+
+}  // namespace lockmere

@@ -1,0 +1,129 @@
+#include "app/shell/home/HomeNavigationBar.h"
+
+#include "app/shell/home/HomeTabs.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace lockmere {
+
+namespace {
+
+struct NavigationColors {
+    QColor surface;
+    QColor outline;
+    QColor selected;
+    QColor unselected;
+    double indicatorOpacity;
+    QString iconFamily;
+};
+
+NavigationColors navigationColors(const QWidget* widget) {
+    const QPalette& palette = widget->palette();
+    const bool dark = palette.color(QPalette::Window).lightness() < 128;
+    return {palette.color(QPalette::Base),
+            palette.color(QPalette::Mid),
+            palette.color(QPalette::Highlight),
+            palette.color(QPalette::PlaceholderText),
+            dark ? 0.15 : 0.12,
+            QStringLiteral("Material Icons")};
+}
+
+constexpr int kBarHeight = 80;
+constexpr QSize kIndicator(64, 32);
+constexpr int kIndicatorTop = 12;
+constexpr int kIconSize = 24;
+constexpr int kLabelTop = 50;
+
+class NavigationDestination final : public QAbstractButton {
+public:
+    NavigationDestination(const HomeTabInfo& info, QWidget* parent) : QAbstractButton(parent), info_(info) {
+        setText(info.label);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(kBarHeight);
+        setAccessibleName(info.label);
+    }
+
+    QSize sizeHint() const override { return {kIndicator.width() + 8, kBarHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const NavigationColors colors = navigationColors(this);
+        const bool selected = isChecked();
+        const QColor foreground = selected ? colors.selected : colors.unselected;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+
+        const QRect indicator(QPoint((width() - kIndicator.width()) / 2, kIndicatorTop), kIndicator);
+        if (selected) {
+            QColor fill = colors.selected;
+            fill.setAlphaF(colors.indicatorOpacity);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(indicator, kIndicator.height() / 2.0, kIndicator.height() / 2.0);
+        }
+        if (hasFocus()) {
+            painter.setPen(QPen(foreground, 1, Qt::DotLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(indicator.adjusted(0, 0, -1, -1), kIndicator.height() / 2.0,
+                                    kIndicator.height() / 2.0);
+        }
+
+        QFont iconFont(colors.iconFamily);
+        iconFont.setPixelSize(kIconSize);
+        painter.setFont(iconFont);
+        painter.setPen(foreground);
+        painter.drawText(indicator, Qt::AlignCenter, QString(QChar(selected ? info_.selectedIcon : info_.icon)));
+
+        QFont labelFont = font();
+        labelFont.setPixelSize(12);
+        labelFont.setWeight(selected ? QFont::DemiBold : QFont::Medium);
+        painter.setFont(labelFont);
+        painter.drawText(QRect(0, kLabelTop, width(), 18), Qt::AlignHCenter | Qt::AlignTop, text());
+    }
+
+private:
+    HomeTabInfo info_;
+};
+
+}  // namespace
+
+HomeNavigationBar::HomeNavigationBar(QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this)) {
+    setObjectName(QStringLiteral("homeNavigationBar"));
+    setFixedHeight(kBarHeight);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(8);
+    group_->setExclusive(true);
+    for (const HomeTabInfo& info : homeTabs()) {
+        auto* button = new NavigationDestination(info, this);
+        group_->addButton(button, int(info.tab));
+        layout->addWidget(button);
+    }
+    group_->button(0)->setChecked(true);
+    connect(group_, &QButtonGroup::idClicked, this, &HomeNavigationBar::destinationSelected);
+}
+
+int HomeNavigationBar::selectedIndex() const { return group_->checkedId(); }
+
+void HomeNavigationBar::setSelectedIndex(int index) {
+    if (QAbstractButton* button = group_->button(index))
+        button->setChecked(true);
+}
+
+QAbstractButton* HomeNavigationBar::destination(int index) const { return group_->button(index); }
+
+void HomeNavigationBar::paintEvent(QPaintEvent*) {
+    const NavigationColors colors = navigationColors(this);
+    QPainter painter(this);
+    painter.fillRect(rect(), colors.surface);
+    painter.setPen(colors.outline);
+    painter.drawLine(0, 0, width(), 0);
+}
+
+}  // namespace lockmere

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/platform/lifecycle/AppLifecycle.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QStackedWidget;
+
+namespace lockmere {
+
+class HomeNavigationBar;
+
+// What the home shell needs of the vault service and the clipboard.
+struct HomeShellHooks {
+    std::function<bool()> isUnlockedWithData;
+    std::function<void()> lockAll;
+    std::function<void()> onUserActivity;
+    // Empties the clipboard at once (ClipboardService::clearNow, not awaited).
+    std::function<void()> clearClipboard;
+};
+
+// The main screen of an unlocked vault: the four tabs behind a bottom navigation bar. All four
+// pages are created once and stay alive (scroll positions, typed text and timers survive a
+// change of tab). While it exists it restarts the auto-lock timer on every pointer-down inside
+// it and locks every vault when the program is hidden (window closed to the tray or minimised)
+// or paused. Merely losing the focus changes nothing: the user may be pasting a copied password
+// into another program, and the clipboard's own timer clears it.
+//
+// The start gate creates a new home shell for every unlock and destroys it when the vault
+// leaves the unlocked state.
+class HomeShell : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeShell(HomeShellHooks hooks, AppLifecycle& lifecycle = AppLifecycle::current(),
+                       QWidget* parent = nullptr);
+    ~HomeShell() override;
+
+    int selectedIndex() const { return selectedIndex_; }
+    void selectHomeTab(int index);
+    QWidget* page(int index) const;
+    HomeNavigationBar* navigationBar() const { return navigation_; }
+
+    void onLifecycleChanged(AppLifecycleState state);
+    void restartAutoLockOnPointer();
+
+    // Still the screen of an unlocked vault (the deferred checks ask before each step).
+    bool isStillShown() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    HomeShellHooks hooks_;
+    QStackedWidget* stack_;
+    HomeNavigationBar* navigation_;
+    int selectedIndex_ = 0;
+    bool disposed_ = false;
+};
+
+}  // namespace lockmere

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace lockmere {
+
+// Fusion with the program's button fonts: filled and outlined buttons 16 px bold, text buttons
+// 14 px semi-bold, both with a letter spacing of 0.5 (which style sheets cannot set). The rest
+// of the look comes from the palette and the style sheet.
+class AppStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    AppStyle();
+
+    using QProxyStyle::polish;
+    void polish(QWidget* widget) override;
+};
+
+}  // namespace lockmere

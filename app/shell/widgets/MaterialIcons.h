@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+namespace lockmere {
+
+// Code points of the Material Icons font (see AppFonts::iconFamily). Add what a screen needs.
+namespace icons {
+inline constexpr char16_t add = 0xe145;
+inline constexpr char16_t addCircleOutline = 0xe148;
+inline constexpr char16_t addToDrive = 0xe65c;
+inline constexpr char16_t apps = 0xe5c3;
+inline constexpr char16_t arrowBack = 0xe5c4;
+inline constexpr char16_t arrowDropDown = 0xe5c5;
+inline constexpr char16_t brightnessAuto = 0xe1ab;
+inline constexpr char16_t business = 0xe0af;
+inline constexpr char16_t cancel = 0xe5c9;
+inline constexpr char16_t casino = 0xeb40;
+inline constexpr char16_t check = 0xe5ca;
+inline constexpr char16_t checkCircle = 0xe86c;
+inline constexpr char16_t chevronRight = 0xe5cc;
+inline constexpr char16_t close = 0xe5cd;
+inline constexpr char16_t cloudDownload = 0xe2c0;
+inline constexpr char16_t cloudQueue = 0xe2c2;
+inline constexpr char16_t contentCopy = 0xe14d;
+inline constexpr char16_t darkMode = 0xe51c;
+inline constexpr char16_t deleteIcon = 0xe872;
+inline constexpr char16_t edit = 0xe3c9;
+inline constexpr char16_t error = 0xe000;
+inline constexpr char16_t errorOutline = 0xe001;
+inline constexpr char16_t expandMore = 0xe5cf;
+inline constexpr char16_t feedback = 0xe87f;
+inline constexpr char16_t fingerprint = 0xe90d;
+inline constexpr char16_t folder = 0xe2c7;
+inline constexpr char16_t group = 0xe7ef;
+inline constexpr char16_t info = 0xe88e;
+inline constexpr char16_t infoOutline = 0xe88f;
+inline constexpr char16_t key = 0xe73c;
+inline constexpr char16_t label = 0xe892;
+inline constexpr char16_t lightMode = 0xe518;
+inline constexpr char16_t lock = 0xe897;
+inline constexpr char16_t lockOpen = 0xe898;
+inline constexpr char16_t lockOutline = 0xe899;
+inline constexpr char16_t logout = 0xe9ba;
+inline constexpr char16_t moreVert = 0xe5d4;
+inline constexpr char16_t refresh = 0xe5d5;
+inline constexpr char16_t search = 0xe8b6;
+inline constexpr char16_t security = 0xe32a;
+inline constexpr char16_t settings = 0xe8b8;
+inline constexpr char16_t shield = 0xe9e0;
+inline constexpr char16_t sort = 0xe164;
+inline constexpr char16_t star = 0xe838;
+inline constexpr char16_t starBorder = 0xe83a;
+inline constexpr char16_t timer = 0xe425;
+inline constexpr char16_t update = 0xe923;
+inline constexpr char16_t visibility = 0xe8f4;
+inline constexpr char16_t visibilityOff = 0xe8f5;
+inline constexpr char16_t vpnKey = 0xe0da;
+}  // namespace icons
+
+inline QString glyphText(char16_t codePoint) { return QString(QChar(codePoint)); }
+
+}  // namespace lockmere

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/platform/messaging/ChannelMessenger.h"
+#include "app/platform/ui/TrayManager.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcorotask.h>
+
+#include <functional>
+
+namespace lockmere {
+
+class WindowManager;
+
+// The program lives in the system tray: closing the window hides it, the tray icon brings it
+// back, only the tray menu's "Beenden" ends the program. Also receives the power channel's
+// "suspend", on which it runs the lock callback (the start-up sets it to `lockAll`).
+//
+// Without a tray host there would be no way back to a hidden window: the window is then always
+// shown at start and its close button ends the program.
+class TrayWindowController : public QObject {
+    Q_OBJECT
+public:
+    // The one controller of the process, over the installed window and tray services.
+    static TrayWindowController& instance();
+
+    TrayWindowController(WindowManager& window, TrayManager& tray,
+                         ChannelMessenger& messenger = ChannelMessenger::instance(), QObject* parent = nullptr);
+    ~TrayWindowController() override;
+
+    // Sets the window up once (size, minimum size, title, start hidden or shown), the tray icon
+    // and the power channel handler. Does nothing once it has completed. The power handler is
+    // installed first and stays installed whatever fails after it; a failing tray set-up is
+    // logged and leaves the program without tray (see above) instead of failing.
+    QCoro::Task<void> initDesktopWindow();
+
+    // Run on the power message "suspend". Independent of initDesktopWindow's outcome.
+    void setLockCallback(std::function<void()> callback);
+
+    bool isInitialised() const { return initialised_; }
+    bool isQuitting() const { return quitting_; }
+    bool hasTray() const { return hasTray_; }
+
+    QCoro::Task<bool> loadStartMinimized();
+    QCoro::Task<void> applyWindowOptions(std::function<void()> callback);
+    void showInitialWindow(bool startMinimized);
+    void onWindowCloseRequested();
+    QCoro::Task<void> initTray();
+    void onTrayEvent(TrayEvent event, const QString& itemKey);
+    QCoro::Task<void> restoreWindow();
+    QCoro::Task<void> quitApplication();
+    void onPowerMessage(const QString& message);
+
+    static QString trayIconPath();
+
+private:
+    WindowManager& window_;
+    TrayManager& tray_;
+    TextMessageChannel powerChannel_;
+    std::function<void()> lockCallback_;
+    QMetaObject::Connection closeConnection_;
+    QMetaObject::Connection trayConnection_;
+    bool initialised_ = false;
+    bool initialising_ = false;
+    bool quitting_ = false;
+    bool hasTray_ = false;
+};
+
+}  // namespace lockmere

@@ -1,0 +1,98 @@
+#include "app/sync/SyncService.h"
+
+#include "app/core/async/Detached.h"
+#include "app/core/errors/Exceptions.h"
+#include "app/core/vault/VaultService.h"
+#include "app/platform/Platform.h"
+#include "app/platform/Preferences.h"
+
+#include <QDebug>
+
+namespace lockmere {
+
+SyncService::SyncService(QObject* parent) : QObject(parent) {
+    debounce_.setSingleShot(true);
+    debounce_.setInterval(syncDebounceMs);
+    connect(&debounce_, &QTimer::timeout, this,
+            [this] { runDetached(syncActiveVault(), QStringLiteral("[SyncService] syncActiveVault")); });
+}
+
+SyncService::~SyncService() = default;
+
+TandrelCloudClient& SyncService::cloudClient() {
+    if (!cloudClient_)
+        cloudClient_ = std::make_unique<TandrelCloudClient>();
+    return *cloudClient_;
+}
+
+std::shared_ptr<SyncBackend> SyncService::createBackend(SyncProvider) {
+    // The provider backends (own cloud, Dropbox, Google Drive, OneDrive) are not part of this
+    // build yet; a restored provider stays without backend and is not synchronised.
+    return nullptr;
+}
+
+QCoro::Task<bool> SyncService::restoreProvider() {
+    std::optional<QString> saved;
+    try {
+        saved = Platform::preferences().string(providerPreferenceKey());
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[SyncService] restoreProvider:" << lockmere::errorText(e);
+        co_return false;
+    }
+    if (!saved)
+        co_return false;
+    const std::optional<SyncProvider> provider = enumFromName<SyncProvider>(*saved);
+    if (!provider || *provider == SyncProvider::local)
+        co_return false;
+    provider_ = *provider;
+    backend_ = createBackend(*provider);
+    emit changed();
+    if (std::shared_ptr<SyncBackend> backend = backend_) {
+        QPointer<SyncService> self(this);
+        auto connectQuietly = [](std::shared_ptr<SyncBackend> target,
+                                 QPointer<SyncService> owner) -> QCoro::Task<void> {
+            try {
+                co_await target->connect();
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "[SyncService] connect failed:" << lockmere::errorText(e);
+            }
+            if (owner)
+                emit owner->changed();
+        };
+        runDetached(connectQuietly(backend, self), QStringLiteral("[SyncService] connect"));
+    }
+    co_return true;
+}
+
+void SyncService::scheduleSync() { debounce_.start(); }
+
+bool SyncService::canSync() const {
+    return vaultService_ && vaultService_->isUnlockedWithData() && backend_ && provider_ != SyncProvider::local &&
+           !syncing_;
+}
+
+QCoro::Task<void> SyncService::syncActiveVault() {
+    if (!canSync())
+        co_return;
+    // The transfer itself belongs to the provider backends, which are not built yet.
+    co_return;
+}
+
+QCoro::Task<void> SyncService::syncAfterUnlock() {
+    try {
+        co_await syncActiveVault();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[SyncService] syncAfterUnlock:" << lockmere::errorText(e);
+    }
+}
+
+void linkSyncAndVault(SyncService& sync, VaultService& vault) {
+    QPointer<SyncService> target(&sync);
+    vault.setOnSaved([target] {
+        if (target)
+            target->scheduleSync();
+    });
+    sync.setVaultService(&vault);
+}
+
+}  // namespace lockmere

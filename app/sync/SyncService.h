@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/core/vault/VaultService.h"
+#include "app/sync/SyncBackend.h"
+#include "app/sync/SyncProvider.h"
+#include "app/sync/TandrelCloudClient.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace lockmere {
+
+// The one sync service: the active provider and its backend, and the debounce that turns a
+// burst of saves into one sync of the current vault.
+class SyncService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int syncDebounceMs = 2000;
+    static QString providerPreferenceKey() { return QStringLiteral("sync_active_provider"); }
+
+    explicit SyncService(QObject* parent = nullptr);
+    ~SyncService() override;
+
+    SyncProvider activeProvider() const { return provider_; }
+    bool isSyncing() const { return syncing_; }
+    const std::optional<QString>& errorText() const { return errorText_; }
+
+    void setVaultService(VaultService* vaultService) { vaultService_ = vaultService; }
+    VaultService* vaultService() const { return vaultService_; }
+
+    // The own cloud's client, created on first use (not signed in).
+    TandrelCloudClient& cloudClient();
+
+    // Restores the provider saved in `sync_active_provider`; true when one other than `local`
+    // was restored. Its backend then connects in the background.
+    QCoro::Task<bool> restoreProvider();
+
+    // (Re)starts the 2-second debounce after which the active vault is synchronised.
+    void scheduleSync();
+    bool isSyncScheduled() const { return debounce_.isActive(); }
+    int scheduledSyncRemainingMs() const { return debounce_.isActive() ? debounce_.remainingTime() : 0; }
+
+    // Synchronises the current vault when it is unlocked, a backend other than `local` is active
+    // and no sync is running; failures are swallowed.
+    QCoro::Task<void> syncActiveVault();
+    // The same, started after each entry into the unlocked state.
+    QCoro::Task<void> syncAfterUnlock();
+
+    bool isSyncConnected() const { return backend_ && backend_->isConnected(); }
+    bool isAwaitingOAuth() const { return awaitingOAuth_; }
+
+signals:
+    void changed();
+
+private:
+    bool canSync() const;
+    // The backend of a provider; none while that provider's backend is not available.
+    std::shared_ptr<SyncBackend> createBackend(SyncProvider provider);
+
+    SyncProvider provider_ = SyncProvider::local;
+    std::shared_ptr<SyncBackend> backend_;
+    std::unique_ptr<TandrelCloudClient> cloudClient_;
+    QPointer<VaultService> vaultService_;
+    QTimer debounce_;
+    bool syncing_ = false;
+    bool awaitingOAuth_ = false;
+    std::optional<QString> errorText_;
+};
+
+// Start-up link: the vault service's on-saved callback becomes the sync debounce, and the sync
+// service keeps the vault service.
+void linkSyncAndVault(SyncService& sync, VaultService& vault);
+
+}  // namespace lockmere

@@ -1,0 +1,106 @@
+// Filtering and sorting the vault list must fit in one frame (16 ms) for 10,000 entries, so
+// that typing in the search field never stutters.
+
+#include "app/core/model/VaultEntryRef.h"
+#include "app/entries/list/ReusedPasswords.h"
+#include "app/entries/list/VaultListFilter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QList>
+#include <QString>
+
+namespace {
+
+using namespace lockmere;
+
+// Deterministic entries that look like a real vault: mixed-case titles, user names, some
+// e-mails, websites, categories, tags and custom fields, about one in ten favourites.
+QList<VaultEntry> generatedEntries(int count) {
+    static const char* const words[] = {"Bank",   "Mail",   "Shop",    "Cloud",  "Forum", "Server", "Router",
+                                        "Konto",  "Arbeit", "Privat",  "Spiele", "Reise", "Musik",  "Zeitung",
+                                        "Bücher", "Amt",    "Versand", "Strom",  "Handy", "Schule"};
+    static const char* const categories[] = {"Login", "Email", "Banking", "Social", "Shopping", "Development"};
+    constexpr int kWords = sizeof(words) / sizeof(words[0]);
+    quint64 state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state](int bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((state >> 33) % static_cast<quint64>(bound));
+    };
+    QList<VaultEntry> entries;
+    entries.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString a = QString::fromUtf8(words[next(kWords)]);
+        const QString b = QString::fromUtf8(words[next(kWords)]);
+        VaultEntry e;
+        e.id = QStringLiteral("%1-0000-4000-8000-000000000000").arg(i, 8, 16, QLatin1Char('0'));
+        e.title = a + QLatin1Char(' ') + b + QLatin1Char(' ') + QString::number(i);
+        e.username = b.toLower() + QStringLiteral(".user") + QString::number(next(1000));
+        e.password = QStringLiteral("pw-") + QString::number(next(count));
+        if (next(3) == 0)
+            e.email = a.toLower() + QStringLiteral("@example.org");
+        e.website = QStringLiteral("https://www.") + a.toLower() + QStringLiteral(".example.com/login");
+        e.notes = QStringLiteral("Notizen zu ") + a;
+        if (next(2) == 0)
+            e.category = QString::fromUtf8(categories[next(6)]);
+        for (int t = next(4); t > 0; --t)
+            e.tags.append(QString::fromUtf8(words[next(kWords)]).toLower());
+        if (next(4) == 0)
+            e.customFields.append(CustomField::create(QStringLiteral("Kundennummer"), QString::number(next(99999))));
+        e.favorite = next(10) == 0;
+        e.createdAt = 1'600'000'000'000 + next(1'000'000'000);
+        e.modifiedAt = e.createdAt + next(1'000'000);
+        entries.append(std::move(e));
+    }
+    return entries;
+}
+
+void runFilter(benchmark::State& state, const QString& query, SortMode mode) {
+    const QList<VaultEntry> entries = generatedEntries(static_cast<int>(state.range(0)));
+    const auto self = [](const VaultEntry& e) -> const VaultEntry& { return e; };
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        VaultListFilterState filter;  // a fresh memo, so every iteration filters and sorts
+        filter.query = query;
+        filter.sortMode = mode;
+        auto result = filterAndSortEntries(filter, entries, self, true);
+        rows = result->size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_FilterAndSort_EmptyQuery(benchmark::State& state) { runFilter(state, {}, SortMode::alphabetical); }
+void BM_FilterAndSort_TypicalQuery(benchmark::State& state) {
+    runFilter(state, QStringLiteral("bank"), SortMode::alphabetical);
+}
+void BM_FilterAndSort_EmptyQueryLastModified(benchmark::State& state) { runFilter(state, {}, SortMode::lastModified); }
+void BM_FilterAndSort_NoMatchQuery(benchmark::State& state) {
+    runFilter(state, QStringLiteral("xyzzy"), SortMode::alphabetical);
+}
+
+void BM_FilterAndSort_MemoHit(benchmark::State& state) {
+    const QList<VaultEntry> entries = generatedEntries(static_cast<int>(state.range(0)));
+    const auto self = [](const VaultEntry& e) -> const VaultEntry& { return e; };
+    VaultListFilterState filter;
+    filterAndSortEntries(filter, entries, self, true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(filterAndSortEntries(filter, entries, self, true));
+}
+
+void BM_ReusedPasswordEntryIds(benchmark::State& state) {
+    QList<VaultEntryRef> refs;
+    for (const auto& e : generatedEntries(static_cast<int>(state.range(0))))
+        refs.append(VaultEntryRef{e, QStringLiteral("v"), QStringLiteral("Tresor"), false});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reusedPasswordEntryIds(refs));
+}
+
+}  // namespace
+
+BENCHMARK(BM_FilterAndSort_EmptyQuery)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAndSort_TypicalQuery)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAndSort_EmptyQueryLastModified)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAndSort_NoMatchQuery)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAndSort_MemoHit)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReusedPasswordEntryIds)->Arg(10'000)->Unit(benchmark::kMillisecond);

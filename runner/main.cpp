@@ -1,0 +1,54 @@
+// The shell program: creates the main window, loads the application module from the folder
+// `data` next to this program, hands it the command-line arguments and runs the event loop.
+
+#include <QApplication>
+#include <QDir>
+#include <QLibrary>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+// The module's entry point; it receives the arguments after the program name.
+using AppMain = int (*)(int argc, char** argv);
+constexpr char kEntryPoint[] = "lockmere_app_main";
+// The module finds the window it attaches to by this name.
+constexpr char kMainWindowName[] = "lockmereMainWindow";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+
+    QWidget window;
+    window.setObjectName(QString::fromLatin1(kMainWindowName));
+    window.setWindowTitle(QStringLiteral("Lockmere"));
+    window.move(100, 100);
+    window.resize(480, 800);
+#ifdef Q_OS_WIN
+    // Keep the window's content out of screenshots and screen sharing.
+    SetWindowDisplayAffinity(reinterpret_cast<HWND>(window.winId()), 0x11);
+#endif
+
+    // Resolved from the program's own folder, never from the current directory.
+    const QString modulePath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so"));
+    QLibrary module(modulePath);
+    const auto entry = reinterpret_cast<AppMain>(module.resolve(kEntryPoint));
+    if (!entry) {
+        std::fprintf(stderr, "lockmere: cannot load %s: %s\n", qUtf8Printable(modulePath),
+                     qUtf8Printable(module.errorString()));
+        return 1;
+    }
+    if (const int result = entry(argc - 1, argv + 1); result != 0)
+        return result;
+
+    // Shown with the first frame; the module may hide it again (start in the tray).
+    QTimer::singleShot(0, &window, [&window] { window.show(); });
+    return application.exec();
+}

@@ -1,0 +1,137 @@
+#include "tests/core/vault/VaultFixtures.h"
+
+#include <limits>
+
+using namespace lockmere;
+using namespace lockmere::test;
+
+class VaultServiceLock : public VaultServiceTest {
+protected:
+    // Two vaults with their own keys: "a" current, "b" opened in the background.
+    void unlockTwo() {
+        kdfA = minimumKdf();
+        kdfB = minimumKdf();
+        installVaults({{makeRecord("a", true), personalFile("pa", dataWithTitles({"A"}), kdfA)},
+                       {makeRecord("b"), personalFile("pb", dataWithTitles({"B"}), kdfB)}});
+        runTask(service->initialize());
+        VaultKeyMap keys;
+        keys.emplace("a", deriveKeyNow("pa", kdfA));
+        keys.emplace("b", deriveKeyNow("pb", kdfB));
+        runTask(service->unlockWithStoredKeys(keys));
+        runTask(service->waitForBackgroundUnlock());
+        ASSERT_TRUE(service->isUnlockedWithData());
+        ASSERT_EQ(service->sessions().ids(), QStringList({"b"}));
+    }
+
+    void observeWipes() {
+        service->setKeyWipeObserverForTesting(
+            [this](const SecureBytes& key) { wiped.emplace_back(key.data(), key.size() == 32 && key.isAllZero()); });
+    }
+    bool wasWipedToZero(const unsigned char* buffer) const {
+        for (const auto& [address, zero] : wiped) {
+            if (address == buffer)
+                return zero;
+        }
+        return false;
+    }
+
+    KdfParams kdfA;
+    KdfParams kdfB;
+    std::vector<std::pair<const unsigned char*, bool>> wiped;
+};
+
+TEST_F(VaultServiceLock, EverySessionBufferIsZeroAfterLockAll) {
+    unlockTwo();
+    observeWipes();
+    const VaultSession& session = *service->sessions().find("b");
+    const std::vector<const unsigned char*> buffers = {session.masterKey.data(), session.vaultKey->data()};
+
+    service->lockAll();
+    for (const unsigned char* buffer : buffers)
+        EXPECT_TRUE(wasWipedToZero(buffer));
+    EXPECT_EQ(wiped.size(), 4u);  // the session's two keys and the current vault's two
+    for (const auto& entry : wiped)
+        EXPECT_TRUE(entry.second);
+    EXPECT_TRUE(service->sessions().isEmpty());
+    EXPECT_EQ(service->state(), VaultState::locked);
+    EXPECT_FALSE(service->masterKeyCopy().has_value());
+    EXPECT_FALSE(service->data().has_value());
+    EXPECT_FALSE(service->file().has_value());
+    EXPECT_FALSE(service->autoLockTimer().isActive());
+}
+
+TEST_F(VaultServiceLock, LockCurrentVaultKeepsOtherSessionsAndWipesTheParkedCopy) {
+    unlockTwo();
+    service->lockCurrentVault();
+    EXPECT_EQ(service->state(), VaultState::locked);
+    EXPECT_EQ(service->currentRecord()->id, "a");
+    ASSERT_EQ(service->sessions().ids(), QStringList({"b"}));  // stays until the next lockAll
+
+    // "b" opens by password and becomes current while its background copy is still parked.
+    runTask(service->unlockWithPassword("pb"));
+    ASSERT_EQ(service->currentRecord()->id, "b");
+    ASSERT_TRUE(service->sessions().contains("b"));
+    observeWipes();
+    const VaultSession& parked = *service->sessions().find("b");
+    const std::vector<const unsigned char*> buffers = {parked.masterKey.data(), parked.vaultKey->data()};
+
+    service->lockCurrentVault();
+    EXPECT_FALSE(service->sessions().contains("b"));
+    for (const unsigned char* buffer : buffers)
+        EXPECT_TRUE(wasWipedToZero(buffer));
+}
+
+TEST_F(VaultServiceLock, AutoLockFollowsTheVaultSetting) {
+    unlockTwo();
+    AutoLockTimer& timer = service->autoLockTimer();
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.intervalMs(), 5 * 60'000);
+
+    // Activity restarts the timer from its full length.
+    processEventsFor(30);
+    const qint64 before = timer.remainingMs();
+    service->onUserActivity();
+    EXPECT_GT(timer.remainingMs(), before);
+
+    // 0 minutes: no timer, and activity starts none.
+    VaultSettings off = service->data()->settings;
+    off.autoLockMinutes = 0;
+    service->updateSettings(off);
+    EXPECT_FALSE(timer.isActive());
+    service->onUserActivity();
+    EXPECT_FALSE(timer.isActive());
+
+    // A setting far beyond the 32-bit millisecond range neither overflows nor fires early.
+    VaultSettings longOne = service->data()->settings;
+    longOne.autoLockMinutes = 40'000;
+    service->updateSettings(longOne);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.intervalMs(), qint64(40'000) * 60'000);
+    EXPECT_GT(timer.remainingMs(), qint64(std::numeric_limits<int>::max()));
+    processEventsFor(30);
+    EXPECT_TRUE(service->isUnlockedWithData());
+}
+
+TEST_F(VaultServiceLock, TheTimerLocksEverythingOnlyWhileUnlocked) {
+    unlockTwo();
+    // Fired while the state is not `unlocked` (a switch to a locked vault keeps the timer): nothing happens.
+    service->setVaultState(VaultState::locked);
+    emit service->autoLockTimer().expired();
+    EXPECT_TRUE(service->data().has_value());
+    EXPECT_EQ(service->sessions().size(), 1u);
+
+    service->setVaultState(VaultState::unlocked);
+    emit service->autoLockTimer().expired();
+    EXPECT_EQ(service->state(), VaultState::locked);
+    EXPECT_FALSE(service->data().has_value());
+    EXPECT_TRUE(service->sessions().isEmpty());
+
+    // Activity while locked starts nothing.
+    service->onUserActivity();
+    EXPECT_FALSE(service->autoLockTimer().isActive());
+}
+
+TEST_F(VaultServiceLock, LockingWithoutAKnownPathLeavesTheServiceUninitialized) {
+    service->lockAll();
+    EXPECT_EQ(service->state(), VaultState::uninitialized);
+}

@@ -1,0 +1,135 @@
+// Screenshots of the vault list for looking at it, not a check: disabled by default, run with
+//   QT_QPA_PLATFORM=offscreen build/t/tests/test_entries --gtest_also_run_disabled_tests
+//       --gtest_filter='VaultListScreenshots*'
+// The PNGs land in the build folder's `shots` (or $LOCKMERE_SHOTS_DIR).
+
+#include "app/entries/list/EntryListView.h"
+#include "app/entries/list/VaultListTab.h"
+#include "app/entries/list/VaultSearchBar.h"
+#include "app/shell/frame/Navigator.h"
+#include "app/shell/frame/OverlayRoot.h"
+#include "app/shell/theme/AppFonts.h"
+#include "app/shell/theme/AppTheme.h"
+
+#include "tests/entries/list/FakeListSource.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace lockmere {
+namespace {
+
+using test::listEntry;
+using test::vaultRecord;
+
+QString shotsDir() {
+    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void save(QWidget* widget, const QString& name) {
+    test::processEventsFor(80);
+    const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
+    EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+}
+
+QList<VaultEntry> sampleEntries() {
+    return {
+        listEntry("1", "Sparkasse",
+                  [](VaultEntry& e) {
+                      e.username = "max.mustermann";
+                      e.category = "Banking";
+                      e.password = "gleich";
+                      e.favorite = true;
+                  }),
+        listEntry("2", "GitHub",
+                  [](VaultEntry& e) {
+                      e.email = "max@example.org";
+                      e.category = "Development";
+                      e.otp = TotpConfig{"JBSWY3DPEHPK3PXP"};
+                      e.tags = {"arbeit", "code", "wichtig", "privat", "zwei"};
+                  }),
+        listEntry("3", "Web-Mail",
+                  [](VaultEntry& e) {
+                      e.website = "https://mail.example.org/login";
+                      e.password = "gleich";
+                      e.tags = {"privat"};
+                  }),
+        listEntry("4", "Router"),
+        listEntry("5", "Ein sehr langer Titel, der nicht mehr in eine Zeile passt und gekürzt wird",
+                  [](VaultEntry& e) {
+                      e.username = "ein.ebenso.langer.benutzername@eine-lange-domain.example.org";
+                      e.category = "Login";
+                  }),
+    };
+}
+
+void shoot(bool dark, const QString& suffix) {
+    AppFonts::load();
+    applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
+    auto* source = new test::FakeListSource;
+    source->vaults.append({vaultRecord("default", "Privat"), sampleEntries()});
+    source->vaults.append({vaultRecord("work", "Firma", true), {listEntry("w1", "Server", [](VaultEntry& e) {
+                               e.username = "admin";
+                               e.password = "gleich";
+                           })}});
+    source->vaults.append({vaultRecord("old", "Archiv"), {}, false});
+    source->currentId = "default";
+
+    QWidget root;
+    root.resize(480, 800);
+    markOverlayRoot(&root);
+    auto* navigator = new Navigator(&root);
+    navigator->resize(480, 800);
+    auto* tab = new VaultListTab(source);
+    source->setParent(tab);
+    navigator->push(tab, {QStringLiteral("/home")});
+    root.show();
+    save(&root, "vault-list-" + suffix);
+
+    tab->listView()->openSwipe(0, EntryListView::SwipeSide::start);
+    tab->listView()->openSwipe(1, EntryListView::SwipeSide::end);
+    save(&root, "vault-list-swipe-end-" + suffix);
+    tab->listView()->openSwipe(0, EntryListView::SwipeSide::start);
+    save(&root, "vault-list-swipe-start-" + suffix);
+    tab->listView()->closeSwipe();
+
+    source->setVaultVisible("work", true);
+    tab->onTagsChanged({"privat"});
+    save(&root, "vault-list-grouped-" + suffix);
+    tab->searchBar()->toggleTagPanel();
+    save(&root, "vault-list-tag-panel-" + suffix);
+    tab->searchBar()->toggleTagPanel();
+    tab->onTagsChanged({});
+
+    tab->searchBar()->searchField()->setText("nichts");
+    tab->setQuery("nichts");
+    save(&root, "vault-list-no-match-" + suffix);
+    tab->searchBar()->clearSearchField();
+    tab->setQuery({});
+    source->selected.clear();
+    source->vault("default").entries.clear();
+    source->notify();
+    save(&root, "vault-list-welcome-" + suffix);
+
+    root.resize(1000, 700);
+    navigator->resize(1000, 700);
+    source->vault("default").entries = sampleEntries();
+    source->notify();
+    save(&root, "vault-list-wide-" + suffix);
+}
+
+TEST(VaultListScreenshots, DISABLED_BothThemes) {
+    shoot(true, "dark");
+    shoot(false, "light");
+}
+
+}  // namespace
+}  // namespace lockmere

@@ -1,0 +1,145 @@
+#include "app/entries/list/VaultListFilter.h"
+#include "app/entries/list/VaultSearchBar.h"
+#include "app/entries/widgets/CategoryChip.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace lockmere {
+namespace {
+
+using test::waitUntil;
+
+class VaultSearchBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bar = std::make_unique<VaultSearchBar>();
+        bar->resize(480, 300);
+        bar->show();
+    }
+
+    // What the tab does with the bar's reports: keep them and hand them back.
+    void actLikeTheTab() {
+        QObject::connect(bar.get(), &VaultSearchBar::tagsChanged, bar.get(), [this](const QStringList& tags) {
+            auto in = bar->inputs();
+            in.selectedTags = tags;
+            bar->setInputs(in);
+        });
+    }
+
+    std::unique_ptr<VaultSearchBar> bar;
+};
+
+TEST_F(VaultSearchBarTest, ReportsTheTypedTextOnceAfterTheDebounceUntrimmed) {
+    QSignalSpy reports(bar.get(), &VaultSearchBar::queryChanged);
+    QElapsedTimer typing;
+    typing.start();
+    QTest::keyClicks(bar->searchField(), QStringLiteral(" bank "));
+    EXPECT_TRUE(bar->isDebouncePending());
+    EXPECT_TRUE(reports.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }, 2000));
+    EXPECT_GE(typing.elapsed(), VaultSearchBar::kDebounceMs - 10) << "not before the wait is over";
+    test::processEventsFor(VaultSearchBar::kDebounceMs + 50);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0][0].toString(), QStringLiteral(" bank "));
+}
+
+TEST_F(VaultSearchBarTest, ClearReportsEmptyAtOnceAndDropsThePendingReport) {
+    QSignalSpy reports(bar.get(), &VaultSearchBar::queryChanged);
+    EXPECT_FALSE(bar->clearButton()->isVisible()) << "no clear button without text";
+    QTest::keyClicks(bar->searchField(), QStringLiteral("abc"));
+    EXPECT_TRUE(bar->clearButton()->isVisible());
+    bar->clearButton()->trigger();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0][0].toString(), QString());
+    EXPECT_TRUE(bar->searchField()->text().isEmpty());
+    EXPECT_FALSE(bar->clearButton()->isVisible());
+    test::processEventsFor(VaultSearchBar::kDebounceMs + 100);
+    EXPECT_EQ(reports.size(), 1) << "the pending report never arrives";
+}
+
+TEST_F(VaultSearchBarTest, NoTagsMeansNoTagFilterAndNoCategoriesMeansNoChipRow) {
+    EXPECT_FALSE(bar->tagButton()->isVisible());
+    EXPECT_FALSE(bar->tagPanel()->isVisible());
+    EXPECT_FALSE(bar->categoryRow()->isVisible());
+    bar->toggleTagPanel();
+    EXPECT_FALSE(bar->tagPanel()->isVisible()) << "no panel without tags";
+
+    bar->setInputs({{"Login"}, std::nullopt, {"a"}, {}});
+    EXPECT_TRUE(bar->tagButton()->isVisible());
+    EXPECT_TRUE(bar->categoryRow()->isVisible());
+}
+
+TEST_F(VaultSearchBarTest, CategoryChipsReportTheirValueEvenWhenAlreadySelected) {
+    QSignalSpy reports(bar.get(), &VaultSearchBar::categoryChanged);
+    bar->setInputs({{"Login", "Banking"}, QString("Banking"), {}, {}});
+    const auto chips = bar->categoryChips();
+    ASSERT_EQ(chips.size(), 4);
+    QStringList names;
+    for (auto* chip : chips)
+        names.append(chip->name());
+    EXPECT_EQ(names, (QStringList{"Alle", "Favoriten", "Login", "Banking"}));
+    EXPECT_FALSE(chips[0]->isSelected());
+    EXPECT_TRUE(chips[3]->isSelected());
+
+    QTest::mouseClick(chips[3], Qt::LeftButton);
+    QTest::mouseClick(chips[1], Qt::LeftButton);
+    QTest::mouseClick(chips[0], Qt::LeftButton);
+    ASSERT_EQ(reports.size(), 3);
+    EXPECT_EQ(reports[0][0].value<std::optional<QString>>(), QString("Banking"));
+    EXPECT_EQ(reports[1][0].value<std::optional<QString>>(), kFavoritesCategory);
+    EXPECT_EQ(reports[2][0].value<std::optional<QString>>(), std::nullopt);
+}
+
+TEST_F(VaultSearchBarTest, TagSelectionRowAndPanel) {
+    actLikeTheTab();
+    QSignalSpy reports(bar.get(), &VaultSearchBar::tagsChanged);
+    bar->setInputs({{}, std::nullopt, {"arbeit", "privat", "wichtig"}, {}});
+    EXPECT_FALSE(bar->selectedTagsRow()->isVisible());
+
+    bar->toggleTagFilter("wichtig");
+    bar->toggleTagFilter("arbeit");
+    EXPECT_EQ(bar->inputs().selectedTags, (QStringList{"wichtig", "arbeit"})) << "selection order";
+    ASSERT_TRUE(bar->selectedTagsRow()->isVisible());
+    ASSERT_EQ(bar->selectedTagChips().size(), 3);
+    EXPECT_EQ(bar->selectedTagChips()[2]->text(), QStringLiteral("Alle Tags entfernen"));
+
+    // The panel hides the row of selected tags while it is open.
+    bar->toggleTagPanel();
+    EXPECT_TRUE(bar->tagPanel()->isVisible());
+    EXPECT_FALSE(bar->selectedTagsRow()->isVisible());
+    const auto panelChips = bar->tagPanelChips();
+    ASSERT_EQ(panelChips.size(), 3);
+    EXPECT_TRUE(panelChips[0]->isSelected());
+    EXPECT_FALSE(panelChips[1]->isSelected());
+    QTest::mouseClick(bar->tagPanelChips()[0], Qt::LeftButton);
+    EXPECT_EQ(bar->inputs().selectedTags, QStringList{"wichtig"});
+    bar->toggleTagPanel();
+    EXPECT_TRUE(bar->selectedTagsRow()->isVisible());
+
+    // "Zurücksetzen" and "Alle Tags entfernen" both clear the selection.
+    bar->toggleTagPanel();
+    ASSERT_TRUE(bar->resetTagsButton()->isVisible());
+    QTest::mouseClick(bar->resetTagsButton(), Qt::LeftButton);
+    EXPECT_TRUE(bar->inputs().selectedTags.isEmpty());
+    EXPECT_FALSE(bar->resetTagsButton()->isVisible());
+    bar->toggleTagPanel();
+
+    bar->toggleTagFilter("privat");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mouseClick(bar->selectedTagChips().last(), Qt::LeftButton);
+    EXPECT_TRUE(bar->inputs().selectedTags.isEmpty());
+    EXPECT_EQ(reports.last()[0].toStringList(), QStringList{});
+}
+
+}  // namespace
+}  // namespace lockmere

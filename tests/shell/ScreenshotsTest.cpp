@@ -1,0 +1,135 @@
+// Screenshots for looking at the program's screens, not a check: disabled by default, run with
+//   QT_QPA_PLATFORM=offscreen build/t/tests/test_shell --gtest_also_run_disabled_tests
+//       --gtest_filter='Screenshots*'
+// The PNGs land in the build folder's `shots` (or $LOCKMERE_SHOTS_DIR).
+
+#include "app/shell/frame/AppBar.h"
+#include "app/shell/frame/AppDialog.h"
+#include "app/shell/frame/OverlayRoot.h"
+#include "app/shell/frame/Page.h"
+#include "app/shell/frame/SnackbarHost.h"
+#include "app/shell/theme/AppTheme.h"
+#include "app/shell/widgets/Chip.h"
+#include "app/shell/widgets/FlowLayout.h"
+#include "app/shell/widgets/IconActionButton.h"
+#include "app/shell/widgets/MaterialIcons.h"
+#include "app/shell/widgets/MaxWidthBody.h"
+#include "app/shell/widgets/ProgressCircle.h"
+#include "app/shell/widgets/SectionLabel.h"
+#include "app/shell/widgets/SheetHeader.h"
+#include "app/shell/widgets/ToggleSwitch.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace lockmere {
+namespace {
+
+QString shotsDir() {
+    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void save(QWidget* widget, const QString& name) {
+    test::processEventsFor(50);
+    const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
+    EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+}
+
+QWidget* gallery() {
+    auto* page = new Page(QStringLiteral("Einstellungen"));
+    page->appBar()->addAction(new IconActionButton(icons::sort, QStringLiteral("Sortieren"), [] {}));
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 8, 16, 16);
+    layout->setSpacing(10);
+    layout->addWidget(new SectionLabel(QStringLiteral("SICHERHEIT")));
+    auto* card = new QFrame;
+    card->setProperty("card", true);
+    auto* cardLayout = new QHBoxLayout(card);
+    cardLayout->setContentsMargins(16, 12, 8, 12);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(new QLabel(QStringLiteral("Automatische Sperre")));
+    auto* sub = new QLabel(QStringLiteral("5 Minuten"));
+    sub->setProperty("role", QStringLiteral("secondary"));
+    texts->addWidget(sub);
+    cardLayout->addLayout(texts, 1);
+    auto* toggle = new ToggleSwitch;
+    toggle->setChecked(true);
+    cardLayout->addWidget(toggle);
+    cardLayout->addWidget(new ToggleSwitch);
+    cardLayout->addWidget(new IconActionButton(icons::contentCopy, QStringLiteral("Kopieren"), [] {}));
+    layout->addWidget(card);
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(QStringLiteral("Master-Passwort"));
+    layout->addWidget(field);
+    auto* bad = new QLineEdit(QStringLiteral("zu kurz"));
+    bad->setProperty("error", true);
+    layout->addWidget(bad);
+    auto* chips = new QWidget;
+    auto* flow = new FlowLayout(chips);
+    auto* all = new Chip(QStringLiteral("Alle"), icons::apps);
+    all->setSelected(true);
+    flow->addWidget(all);
+    flow->addWidget(new Chip(QStringLiteral("Favoriten"), icons::starBorder));
+    auto* tag = new Chip(QStringLiteral("privat"), icons::label);
+    tag->setDeletable(true);
+    tag->setSelected(true);
+    flow->addWidget(tag);
+    auto* small = new Chip(QStringLiteral("+2"));
+    small->setCompact(true);
+    flow->addWidget(small);
+    layout->addWidget(chips);
+    layout->addWidget(new QPushButton(QStringLiteral("Tresor erstellen")));
+    auto* outlined = new QPushButton(QStringLiteral("Abbrechen"));
+    outlined->setProperty("variant", QStringLiteral("outlined"));
+    layout->addWidget(outlined);
+    auto* text = new QPushButton(QStringLiteral("Zurück"));
+    text->setProperty("variant", QStringLiteral("text"));
+    layout->addWidget(text, 0, Qt::AlignLeft);
+    layout->addWidget(new ProgressCircle(24), 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    page->setBody(new MaxWidthBody(content));
+    page->setFloatingButton(new QPushButton(QStringLiteral("Neuer Eintrag")));
+    return page;
+}
+
+TEST(Screenshots, DISABLED_SharedElements) {
+    for (bool dark : {true, false}) {
+        applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QWidget root;
+        root.resize(480, 800);
+        markOverlayRoot(&root);
+        auto* layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget* page = gallery();
+        layout->addWidget(page);
+        root.show();
+        showSnackbar(&root, QStringLiteral("Passwort kopiert"), 60000);
+        save(&root, QStringLiteral("widgets-") + theme);
+
+        auto* dialog = new AppDialog(page, QStringLiteral("Eintrag löschen?"));
+        dialog->setMessage(QStringLiteral("Dieser Eintrag wird endgültig gelöscht."));
+        dialog->addAction(QStringLiteral("Abbrechen"), 0);
+        dialog->addAction(QStringLiteral("Löschen"), 1, AppDialog::ActionStyle::destructive);
+        dialog->open();
+        save(dialog, QStringLiteral("dialog-") + theme);
+        save(&root, QStringLiteral("dialog-scrim-") + theme);
+        dialog->done(0);
+        delete dialog;
+    }
+}
+
+}  // namespace
+}  // namespace lockmere

@@ -1,0 +1,63 @@
+#include "app/core/vault/VaultService.h"
+#include "app/platform/Platform.h"
+#include "app/platform/fakes/MemoryPreferences.h"
+#include "app/sync/SyncService.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace lockmere;
+using namespace lockmere::test;
+
+TEST(SyncService, StartsLocalAndDisconnected) {
+    SyncService sync;
+    EXPECT_EQ(sync.activeProvider(), SyncProvider::local);
+    EXPECT_FALSE(sync.isSyncing());
+    EXPECT_FALSE(sync.isSyncConnected());
+    EXPECT_FALSE(sync.isAwaitingOAuth());
+    EXPECT_FALSE(sync.errorText().has_value());
+    EXPECT_FALSE(sync.cloudClient().isSignedIn());
+    EXPECT_EQ(&sync.cloudClient(), &sync.cloudClient());
+}
+
+TEST(SyncService, RestoreProviderReadsTheSavedChoice) {
+    struct Case {
+        std::optional<QVariant> saved;
+        bool restored;
+        SyncProvider provider;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, false, SyncProvider::local},         {QVariant("local"), false, SyncProvider::local},
+        {QVariant("ftp"), false, SyncProvider::local},      {QVariant(42), false, SyncProvider::local},
+        {QVariant("dropbox"), true, SyncProvider::dropbox}, {QVariant("gdrive"), true, SyncProvider::gdrive},
+    };
+    for (const Case& c : cases) {
+        auto preferences = std::make_shared<MemoryPreferences>();
+        if (c.saved)
+            preferences->values[SyncService::providerPreferenceKey()] = *c.saved;
+        Platform::setPreferences(preferences);
+        SyncService sync;
+        QSignalSpy changed(&sync, &SyncService::changed);
+        EXPECT_EQ(runTask(sync.restoreProvider()), c.restored);
+        EXPECT_EQ(sync.activeProvider(), c.provider);
+        EXPECT_EQ(changed.count(), c.restored ? 1 : 0);
+    }
+}
+
+TEST(SyncService, EverySaveRestartsOneDebounce) {
+    SyncService sync;
+    VaultService vault;
+    linkSyncAndVault(sync, vault);
+    EXPECT_EQ(sync.vaultService(), &vault);
+    EXPECT_FALSE(sync.isSyncScheduled());
+
+    sync.scheduleSync();
+    processEventsFor(300);
+    EXPECT_LE(sync.scheduledSyncRemainingMs(), 1750);
+    sync.scheduleSync();  // a burst of saves: the timer starts again from 2 s
+    EXPECT_TRUE(sync.isSyncScheduled());
+    EXPECT_GT(sync.scheduledSyncRemainingMs(), 1900);
+    runTask(sync.syncAfterUnlock());  // nothing to sync while locked and local
+}
