@@ -11,8 +11,8 @@
 #include "app/shell/frame/Navigator.h"
 #include "app/shell/frame/SnackbarHost.h"
 #include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
 #include "app/shell/widgets/ColorHelpers.h"
+#include "app/shell/widgets/GlyphIcon.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -81,8 +81,7 @@ private:
 }  // namespace
 
 QString BreachCheckScreen::idleText() {
-    return QStringLiteral(
-        "Starte die Prüfung, um zu sehen, ob deine Passwörter in bekannten Datenlecks auftauchen.");
+    return QStringLiteral("Starte die Prüfung, um zu sehen, ob deine Passwörter in bekannten Datenlecks auftauchen.");
 }
 
 BreachCheckScreen::BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSettings settings, QWidget* parent)

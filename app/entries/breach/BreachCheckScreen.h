@@ -29,8 +29,7 @@ class CurrentVaultSource;
 class BreachCheckScreen : public Page {
     Q_OBJECT
 public:
-    explicit BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSettings settings = {},
-                               QWidget* parent = nullptr);
+    explicit BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSettings settings = {}, QWidget* parent = nullptr);
     // Closing the screen stops a run: its request is aborted and it ends at its next check
     // point without touching the screen.
     ~BreachCheckScreen() override;

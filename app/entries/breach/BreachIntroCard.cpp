@@ -34,9 +34,10 @@ BreachIntroCard::BreachIntroCard(std::function<void()> onStart, std::function<vo
     heading->setAlignment(Qt::AlignCenter);
     layout->addWidget(heading);
 
-    auto* text = new QLabel(QStringLiteral("Prüft deine Passwörter anonym gegen die HaveIBeenPwned-Datenbank. Es werden "
-                                           "nur die ersten 5 Zeichen des SHA-1-Hashes gesendet (k-Anonymity)."),
-                            this);
+    auto* text =
+        new QLabel(QStringLiteral("Prüft deine Passwörter anonym gegen die HaveIBeenPwned-Datenbank. Es werden "
+                                  "nur die ersten 5 Zeichen des SHA-1-Hashes gesendet (k-Anonymity)."),
+                   this);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     text->setProperty("role", QStringLiteral("secondary"));

@@ -31,7 +31,8 @@ QString BreachResultList::foundHeader(int found) {
 
 QString BreachResultList::safeLine(int safe) {
     return QString::number(safe) + QLatin1Char(' ') +
-           (safe == 1 ? QStringLiteral("Passwort ist") : QStringLiteral("Passwörter sind")) + QStringLiteral(" sicher.");
+           (safe == 1 ? QStringLiteral("Passwort ist") : QStringLiteral("Passwörter sind")) +
+           QStringLiteral(" sicher.");
 }
 
 QString BreachResultList::failedLine(int failed) {
@@ -73,10 +74,10 @@ BreachResultList::BreachResultList(std::function<void()> onRetry, std::function<
 
     failedBox_ = new QFrame(content);
     failedBox_->setObjectName(QStringLiteral("breachFailedBox"));
-    failedBox_->setStyleSheet(QStringLiteral("#breachFailedBox { background: %1; border: 1px solid %2; "
-                                             "border-radius: 8px; }")
-                                  .arg(cssColor(withOpacity(brand::warning, 0.10)),
-                                       cssColor(withOpacity(brand::warning, 0.40))));
+    failedBox_->setStyleSheet(
+        QStringLiteral("#breachFailedBox { background: %1; border: 1px solid %2; "
+                       "border-radius: 8px; }")
+            .arg(cssColor(withOpacity(brand::warning, 0.10)), cssColor(withOpacity(brand::warning, 0.40))));
     auto* failedRow = new QHBoxLayout(failedBox_);
     failedRow->setContentsMargins(12, 8, 8, 8);
     failedRow->setSpacing(10);

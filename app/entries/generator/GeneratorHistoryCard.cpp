@@ -57,8 +57,8 @@ GeneratorHistoryCard::GeneratorHistoryCard(const GeneratorHistoryItem& item, std
     column->addWidget(detail_);
     row->addLayout(column, 1);
 
-    reveal_ = new IconActionButton(icons::visibility, QStringLiteral("Anzeigen"), [this] { setRevealed(!revealed_); },
-                                   std::nullopt, this);
+    reveal_ = new IconActionButton(
+        icons::visibility, QStringLiteral("Anzeigen"), [this] { setRevealed(!revealed_); }, std::nullopt, this);
     row->addWidget(reveal_);
     copy_ = new IconActionButton(icons::contentCopy, QStringLiteral("Kopieren"), std::move(onCopy), std::nullopt, this);
     copy_->setAccessibleName(QStringLiteral("Passwort kopieren"));

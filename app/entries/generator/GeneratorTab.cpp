@@ -20,6 +20,7 @@
 #include "app/shell/widgets/ToggleSwitch.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -192,9 +193,8 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent)
     ends->addStretch(1);
     ends->addWidget(maxLabel);
     layout->addLayout(ends);
-    connect(slider_, &QSlider::valueChanged, this, [this](int value) {
-        changeConfig([value](GeneratorConfig& config) { config.length = value; });
-    });
+    connect(slider_, &QSlider::valueChanged, this,
+            [this](int value) { changeConfig([value](GeneratorConfig& config) { config.length = value; }); });
     // The value follows the handle while it is dragged.
     connect(slider_, &QSlider::sliderMoved, this, [this](int value) {
         QStyleOptionSlider option;
@@ -203,7 +203,8 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent)
         option.maximum = slider_->maximum();
         option.sliderPosition = value;
         option.orientation = Qt::Horizontal;
-        const QRect handle = slider_->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider_);
+        const QRect handle =
+            slider_->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider_);
         QToolTip::showText(slider_->mapToGlobal(QPoint(handle.center().x(), handle.top() - 28)), QString::number(value),
                            slider_);
     });
@@ -245,8 +246,7 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent)
     // 5. Buttons.
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    regenerate_ = new QPushButton(glyphIcon(icons::refresh, ThemeColors::of(this).primary),
-                                  QStringLiteral("Neu generieren"), content);
+    regenerate_ = new QPushButton(QStringLiteral("Neu generieren"), content);
     regenerate_->setProperty("variant", QStringLiteral("outlined"));
     connect(regenerate_, &QPushButton::clicked, this, [this] { regeneratePassword(); });
     buttons->addWidget(regenerate_, 1);
@@ -283,6 +283,7 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent)
     scroll->setWidget(new MaxWidthBody(content));
     setBody(scroll);
 
+    applyThemeColors();
     showConfig(config());
     setCopied(false);
     setPreview(QString());
@@ -296,6 +297,29 @@ GeneratorTab::~GeneratorTab() {
     wipe(preview_);
     previewLabel_->clear();
     exclude_->clear();
+}
+
+void GeneratorTab::changeEvent(QEvent* event) {
+    Page::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyThemeColors();
+}
+
+void GeneratorTab::applyThemeColors() {
+    const ThemeColors& colors = ThemeColors::of(this);
+    const QString slider = QStringLiteral(
+                               "QSlider { min-height: 28px; }"
+                               "QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+                               "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
+                               "QSlider::handle:horizontal { background: %2; width: 18px; height: 18px; "
+                               "margin: -7px 0; border-radius: 9px; }")
+                               .arg(cssColor(colors.outline), cssColor(colors.primary));
+    if (slider_->styleSheet() != slider)
+        slider_->setStyleSheet(slider);
+    regenerate_->setIcon(glyphIcon(icons::refresh, colors.primary));
+    if (copyIconFade_->state() != QAbstractAnimation::Running)
+        copy_->setIcon(
+            glyphIcon(copied_ ? icons::check : icons::contentCopy, copied_ ? colors.hint : colors.onPrimary));
 }
 
 void GeneratorTab::setFadeMsForTesting(int ms) { fadeMsOverride() = ms; }
@@ -382,8 +406,9 @@ QCoro::Task<void> GeneratorTab::regenerate() {
         // Read after the fade-out: changes made meanwhile are included.
         next = generatePassword(config());
     } catch (const std::exception&) {
-        showSnackbar(this, QStringLiteral("Generator-Einstellungen ungültig — bitte mindestens eine Zeichen-Klasse aktivieren."),
-                     3000);
+        showSnackbar(
+            this, QStringLiteral("Generator-Einstellungen ungültig — bitte mindestens eine Zeichen-Klasse aktivieren."),
+            3000);
     }
     setPreview(next);
     wipe(next);

@@ -69,7 +69,12 @@ public:
     // Tests: a shorter fade for tabs created afterwards; 0 or less restores 300 ms.
     static void setFadeMsForTesting(int ms);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Colours that follow the theme: the slider and the button icons.
+    void applyThemeColors();
     GeneratorConfig* storedSettings() const;
     void changeConfig(const std::function<void(GeneratorConfig&)>& change);
     void onClassToggled(int index, bool on);

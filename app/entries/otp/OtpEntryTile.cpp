@@ -62,8 +62,8 @@ OtpEntryTile::OtpEntryTile(const VaultEntry& entry, const std::optional<QString>
     row->setSpacing(14);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(glyphIcon(categoryIcon(entry.category.value_or(QStringLiteral("Sonstiges"))), brand::accent)
-                        .pixmap(26, 26));
+    icon->setPixmap(
+        glyphIcon(categoryIcon(entry.category.value_or(QStringLiteral("Sonstiges"))), brand::accent).pixmap(26, 26));
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;

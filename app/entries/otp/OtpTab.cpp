@@ -154,8 +154,9 @@ QCoro::Task<void> OtpTab::copyOtpCode(QString entryId, QString title) {
     }
     if (!self)
         co_return;
-    showSnackbar(self, copied ? QStringLiteral("OTP-Code für \"") + title + QStringLiteral("\" kopiert")
-                              : QStringLiteral("Kopieren fehlgeschlagen"),
+    showSnackbar(self,
+                 copied ? QStringLiteral("OTP-Code für \"") + title + QStringLiteral("\" kopiert")
+                        : QStringLiteral("Kopieren fehlgeschlagen"),
                  2000);
 }
 

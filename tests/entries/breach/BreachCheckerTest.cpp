@@ -103,13 +103,12 @@ TEST(BreachChecker, OversizedAnswersAreAbortedWhileDownloading) {
         RangeAnswer answer;
     };
     const Case cases[] = {
-        {"more than 1 MiB, no declared length",
-         RangeAnswer{.body = QByteArray(3 * kRangeMaxBytes, ' '), .declareLength = false,
-                     .pauseAfterBytes = kRangeMaxBytes + 4096}},
-        {"more than 50,000 lines", RangeAnswer{.body = QByteArray(80'000, '\n'), .declareLength = false,
-                                               .pauseAfterBytes = 60'000}},
-        {"declared length above 1 MiB", RangeAnswer{.body = QByteArray(2 * kRangeMaxBytes, ' '),
-                                                    .pauseAfterBytes = 0}},
+        {"more than 1 MiB, no declared length", RangeAnswer{.body = QByteArray(3 * kRangeMaxBytes, ' '),
+                                                            .declareLength = false,
+                                                            .pauseAfterBytes = kRangeMaxBytes + 4096}},
+        {"more than 50,000 lines",
+         RangeAnswer{.body = QByteArray(80'000, '\n'), .declareLength = false, .pauseAfterBytes = 60'000}},
+        {"declared length above 1 MiB", RangeAnswer{.body = QByteArray(2 * kRangeMaxBytes, ' '), .pauseAfterBytes = 0}},
     };
     for (const Case& c : cases) {
         RangeStandIn server([&](const QString&) { return c.answer; });

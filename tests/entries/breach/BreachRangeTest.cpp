@@ -103,9 +103,18 @@ TEST(BreachResults, SortPutsFoundFirstByCountThenSafeThenFailed) {
 
 TEST(BreachResults, FormatBreachCountTable) {
     const std::pair<qint64, const char*> cases[] = {
-        {0, "0"},           {3, "3"},          {999, "999"},           {1'000, "1.0k"},
-        {1'234, "1.2k"},    {1'250, "1.3k"},   {999'949, "999.9k"},    {999'999, "1000.0k"},
-        {1'000'000, "1.0 Mio."}, {1'500'000, "1.5 Mio."}, {2'500'000, "2.5 Mio."}, {123'456'789, "123.5 Mio."},
+        {0, "0"},
+        {3, "3"},
+        {999, "999"},
+        {1'000, "1.0k"},
+        {1'234, "1.2k"},
+        {1'250, "1.3k"},
+        {999'949, "999.9k"},
+        {999'999, "1000.0k"},
+        {1'000'000, "1.0 Mio."},
+        {1'500'000, "1.5 Mio."},
+        {2'500'000, "2.5 Mio."},
+        {123'456'789, "123.5 Mio."},
     };
     for (const auto& [n, text] : cases)
         EXPECT_EQ(formatBreachCount(n), QString::fromUtf8(text)) << n;

@@ -38,9 +38,7 @@ RangeStandIn::~RangeStandIn() {
     }
 }
 
-QString RangeStandIn::baseAddress() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(server_->serverPort());
-}
+QString RangeStandIn::baseAddress() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_->serverPort()); }
 
 void RangeStandIn::releaseHeld() {
     const auto held = std::exchange(held_, {});

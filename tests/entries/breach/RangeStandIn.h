@@ -21,7 +21,7 @@ namespace lockmere::test {
 struct RangeAnswer {
     int status = 200;
     QByteArray body;
-    bool declareLength = true;  // send Content-Length (else the body ends when the connection closes)
+    bool declareLength = true;   // send Content-Length (else the body ends when the connection closes)
     qint64 declaredLength = -1;  // a Content-Length other than the body's size
     int delayMs = 0;             // wait before answering
     bool hold = false;           // answer only after releaseHeld()
@@ -51,7 +51,7 @@ private:
     struct Connection {
         QByteArray request;
         RangeAnswer answer;
-        QByteArray pending;  // response bytes not yet written
+        QByteArray pending;   // response bytes not yet written
         qint64 pauseAt = -1;  // offset in `pending` where the pause starts
         bool started = false;
         bool done = false;

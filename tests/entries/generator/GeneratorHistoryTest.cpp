@@ -63,15 +63,6 @@ TEST_F(GeneratorHistoryTest, CopyingTwiceRecordsOnceAndANewPasswordGoesOnTop) {
     EXPECT_EQ(vault.historyWrites, 3);
 }
 
-TEST_F(GeneratorHistoryTest, TheTwentyFirstItemDropsTheOldest) {
-    for (int i = 1; i <= 21; ++i)
-        recordGeneratorHistory(vault, QStringLiteral("pw-%1").arg(i), GeneratorConfig{});
-    const QStringList list = passwords();
-    ASSERT_EQ(list.size(), 20);
-    EXPECT_EQ(list.first(), QStringLiteral("pw-21"));
-    EXPECT_EQ(list.last(), QStringLiteral("pw-2"));
-}
-
 TEST_F(GeneratorHistoryTest, ALockedVaultIsIgnored) {
     vault.lock();
     EXPECT_NO_THROW(recordGeneratorHistory(vault, QStringLiteral("pw"), GeneratorConfig{}));

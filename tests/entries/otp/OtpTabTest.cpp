@@ -34,7 +34,9 @@ VaultData vaultWith(QList<VaultEntry> entries) {
 
 class OtpTabTest : public ::testing::Test {
 protected:
-    void SetUp() override { Clock::setForTesting([this] { return now; }); }
+    void SetUp() override {
+        Clock::setForTesting([this] { return now; });
+    }
     void TearDown() override { Clock::setForTesting({}); }
 
     qint64 now = 59'000;

@@ -19,6 +19,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -38,7 +41,7 @@ QString shotsDir() {
 
 // Shows `page` in a window of the program's size and saves it in both themes.
 template <typename Make>
-void shoot(const QString& name, Make make) {
+void shoot(const QString& name, Make make, bool scrollToEnd = false) {
     for (bool dark : {true, false}) {
         applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
         QWidget root;
@@ -46,9 +49,15 @@ void shoot(const QString& name, Make make) {
         markOverlayRoot(&root);
         auto* layout = new QVBoxLayout(&root);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(make());
+        QWidget* page = make();
+        layout->addWidget(page);
         root.show();
         processEventsFor(700);
+        if (scrollToEnd) {
+            for (QScrollArea* area : page->findChildren<QScrollArea*>())
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            processEventsFor(100);
+        }
         const QString path =
             QDir(shotsDir()).filePath(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")) + ".png");
         EXPECT_TRUE(root.grab().save(path)) << path.toStdString();
@@ -67,10 +76,11 @@ VaultEntry otpEntry(const QString& title, const QString& username, const QString
 TEST(TabScreenshots, DISABLED_OtpTab) {
     Clock::setForTesting([] { return qint64(1'700'000'047'000); });
     VaultData data = VaultData::create();
-    data.entries = {otpEntry(QStringLiteral("GitHub"), QStringLiteral("octo@example.org"), QStringLiteral("Development"), 6),
-                    otpEntry(QStringLiteral("Bank"), QStringLiteral("kunde-4711"), QStringLiteral("Banking"), 8),
-                    otpEntry(QStringLiteral("Kaputter Schlüssel mit einem sehr langen Titel, der abgeschnitten wird"),
-                             QString(), QString(), 6)};
+    data.entries = {
+        otpEntry(QStringLiteral("GitHub"), QStringLiteral("octo@example.org"), QStringLiteral("Development"), 6),
+        otpEntry(QStringLiteral("Bank"), QStringLiteral("kunde-4711"), QStringLiteral("Banking"), 8),
+        otpEntry(QStringLiteral("Kaputter Schlüssel mit einem sehr langen Titel, der abgeschnitten wird"), QString(),
+                 QString(), 6)};
     data.entries[2].otp->secret = QStringLiteral("not base32!");
     FakeCurrentVault vault(data);
     shoot(QStringLiteral("otp-tab"), [&] { return new OtpTab(vault); });
@@ -95,17 +105,28 @@ TEST(TabScreenshots, DISABLED_GeneratorTab) {
         QTimer::singleShot(0, tab, [tab] { tab->historyView()->cards().value(1)->setRevealed(true); });
         return tab;
     });
+    shoot(
+        QStringLiteral("generator-tab-history"),
+        [&] {
+            auto* tab = new GeneratorTab(vault);
+            QTimer::singleShot(0, tab, [tab] { tab->historyView()->cards().value(1)->setRevealed(true); });
+            return tab;
+        },
+        true);
 }
 
 TEST(TabScreenshots, DISABLED_BreachCheck) {
     VaultData data = VaultData::create();
     data.entries = {
-        VaultEntry::create({.title = QStringLiteral("Forum"), .username = QStringLiteral("anna"),
+        VaultEntry::create({.title = QStringLiteral("Forum"),
+                            .username = QStringLiteral("anna"),
                             .password = QStringLiteral("password")}),
-        VaultEntry::create({.title = QStringLiteral("Bank"), .username = QStringLiteral("kunde-4711"),
+        VaultEntry::create({.title = QStringLiteral("Bank"),
+                            .username = QStringLiteral("kunde-4711"),
                             .password = QStringLiteral("Tr0ub4dor&3-Horse-Battery")}),
         VaultEntry::create({.title = QStringLiteral("Alter Router"), .password = QStringLiteral("unreachable")}),
-        VaultEntry::create({.title = QStringLiteral("Shop"), .username = QStringLiteral("anna@example.org"),
+        VaultEntry::create({.title = QStringLiteral("Shop"),
+                            .username = QStringLiteral("anna@example.org"),
                             .password = QStringLiteral("letmein")}),
     };
     FakeCurrentVault vault(data);

@@ -33,7 +33,9 @@ public:
 // Installs a fake clipboard for the life of the object.
 class ClipboardScope {
 public:
-    ClipboardScope() : clipboard(std::make_shared<FakeClipboard>()) { ClipboardService::setBackendForTesting(clipboard); }
+    ClipboardScope() : clipboard(std::make_shared<FakeClipboard>()) {
+        ClipboardService::setBackendForTesting(clipboard);
+    }
     ~ClipboardScope() {
         ClipboardService::cancelClearTimers();
         ClipboardService::setBackendForTesting(nullptr);
