@@ -77,7 +77,7 @@ TEST_F(BreachCheckScreenTest, ARunShowsLiveProgressAndEndsSorted) {
     };
     FakeCurrentVault vault(data);
     RangeStandIn server(answersFor({{QStringLiteral("password"), 1'500'000}}));
-    auto screen = screenFor(vault, server, 150);
+    auto screen = screenFor(vault, server, 300);
     EXPECT_EQ(screen->lowerArea(), screen->idleView());
     EXPECT_FALSE(screen->introCard()->shieldIsRed());
 

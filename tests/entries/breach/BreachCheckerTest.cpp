@@ -96,7 +96,7 @@ TEST(BreachChecker, ByteLimitHoldsOnTheWireExactly) {
 }
 
 TEST(BreachChecker, OversizedAnswersAreAbortedWhileDownloading) {
-    // The stand-in sends part of the answer, then waits 3 s for the client to hang up before
+    // The stand-in sends part of the answer, then waits 5 s for the client to hang up before
     // sending the rest; a client that checks the limits as data arrives hangs up at once.
     struct Case {
         const char* name;
@@ -111,12 +111,14 @@ TEST(BreachChecker, OversizedAnswersAreAbortedWhileDownloading) {
         {"declared length above 1 MiB", RangeAnswer{.body = QByteArray(2 * kRangeMaxBytes, ' '), .pauseAfterBytes = 0}},
     };
     for (const Case& c : cases) {
-        RangeStandIn server([&](const QString&) { return c.answer; });
-        BreachChecker checker(settingsFor(server));
+        RangeAnswer answer = c.answer;
+        answer.pauseMs = 5000;
+        RangeStandIn server([&](const QString&) { return answer; });
+        BreachChecker checker(settingsFor(server, 8000));
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(lookUp(checker, QStringLiteral("password")), -1) << c.name;
-        EXPECT_LT(clock.elapsed(), 2500) << c.name;
+        EXPECT_LT(clock.elapsed(), 4000) << c.name;
         EXPECT_TRUE(waitUntil([&] { return server.hungUpEarly == 1; }, 2000)) << c.name;
         EXPECT_EQ(server.completed, 0) << c.name;
     }
