@@ -12,6 +12,7 @@ namespace lockmere {
 
 SyncService::SyncService(QObject* parent) : QObject(parent) {
     debounce_.setSingleShot(true);
+    debounce_.setTimerType(Qt::PreciseTimer);
     debounce_.setInterval(syncDebounceMs);
     connect(&debounce_, &QTimer::timeout, this,
             [this] { runDetached(syncActiveVault(), QStringLiteral("[SyncService] syncActiveVault")); });

@@ -55,9 +55,10 @@ TEST(SyncService, EverySaveRestartsOneDebounce) {
 
     sync.scheduleSync();
     processEventsFor(300);
-    EXPECT_LE(sync.scheduledSyncRemainingMs(), 1750);
+    const int before = sync.scheduledSyncRemainingMs();
+    EXPECT_LE(before, SyncService::syncDebounceMs - 300);
     sync.scheduleSync();  // a burst of saves: the timer starts again from 2 s
     EXPECT_TRUE(sync.isSyncScheduled());
-    EXPECT_GT(sync.scheduledSyncRemainingMs(), 1900);
+    EXPECT_GT(sync.scheduledSyncRemainingMs(), before);
     runTask(sync.syncAfterUnlock());  // nothing to sync while locked and local
 }

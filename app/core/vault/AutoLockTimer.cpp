@@ -16,7 +16,7 @@ void AutoLockTimer::start(qint64 intervalMs) {
     if (intervalMs <= 0)
         return;
     intervalMs_ = intervalMs;
-    deadline_.setRemainingTime(intervalMs, Qt::CoarseTimer);
+    deadline_.setRemainingTime(intervalMs, Qt::PreciseTimer);
     active_ = true;
     arm();
 }

@@ -28,6 +28,7 @@ VaultService::VaultService(QObject* parent) : QObject(parent), deviceId_(newUuid
 }
 
 VaultService::~VaultService() {
+    wipeObserver_ = nullptr;
     // Runs still waiting for a derivation find themselves stale and store nothing.
     ++backgroundGeneration_;
     ++lockEpoch_;

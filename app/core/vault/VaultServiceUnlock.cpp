@@ -256,7 +256,7 @@ QCoro::Task<void> VaultService::unlockWithStoredKeys(const VaultKeyMap& callerKe
     }
     if (!opened) {
         for (const auto& [id, key] : keys) {
-            if (currentRecord_ && id == currentRecord_->id)
+            if (first && id == first->id)
                 continue;
             const std::optional<VaultRecord> record = findRecord(id);
             if (!record)

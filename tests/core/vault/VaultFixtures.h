@@ -76,13 +76,13 @@ inline VaultFile legacyFile(const QString& password, const VaultData& data, cons
     return file;
 }
 
-struct MemberSpec {
+struct TestMember {
     QString userId;
     QString password;
 };
 
 // Shared file (version 2): one slot per member, each under that member's own password.
-inline VaultFile sharedFile(const std::vector<MemberSpec>& members, const VaultData& data) {
+inline VaultFile sharedFile(const std::vector<TestMember>& members, const VaultData& data) {
     const SecureBytes vaultKey = randomBytes32();
     const QString plaintext = data.encode();
     const EncryptedBlob blob = encryptString(plaintext, vaultKey);
@@ -93,11 +93,11 @@ inline VaultFile sharedFile(const std::vector<MemberSpec>& members, const VaultD
     file.data = blob.ciphertext;
     file.sync = SyncMeta{1000, QStringLiteral("fixture"), sha256Base64(plaintext)};
     VaultMembers memberSlots;
-    for (const MemberSpec& spec : members) {
+    for (const TestMember& member : members) {
         const KdfParams kdf = minimumKdf();
-        const EncryptedBlob wrapped = wrapKey(vaultKey, deriveKeyNow(spec.password, kdf));
-        memberSlots.insertOrAssign(spec.userId,
-                                   VaultMember{spec.userId + QStringLiteral("@example.org"), VaultMemberRole::editor,
+        const EncryptedBlob wrapped = wrapKey(vaultKey, deriveKeyNow(member.password, kdf));
+        memberSlots.insertOrAssign(member.userId,
+                                   VaultMember{member.userId + QStringLiteral("@example.org"), VaultMemberRole::editor,
                                                wrapped.ciphertext, wrapped.iv, wrapped.tag, kdf});
     }
     file.members = memberSlots;

@@ -53,7 +53,7 @@ TEST_F(VaultServiceUnlock, LegacyFileOpensMigratesAndReopensThroughItsSlot) {
 TEST_F(VaultServiceUnlock, SharedFileOpensThroughTheFirstMatchingMemberAndRecordsIt) {
     struct Case {
         const char* name;
-        std::vector<MemberSpec> members;
+        std::vector<TestMember> members;
         std::optional<QString> recorded;
     };
     const std::vector<Case> cases = {

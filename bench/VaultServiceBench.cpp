@@ -1,0 +1,116 @@
+#include "app/core/crypto/CryptoHelpers.h"
+#include "app/core/crypto/KeyDerivation.h"
+#include "app/core/crypto/Wipe.h"
+#include "app/core/model/VaultData.h"
+#include "app/core/storage/VaultFiles.h"
+#include "app/core/storage/VaultPaths.h"
+#include "app/core/storage/VaultRegistry.h"
+#include "app/core/vault/VaultFileBuilder.h"
+#include "app/core/vault/VaultService.h"
+#include "app/platform/Platform.h"
+#include "app/platform/fakes/MemoryPreferences.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <qcorotask.h>
+
+using namespace lockmere;
+
+namespace {
+
+const QString kPassword = QStringLiteral("correct horse battery staple");
+
+// The fastest repetition: on a shared machine the least disturbed run is the best estimate.
+double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+VaultData vaultWith(int count) {
+    VaultData data = VaultData::create();
+    data.entries.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString n = QString::number(i);
+        data.entries.append(VaultEntry::create({
+            .title = QStringLiteral("Konto ") + n,
+            .username = QStringLiteral("benutzer") + n + QStringLiteral("@example.org"),
+            .password = QStringLiteral("Xk9!pQ2#vL7$mW4%") + n,
+            .website = QStringLiteral("https://login.example") + n + QStringLiteral(".org/anmelden"),
+            .notes = QStringLiteral("Notiz für Eintrag ") + n,
+            .category = QStringLiteral("Login"),
+            .tags = {QStringLiteral("arbeit"), QStringLiteral("wichtig")},
+        }));
+    }
+    return data;
+}
+
+// A vault folder in a temporary directory holding one registered vault "default".
+struct OneVaultFolder {
+    explicit OneVaultFolder(const VaultData& data, const KdfParams& kdf) {
+        Platform::setPreferences(std::make_shared<MemoryPreferences>());
+        setVaultBaseDirectoryForTesting(dir.path() + QStringLiteral("/Lockmere"));
+        const SecureBytes masterKey = deriveKeyNow(kPassword, kdf);
+        const SecureBytes vaultKey = randomBytes32();
+        writeVaultFile(defaultVaultFilePath(),
+                       buildWrappedVaultFile(data.encode(), vaultKey, masterKey, kdf, QStringLiteral("bench"), 0));
+        QCoro::waitFor(VaultRegistry::load());  // adopts default.lockmere as the one record
+    }
+    ~OneVaultFolder() { setVaultBaseDirectoryForTesting(QString()); }
+    QTemporaryDir dir;
+};
+
+// The bare Argon2id call with the default parameters: the floor of any unlock.
+void BM_BareArgon2idDefaultParameters(benchmark::State& state) {
+    const KdfParams kdf = KdfParams::defaults();
+    const QByteArray salt = QByteArray::fromBase64(kdf.salt.toLatin1());
+    const SecureBytes password = utf8Bytes(kPassword);
+    for (auto _ : state) {
+        SecureBytes key =
+            argon2idRaw(password, salt, static_cast<std::uint32_t>(kdf.memory),
+                        static_cast<std::uint32_t>(kdf.iterations), static_cast<std::uint32_t>(kdf.parallelism));
+        benchmark::DoNotOptimize(key.data());
+    }
+}
+BENCHMARK(BM_BareArgon2idDefaultParameters)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum);
+
+// `unlockWithPassword` of one vault (100 entries) with the default parameters: read, derive on a
+// worker, unwrap, decrypt, parse, state change. The lock after each unlock is not timed.
+void BM_UnlockOneVaultDefaultParameters(benchmark::State& state) {
+    OneVaultFolder folder(vaultWith(100), KdfParams::defaults());
+    VaultService service;
+    QCoro::waitFor(service.initialize());
+    for (auto _ : state) {
+        QCoro::waitFor(service.unlockWithPassword(kPassword));
+        state.PauseTiming();
+        service.lockAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UnlockOneVaultDefaultParameters)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum);
+
+// `save` of an unlocked 10,000-entry vault: encode, checksum, encrypt, crash-safe write with backup.
+void BM_Save10000EntryVault(benchmark::State& state) {
+    KdfParams kdf = KdfParams::defaults();
+    kdf.memory = 16384;
+    kdf.iterations = 1;
+    kdf.parallelism = 1;
+    OneVaultFolder folder(vaultWith(10000), kdf);
+    VaultService service;
+    QCoro::waitFor(service.initialize());
+    QCoro::waitFor(service.unlockWithPassword(kPassword));
+    for (auto _ : state)
+        service.save();
+    state.counters["file_bytes"] = static_cast<double>(service.currentVaultFileJson()->toUtf8().size());
+    service.lockAll();
+}
+BENCHMARK(BM_Save10000EntryVault)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", minimum);
+
+}  // namespace
