@@ -10,8 +10,8 @@
 #include "app/entries/strength/PasswordStrength.h"
 #include "app/shell/frame/Navigator.h"
 #include "app/shell/frame/SnackbarHost.h"
+#include "app/shell/theme/AppFonts.h"
 #include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/ColorHelpers.h"
 #include "app/shell/widgets/GlyphIcon.h"
 
 #include <QCoreApplication>
@@ -125,9 +125,11 @@ BreachCheckScreen::BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSetti
     idleLayout->setContentsMargins(32, 24, 32, 24);
     idleLayout->setSpacing(16);
     idleLayout->addStretch(1);
-    auto* idleIcon = new QLabel(idle_);
+    // A glyph of the icon font in the muted role, so it follows the theme.
+    auto* idleIcon = new QLabel(QString(QChar(breachGlyphs::shield)), idle_);
+    idleIcon->setFont(AppFonts::icon(72));
+    idleIcon->setProperty("role", QStringLiteral("muted"));
     idleIcon->setAlignment(Qt::AlignCenter);
-    idleIcon->setPixmap(glyphIcon(breachGlyphs::shield, mutedTextColor(this)).pixmap(72, 72));
     idleLayout->addWidget(idleIcon);
     auto* idleLabel = new QLabel(idleText(), idle_);
     idleLabel->setWordWrap(true);

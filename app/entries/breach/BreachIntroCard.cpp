@@ -107,7 +107,7 @@ void BreachIntroCard::paintShield() {
 
 void BreachIntroCard::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange && start_)
         start_->setIcon(glyphIcon(breachGlyphs::search, ThemeColors::of(this).onPrimary));
 }
 

@@ -34,7 +34,7 @@ private:
     void paintShield();
 
     QLabel* shield_;
-    QPushButton* start_;
+    QPushButton* start_ = nullptr;
     QWidget* runningRow_;
     QPushButton* progress_;
     QLabel* progressLabel_;

@@ -234,7 +234,7 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent)
     exclude_ = new QLineEdit(content);
     exclude_->setPlaceholderText(QStringLiteral("z.B. 0OlI1"));
     exclude_->setAccessibleName(QStringLiteral("Zeichen ausschließen"));
-    exclude_->addAction(glyphIcon(kBlock, ThemeColors::of(this).hint), QLineEdit::LeadingPosition);
+    excludeIcon_ = exclude_->addAction(QIcon(), QLineEdit::LeadingPosition);
     layout->addWidget(exclude_);
     connect(exclude_, &QLineEdit::textEdited, this, [this](const QString& text) {
         changeConfig([&text](GeneratorConfig& config) {
@@ -306,6 +306,8 @@ void GeneratorTab::changeEvent(QEvent* event) {
 }
 
 void GeneratorTab::applyThemeColors() {
+    if (!copyIconFade_)
+        return;  // still being built
     const ThemeColors& colors = ThemeColors::of(this);
     const QString slider = QStringLiteral(
                                "QSlider { min-height: 28px; }"
@@ -317,6 +319,7 @@ void GeneratorTab::applyThemeColors() {
     if (slider_->styleSheet() != slider)
         slider_->setStyleSheet(slider);
     regenerate_->setIcon(glyphIcon(icons::refresh, colors.primary));
+    excludeIcon_->setIcon(glyphIcon(kBlock, colors.hint));
     if (copyIconFade_->state() != QAbstractAnimation::Running)
         copy_->setIcon(
             glyphIcon(copied_ ? icons::check : icons::contentCopy, copied_ ? colors.hint : colors.onPrimary));

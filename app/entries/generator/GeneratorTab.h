@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -91,19 +92,20 @@ private:
     bool copied_ = false;
     bool fading_ = false;
 
-    QVariantAnimation* fade_;
-    QLabel* previewLabel_;
-    PasswordStrengthMeter* meter_;
-    QLabel* characters_;
-    QLabel* lengthBadge_;
-    QSlider* slider_;
+    QVariantAnimation* fade_ = nullptr;
+    QLabel* previewLabel_ = nullptr;
+    PasswordStrengthMeter* meter_ = nullptr;
+    QLabel* characters_ = nullptr;
+    QLabel* lengthBadge_ = nullptr;
+    QSlider* slider_ = nullptr;
     std::array<ToggleSwitch*, 4> switches_{};
-    QLineEdit* exclude_;
-    QPushButton* regenerate_;
-    QPushButton* copy_;
-    QVariantAnimation* copyIconFade_;
-    QWidget* historySection_;
-    GeneratorHistoryView* history_;
+    QLineEdit* exclude_ = nullptr;
+    QAction* excludeIcon_ = nullptr;
+    QPushButton* regenerate_ = nullptr;
+    QPushButton* copy_ = nullptr;
+    QVariantAnimation* copyIconFade_ = nullptr;
+    QWidget* historySection_ = nullptr;
+    GeneratorHistoryView* history_ = nullptr;
 };
 
 }  // namespace lockmere

@@ -8,8 +8,6 @@
 #include "app/shell/frame/AppBar.h"
 #include "app/shell/frame/SnackbarHost.h"
 #include "app/shell/theme/AppFonts.h"
-#include "app/shell/widgets/ColorHelpers.h"
-#include "app/shell/widgets/GlyphIcon.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -41,9 +39,11 @@ OtpTab::OtpTab(CurrentVaultSource& vault, QWidget* parent)
     emptyLayout->setContentsMargins(40, 24, 40, 24);
     emptyLayout->setSpacing(12);
     emptyLayout->addStretch(1);
-    auto* emptyIcon = new QLabel(empty_);
+    // A glyph of the icon font in the muted role, so it follows the theme.
+    auto* emptyIcon = new QLabel(QString(QChar(kTimerOff)), empty_);
+    emptyIcon->setFont(AppFonts::icon(64));
+    emptyIcon->setProperty("role", QStringLiteral("muted"));
     emptyIcon->setAlignment(Qt::AlignCenter);
-    emptyIcon->setPixmap(glyphIcon(kTimerOff, mutedTextColor(this)).pixmap(64, 64));
     emptyLayout->addWidget(emptyIcon);
     auto* emptyTitle = new QLabel(QStringLiteral("Keine OTP-Codes"), empty_);
     emptyTitle->setAlignment(Qt::AlignCenter);
