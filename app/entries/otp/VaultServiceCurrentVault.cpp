@@ -1,0 +1,66 @@
+#include "app/entries/otp/VaultServiceCurrentVault.h"
+
+#include "app/core/errors/Exceptions.h"
+#include "app/core/vault/VaultService.h"
+#include "app/entries/breach/BreachCheckScreen.h"
+#include "app/entries/generator/GeneratorTab.h"
+#include "app/entries/otp/OtpTab.h"
+
+namespace lockmere {
+
+VaultServiceCurrentVault::VaultServiceCurrentVault(VaultService* service, QObject* parent)
+    : CurrentVaultSource(parent), service_(service) {
+    if (service_)
+        connect(service_, &VaultService::changed, this, &CurrentVaultSource::changed);
+}
+
+const VaultData* VaultServiceCurrentVault::data() const {
+    return service_ && service_->isUnlockedWithData() ? &*service_->data() : nullptr;
+}
+
+std::optional<QString> VaultServiceCurrentVault::currentVaultId() const {
+    if (!service_ || !service_->currentRecord())
+        return std::nullopt;
+    return service_->currentRecord()->id;
+}
+
+GeneratorConfig* VaultServiceCurrentVault::generatorSettings(const QString& vaultId) {
+    if (!service_ || !service_->isUnlockedWithData() || currentVaultId() != vaultId)
+        return nullptr;
+    return &service_->mutableData()->settings.defaultGenerator;
+}
+
+void VaultServiceCurrentVault::addGeneratorHistory(const GeneratorHistoryItem& item) {
+    if (!service_)
+        throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+    service_->addGeneratorHistory(item);
+}
+
+void VaultServiceCurrentVault::clearGeneratorHistory() {
+    if (!service_)
+        throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+    service_->clearGeneratorHistory();
+}
+
+OtpTab* createOtpTab(VaultService* service, QWidget* parent) {
+    auto* source = new VaultServiceCurrentVault(service);
+    auto* tab = new OtpTab(*source, parent);
+    source->setParent(tab);
+    return tab;
+}
+
+GeneratorTab* createGeneratorTab(VaultService* service, QWidget* parent) {
+    auto* source = new VaultServiceCurrentVault(service);
+    auto* tab = new GeneratorTab(*source, parent);
+    source->setParent(tab);
+    return tab;
+}
+
+BreachCheckScreen* createBreachCheckScreen(VaultService* service, QWidget* parent) {
+    auto* source = new VaultServiceCurrentVault(service);
+    auto* screen = new BreachCheckScreen(*source, BreachCheckSettings{}, parent);
+    source->setParent(screen);
+    return screen;
+}
+
+}  // namespace lockmere

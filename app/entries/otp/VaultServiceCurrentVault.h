@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/entries/otp/CurrentVaultSource.h"
+
+#include <QPointer>
+
+class QWidget;
+
+namespace lockmere {
+
+class BreachCheckScreen;
+class GeneratorTab;
+class OtpTab;
+class VaultService;
+
+// The OTP tab's, generator tab's and breach check's view of the one VaultService.
+class VaultServiceCurrentVault : public CurrentVaultSource {
+    Q_OBJECT
+public:
+    explicit VaultServiceCurrentVault(VaultService* service, QObject* parent = nullptr);
+
+    const VaultData* data() const override;
+    std::optional<QString> currentVaultId() const override;
+    GeneratorConfig* generatorSettings(const QString& vaultId) override;
+    void addGeneratorHistory(const GeneratorHistoryItem& item) override;
+    void clearGeneratorHistory() override;
+
+private:
+    QPointer<VaultService> service_;
+};
+
+// The screens over `service`, each with its own view of it: the home shell's second and third
+// tabs, and the page of the route "/breach-check".
+OtpTab* createOtpTab(VaultService* service, QWidget* parent = nullptr);
+GeneratorTab* createGeneratorTab(VaultService* service, QWidget* parent = nullptr);
+BreachCheckScreen* createBreachCheckScreen(VaultService* service, QWidget* parent = nullptr);
+
+}  // namespace lockmere

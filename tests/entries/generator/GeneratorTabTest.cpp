@@ -1,0 +1,293 @@
+#include "app/core/time/Clock.h"
+#include "app/entries/generator/GeneratorHistoryCard.h"
+#include "app/entries/generator/GeneratorHistoryView.h"
+#include "app/entries/generator/GeneratorTab.h"
+#include "app/entries/widgets/PasswordStrengthMeter.h"
+#include "app/shell/frame/AppDialog.h"
+#include "app/shell/widgets/IconActionButton.h"
+#include "app/shell/widgets/ToggleSwitch.h"
+#include "tests/entries/otp/FakeCurrentVault.h"
+#include "tests/entries/otp/TabTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lockmere;
+using namespace lockmere::test;
+
+namespace {
+
+constexpr int kUpper = 0, kLower = 1, kDigits = 2, kSymbols = 3;
+
+VaultData vaultWithGenerator(qint64 length, bool upper, bool lower, bool digits, bool symbols) {
+    VaultData data = VaultData::create();
+    data.settings.defaultGenerator.length = length;
+    data.settings.defaultGenerator.uppercase = upper;
+    data.settings.defaultGenerator.lowercase = lower;
+    data.settings.defaultGenerator.digits = digits;
+    data.settings.defaultGenerator.symbols = symbols;
+    return data;
+}
+
+class GeneratorTabTest : public ::testing::Test {
+protected:
+    void SetUp() override { GeneratorTab::setFadeMsForTesting(40); }
+    void TearDown() override {
+        GeneratorTab::setFadeMsForTesting(0);
+        processEventsFor(1);
+    }
+
+    // Waits for the running regeneration (fade out, new password, fade in) to end.
+    static bool settle(GeneratorTab& tab) {
+        return waitUntil([&] { return !tab.isFading(); }, 3000);
+    }
+
+    ClipboardScope clipboard;
+};
+
+QStringList historyPasswords(const FakeCurrentVault& vault) {
+    QStringList out;
+    for (const GeneratorHistoryItem& item : vault.data()->settings.generatorHistory)
+        out.append(item.password);
+    return out;
+}
+
+AppDialog* openAppDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<AppDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+QPushButton* dialogButton(AppDialog* dialog, const QString& text) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(GeneratorTabTest, FirstPreviewIsEmptyDuringTheFadeThenHasTheVaultsLength) {
+    GeneratorTab::setFadeMsForTesting(0);  // the program's 300 ms
+    FakeCurrentVault vault(vaultWithGenerator(16, true, true, true, true));
+    GeneratorTab tab(vault);
+    EXPECT_EQ(tab.shownPreview(), QStringLiteral("..."));
+    processEventsFor(200);
+    EXPECT_EQ(tab.shownPreview(), QStringLiteral("...")) << "still fading out";
+    EXPECT_EQ(tab.lengthText(), QStringLiteral("16"));
+    EXPECT_EQ(tab.lengthSlider()->value(), 16);
+    ASSERT_TRUE(settle(tab));
+    EXPECT_EQ(tab.preview().size(), 16);
+    EXPECT_EQ(tab.shownPreview(), tab.preview());
+    EXPECT_GT(tab.meter()->score(), 0);
+}
+
+TEST_F(GeneratorTabTest, TheLastClassCannotBeSwitchedOff) {
+    FakeCurrentVault vault(vaultWithGenerator(12, false, false, true, false));
+    GeneratorTab tab(vault);
+    tab.resize(480, 900);
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+    const QString before = tab.preview();
+
+    QTest::mouseClick(tab.classSwitch(kDigits), Qt::LeftButton);
+    EXPECT_TRUE(tab.classSwitch(kDigits)->isChecked());
+    EXPECT_TRUE(vault.data()->settings.defaultGenerator.digits);
+    EXPECT_EQ(snackbarText(&tab), QStringLiteral("Mindestens ein Zeichentyp muss aktiv sein"));
+    EXPECT_FALSE(tab.isFading()) << "nothing regenerates";
+    EXPECT_EQ(tab.preview(), before);
+
+    // With a second class on, the first can go.
+    QTest::mouseClick(tab.classSwitch(kLower), Qt::LeftButton);
+    ASSERT_TRUE(settle(tab));
+    QTest::mouseClick(tab.classSwitch(kDigits), Qt::LeftButton);
+    ASSERT_TRUE(settle(tab));
+    EXPECT_FALSE(vault.data()->settings.defaultGenerator.digits);
+    EXPECT_TRUE(vault.data()->settings.defaultGenerator.lowercase);
+    for (QChar c : tab.preview())
+        EXPECT_TRUE(c.isLower()) << tab.preview().toStdString();
+}
+
+TEST_F(GeneratorTabTest, ExcludingAllDigitsOfTheOnlyClassGivesNoPasswordUntilOneIsAllowedAgain) {
+    FakeCurrentVault vault(vaultWithGenerator(10, false, false, true, false));
+    GeneratorTab tab(vault);
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+
+    tab.excludeField()->setFocus();
+    QTest::keyClicks(tab.excludeField(), QStringLiteral("0123456789"));
+    ASSERT_TRUE(settle(tab));
+    // Typing during the fade-out is read after it; a later keystroke may find the fade running,
+    // so one more regeneration makes sure the final text is in effect.
+    tab.regeneratePassword();
+    ASSERT_TRUE(settle(tab));
+    EXPECT_EQ(vault.data()->settings.defaultGenerator.excludeChars, QStringLiteral("0123456789"));
+    EXPECT_EQ(tab.preview(), QString());
+    EXPECT_EQ(tab.shownPreview(), QStringLiteral("..."));
+    EXPECT_EQ(tab.meter()->score(), 0);
+    EXPECT_EQ(snackbarText(&tab),
+              QStringLiteral("Generator-Einstellungen ungültig — bitte mindestens eine Zeichen-Klasse aktivieren."));
+
+    QTest::keyClick(tab.excludeField(), Qt::Key_Backspace);  // "9" allowed again
+    ASSERT_TRUE(settle(tab));
+    EXPECT_EQ(tab.preview(), QStringLiteral("9999999999"));
+
+    // An emptied field makes the exclusion absent.
+    tab.excludeField()->selectAll();
+    QTest::keyClick(tab.excludeField(), Qt::Key_Backspace);
+    ASSERT_TRUE(settle(tab));
+    EXPECT_EQ(vault.data()->settings.defaultGenerator.excludeChars, std::nullopt);
+}
+
+TEST_F(GeneratorTabTest, CopyingTwiceRecordsOnceAndANewPreviewGoesOnTop) {
+    Clock::setForTesting([] { return qint64(1'700'000'000'000); });
+    FakeCurrentVault vault(vaultWithGenerator(20, true, false, true, false));
+    GeneratorTab tab(vault);
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+    EXPECT_FALSE(tab.historyShown());
+
+    runTask(tab.copyGeneratedPassword());
+    EXPECT_EQ(clipboard.clipboard->content, tab.preview());
+    EXPECT_TRUE(tab.isCopied());
+    EXPECT_EQ(tab.copyButton()->text(), QStringLiteral("Kopiert!"));
+    EXPECT_FALSE(tab.copyButton()->isEnabled());
+    EXPECT_EQ(snackbarText(&tab), QStringLiteral("Passwort kopiert"));
+    runTask(tab.copyGeneratedPassword());
+    EXPECT_EQ(vault.historyWrites, 1);
+    EXPECT_TRUE(tab.historyShown());
+    const GeneratorHistoryItem item = vault.data()->settings.generatorHistory.first();
+    EXPECT_EQ(item.password, tab.preview());
+    EXPECT_EQ(item.length, 20);
+    EXPECT_EQ(item.charset, QStringLiteral("A-9-"));
+    EXPECT_EQ(item.generatedAt, 1'700'000'000'000);
+
+    const QString first = tab.preview();
+    tab.regeneratePassword();
+    ASSERT_TRUE(settle(tab));
+    runTask(tab.copyGeneratedPassword());
+    EXPECT_EQ(historyPasswords(vault), (QStringList{tab.preview(), first}));
+    EXPECT_EQ(tab.historyView()->cards().size(), 2);
+
+    // The copied mark goes after 1.2 s.
+    EXPECT_TRUE(waitUntil([&] { return !tab.isCopied(); }, 3000));
+    EXPECT_EQ(tab.copyButton()->text(), QStringLiteral("Kopieren"));
+
+    // A failing clipboard records nothing.
+    clipboard.clipboard->failWrite = true;
+    tab.regeneratePassword();
+    ASSERT_TRUE(settle(tab));
+    runTask(tab.copyGeneratedPassword());
+    EXPECT_EQ(vault.historyWrites, 2);
+    EXPECT_EQ(snackbarText(&tab), QStringLiteral("Kopieren fehlgeschlagen"));
+    Clock::setForTesting({});
+}
+
+TEST_F(GeneratorTabTest, SettingsFollowTheTabsVaultByIdThroughSyncLockAndSwitch) {
+    FakeCurrentVault vault(vaultWithGenerator(20, true, true, true, true), QStringLiteral("vault-a"));
+    vault.addVault(QStringLiteral("vault-b"), vaultWithGenerator(30, true, true, true, true));
+    GeneratorTab tab(vault);
+    ASSERT_TRUE(settle(tab));
+
+    // A change is made in the vault's stored settings.
+    tab.lengthSlider()->setValue(24);
+    ASSERT_TRUE(settle(tab));
+    EXPECT_EQ(vault.vault(QStringLiteral("vault-a"))->settings.defaultGenerator.length, 24);
+
+    // A sync replaces the payload (the old object is freed): the next change goes into the new
+    // one and keeps what the sync brought.
+    VaultData synced = vaultWithGenerator(12, true, true, true, true);
+    vault.replaceData(synced);
+    QTest::mouseClick(tab.classSwitch(kSymbols), Qt::LeftButton);
+    ASSERT_TRUE(settle(tab));
+    const GeneratorConfig& afterSync = vault.vault(QStringLiteral("vault-a"))->settings.defaultGenerator;
+    EXPECT_EQ(afterSync.length, 12);
+    EXPECT_FALSE(afterSync.symbols);
+    EXPECT_EQ(tab.lengthSlider()->value(), 12);
+    EXPECT_EQ(tab.preview().size(), 12);
+
+    // Another vault current: its settings are not touched; the tab goes on with its own copy.
+    vault.switchTo(QStringLiteral("vault-b"));
+    tab.lengthSlider()->setValue(40);
+    ASSERT_TRUE(settle(tab));
+    EXPECT_EQ(vault.vault(QStringLiteral("vault-b"))->settings.defaultGenerator.length, 30);
+    EXPECT_EQ(vault.vault(QStringLiteral("vault-a"))->settings.defaultGenerator.length, 12);
+    EXPECT_EQ(tab.preview().size(), 40);
+
+    // Back on its vault, changes reach it again.
+    vault.switchTo(QStringLiteral("vault-a"));
+    tab.lengthSlider()->setValue(16);
+    ASSERT_TRUE(settle(tab));
+    EXPECT_EQ(vault.vault(QStringLiteral("vault-a"))->settings.defaultGenerator.length, 16);
+
+    // Locked: every payload is gone; the tab still works on its copy.
+    vault.lock();
+    tab.lengthSlider()->setValue(8);
+    ASSERT_TRUE(settle(tab));
+    EXPECT_EQ(tab.config().length, 8);
+    EXPECT_EQ(tab.preview().size(), 8);
+    EXPECT_FALSE(tab.historyShown());
+}
+
+TEST_F(GeneratorTabTest, HistoryIsMaskedUntilRevealed) {
+    VaultData data = VaultData::create();
+    GeneratorHistoryItem item;
+    item.password = QStringLiteral("Zx9!Zx9!Zx9!");
+    item.generatedAt = QDateTime(QDate(2024, 3, 5), QTime(7, 4)).toMSecsSinceEpoch();
+    item.length = 12;
+    item.charset = QStringLiteral("Aa9!");
+    data.settings.generatorHistory = {item};
+    FakeCurrentVault vault(data);
+    GeneratorTab tab(vault);
+    tab.resize(480, 900);
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+
+    ASSERT_TRUE(tab.historyShown());
+    GeneratorHistoryCard* card = tab.historyView()->cards().value(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->shownPassword(), QString(12, QChar(0x2022)));
+    EXPECT_EQ(card->detailLine(), QStringLiteral("05.03.2024 07:04  |  12 Zeichen  |  Aa9!"));
+    QTest::mouseClick(card->revealButton(), Qt::LeftButton);
+    EXPECT_EQ(card->shownPassword(), QStringLiteral("Zx9!Zx9!Zx9!"));
+    EXPECT_EQ(card->revealButton()->toolTip(), QStringLiteral("Verbergen"));
+
+    // Copying from the history changes neither the history nor the copied mark.
+    QTest::mouseClick(card->copyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return clipboard.clipboard->content == QStringLiteral("Zx9!Zx9!Zx9!"); }));
+    EXPECT_FALSE(tab.isCopied());
+    EXPECT_EQ(vault.historyWrites, 0);
+    EXPECT_EQ(GeneratorHistoryCard::maskedText(40).size(), 16);
+}
+
+TEST_F(GeneratorTabTest, ClearingTheHistoryAsksFirst) {
+    VaultData data = VaultData::create();
+    data.settings.generatorHistory = {GeneratorHistoryItem{QStringLiteral("abc"), 1, 3, QStringLiteral("-a--")}};
+    FakeCurrentVault vault(data);
+    GeneratorTab tab(vault);
+    tab.resize(480, 900);
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+
+    for (const char* choice : {"Abbrechen", "Loeschen"}) {
+        QTest::mouseClick(tab.historyView()->clearButton(), Qt::LeftButton);
+        AppDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = openAppDialog()) != nullptr; }));
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Historie loeschen?"));
+        QPushButton* button = dialogButton(dialog, QString::fromUtf8(choice));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        processEventsFor(30);
+        EXPECT_EQ(vault.data()->settings.generatorHistory.isEmpty(), QByteArray(choice) == "Loeschen") << choice;
+    }
+    EXPECT_FALSE(tab.historyShown());
+}
