@@ -3,12 +3,22 @@
 //       --gtest_filter='Screenshots*'
 // The PNGs land in the build folder's `shots` (or $LOCKMERE_SHOTS_DIR).
 
+#include "app/core/model/VaultData.h"
+#include "app/core/storage/VaultPaths.h"
+#include "app/core/vault/VaultService.h"
+#include "app/platform/Platform.h"
+#include "app/platform/fakes/MemoryPreferences.h"
 #include "app/shell/frame/AppBar.h"
 #include "app/shell/frame/AppDialog.h"
+#include "app/shell/frame/Navigator.h"
 #include "app/shell/frame/OverlayRoot.h"
 #include "app/shell/frame/Page.h"
+#include "app/shell/frame/ServiceScope.h"
 #include "app/shell/frame/SnackbarHost.h"
+#include "app/shell/frame/VaultApp.h"
+#include "app/shell/startup/StartUp.h"
 #include "app/shell/theme/AppTheme.h"
+#include "app/shell/theme/ThemeController.h"
 #include "app/shell/widgets/Chip.h"
 #include "app/shell/widgets/FlowLayout.h"
 #include "app/shell/widgets/IconActionButton.h"
@@ -25,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -41,7 +52,7 @@ QString shotsDir() {
 }
 
 void save(QWidget* widget, const QString& name) {
-    test::processEventsFor(50);
+    test::processEventsFor(80);
     const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
     EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
 }
@@ -129,6 +140,51 @@ TEST(Screenshots, DISABLED_SharedElements) {
         dialog->done(0);
         delete dialog;
     }
+}
+
+TEST(Screenshots, DISABLED_StartGateScreens) {
+    QTemporaryDir folder;
+    setVaultBaseDirectoryForTesting(folder.path());
+    Platform::setPreferences(std::make_shared<MemoryPreferences>());
+    QWidget host;
+    host.resize(480, 800);
+    StartUpSteps steps;  // no window manager, tray or bridge here
+    ServiceScope* scope = test::runTask(runStartUp(&host, steps));
+    ASSERT_NE(scope, nullptr);
+    host.show();
+    VaultService& vault = scope->vaultService();
+
+    struct Shot {
+        const char* name;
+        VaultState state;
+        bool withData;
+        bool freshGate;  // the opening indicator only shows on a gate that starts while loading
+    };
+    const Shot shots[] = {
+        {"setup", VaultState::uninitialized, false, false},
+        {"unlock", VaultState::locked, false, false},
+        {"opening", VaultState::loading, false, true},
+        {"home", VaultState::unlocked, true, false},
+    };
+    for (auto mode : {ThemeModeOption::dark, ThemeModeOption::light}) {
+        scope->themeController().setThemeMode(mode);
+        const QString theme = mode == ThemeModeOption::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (const Shot& shot : shots) {
+            if (shot.withData)
+                vault.mutableData() = VaultData::create();
+            else
+                vault.mutableData().reset();
+            vault.setVaultState(shot.state);
+            if (shot.freshGate)
+                qobject_cast<VaultApp*>(scope->child())->navigator()->resetToNamed(QStringLiteral("/"));
+            save(&host, QStringLiteral("gate-%1-%2").arg(shot.name, theme));
+        }
+    }
+    // Let the home shell's deferred checks (2 s) run out before the services go.
+    vault.setVaultState(VaultState::locked);
+    test::processEventsFor(2200);
+    setVaultBaseDirectoryForTesting(QString());
+    Platform::setPreferences(nullptr);
 }
 
 }  // namespace

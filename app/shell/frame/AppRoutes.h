@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/shell/frame/Navigator.h"
+#include "app/shell/frame/StartGate.h"
+
+namespace lockmere {
+
+class ServiceScope;
+
+namespace routes {
+inline const QString home = QStringLiteral("/");
+inline const QString setup = QStringLiteral("/setup");
+inline const QString unlock = QStringLiteral("/unlock");
+inline const QString homeShell = QStringLiteral("/home");
+inline const QString entryNew = QStringLiteral("/entry/new");
+inline const QString sync = QStringLiteral("/sync");
+inline const QString import = QStringLiteral("/import");
+inline const QString breachCheck = QStringLiteral("/breach-check");
+// Generated routes.
+inline const QString sharing = QStringLiteral("/sharing");           // optional text: invitation code
+inline const QString feedback = QStringLiteral("/feedback");         // no argument
+inline const QString entryDetail = QStringLiteral("/entry/detail");  // required text: entry id
+inline const QString entryEdit = QStringLiteral("/entry/edit");      // required text: entry id
+}  // namespace routes
+
+// The fixed route table; every screen is created without arguments. "/" is the start gate.
+QHash<QString, Navigator::RouteFactory> namedRoutes(ServiceScope& scope);
+
+// The generated routes; nullptr for any other name, and for an entry route without its id.
+QWidget* generateRoute(const RouteSettings& settings);
+
+// The screens the start gate chooses between.
+StartGate::Screens startScreens(ServiceScope& scope);
+
+// The pages of the home shell's tabs that this build has (the others show placeholders).
+void registerHomeTabs(ServiceScope& scope);
+
+}  // namespace lockmere

@@ -1,0 +1,64 @@
+#include "app/shell/frame/VaultApp.h"
+
+#include "app/core/vault/VaultService.h"
+#include "app/integration/crash/BreadcrumbNavigatorObserver.h"
+#include "app/shell/frame/AppRoutes.h"
+#include "app/shell/frame/Localization.h"
+#include "app/shell/frame/Navigator.h"
+#include "app/shell/frame/OverlayRoot.h"
+#include "app/shell/frame/ServiceScope.h"
+#include "app/shell/frame/SnackbarHost.h"
+#include "app/shell/frame/UserActivityFilter.h"
+#include "app/shell/theme/AppTheme.h"
+#include "app/shell/theme/ThemeController.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace lockmere {
+
+VaultApp::VaultApp(ServiceScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
+    setObjectName(QStringLiteral("vaultApp"));
+    markOverlayRoot(this);
+    installGermanLocale();
+    applyTheme();
+    connect(&scope_.themeController(), &ThemeController::changed, this, &VaultApp::applyTheme);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    navigator_ = new Navigator(this);
+    navigator_->setObserver(std::make_shared<BreadcrumbNavigatorObserver>());
+    navigator_->setRoutes(namedRoutes(scope_));
+    navigator_->setRouteGenerator(generateRoute);
+    layout->addWidget(navigator_);
+    snackbars_ = new SnackbarHost(this);
+
+    // Every pointer-down anywhere in the program restarts the auto-lock timer while a vault is
+    // unlocked (the vault service checks the state).
+    QPointer<VaultService> vault(&scope_.vaultService());
+    activity_ = new UserActivityFilter(
+        [vault] {
+            if (vault)
+                vault->onUserActivity();
+        },
+        this);
+
+    registerHomeTabs(scope_);
+    navigator_->pushNamed(routes::home);
+}
+
+VaultApp::~VaultApp() = default;
+
+VaultApp* VaultApp::of(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* app = qobject_cast<VaultApp*>(const_cast<QWidget*>(w)))
+            return app;
+    }
+    return nullptr;
+}
+
+void VaultApp::applyTheme() {
+    applyAppTheme(themeModeIsDark(scope_.themeController().themeMode()) ? buildDarkTheme() : buildLightTheme());
+}
+
+}  // namespace lockmere

@@ -1,0 +1,141 @@
+#include "app/shell/startup/StartUp.h"
+
+#include "app/core/async/Detached.h"
+#include "app/core/errors/Exceptions.h"
+#include "app/core/vault/VaultService.h"
+#include "app/integration/crash/CrashReporter.h"
+#include "app/shell/frame/FrameworkErrors.h"
+#include "app/shell/frame/ServiceScope.h"
+#include "app/shell/frame/VaultApp.h"
+#include "app/shell/review/ReviewPromptService.h"
+#include "app/shell/startup/HostWindow.h"
+#include "app/shell/theme/ThemeController.h"
+#include "app/sync/SyncService.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QLayout>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace lockmere {
+
+namespace {
+
+// A guarded step drops its error: nothing is shown and nothing is reported.
+void dropped(const char* step, std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Start-up step" << step << "failed:" << errorText(e);
+    } catch (...) {
+        qDebug().noquote() << "Start-up step" << step << "failed";
+    }
+}
+
+QCoro::Task<void> recordFirstOpenQuietly() {
+    try {
+        co_await ReviewPromptService::recordFirstOpen();
+    } catch (...) {
+        dropped("recordFirstOpen", std::current_exception());
+    }
+}
+
+void reportToCrashReporter(std::exception_ptr error, const QString& context) {
+    CrashReporter::instance().report(error, context);
+}
+
+}  // namespace
+
+QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps) {
+    // 1. The toolkit: everything below needs the application object.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw std::logic_error("runStartUp needs a QApplication");
+
+    // 2.-4. Error reporting: the crash reporter starts on its own; errors caught while screen
+    // elements are built are presented, then reported (the error view stands in for them).
+    runDetached(CrashReporter::instance().init(), QStringLiteral("CrashReporter.init"));
+    FrameworkErrors::setHook([](std::exception_ptr error, const QString& context) {
+        FrameworkErrors::present(error, context);
+        reportToCrashReporter(error, context);
+    });
+
+    // 5. The long-lived services.
+    AppServices services = AppServices::create();
+    QPointer<QWidget> window(mainWindow);
+
+    // 6. Theme mode. Guarded like the steps after it: an unreadable preference keeps the
+    // default (dark) instead of leaving the program without a window.
+    try {
+        co_await services.theme->loadThemeMode();
+    } catch (...) {
+        dropped("loadThemeMode", std::current_exception());
+    }
+
+    // 7. Registry, last active vault, first state.
+    try {
+        co_await services.vault->initialize();
+    } catch (...) {
+        dropped("VaultService.initialize", std::current_exception());
+    }
+
+    // 8. The saved sync provider (connects in the background).
+    try {
+        co_await services.sync->restoreProvider();
+    } catch (...) {
+        dropped("restoreProvider", std::current_exception());
+    }
+
+    // 9.
+    linkSyncAndVault(*services.sync, *services.vault);
+
+    // 10. Window, tray and power message; only a complete set-up gets the lock callback.
+    try {
+        if (steps.initDesktopWindow)
+            co_await steps.initDesktopWindow(window);
+        if (steps.setLockCallback) {
+            QPointer<VaultService> vault(services.vault.get());
+            steps.setLockCallback([vault] {
+                if (vault)
+                    vault->lockAll();
+            });
+        }
+    } catch (...) {
+        dropped("initDesktopWindow", std::current_exception());
+    }
+
+    // 11. Browser bridge.
+    try {
+        if (steps.startBrowserBridge)
+            co_await steps.startBrowserBridge(*services.vault, *services.biometric);
+    } catch (...) {
+        dropped("BrowserBridge.start", std::current_exception());
+    }
+
+    // 12. First start, for the review prompt.
+    runDetached(recordFirstOpenQuietly(), QStringLiteral("recordFirstOpen"));
+
+    // 13. The service scope with the root view.
+    if (!window)
+        throw std::logic_error("the main window is gone");
+    auto* scope = new ServiceScope(std::move(services));
+    scope->setChild(new VaultApp(*scope, scope));
+    if (!window->layout()) {
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    window->layout()->addWidget(scope);
+    co_return scope;
+}
+
+int appMain() {
+    // The guarded zone: whatever escapes an asynchronous step goes to the crash reporter.
+    setDetachedErrorSink([](std::exception_ptr error, const QString& tag) { reportToCrashReporter(error, tag); });
+    runDetached([]() -> QCoro::Task<void> { co_await runStartUp(HostWindow::mainWindow()); }(),
+                QStringLiteral("runStartUp"));
+    return 0;
+}
+
+}  // namespace lockmere

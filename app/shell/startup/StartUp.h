@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointer>
+
+#include <qcorotask.h>
+
+#include <functional>
+
+class QWidget;
+
+namespace lockmere {
+
+class BiometricKeyService;
+class ServiceScope;
+class VaultService;
+
+// The steps of the start-up that reach outside the module (window and tray, the browser
+// bridge). The defaults are the real ones; tests replace them.
+struct StartUpSteps {
+    // Window, tray and power-message set-up.
+    std::function<QCoro::Task<void>(QWidget* mainWindow)> initDesktopWindow;
+    // Hands the window controller the callback that the power message "suspend" runs.
+    std::function<void(std::function<void()> lockCallback)> setLockCallback;
+    std::function<QCoro::Task<void>(VaultService&, BiometricKeyService&)> startBrowserBridge;
+
+    static StartUpSteps defaults();
+};
+
+// The start-up body. In this order: checks the toolkit; starts the crash reporter's
+// initialisation (not awaited) and installs the framework error hook; creates the services;
+// loads the theme mode; initialises the vault service; restores the sync provider; links sync
+// and vault; sets up window, tray and power message (the lock callback only when that
+// succeeded); starts the browser bridge; records the first start for the review prompt (not
+// awaited); attaches the service scope with the root view to `mainWindow`. From the theme
+// load on, every step catches its own errors and start-up goes on (the theme then stays
+// dark). Returns the attached scope.
+QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps = StartUpSteps::defaults());
+
+// The module's `main`: installs the handler that passes every error escaping an asynchronous
+// step to the crash reporter, and starts runStartUp on the host window. Returns 0.
+int appMain();
+
+}  // namespace lockmere

@@ -1,0 +1,52 @@
+#include "app/shell/frame/AppRoutes.h"
+#include "app/shell/frame/PlaceholderScreen.h"
+#include "app/shell/frame/ServiceScope.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace lockmere {
+namespace {
+
+TEST(AppRoutesTest, TheRouteTableNamesEveryFixedRoute) {
+    ServiceScope scope(AppServices::create());
+    const auto table = namedRoutes(scope);
+    for (const QString& name : {routes::home, routes::setup, routes::unlock, routes::homeShell, routes::entryNew,
+                                routes::sync, routes::import, routes::breachCheck})
+        EXPECT_TRUE(table.contains(name)) << name.toStdString();
+    EXPECT_EQ(table.size(), 8);
+}
+
+TEST(AppRoutesTest, GeneratedRoutesByNameAndArgument) {
+    struct Case {
+        QString name;
+        QVariant argument;
+        const char* screen;  // nullptr: no route
+    };
+    const Case cases[] = {
+        {routes::sharing, {}, "VaultSharingScreen"},
+        {routes::sharing, QStringLiteral("AB12-CD34-EF56-GH78"), "VaultSharingScreen"},
+        {routes::feedback, {}, "FeedbackScreen"},
+        {routes::entryDetail, QStringLiteral("entry-1"), "EntryDetailScreen"},
+        {routes::entryDetail, {}, nullptr},
+        {routes::entryEdit, QStringLiteral("entry-1"), "EntryEditScreen"},
+        {routes::entryEdit, 42, nullptr},
+        {QStringLiteral("/unknown"), {}, nullptr},
+        {routes::setup, {}, nullptr},  // a fixed route is not generated
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        std::unique_ptr<QWidget> page(generateRoute({c.name, c.argument}));
+        if (!c.screen) {
+            EXPECT_EQ(page, nullptr);
+            continue;
+        }
+        auto* placeholder = qobject_cast<PlaceholderScreen*>(page.get());
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(placeholder->screenName(), QString::fromLatin1(c.screen));
+    }
+}
+
+}  // namespace
+}  // namespace lockmere
