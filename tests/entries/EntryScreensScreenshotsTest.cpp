@@ -49,8 +49,8 @@ protected:
 
     void save(QWidget* widget, const QString& name) {
         processEventsFor(60);
-        const QString path = QDir(shotsDir()).filePath(name + (GetParam() ? QStringLiteral("-dark.png")
-                                                                          : QStringLiteral("-light.png")));
+        const QString path =
+            QDir(shotsDir()).filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
 
@@ -64,14 +64,12 @@ protected:
             .website = QStringLiteral("https://www.sparkasse.de/login"),
             .otp = TotpConfig{QStringLiteral("JBSWY3DPEHPK3PXP")},
             .notes = QStringLiteral("Kundennummer steht auf der Karte.\nPIN-Brief im Ordner \"Bank\"."),
-            .customFields = {{QStringLiteral("Kontonummer"), QStringLiteral("DE89 3704 0044 0532 0130 00"), false,
-                              FieldType::text},
-                             {QStringLiteral("Karten-PIN"), QStringLiteral("4711"), true, FieldType::pin},
-                             {QStringLiteral("Support"), QStringLiteral("service@sparkasse.de"), false,
-                              FieldType::email},
-                             {QStringLiteral("Hotline"), QStringLiteral("+49 30 1234567"), false, FieldType::phone},
-                             {QStringLiteral("Hinweis"), QStringLiteral("Zwei Zeilen\nNotiz im Feld"), false,
-                              FieldType::note}},
+            .customFields =
+                {{QStringLiteral("Kontonummer"), QStringLiteral("DE89 3704 0044 0532 0130 00"), false, FieldType::text},
+                 {QStringLiteral("Karten-PIN"), QStringLiteral("4711"), true, FieldType::pin},
+                 {QStringLiteral("Support"), QStringLiteral("service@sparkasse.de"), false, FieldType::email},
+                 {QStringLiteral("Hotline"), QStringLiteral("+49 30 1234567"), false, FieldType::phone},
+                 {QStringLiteral("Hinweis"), QStringLiteral("Zwei Zeilen\nNotiz im Feld"), false, FieldType::note}},
             .category = QStringLiteral("Banking"),
             .tags = {QStringLiteral("Finanzen"), QStringLiteral("Wichtig")},
             .favorite = true,

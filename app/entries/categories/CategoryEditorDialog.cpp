@@ -35,8 +35,8 @@ CategoryEditorDialog::CategoryEditorDialog(EntrySource* source, std::function<vo
     input_->setPlaceholderText(QStringLiteral("Neue Kategorie..."));
     connect(input_, &QLineEdit::returnPressed, this, &CategoryEditorDialog::addCategory);
     addRow->addWidget(input_, 1);
-    auto* add = new IconActionButton(screenGlyphs::add, QStringLiteral("Kategorie hinzufuegen"),
-                                     [this] { addCategory(); });
+    auto* add =
+        new IconActionButton(screenGlyphs::add, QStringLiteral("Kategorie hinzufuegen"), [this] { addCategory(); });
     add->setPrimaryColored(true);
     addRow->addWidget(add);
     layout->addLayout(addRow);
@@ -79,8 +79,9 @@ void CategoryEditorDialog::rebuildList() {
         label->setTextFormat(Qt::PlainText);
         label->setFont(AppFonts::text(14));
         line->addWidget(label, 1);
-        auto* remove = new IconActionButton(screenGlyphs::deleteOutline, QStringLiteral("Kategorie loeschen"),
-                                            [this, name] { removeCategory(name); }, brand::danger, row);
+        auto* remove = new IconActionButton(
+            screenGlyphs::deleteOutline, QStringLiteral("Kategorie loeschen"), [this, name] { removeCategory(name); },
+            brand::danger, row);
         line->addWidget(remove);
         listLayout_->addWidget(row);
     }

@@ -13,8 +13,9 @@ namespace lockmere {
 
 DeleteEntryConfirmDialog::DeleteEntryConfirmDialog(QWidget* parent, const QString& entryTitle)
     : AppDialog(parent, QStringLiteral("Eintrag löschen?")), title_(entryTitle) {
-    setMessage(QStringLiteral("Dieser Eintrag wird unwiderruflich entfernt (mit \"Rückgängig\" kurz "
-                              "wiederherstellbar).\n\nGib zur Bestätigung den Titel ein:"));
+    setMessage(
+        QStringLiteral("Dieser Eintrag wird unwiderruflich entfernt (mit \"Rückgängig\" kurz "
+                       "wiederherstellbar).\n\nGib zur Bestätigung den Titel ein:"));
 
     auto* titleBox = new QLabel(entryTitle, this);
     titleBox->setTextFormat(Qt::PlainText);

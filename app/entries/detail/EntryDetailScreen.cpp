@@ -66,9 +66,7 @@ QWidget* footerRow(const QString& label, const QString& value, QWidget* parent) 
     return row;
 }
 
-QCoro::Task<void> countReviewAction() {
-    co_await ReviewPromptService::recordReviewAction();
-}
+QCoro::Task<void> countReviewAction() { co_await ReviewPromptService::recordReviewAction(); }
 
 }  // namespace
 
@@ -177,11 +175,12 @@ QWidget* EntryDetailScreen::buildBody(const VaultEntry& entry) {
 
     auto addCopyRow = [&](const QString& label, const QString& value, char16_t icon) {
         auto* row = new CopyableFieldRow(label, value, icon, [this, value, label] {
-            runDetached([](QPointer<EntryDetailScreen> self, QString v, QString l) -> QCoro::Task<void> {
-                if (self)
-                    co_await self->copyFieldValue(v, l);
-            }(this, value, label),
-                        QStringLiteral("EntryDetailScreen: copy"));
+            runDetached(
+                [](QPointer<EntryDetailScreen> self, QString v, QString l) -> QCoro::Task<void> {
+                    if (self)
+                        co_await self->copyFieldValue(v, l);
+                }(this, value, label),
+                QStringLiteral("EntryDetailScreen: copy"));
         });
         copyRows_.append(row);
         layout->addWidget(row);
@@ -194,8 +193,8 @@ QWidget* EntryDetailScreen::buildBody(const VaultEntry& entry) {
                 auto* row = new QHBoxLayout(header);
                 row->setContentsMargins(0, 0, 0, 0);
                 row->setSpacing(14);
-                auto* icon = new QLabel(QString(QChar(categoryIcon(entry.category.value_or(QStringLiteral("Sonstiges"))))),
-                                        header);
+                auto* icon = new QLabel(
+                    QString(QChar(categoryIcon(entry.category.value_or(QStringLiteral("Sonstiges"))))), header);
                 icon->setFont(AppFonts::icon(36));
                 icon->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::accent)));
                 row->addWidget(icon, 0, Qt::AlignTop);
@@ -258,11 +257,12 @@ QWidget* EntryDetailScreen::buildBody(const VaultEntry& entry) {
             case DetailSection::otp: {
                 layout->addWidget(caption(QStringLiteral("Einmalpasswort (TOTP)"), content));
                 otpView_ = new EntryOtpCodeView(entry.otp->period, [this] {
-                    runDetached([](QPointer<EntryDetailScreen> self) -> QCoro::Task<void> {
-                        if (self)
-                            co_await self->copyFieldValue(self->currentCode_, QStringLiteral("OTP-Code"));
-                    }(this),
-                                QStringLiteral("EntryDetailScreen: copy code"));
+                    runDetached(
+                        [](QPointer<EntryDetailScreen> self) -> QCoro::Task<void> {
+                            if (self)
+                                co_await self->copyFieldValue(self->currentCode_, QStringLiteral("OTP-Code"));
+                        }(this),
+                        QStringLiteral("EntryDetailScreen: copy code"));
                 });
                 otpView_->setCode(currentCode_);
                 layout->addWidget(otpView_);
@@ -299,7 +299,8 @@ QWidget* EntryDetailScreen::buildBody(const VaultEntry& entry) {
                         },
                         [self, field] {
                             if (self)
-                                runDetached(self->openCustomFieldLink(field), QStringLiteral("EntryDetailScreen: open"));
+                                runDetached(self->openCustomFieldLink(field),
+                                            QStringLiteral("EntryDetailScreen: open"));
                         },
                         content);
                     customRows_.append(row);
@@ -313,7 +314,8 @@ QWidget* EntryDetailScreen::buildBody(const VaultEntry& entry) {
                 column->setContentsMargins(0, 8, 0, 0);
                 column->setSpacing(4);
                 column->addWidget(footerRow(QStringLiteral("Erstellt"), formatEntryTimestamp(entry.createdAt), footer));
-                column->addWidget(footerRow(QStringLiteral("Geändert"), formatEntryTimestamp(entry.modifiedAt), footer));
+                column->addWidget(
+                    footerRow(QStringLiteral("Geändert"), formatEntryTimestamp(entry.modifiedAt), footer));
                 column->addWidget(footerRow(QStringLiteral("ID"), entry.id, footer));
                 layout->addWidget(footer);
                 break;

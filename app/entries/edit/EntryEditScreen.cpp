@@ -62,15 +62,15 @@ void repolish(QWidget* widget) {
     widget->update();
 }
 
-QCoro::Task<void> countReviewAction() {
-    co_await ReviewPromptService::recordReviewAction();
-}
+QCoro::Task<void> countReviewAction() { co_await ReviewPromptService::recordReviewAction(); }
 
 }  // namespace
 
 EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> entryId, QWidget* parent)
     : Page(entryId ? QStringLiteral("Eintrag bearbeiten") : QStringLiteral("Neuer Eintrag"), parent),
-      source_(source), entryId_(std::move(entryId)), isNew_(!entryId_) {
+      source_(source),
+      entryId_(std::move(entryId)),
+      isNew_(!entryId_) {
     setObjectName(QStringLiteral("entryEditScreen"));
 
     favoriteButton_ = new IconActionButton(screenGlyphs::starBorder, QString(), [this] { toggleFavorite(); });
@@ -220,8 +220,8 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     totp_->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     totpLayout->addWidget(totp_);
     addError(totp_, totpLayout);
-    totpRemove_ = new IconActionButton(screenGlyphs::deleteIcon, QStringLiteral("OTP entfernen"),
-                                       [this] { removeTotp(); }, brand::danger, totpBox_);
+    totpRemove_ = new IconActionButton(
+        screenGlyphs::deleteIcon, QStringLiteral("OTP entfernen"), [this] { removeTotp(); }, brand::danger, totpBox_);
     totpLayout->addWidget(totpRemove_, 0, Qt::AlignLeft);
     totpColumn->addWidget(totpBox_);
     layout->addLayout(totpColumn);
@@ -314,7 +314,8 @@ void EntryEditScreen::loadEntryIntoForm() {
         return;
     const std::optional<VaultEntry> entry = source_ && entryId_ ? source_->findEntry(*entryId_) : std::nullopt;
     if (!entry) {
-        showSnackbar(this, QStringLiteral("Eintrag nicht gefunden \u2013 möglicherweise auf einem anderen Gerät gelöscht."),
+        showSnackbar(this,
+                     QStringLiteral("Eintrag nicht gefunden \u2013 möglicherweise auf einem anderen Gerät gelöscht."),
                      4000, {brand::danger});
         closeScreen();
         return;
@@ -359,7 +360,8 @@ void EntryEditScreen::toggleFavorite() {
 void EntryEditScreen::updateFavoriteButton() {
     favoriteButton_->setGlyph(favorite_ ? screenGlyphs::star : screenGlyphs::starBorder);
     favoriteButton_->setColor(favorite_ ? std::optional<QColor>(brand::warning) : std::nullopt);
-    const QString text = favorite_ ? QStringLiteral("Aus Favoriten entfernen") : QStringLiteral("Zu Favoriten hinzufügen");
+    const QString text =
+        favorite_ ? QStringLiteral("Aus Favoriten entfernen") : QStringLiteral("Zu Favoriten hinzufügen");
     favoriteButton_->setToolTip(text);
     favoriteButton_->setAccessibleName(text);
 }
@@ -367,7 +369,8 @@ void EntryEditScreen::updateFavoriteButton() {
 void EntryEditScreen::updatePasswordBlock() {
     password_->setEchoMode(passwordHidden_ ? QLineEdit::Password : QLineEdit::Normal);
     revealAction_->setIcon(glyphIcon(passwordHidden_ ? screenGlyphs::visibility : screenGlyphs::visibilityOff));
-    revealAction_->setToolTip(passwordHidden_ ? QStringLiteral("Passwort anzeigen") : QStringLiteral("Passwort verbergen"));
+    revealAction_->setToolTip(passwordHidden_ ? QStringLiteral("Passwort anzeigen")
+                                              : QStringLiteral("Passwort verbergen"));
     const QString password = password_->text();
     meter_->setVisible(!password.isEmpty());
     if (!password.isEmpty())
@@ -384,7 +387,8 @@ void EntryEditScreen::updateSaveButton() {
     save_->setText(saving_ ? QString() : QStringLiteral("Speichern"));
     saveProgress_->setVisible(saving_);
     if (saving_)
-        saveProgress_->move((save_->width() - saveProgress_->width()) / 2, (save_->height() - saveProgress_->height()) / 2);
+        saveProgress_->move((save_->width() - saveProgress_->width()) / 2,
+                            (save_->height() - saveProgress_->height()) / 2);
 }
 
 void EntryEditScreen::rebuildCategoryChips() {
@@ -394,8 +398,8 @@ void EntryEditScreen::rebuildCategoryChips() {
     auto* flow = static_cast<FlowLayout*>(categoryArea_->layout());
     const QStringList names = source_ && source_->data() ? source_->data()->categories : QStringList();
     for (const QString& name : names) {
-        auto* chip = new CategoryChip(name, category_ == name, [this, name] { selectCategory(name); }, std::nullopt,
-                                      categoryArea_);
+        auto* chip = new CategoryChip(
+            name, category_ == name, [this, name] { selectCategory(name); }, std::nullopt, categoryArea_);
         categoryChips_.append(chip);
         flow->addWidget(chip);
     }
@@ -516,14 +520,16 @@ QCoro::Task<void> EntryEditScreen::saveEntryFromForm() {
     if (!isNew_) {
         const std::optional<VaultEntry> stored = source->findEntry(*entryId_);
         if (!stored) {
-            showSnackbar(this,
-                         QStringLiteral("Eintrag nicht mehr vorhanden \u2013 Änderungen konnten nicht gespeichert werden."),
-                         4000, {brand::danger});
+            showSnackbar(
+                this,
+                QStringLiteral("Eintrag nicht mehr vorhanden \u2013 Änderungen konnten nicht gespeichert werden."),
+                4000, {brand::danger});
             closeScreen();
             co_return;
         }
         co_await source->updateEntry(editedEntry(*stored, form, now));
-    } else if (const std::optional<VaultEntry> added = pendingAddId_ ? source->findEntry(*pendingAddId_) : std::nullopt) {
+    } else if (const std::optional<VaultEntry> added =
+                   pendingAddId_ ? source->findEntry(*pendingAddId_) : std::nullopt) {
         // A failed add left this entry in the vault's memory: carry on with it as an edit.
         co_await source->updateEntry(editedEntry(*added, form, now));
     } else {
@@ -544,8 +550,9 @@ QCoro::Task<bool> EntryEditScreen::confirmDiscardChanges() {
     auto* dialog = new AppDialog(this, QStringLiteral("Aenderungen verwerfen?"));
     dialog->setObjectName(QStringLiteral("discardChangesDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMessage(QStringLiteral("Du hast nicht gespeicherte Aenderungen. Wenn du diesen Bildschirm verlaesst, "
-                                      "gehen sie verloren."));
+    dialog->setMessage(
+        QStringLiteral("Du hast nicht gespeicherte Aenderungen. Wenn du diesen Bildschirm verlaesst, "
+                       "gehen sie verloren."));
     dialog->addAction(QStringLiteral("Abbrechen"), QDialog::Rejected, AppDialog::ActionStyle::text);
     dialog->addAction(QStringLiteral("Verwerfen"), QDialog::Accepted, AppDialog::ActionStyle::destructiveText);
     co_return co_await openDialog(dialog) == QDialog::Accepted;

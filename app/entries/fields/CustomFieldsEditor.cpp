@@ -46,8 +46,8 @@ CustomFieldsEditor::CustomFieldsEditor(QList<CustomField> fields, ChangeCallback
     emptyIcon->setFont(AppFonts::icon(32));
     auto* emptyTitle = new QLabel(QStringLiteral("Keine eigenen Felder"), empty_);
     emptyTitle->setFont(AppFonts::text(14, QFont::Medium));
-    auto* emptyHint = new QLabel(
-        QStringLiteral("Tippe auf \"Feld hinzufügen\" um unbegrenzt\neigene Felder zu erstellen."), empty_);
+    auto* emptyHint =
+        new QLabel(QStringLiteral("Tippe auf \"Feld hinzufügen\" um unbegrenzt\neigene Felder zu erstellen."), empty_);
     emptyHint->setFont(AppFonts::text(12));
     for (QLabel* label : {emptyIcon, emptyTitle, emptyHint}) {
         label->setAlignment(Qt::AlignCenter);

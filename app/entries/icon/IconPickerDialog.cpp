@@ -54,11 +54,11 @@ IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>
         cell->setAccessibleName(choices[i].label);
         cell->setFixedSize(60, 60);
         cell->setCursor(Qt::PointingHandCursor);
-        cell->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: 10px; "
-                                           "background: transparent; }"
-                                           "QToolButton:hover { background: %3; }")
-                                .arg(cssColor(colors.primary), cssColor(colors.outline),
-                                     cssColor(withOpacity(colors.primary, 0.10))));
+        cell->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: 10px; "
+                           "background: transparent; }"
+                           "QToolButton:hover { background: %3; }")
+                .arg(cssColor(colors.primary), cssColor(colors.outline), cssColor(withOpacity(colors.primary, 0.10))));
         connect(cell, &QToolButton::clicked, this, &IconPickerDialog::chooseIconSymbol);
         symbols_.append(cell);
         gridLayout->addWidget(cell, i / 5, i % 5);
@@ -79,9 +79,8 @@ IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>
     url_->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     url_->addAction(glyphIcon(screenGlyphs::link), QLineEdit::LeadingPosition);
     urlLayout->addWidget(url_);
-    auto* note =
-        new QLabel(QStringLiteral("Das Favicon wird automatisch geladen, wenn eine Webseiten-URL angegeben wird."),
-                   urlPage);
+    auto* note = new QLabel(
+        QStringLiteral("Das Favicon wird automatisch geladen, wenn eine Webseiten-URL angegeben wird."), urlPage);
     note->setProperty("role", QStringLiteral("muted"));
     note->setWordWrap(true);
     urlLayout->addWidget(note);

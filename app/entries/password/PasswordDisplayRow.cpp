@@ -20,7 +20,9 @@ namespace lockmere {
 
 PasswordDisplayRow::PasswordDisplayRow(std::optional<QString> password, bool showMeter, CopyAction onCopy,
                                        QWidget* parent)
-    : QWidget(parent), password_(password.value_or(QString())), onCopy_(std::move(onCopy)),
+    : QWidget(parent),
+      password_(password.value_or(QString())),
+      onCopy_(std::move(onCopy)),
       copiedTimer_(new QTimer(this)) {
     copiedTimer_->setSingleShot(true);
     copiedTimer_->setInterval(kCopiedMs);
@@ -37,13 +39,13 @@ PasswordDisplayRow::PasswordDisplayRow(std::optional<QString> password, bool sho
     text_ = new ElidedLabel(QString(), box);
     row->addWidget(text_, 1);
     if (!password_.isEmpty()) {
-        reveal_ = new IconActionButton(screenGlyphs::visibility, QString(), [this] { setRevealed(!revealed_); },
-                                       std::nullopt, box);
+        reveal_ = new IconActionButton(
+            screenGlyphs::visibility, QString(), [this] { setRevealed(!revealed_); }, std::nullopt, box);
         row->addWidget(reveal_);
         copy_ = new IconActionButton(
             screenGlyphs::copy, QString(),
-            [this] { runDetached(copyDisplayedPassword(), QStringLiteral("PasswordDisplayRow: copy")); },
-            std::nullopt, box);
+            [this] { runDetached(copyDisplayedPassword(), QStringLiteral("PasswordDisplayRow: copy")); }, std::nullopt,
+            box);
         row->addWidget(copy_);
     } else {
         box->setMinimumHeight(52);

@@ -101,8 +101,7 @@ EntryDetailScreen* createEntryDetailScreen(VaultService* service, const QString&
     return new EntryDetailScreen(VaultServiceEntrySource::of(service), entryId, parent);
 }
 
-EntryEditScreen* createEntryEditScreen(VaultService* service, const std::optional<QString>& entryId,
-                                       QWidget* parent) {
+EntryEditScreen* createEntryEditScreen(VaultService* service, const std::optional<QString>& entryId, QWidget* parent) {
     return new EntryEditScreen(VaultServiceEntrySource::of(service), entryId, parent);
 }
 

@@ -48,7 +48,6 @@ private:
 EntryDetailScreen* createEntryDetailScreen(VaultService* service, const QString& entryId, QWidget* parent = nullptr);
 EntryEditScreen* createEntryEditScreen(VaultService* service, const std::optional<QString>& entryId,
                                        QWidget* parent = nullptr);
-CategoryEditorDialog* createCategoryEditorDialog(VaultService* service, std::function<void()> onSaved,
-                                                 QWidget* parent);
+CategoryEditorDialog* createCategoryEditorDialog(VaultService* service, std::function<void()> onSaved, QWidget* parent);
 
 }  // namespace lockmere

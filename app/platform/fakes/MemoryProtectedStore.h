@@ -18,7 +18,7 @@ public:
         auto it = values.find(key);
         if (it == values.end())
             co_return std::nullopt;
-        co_return *it;
+        co_return std::optional<QString>(*it);  // a copy: QCoro would move out of the stored value
     }
     QCoro::Task<void> write(QString key, QString value) override {
         ++writes;

@@ -71,12 +71,12 @@ TEST_F(EntryDetailScreenTest, ShowsEmptyPasswordButNotEmptyNotesAndMasksHiddenFi
 }
 
 TEST_F(EntryDetailScreenTest, CopiedMarkFollowsTheLabelAndOnlyASuccessfulCopy) {
-    const VaultEntry entry = addEntry({.title = QStringLiteral("Mail"),
-                                       .username = QStringLiteral("anna"),
-                                       .password = QStringLiteral("geheim"),
-                                       .email = QStringLiteral("anna@example.de"),
-                                       .customFields = {{QStringLiteral("Benutzername"), QStringLiteral("zweit"),
-                                                         false, FieldType::text}}});
+    const VaultEntry entry =
+        addEntry({.title = QStringLiteral("Mail"),
+                  .username = QStringLiteral("anna"),
+                  .password = QStringLiteral("geheim"),
+                  .email = QStringLiteral("anna@example.de"),
+                  .customFields = {{QStringLiteral("Benutzername"), QStringLiteral("zweit"), false, FieldType::text}}});
     source->vault().settings.clipboardClearSeconds = 45;
     EntryDetailScreen* screen = open(entry);
     CopyableFieldRow* user = row(screen, QStringLiteral("Benutzername"));
@@ -117,11 +117,10 @@ TEST_F(EntryDetailScreenTest, CopiedMarkFollowsTheLabelAndOnlyASuccessfulCopy) {
 }
 
 TEST_F(EntryDetailScreenTest, LinksGoThroughTheLauncherAndAFailureIsReported) {
-    const VaultEntry entry = addEntry({.title = QStringLiteral("Shop"),
-                                       .customFields = {{QStringLiteral("Portal"), QStringLiteral("shop.example/login"),
-                                                         false, FieldType::url},
-                                                        {QStringLiteral("Support"), QStringLiteral("hilfe@shop.example"),
-                                                         false, FieldType::email}}});
+    const VaultEntry entry = addEntry(
+        {.title = QStringLiteral("Shop"),
+         .customFields = {{QStringLiteral("Portal"), QStringLiteral("shop.example/login"), false, FieldType::url},
+                          {QStringLiteral("Support"), QStringLiteral("hilfe@shop.example"), false, FieldType::email}}});
     EntryDetailScreen* screen = open(entry);
     QTest::mouseClick(screen->customFieldRows()[0]->openButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return launcher->opened.size() == 1; }));
@@ -247,9 +246,9 @@ TEST_F(EntryDetailScreenTest, FavouriteToggleSavesAndTheScreenFollowsChangesAndD
 TEST_F(EntryDetailScreenTest, OneTimeCodeTicksOnlyForAnEntryThatHadOneWhenOpened) {
     // RFC 6238: secret "12345678901234567890" at 59 s gives 94287082 (8 digits, SHA-1).
     stopClockAt(59'000);
-    const VaultEntry withCode = addEntry({.title = QStringLiteral("Mit Code"),
-                                          .otp = TotpConfig{QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"),
-                                                            QStringLiteral("SHA1"), 8, 30}});
+    const VaultEntry withCode = addEntry(
+        {.title = QStringLiteral("Mit Code"),
+         .otp = TotpConfig{QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"), QStringLiteral("SHA1"), 8, 30}});
     EntryDetailScreen* screen = open(withCode);
     EXPECT_TRUE(screen->isOtpTicking());
     EXPECT_EQ(screen->currentCode(), QStringLiteral("94287082"));

@@ -93,12 +93,13 @@ TEST_F(EntryEditScreenTest, InvalidInputsShowTheirMessagesAndNothingIsSaved) {
 }
 
 TEST_F(EntryEditScreenTest, EditingKeepsTotpSettingsWithANewSecretAndRemovesTheConfigurationOnRequest) {
-    const VaultEntry stored = VaultEntry::create({.id = QStringLiteral("e1"),
-                                                  .title = QStringLiteral("Bank"),
-                                                  .password = QStringLiteral("alt"),
-                                                  .otp = TotpConfig{QStringLiteral("OLD"), QStringLiteral("SHA256"), 8, 60},
-                                                  .createdAt = 1000,
-                                                  .passwordChangedAt = 1500});
+    const VaultEntry stored =
+        VaultEntry::create({.id = QStringLiteral("e1"),
+                            .title = QStringLiteral("Bank"),
+                            .password = QStringLiteral("alt"),
+                            .otp = TotpConfig{QStringLiteral("OLD"), QStringLiteral("SHA256"), 8, 60},
+                            .createdAt = 1000,
+                            .passwordChangedAt = 1500});
     Screen screen = openEdit(stored);
     EXPECT_EQ(screen->appBar()->title(), QStringLiteral("Eintrag bearbeiten"));
     EXPECT_EQ(screen->titleInput()->text(), QStringLiteral("Bank"));
@@ -207,7 +208,8 @@ TEST_F(EntryEditScreenTest, OnlyInputsAndTheStarCountAsUnsavedChanges) {
 TEST_F(EntryEditScreenTest, AnEntryThatIsGoneClosesTheEditor) {
     Screen screen = open(QStringLiteral("fehlt"));
     EXPECT_FALSE(isOpen(screen));
-    EXPECT_EQ(snackbarText(), QStringLiteral("Eintrag nicht gefunden \u2013 möglicherweise auf einem anderen Gerät gelöscht."));
+    EXPECT_EQ(snackbarText(),
+              QStringLiteral("Eintrag nicht gefunden \u2013 möglicherweise auf einem anderen Gerät gelöscht."));
 
     const VaultEntry stored = VaultEntry::create({.title = QStringLiteral("Weg")});
     screen = openEdit(stored);
@@ -240,8 +242,8 @@ TEST_F(EntryEditScreenTest, GeneratedPasswordFollowsTheVaultSettingsAndIsShown) 
 }
 
 TEST_F(EntryEditScreenTest, IconPickerResultSetsTheIconUrl) {
-    Screen screen = openEdit(VaultEntry::create({.title = QStringLiteral("Mit Bild"),
-                                                           .iconUrl = QStringLiteral("https://a.example/i.png")}));
+    Screen screen = openEdit(VaultEntry::create(
+        {.title = QStringLiteral("Mit Bild"), .iconUrl = QStringLiteral("https://a.example/i.png")}));
     auto choose = screen->chooseIcon();
     auto* picker = openDialogOf<IconPickerDialog>();
     ASSERT_NE(picker, nullptr);

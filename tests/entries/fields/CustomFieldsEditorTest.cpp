@@ -124,7 +124,8 @@ TEST_F(CustomFieldsEditorTest, ReorderingMovesFieldsBothWays) {
     processEventsFor(20);
     QWidget* handle = editor->rows()[0]->dragHandle();
     const QWidget* last = editor->rows()[2];
-    const QPoint below = handle->mapFrom(editor->window(), last->mapTo(editor->window(), QPoint(5, last->height() - 2)));
+    const QPoint below =
+        handle->mapFrom(editor->window(), last->mapTo(editor->window(), QPoint(5, last->height() - 2)));
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(5, 5));
     QMouseEvent move(QEvent::MouseMove, below, handle->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(handle, &move);

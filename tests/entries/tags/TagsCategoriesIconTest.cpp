@@ -55,11 +55,13 @@ TEST_F(TagsCategoriesIconTest, TagsAreTrimmedNotDuplicatedAndSuggestedFromTheVau
 }
 
 TEST_F(TagsCategoriesIconTest, CategoryDialogSavesOnlyOnSaveAndReportsAFailedSave) {
-    source->vault().entries.append(VaultEntry::create({.title = QStringLiteral("x"), .category = QStringLiteral("Email")}));
+    source->vault().entries.append(
+        VaultEntry::create({.title = QStringLiteral("x"), .category = QStringLiteral("Email")}));
     const QStringList before = source->vault().categories;
     int openerCalls = 0;
 
-    auto* cancelled = new CategoryEditorDialog(source, [&] { ++openerCalls; }, navigator);
+    auto* cancelled = new CategoryEditorDialog(
+        source, [&] { ++openerCalls; }, navigator);
     auto cancelledDone = openDialog(cancelled);
     cancelled->input()->setText(QStringLiteral("Reisen"));
     cancelled->addCategory();
@@ -70,7 +72,8 @@ TEST_F(TagsCategoriesIconTest, CategoryDialogSavesOnlyOnSaveAndReportsAFailedSav
     EXPECT_EQ(source->vault().categories, before);
     EXPECT_EQ(openerCalls, 0);
 
-    auto* dialog = new CategoryEditorDialog(source, [&] { ++openerCalls; }, navigator);
+    auto* dialog = new CategoryEditorDialog(
+        source, [&] { ++openerCalls; }, navigator);
     auto done = openDialog(dialog);
     dialog->input()->setText(QStringLiteral("  Reisen "));
     dialog->addCategory();
