@@ -28,23 +28,27 @@ TEST(AppRoutesTest, GeneratedRoutesByNameAndArgument) {
         {routes::sharing, {}, "VaultSharingScreen"},
         {routes::sharing, QStringLiteral("AB12-CD34-EF56-GH78"), "VaultSharingScreen"},
         {routes::feedback, {}, "FeedbackScreen"},
-        {routes::entryDetail, QStringLiteral("entry-1"), "EntryDetailScreen"},
+        {routes::entryDetail, QStringLiteral("entry-1"), "lockmere::EntryDetailScreen"},
         {routes::entryDetail, {}, nullptr},
-        {routes::entryEdit, QStringLiteral("entry-1"), "EntryEditScreen"},
+        {routes::entryEdit, QStringLiteral("entry-1"), "lockmere::EntryEditScreen"},
         {routes::entryEdit, 42, nullptr},
         {QStringLiteral("/unknown"), {}, nullptr},
         {routes::setup, {}, nullptr},  // a fixed route is not generated
     };
+    ServiceScope scope(AppServices::create());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        std::unique_ptr<QWidget> page(generateRoute({c.name, c.argument}));
+        std::unique_ptr<QWidget> page(generateRoute(scope, {c.name, c.argument}));
         if (!c.screen) {
             EXPECT_EQ(page, nullptr);
             continue;
         }
-        auto* placeholder = qobject_cast<PlaceholderScreen*>(page.get());
-        ASSERT_NE(placeholder, nullptr);
-        EXPECT_EQ(placeholder->screenName(), QString::fromLatin1(c.screen));
+        ASSERT_NE(page, nullptr);
+        // Built screens are named by their class, the ones still to come by their placeholder.
+        if (auto* placeholder = qobject_cast<PlaceholderScreen*>(page.get()))
+            EXPECT_EQ(placeholder->screenName(), QString::fromLatin1(c.screen));
+        else
+            EXPECT_STREQ(page->metaObject()->className(), c.screen);
     }
 }
 

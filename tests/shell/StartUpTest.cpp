@@ -112,9 +112,9 @@ TEST_F(StartUpTest, StepsRunInOrderAndAnEmptyVaultFolderShowsTheSetupWizard) {
     const auto at = [&](const QString& entry) { return log.indexOf(entry); };
     ASSERT_GE(at("read theme_mode"), 0);
     EXPECT_LT(at("read theme_mode"), at("read sync_active_provider"));
-    EXPECT_LT(at("read sync_active_provider"), at("window"));
-    EXPECT_LT(at("window"), at("lock callback"));
-    EXPECT_LT(at("lock callback"), at("bridge"));
+    EXPECT_LT(at("read sync_active_provider"), at("lock callback"));
+    EXPECT_LT(at("lock callback"), at("window"));
+    EXPECT_LT(at("window"), at("bridge"));
     EXPECT_LT(at("bridge"), at("write review_first_open_date"));
 
     auto* screen = qobject_cast<PlaceholderScreen*>(gateScreen(scope));
@@ -145,7 +145,7 @@ TEST_F(StartUpTest, FailingWindowSetUpOrBridgeStillShowsTheRoot) {
         ServiceScope* scope = runTask(runStartUp(host.get(), recordingSteps()));
         ASSERT_NE(scope, nullptr);
         EXPECT_NE(gateScreen(scope), nullptr);
-        EXPECT_EQ(static_cast<bool>(lockCallback), !c.windowFails) << "no lock callback after a failed set-up";
+        EXPECT_TRUE(lockCallback) << "suspend must still lock after a failed window set-up";
         EXPECT_TRUE(log.contains("bridge")) << "a failed window set-up does not stop the bridge";
         EXPECT_TRUE(test::waitUntil([&] { return prefs->inner.contains(QStringLiteral("review_first_open_date")); }));
     }

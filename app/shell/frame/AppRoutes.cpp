@@ -2,8 +2,15 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/vault/VaultService.h"
+#include "app/entries/breach/BreachCheckScreen.h"
+#include "app/entries/detail/EntryDetailScreen.h"
+#include "app/entries/edit/EntryEditScreen.h"
+#include "app/entries/generator/GeneratorTab.h"
 #include "app/entries/list/VaultListTab.h"
 #include "app/entries/list/VaultServiceListSource.h"
+#include "app/entries/otp/OtpTab.h"
+#include "app/entries/otp/VaultServiceCurrentVault.h"
+#include "app/entries/source/VaultServiceEntrySource.h"
 #include "app/shell/clipboard/ClipboardService.h"
 #include "app/shell/frame/PlaceholderScreen.h"
 #include "app/shell/frame/ServiceScope.h"
@@ -69,11 +76,7 @@ QHash<QString, Navigator::RouteFactory> namedRoutes(ServiceScope& scope) {
         {routes::setup, setupWizard},
         {routes::unlock, unlockScreen},
         {routes::homeShell, [services] { return homeShell(&services->vaultService()); }},
-        {routes::entryNew,
-         [] {
-             return new PlaceholderScreen(QStringLiteral("EntryEditScreen"), QStringLiteral("Neuer Eintrag"),
-                                          icons::add);
-         }},
+        {routes::entryNew, [services] { return createEntryEditScreen(&services->vaultService(), std::nullopt); }},
         {routes::sync,
          [] {
              return new PlaceholderScreen(QStringLiteral("SyncSettingsScreen"), QStringLiteral("Sync"),
@@ -83,15 +86,11 @@ QHash<QString, Navigator::RouteFactory> namedRoutes(ServiceScope& scope) {
          [] {
              return new PlaceholderScreen(QStringLiteral("ImportScreen"), QStringLiteral("Importieren"), icons::folder);
          }},
-        {routes::breachCheck,
-         [] {
-             return new PlaceholderScreen(QStringLiteral("BreachCheckScreen"), QStringLiteral("Passwort-Prüfung"),
-                                          icons::shield);
-         }},
+        {routes::breachCheck, [services] { return createBreachCheckScreen(&services->vaultService()); }},
     };
 }
 
-QWidget* generateRoute(const RouteSettings& settings) {
+QWidget* generateRoute(ServiceScope& scope, const RouteSettings& settings) {
     if (settings.name == routes::sharing) {
         // The invitation code is optional; the sharing screen takes it when there is one.
         return new PlaceholderScreen(QStringLiteral("VaultSharingScreen"), QStringLiteral("Vault-Sharing"),
@@ -101,15 +100,12 @@ QWidget* generateRoute(const RouteSettings& settings) {
         return new PlaceholderScreen(QStringLiteral("FeedbackScreen"), QStringLiteral("Feedback senden"),
                                      icons::feedback);
     if (settings.name == routes::entryDetail) {
-        if (!requiredText(settings))
-            return nullptr;
-        return new PlaceholderScreen(QStringLiteral("EntryDetailScreen"), QStringLiteral("Eintrag"), icons::key);
+        const std::optional<QString> id = requiredText(settings);
+        return id ? createEntryDetailScreen(&scope.vaultService(), *id) : nullptr;
     }
     if (settings.name == routes::entryEdit) {
-        if (!requiredText(settings))
-            return nullptr;
-        return new PlaceholderScreen(QStringLiteral("EntryEditScreen"), QStringLiteral("Eintrag bearbeiten"),
-                                     icons::edit);
+        const std::optional<QString> id = requiredText(settings);
+        return id ? createEntryEditScreen(&scope.vaultService(), *id) : nullptr;
     }
     return nullptr;
 }
@@ -123,6 +119,11 @@ void registerHomeTabs(ServiceScope& scope) {
     QPointer<VaultService> vault(&scope.vaultService());
     HomeTabPages::setFactory(HomeTab::vault, [vault](QWidget* parent) -> QWidget* {
         return vault ? createVaultListTab(vault, parent) : nullptr;
+    });
+    HomeTabPages::setFactory(
+        HomeTab::otp, [vault](QWidget* parent) -> QWidget* { return vault ? createOtpTab(vault, parent) : nullptr; });
+    HomeTabPages::setFactory(HomeTab::generator, [vault](QWidget* parent) -> QWidget* {
+        return vault ? createGeneratorTab(vault, parent) : nullptr;
     });
 }
 

@@ -27,7 +27,7 @@ inline const QString entryEdit = QStringLiteral("/entry/edit");      // required
 QHash<QString, Navigator::RouteFactory> namedRoutes(ServiceScope& scope);
 
 // The generated routes; nullptr for any other name, and for an entry route without its id.
-QWidget* generateRoute(const RouteSettings& settings);
+QWidget* generateRoute(ServiceScope& scope, const RouteSettings& settings);
 
 // The screens the start gate chooses between.
 StartGate::Screens startScreens(ServiceScope& scope);

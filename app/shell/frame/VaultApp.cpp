@@ -29,7 +29,7 @@ VaultApp::VaultApp(ServiceScope& scope, QWidget* parent) : QWidget(parent), scop
     navigator_ = new Navigator(this);
     navigator_->setObserver(std::make_shared<BreadcrumbNavigatorObserver>());
     navigator_->setRoutes(namedRoutes(scope_));
-    navigator_->setRouteGenerator(generateRoute);
+    navigator_->setRouteGenerator([this](const RouteSettings& settings) { return generateRoute(scope_, settings); });
     layout->addWidget(navigator_);
     snackbars_ = new SnackbarHost(this);
 

@@ -1,4 +1,5 @@
 #include "app/integration/bridge/BrowserBridge.h"
+#include "app/platform/power/SuspendForwarder.h"
 #include "app/platform/ui/PlatformUi.h"
 #include "app/shell/startup/StartUp.h"
 #include "app/shell/window/TrayWindowController.h"
@@ -15,6 +16,9 @@ StartUpSteps StartUpSteps::defaults() {
         if (!mainWindow)
             throw std::logic_error("no main window");
         PlatformUi::installMainWindow(mainWindow);
+        // The native shell program forwards suspend on Windows; here logind announces it and
+        // the forwarder sends the same "suspend" message on the power channel.
+        SuspendForwarder::startForSystem();
         co_await TrayWindowController::instance().initDesktopWindow();
     };
     steps.setLockCallback = [](std::function<void()> lockCallback) {

@@ -90,10 +90,9 @@ QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps) {
     // 9.
     linkSyncAndVault(*services.sync, *services.vault);
 
-    // 10. Window, tray and power message; only a complete set-up gets the lock callback.
+    // 10. Window, tray and power message. The lock callback comes first and on its own: a
+    // window or tray that cannot be set up must not leave a suspend without a lock.
     try {
-        if (steps.initDesktopWindow)
-            co_await steps.initDesktopWindow(window);
         if (steps.setLockCallback) {
             QPointer<VaultService> vault(services.vault.get());
             steps.setLockCallback([vault] {
@@ -101,6 +100,12 @@ QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps) {
                     vault->lockAll();
             });
         }
+    } catch (...) {
+        dropped("setLockCallback", std::current_exception());
+    }
+    try {
+        if (steps.initDesktopWindow)
+            co_await steps.initDesktopWindow(window);
     } catch (...) {
         dropped("initDesktopWindow", std::current_exception());
     }

@@ -131,8 +131,7 @@ TEST_F(OtpTabTest, TheRingTurnsRedAtFiveSecondsLeft) {
     }
 }
 
-// Disabled: the second tile's copy never reaches the clipboard fake in the merged tree; to be fixed with the OTP tab.
-TEST_F(OtpTabTest, DISABLED_ClickingATileCopiesTheDigitsWithoutTheSpace) {
+TEST_F(OtpTabTest, ClickingATileCopiesTheDigitsWithoutTheSpace) {
     FakeCurrentVault vault(vaultWith({
         otpEntry(QStringLiteral("Bank"), QStringLiteral("ABC 123")),
         otpEntry(QStringLiteral("Cloud"), kSecret, 8),

@@ -14,7 +14,7 @@
 
 namespace lockmere::test {
 
-class FakeClipboard final : public ClipboardBackend {
+class TabFakeClipboard final : public ClipboardBackend {
 public:
     QCoro::Task<void> writeText(QString text, bool) override {
         if (failWrite)
@@ -33,14 +33,14 @@ public:
 // Installs a fake clipboard for the life of the object.
 class ClipboardScope {
 public:
-    ClipboardScope() : clipboard(std::make_shared<FakeClipboard>()) {
+    ClipboardScope() : clipboard(std::make_shared<TabFakeClipboard>()) {
         ClipboardService::setBackendForTesting(clipboard);
     }
     ~ClipboardScope() {
         ClipboardService::cancelClearTimers();
         ClipboardService::setBackendForTesting(nullptr);
     }
-    std::shared_ptr<FakeClipboard> clipboard;
+    std::shared_ptr<TabFakeClipboard> clipboard;
 };
 
 inline QString snackbarText(const QWidget* context) {
