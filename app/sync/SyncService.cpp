@@ -87,6 +87,8 @@ QCoro::Task<void> SyncService::syncAfterUnlock() {
     }
 }
 
+QCoro::Task<void> SyncService::onPullToRefresh() { co_return; }
+
 void linkSyncAndVault(SyncService& sync, VaultService& vault) {
     QPointer<SyncService> target(&sync);
     vault.setOnSaved([target] {

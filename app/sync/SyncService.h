@@ -52,6 +52,9 @@ public:
     QCoro::Task<void> syncActiveVault();
     // The same, started after each entry into the unlocked state.
     QCoro::Task<void> syncAfterUnlock();
+    // The vault list's pull-to-refresh: completes at once, starting no sync and showing nothing
+    // (the debounce after each save and the unlock already keep the vault in step).
+    QCoro::Task<void> onPullToRefresh();
 
     bool isSyncConnected() const { return backend_ && backend_->isConnected(); }
     bool isAwaitingOAuth() const { return awaitingOAuth_; }

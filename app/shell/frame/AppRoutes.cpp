@@ -51,6 +51,13 @@ QWidget* homeShell(QPointer<VaultService> vault) {
     return new HomeShell(std::move(hooks));
 }
 
+// A coroutine with its own copy of the pointer: a capturing lambda coroutine would read its
+// captures from a closure the tab may already have destroyed.
+QCoro::Task<void> pullToRefresh(QPointer<SyncService> sync) {
+    if (sync)
+        co_await sync->onPullToRefresh();
+}
+
 std::optional<QString> requiredText(const RouteSettings& settings) {
     if (settings.argument.typeId() != QMetaType::QString) {
         qWarning().noquote() << "Route" << settings.name << "needs the entry id as text";
@@ -117,8 +124,13 @@ StartGate::Screens startScreens(ServiceScope& scope) {
 
 void registerHomeTabs(ServiceScope& scope) {
     QPointer<VaultService> vault(&scope.vaultService());
-    HomeTabPages::setFactory(HomeTab::vault, [vault](QWidget* parent) -> QWidget* {
-        return vault ? createVaultListTab(vault, parent) : nullptr;
+    QPointer<SyncService> sync(&scope.syncService());
+    HomeTabPages::setFactory(HomeTab::vault, [vault, sync](QWidget* parent) -> QWidget* {
+        if (!vault)
+            return nullptr;
+        VaultListTab* tab = createVaultListTab(vault, parent);
+        tab->setPullToRefreshAction([sync] { return pullToRefresh(sync); });
+        return tab;
     });
     HomeTabPages::setFactory(
         HomeTab::otp, [vault](QWidget* parent) -> QWidget* { return vault ? createOtpTab(vault, parent) : nullptr; });
