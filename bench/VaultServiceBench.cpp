@@ -113,4 +113,42 @@ void BM_Save10000EntryVault(benchmark::State& state) {
 }
 BENCHMARK(BM_Save10000EntryVault)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", minimum);
 
+// `switchVault` between two unlocked 1,000-entry vaults (the target held as a background
+// session): park the current vault, take the target's session over. No key derivation.
+void BM_SwitchBetweenUnlockedVaults(benchmark::State& state) {
+    KdfParams kdf = KdfParams::defaults();
+    kdf.memory = 16384;
+    kdf.iterations = 1;
+    kdf.parallelism = 1;
+    OneVaultFolder folder(vaultWith(1000), kdf);
+    {
+        const SecureBytes masterKey = deriveKeyNow(kPassword, kdf);
+        const SecureBytes vaultKey = randomBytes32();
+        writeVaultFile(
+            vaultFilePath(QStringLiteral("b")),
+            buildWrappedVaultFile(vaultWith(1000).encode(), vaultKey, masterKey, kdf, QStringLiteral("bench"), 0));
+        QList<VaultRecord> records = QCoro::waitFor(VaultRegistry::load());
+        VaultRecord second = records.first();
+        second.id = QStringLiteral("b");
+        second.isDefault = false;
+        records.append(second);
+        QCoro::waitFor(VaultRegistry::save(records));
+    }
+    VaultService service;
+    QCoro::waitFor(service.initialize());
+    QCoro::waitFor(service.unlockWithPassword(kPassword));
+    QCoro::waitFor(service.waitForBackgroundUnlock());
+    const QList<VaultRecord> records = service.records();
+    int next = 1;
+    for (auto _ : state) {
+        QCoro::waitFor(service.switchVault(records.at(next)));
+        next = 1 - next;
+    }
+    service.lockAll();
+}
+BENCHMARK(BM_SwitchBetweenUnlockedVaults)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum);
+
 }  // namespace

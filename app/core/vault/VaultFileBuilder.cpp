@@ -15,6 +15,8 @@ void fillPayload(VaultFile& file, const QString& plaintext, const SecureBytes& p
     file.sync = SyncMeta{nowMs, deviceId, sha256Base64(plaintext)};
 }
 
+}  // namespace
+
 void copyRecoveryBlock(VaultFile& target, const VaultFile& source) {
     target.recoveryEnabled = source.recoveryEnabled;
     target.recoveryWrappedVaultKey = source.recoveryWrappedVaultKey;
@@ -23,7 +25,13 @@ void copyRecoveryBlock(VaultFile& target, const VaultFile& source) {
     target.recoveryKdf = source.recoveryKdf;
 }
 
-}  // namespace
+void clearRecoveryBlock(VaultFile& file) {
+    file.recoveryEnabled = false;
+    file.recoveryWrappedVaultKey.reset();
+    file.recoveryIv.reset();
+    file.recoveryTag.reset();
+    file.recoveryKdf.reset();
+}
 
 VaultFileForm chooseSaveForm(const std::optional<VaultFile>& previous, bool hasVaultKey) {
     if (previous && hasVaultKey && previous->isSharedForm() && previous->members && !previous->members->isEmpty())
@@ -47,7 +55,10 @@ VaultFile buildSavedVaultFile(const QString& plaintext, const std::optional<Vaul
             break;
         case VaultFileForm::wrappedPersonal:
             file.version = 1;
-            file.kdf = kdf;
+            // The slot and the parameters it was wrapped under travel together: the service's
+            // own parameters may belong to another slot (a member slot, or a slot replaced by a
+            // download).
+            file.kdf = previous->kdf ? previous->kdf : kdf;
             file.wrappedVaultKey = previous->wrappedVaultKey;
             file.wrappingIv = previous->wrappingIv;
             file.wrappingTag = previous->wrappingTag;
@@ -69,11 +80,16 @@ VaultFile buildSavedVaultFile(const QString& plaintext, const std::optional<Vaul
 
 VaultFile buildWrappedVaultFile(const QString& plaintext, const SecureBytes& vaultKey, const SecureBytes& masterKey,
                                 const KdfParams& kdf, const QString& deviceId, qint64 nowMs) {
+    return buildWrappedVaultFile(plaintext, vaultKey, wrapKey(vaultKey, masterKey), kdf, deviceId, nowMs);
+}
+
+VaultFile buildWrappedVaultFile(const QString& plaintext, const SecureBytes& vaultKey, const EncryptedBlob& wrappedKey,
+                                const KdfParams& kdf, const QString& deviceId, qint64 nowMs) {
     VaultFile file;
     file.version = 1;
     file.kdf = kdf;
     fillPayload(file, plaintext, vaultKey, deviceId, nowMs);
-    file.setWrappedKey(wrapKey(vaultKey, masterKey));
+    file.setWrappedKey(wrappedKey);
     return file;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/crypto/SecureBytes.h"
+#include "app/core/model/EncryptedBlob.h"
 #include "app/core/model/KdfParams.h"
 #include "app/core/model/VaultFile.h"
 
@@ -24,8 +25,9 @@ VaultFileForm chooseSaveForm(const std::optional<VaultFile>& previous, bool hasV
 
 // Encrypts `plaintext` (the payload JSON) into a new file of the form `chooseSaveForm` gives,
 // with a fresh nonce and `sync` {nowMs, deviceId, checksum of the plaintext}. The recovery block
-// is taken over from `previous`. Fails with VaultServiceException when the legacy form has no
-// `kdf`, with VaultCryptoException when the encryption fails.
+// is taken over from `previous`, and so is the personal slot together with the `kdf` it was
+// wrapped under (`kdf` only stands in when `previous` has none, and serves the legacy form). Fails with
+// VaultServiceException when the legacy form has no `kdf`, with VaultCryptoException when the encryption fails.
 VaultFile buildSavedVaultFile(const QString& plaintext, const std::optional<VaultFile>& previous,
                               const SecureBytes& masterKey, const std::optional<SecureBytes>& vaultKey,
                               const std::optional<KdfParams>& kdf, const QString& deviceId, qint64 nowMs);
@@ -34,5 +36,12 @@ VaultFile buildSavedVaultFile(const QString& plaintext, const std::optional<Vaul
 // `vaultKey` under `masterKey`; no recovery block.
 VaultFile buildWrappedVaultFile(const QString& plaintext, const SecureBytes& vaultKey, const SecureBytes& masterKey,
                                 const KdfParams& kdf, const QString& deviceId, qint64 nowMs);
+// The same with a slot wrapped beforehand (`wrappedKey` under the master key of `kdf`).
+VaultFile buildWrappedVaultFile(const QString& plaintext, const SecureBytes& vaultKey, const EncryptedBlob& wrappedKey,
+                                const KdfParams& kdf, const QString& deviceId, qint64 nowMs);
+
+// The recovery block (`recoveryEnabled` and its four values) of `source` into `target`.
+void copyRecoveryBlock(VaultFile& target, const VaultFile& source);
+void clearRecoveryBlock(VaultFile& file);
 
 }  // namespace lockmere

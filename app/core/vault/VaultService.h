@@ -5,14 +5,17 @@
 #include "app/core/model/KdfParams.h"
 #include "app/core/model/VaultData.h"
 #include "app/core/model/VaultEntry.h"
+#include "app/core/model/VaultEntryRef.h"
 #include "app/core/model/VaultFile.h"
 #include "app/core/model/VaultSettings.h"
 #include "app/core/model/VaultState.h"
 #include "app/core/storage/VaultRecord.h"
 #include "app/core/vault/AutoLockTimer.h"
+#include "app/core/vault/BackgroundSyncItem.h"
 #include "app/core/vault/Completion.h"
 #include "app/core/vault/KeyDeriver.h"
 #include "app/core/vault/MutationQueue.h"
+#include "app/core/vault/NewVaultKeyMaterial.h"
 #include "app/core/vault/VaultKeyMap.h"
 #include "app/core/vault/VaultOpener.h"
 #include "app/core/vault/VaultSessions.h"
@@ -21,6 +24,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <qcorotask.h>
 
@@ -30,6 +34,8 @@
 #include <utility>
 
 namespace lockmere {
+
+class SyncService;
 
 // The one service object of the vault core. It owns the current vault (decrypted data, file,
 // master key, vault key, KDF parameters), the vaults unlocked in the background (`sessions`),
@@ -77,6 +83,9 @@ public:
     // Runs after every successful save; start-up installs the sync debounce here.
     void setOnSaved(std::function<void()> onSaved) { onSaved_ = std::move(onSaved); }
     void setKeyDeriver(KeyDeriver deriver) { deriver_ = std::move(deriver); }
+    // Source of the KDF parameters of every new key slot (`KdfParams::defaults`); tests install
+    // cheaper ones.
+    void setNewKdfParams(std::function<KdfParams()> source) { newKdfParams_ = std::move(source); }
 
     // --- Start-up selection ---
     // Loads the registry, picks the last active vault (preference), then `selectInitialVault`.
@@ -145,6 +154,60 @@ public:
     AutoLockTimer& autoLockTimer() { return autoLockTimer_; }
     const AutoLockTimer& autoLockTimer() const { return autoLockTimer_; }
 
+    // --- Several vaults ---
+    // The shown vaults in selection order; only the current vault when nothing is selected.
+    QStringList visibleVaultIds() const;
+    const QStringList& selectedVaultIds() const { return selectedVaultIds_; }
+    bool isVaultVisible(const QString& vaultId) const;
+    // The current vault can be hidden only while another vault is shown.
+    void setVaultVisible(const QString& vaultId, bool selected);
+    bool isVaultUnlocked(const QString& vaultId) const;
+    // The entries of every shown, unlocked vault, vault after vault in selection order.
+    QList<VaultEntryRef> visibleEntries() const;
+
+    // Parks the current vault as a session and makes `record` current: unlocked from its
+    // session when it has one, else locked (with the background-unlock error, if any).
+    QCoro::Task<void> switchVault(VaultRecord record);
+    // Writes the first vault (`default.lockmere`) under a new master password and opens it.
+    // Refuses when that file already exists.
+    QCoro::Task<void> createFirstVault(QString password);
+    // A new empty vault beside the current one, opened with the same master password and kept
+    // as a session; the current vault stays current. Company vaults need the own cloud.
+    QCoro::Task<VaultRecord> createVault(QString name, bool firm, SyncService* sync);
+    NewVaultKeyMaterial newVaultKeyMaterial() const;
+    QCoro::Task<void> deleteVault(QString vaultId);
+    QCoro::Task<void> renameVault(QString vaultId, QString name);
+    QCoro::Task<void> reloadRegistry();
+
+    // --- Sync support ---
+    // Writes a downloaded file of the current vault and takes its payload over. Nothing is
+    // written when the payload does not decrypt with the held key. When the file's key slot no
+    // longer opens with the held master key (the password was changed elsewhere), the data is
+    // applied and the vault locked, so that the next unlock derives the key of that slot.
+    void applyRemoteToCurrent(const QString& fileJson);
+    // The same for a vault unlocked in the background; nothing when it has no session.
+    void applyRemoteToSession(const QString& vaultId, const QString& fileJson);
+    // Drops a vault whose access was revoked: its session, its company key and its registry
+    // row; a revoked current vault is replaced by the first other vault. Never fails on the
+    // registry.
+    QCoro::Task<void> removeRevokedVault(QString vaultId);
+    QList<BackgroundSyncItem> backgroundSyncItems() const;
+    // Removes the stored key of a company vault; failures are logged only.
+    static QCoro::Task<void> deleteFirmKey(QString vaultId);
+
+    // --- Master password and recovery ---
+    QCoro::Task<void> changeMasterPassword(QString currentPassword, QString newPassword);
+    bool isRecoveryEnabled() const;
+    // Gives every vault the password opens a recovery slot for `code` (a new code when none or
+    // an invalid one is given); returns the code in force.
+    QCoro::Task<QString> enableRecovery(QString password, std::optional<QString> code);
+    QCoro::Task<QString> regenerateRecoveryCode(QString password);
+    QCoro::Task<void> writeRecoverySlots(QString code, QString password);
+    QCoro::Task<void> disableRecovery(QString password);
+    // Re-wraps every vault whose recovery slot opens with `code` under `newPassword`, then locks
+    // everything. Returns the number of vaults reset.
+    QCoro::Task<int> resetPasswordWithRecoveryCode(QString code, QString newPassword);
+
     // Test hook: sees every key buffer the service drops, right after it was zero-filled.
     void setKeyWipeObserverForTesting(std::function<void(const SecureBytes&)> observer) {
         wipeObserver_ = std::move(observer);
@@ -171,6 +234,13 @@ private:
     bool storeBackgroundSession(const VaultRecord& record, OpenedVault& opened, VaultFile file, const QString& filePath,
                                 quint64 generation);
 
+    // Stores a copy of the unlocked current vault as its session (the copy `save` keeps fresh).
+    void parkCurrentVault();
+    // After `filePath` was written: the held copies of that file (current vault, sessions) take
+    // the recovery block of `written` over, so that no later save writes an older block back.
+    void takeOverRecoveryBlock(const QString& filePath, const VaultFile& written);
+    // Fails with `wrongText` unless `password` opens the current vault's own slot.
+    QCoro::Task<void> checkMasterPassword(QString password, QString wrongText);
     void zeroFillAndDrop(SecureBytes& key);
     void zeroFillAndDrop(std::optional<SecureBytes>& key);
     void wipeSession(VaultSession& session);
@@ -196,8 +266,10 @@ private:
     std::function<void()> onSaved_;
     std::optional<VaultRecord> currentRecord_;
     QList<VaultRecord> records_;
+    QStringList selectedVaultIds_;
 
     KeyDeriver deriver_;
+    std::function<KdfParams()> newKdfParams_ = [] { return KdfParams::defaults(); };
     std::function<void(const SecureBytes&)> wipeObserver_;
 };
 

@@ -194,7 +194,14 @@ protected:
         Platform::setProtectedStore(protectedStore);
         autofill = std::make_shared<RecordingAutofillChannel>();
         AutofillService::instance().setChannel(autofill);
-        service = std::make_unique<VaultService>();
+        service = newService();
+    }
+
+    // A service whose new key slots use the minimum KDF parameters (as every fixture file does).
+    static std::unique_ptr<VaultService> newService() {
+        auto created = std::make_unique<VaultService>();
+        created->setNewKdfParams(minimumKdf);
+        return created;
     }
 
     void TearDown() override {

@@ -1,0 +1,36 @@
+#include "app/core/vault/BiometricKeyRefresh.h"
+
+#include "app/core/biometric/BiometricKeyService.h"
+#include "app/core/crypto/Wipe.h"
+#include "app/platform/Platform.h"
+#include "app/platform/ProtectedStore.h"
+
+namespace lockmere {
+
+QCoro::Task<void> storeLegacyBiometricKeyIfEnabled(SecureBytes key) {
+    const bool enabled = co_await BiometricKeyService::isEnabled();
+    if (!enabled)
+        co_return;
+    QByteArray base64 = key.toBase64();
+    key.clear();
+    QString text = QString::fromLatin1(base64);
+    wipe(base64);
+    try {
+        co_await Platform::protectedStore().write(BiometricKeyService::legacyKeyEntry(), text);
+    } catch (...) {
+        wipe(text);
+        throw;
+    }
+    wipe(text);
+}
+
+QCoro::Task<void> refreshBiometricKeyIfEnabled(VaultKeyMap keys) {
+    const bool enabled = co_await BiometricKeyService::isEnabled();
+    if (!enabled) {
+        zeroFillKeys(keys);
+        co_return;
+    }
+    co_await BiometricKeyService::storeKeys(std::move(keys));
+}
+
+}  // namespace lockmere

@@ -1,0 +1,509 @@
+// Several vaults: the selection and combined list, switching, creating, deleting and renaming
+// vaults, and the operations through which the sync service applies downloads.
+
+#include "app/core/crypto/CryptoHelpers.h"
+#include "app/core/crypto/Wipe.h"
+#include "app/core/errors/Exceptions.h"
+#include "app/core/storage/VaultFiles.h"
+#include "app/core/storage/VaultPaths.h"
+#include "app/core/storage/VaultRegistry.h"
+#include "app/core/time/Clock.h"
+#include "app/core/vault/VaultFileBuilder.h"
+#include "app/core/vault/VaultLog.h"
+#include "app/core/vault/VaultService.h"
+#include "app/platform/Platform.h"
+#include "app/platform/ProtectedStore.h"
+#include "app/sync/SyncService.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace lockmere {
+
+namespace {
+
+const QString kLockedText = QStringLiteral("Tresor ist gesperrt.");
+const QString kNotUnlockedText = QStringLiteral("Nicht entsperrt. Bitte zuerst Tresor oeffnen.");
+
+bool hasMembers(const VaultFile& file) { return file.members && !file.members->isEmpty(); }
+
+// Whether `masterKey` still opens the key slot of `file` that this installation uses: the member
+// slot of `userId` (or the only one, or any when neither is known), else the personal slot. A
+// legacy file has no slot; its payload was just decrypted with the master key.
+bool slotOpensWith(const VaultFile& file, const SecureBytes& masterKey, const std::optional<QString>& userId) {
+    auto opens = [&](const QString& wrapped, const QString& iv, const QString& tag) {
+        try {
+            SecureBytes key = unwrapKey(wrapped, iv, tag, masterKey);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    if (hasMembers(file)) {
+        const VaultMembers& members = *file.members;
+        if (userId && members.contains(*userId)) {
+            const VaultMember* member = members.find(*userId);
+            return opens(member->wrappedVaultKey, member->wrappingIv, member->wrappingTag);
+        }
+        for (const auto& [id, member] : members) {
+            if (opens(member.wrappedVaultKey, member.wrappingIv, member.wrappingTag))
+                return true;
+        }
+        return false;
+    }
+    if (file.hasWrappedKey())
+        return opens(*file.wrappedVaultKey, *file.wrappingIv, *file.wrappingTag);
+    return true;
+}
+
+struct DecryptedDownload {
+    VaultFile file;
+    VaultData data;
+};
+
+// Parses a downloaded file and decrypts its payload with the held key; fails before anything
+// is written when the key does not fit.
+DecryptedDownload decryptDownload(const QString& fileJson, const SecureBytes& payloadKey) {
+    DecryptedDownload result{VaultFile::parse(fileJson), VaultData()};
+    QString plaintext =
+        decryptString(result.file.data, result.file.encryption.iv, result.file.encryption.tag, payloadKey);
+    try {
+        result.data = VaultData::decode(plaintext);
+    } catch (...) {
+        wipe(plaintext);
+        throw;
+    }
+    wipe(plaintext);
+    return result;
+}
+
+// Takes the row a failed creation added out of the registry again, with any file written for it.
+QCoro::Task<void> dropAddedRecord(QString vaultId) {
+    try {
+        auto guard = co_await VaultRegistry::lock().lock();
+        QList<VaultRecord> records = co_await VaultRegistry::load();
+        records.removeIf([&](const VaultRecord& r) { return r.id == vaultId; });
+        const QString filePath = vaultFilePath(vaultId);
+        if (vaultFileExists(filePath))
+            deleteVaultFiles(filePath);
+        co_await writeRegistryFile(vaultBaseDirectory(), records);
+    } catch (const std::exception& e) {
+        qCWarning(lcVaultService).noquote() << "createVault: added registry row not removed:" << lockmere::errorText(e);
+    }
+}
+
+// Makes sure the registry has the row of the first vault (`default.lockmere`) and returns the
+// registry. A missing registry adopts the file on its own; an existing one without that row
+// gets it appended.
+QCoro::Task<QList<VaultRecord>> registerFirstVault() {
+    auto guard = co_await VaultRegistry::lock().lock();
+    QList<VaultRecord> records = co_await VaultRegistry::load();
+    const QString defaultId = QLatin1String(kDefaultVaultId);
+    for (const VaultRecord& record : records) {
+        if (record.id == defaultId)
+            co_return records;
+    }
+    VaultRecord first;
+    first.id = defaultId;
+    first.name = QStringLiteral("Standard");
+    first.createdAt = Clock::now();
+    first.isDefault = std::none_of(records.begin(), records.end(), [](const VaultRecord& r) { return r.isDefault; });
+    records.append(first);
+    co_await writeRegistryFile(vaultBaseDirectory(), records);
+    co_return records;
+}
+
+}  // namespace
+
+// --- Selection and combined list ---
+
+QStringList VaultService::visibleVaultIds() const {
+    if (!selectedVaultIds_.isEmpty())
+        return selectedVaultIds_;
+    if (currentRecord_)
+        return {currentRecord_->id};
+    return {};
+}
+
+bool VaultService::isVaultVisible(const QString& vaultId) const {
+    if (!selectedVaultIds_.isEmpty())
+        return selectedVaultIds_.contains(vaultId);
+    return currentRecord_ && currentRecord_->id == vaultId;
+}
+
+void VaultService::setVaultVisible(const QString& vaultId, bool selected) {
+    if (selectedVaultIds_.isEmpty() && currentRecord_)
+        selectedVaultIds_.append(currentRecord_->id);
+    if (selected) {
+        if (!selectedVaultIds_.contains(vaultId))
+            selectedVaultIds_.append(vaultId);
+    } else {
+        selectedVaultIds_.removeAll(vaultId);
+        if (selectedVaultIds_.isEmpty() && currentRecord_)
+            selectedVaultIds_.append(currentRecord_->id);
+    }
+    emit changed();
+}
+
+bool VaultService::isVaultUnlocked(const QString& vaultId) const {
+    return sessions_.contains(vaultId) || (currentRecord_ && currentRecord_->id == vaultId && isUnlockedWithData());
+}
+
+QList<VaultEntryRef> VaultService::visibleEntries() const {
+    QList<VaultEntryRef> result;
+    for (const QString& id : visibleVaultIds()) {
+        const std::optional<VaultRecord> record = findRecord(id);
+        const QList<VaultEntry>* entries = nullptr;
+        QString name;
+        bool firm = false;
+        if (currentRecord_ && currentRecord_->id == id && isUnlockedWithData()) {
+            entries = &data_->entries;
+            name = currentRecord_->name;
+            firm = currentRecord_->isFirmVault;
+        } else if (const VaultSession* session = sessions_.find(id)) {
+            entries = &session->data.entries;
+            name = record ? record->name : id;
+            firm = record && record->isFirmVault;
+        }
+        if (!entries)
+            continue;
+        for (const VaultEntry& entry : *entries)
+            result.append(VaultEntryRef{entry, id, name, firm});
+    }
+    return result;
+}
+
+// --- Switching ---
+
+void VaultService::parkCurrentVault() {
+    if (!isUnlockedWithData() || !currentRecord_ || !masterKey_ || !file_)
+        return;
+    VaultSession parked{*data_,
+                        *file_,
+                        masterKey_->clone(),
+                        vaultKey_ ? std::optional<SecureBytes>(vaultKey_->clone()) : std::nullopt,
+                        kdf_,
+                        path_.value_or(vaultFilePath(currentRecord_->id))};
+    if (auto replaced = sessions_.insertOrReplace(currentRecord_->id, std::move(parked)))
+        wipeSession(*replaced);
+}
+
+QCoro::Task<void> VaultService::switchVault(VaultRecord target) {
+    QPointer<VaultService> self(this);
+    const QString targetPath = vaultFilePath(target.id);
+    parkCurrentVault();
+    // A vault that the background unlock is opening right now ends up as a session first.
+    if (std::shared_ptr<Completion> running = backgroundUnlockDone_) {
+        co_await *running;
+        if (!self)
+            co_return;
+        if (backgroundUnlockDone_ == running)
+            backgroundUnlockDone_.reset();
+    }
+    std::optional<VaultSession> session = sessions_.take(target.id);
+    path_ = targetPath;
+    currentRecord_ = target;
+    rememberLastActiveVault(target.id);
+    // The vault left behind lives on in its parked copy (or was locked); these buffers go.
+    zeroFillAndDrop(masterKey_);
+    zeroFillAndDrop(vaultKey_);
+
+    if (!session) {
+        data_.reset();
+        file_.reset();
+        kdf_.reset();
+        bool exists = false;
+        try {
+            exists = vaultFileExists(targetPath);
+        } catch (const std::exception& e) {
+            qCDebug(lcVaultService).noquote() << "switchVault: vault file not checkable:" << lockmere::errorText(e);
+        }
+        state_ = exists ? VaultState::locked : VaultState::uninitialized;
+        errorText_.reset();
+        if (const auto failure = backgroundUnlockErrors_.constFind(target.id);
+            failure != backgroundUnlockErrors_.constEnd())
+            errorText_ = QStringLiteral("Hintergrund-Unlock: ") + *failure;
+        emit changed();
+        co_return;
+    }
+    data_ = std::move(session->data);
+    file_ = std::move(session->file);
+    masterKey_ = std::move(session->masterKey);
+    vaultKey_ = std::move(session->vaultKey);
+    kdf_ = session->kdf;
+    setVaultState(VaultState::unlocked);
+    restartAutoLockTimer();
+}
+
+// --- Creating, deleting, renaming ---
+
+QCoro::Task<void> VaultService::createFirstVault(QString password) {
+    QPointer<VaultService> self(this);
+    const QString filePath = defaultVaultFilePath();
+    // Never written over: a vault that exists there (one whose selected file went missing, say)
+    // would be lost together with everything in it.
+    bool exists = true;
+    try {
+        exists = vaultFileExists(filePath);
+    } catch (const std::exception& e) {
+        qCWarning(lcVaultService).noquote() << "createFirstVault: not checkable:" << lockmere::errorText(e);
+    }
+    if (exists) {
+        setVaultError(QStringLiteral("Tresor konnte nicht erstellt werden."));
+        throw VaultServiceException(QStringLiteral("Tresor konnte nicht erstellt werden."));
+    }
+    const quint64 epoch = lockEpoch_;
+    setVaultState(VaultState::loading);
+    std::optional<SecureBytes> masterKey;
+    try {
+        const KdfParams kdf = newKdfParams_();
+        masterKey = co_await deriver_(password, kdf);
+        if (!self)
+            co_return;
+        if (epoch != lockEpoch_)
+            throw VaultServiceException(kLockedText);
+        SecureBytes vaultKey = newVaultKey();
+        VaultData data = VaultData::create();
+        VaultFile file = buildWrappedVaultFile(data.encode(), vaultKey, *masterKey, kdf, deviceId_, Clock::nowMs());
+        if (vaultFileExists(filePath))
+            throw VaultServiceException(QStringLiteral("Tresor konnte nicht erstellt werden."));
+        writeVaultFile(filePath, file);
+
+        zeroFillAndDrop(masterKey_);
+        zeroFillAndDrop(vaultKey_);
+        masterKey_ = std::move(masterKey);
+        masterKey.reset();
+        vaultKey_ = std::move(vaultKey);
+        kdf_ = kdf;
+        file_ = std::move(file);
+        path_ = filePath;
+        data_ = std::move(data);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (masterKey)
+            zeroFillAndDrop(masterKey);
+        if (self && epoch == lockEpoch_)
+            setVaultError(QStringLiteral("Tresor konnte nicht erstellt werden."));
+        std::rethrow_exception(failure);
+    }
+    // The vault gets its registry row at once, so that it counts as the current vault from now
+    // on (a recovery block written during setup reaches the held file and every later save).
+    QList<VaultRecord> records;
+    try {
+        records = co_await registerFirstVault();
+    } catch (const std::exception& e) {
+        qCWarning(lcVaultService).noquote() << "createFirstVault: registry not written:" << lockmere::errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (!records.isEmpty()) {
+        records_ = records;
+        currentRecord_ = findRecord(QLatin1String(kDefaultVaultId));
+    }
+    if (epoch != lockEpoch_ || !data_)
+        co_return;
+    setVaultState(VaultState::unlocked);
+    restartAutoLockTimer();
+}
+
+NewVaultKeyMaterial VaultService::newVaultKeyMaterial() const {
+    if (!masterKey_)
+        throw VaultServiceException(kNotUnlockedText);
+    NewVaultKeyMaterial material{newVaultKey(), kdf_ ? *kdf_ : newKdfParams_(), EncryptedBlob()};
+    material.wrappedKey = wrapKey(material.vaultKey, *masterKey_);
+    return material;
+}
+
+QCoro::Task<VaultRecord> VaultService::createVault(QString name, bool firm, SyncService* sync) {
+    if (!masterKey_)
+        throw VaultServiceException(kNotUnlockedText);
+    if (firm) {
+        if (!sync || !sync->cloudClient().isSignedIn())
+            throw VaultServiceException(
+                QStringLiteral("Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung."));
+        throw VaultServiceException(QStringLiteral("Firmen-Tresore sind in dieser Version noch nicht verfügbar."));
+    }
+    QPointer<VaultService> self(this);
+    VaultRecord record = co_await VaultRegistry::add(name);
+    std::exception_ptr failure;
+    try {
+        if (!self || !masterKey_)
+            throw VaultServiceException(kNotUnlockedText);  // locked while the row was added
+        const QString newPath = vaultFilePath(record.id);
+        parkCurrentVault();
+        NewVaultKeyMaterial material = newVaultKeyMaterial();
+        VaultData data = VaultData::create();
+        VaultFile file = buildWrappedVaultFile(data.encode(), material.vaultKey, material.wrappedKey, material.kdf,
+                                               deviceId_, Clock::nowMs());
+        writeVaultFile(newPath, file);
+        VaultSession session{std::move(data), std::move(file), masterKey_->clone(), std::move(material.vaultKey),
+                             material.kdf,    newPath};
+        if (auto replaced = sessions_.insertOrReplace(record.id, std::move(session)))
+            wipeSession(*replaced);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await dropAddedRecord(record.id);
+        std::rethrow_exception(failure);
+    }
+    QList<VaultRecord> loaded = co_await VaultRegistry::load();
+    if (self) {
+        records_ = std::move(loaded);
+        emit changed();
+    }
+    co_return record;
+}
+
+QCoro::Task<void> VaultService::deleteVault(QString vaultId) {
+    if (currentRecord_ && currentRecord_->id == vaultId)
+        throw VaultServiceException(
+            QStringLiteral("Aktiver Tresor kann nicht gelöscht werden. Bitte zuerst wechseln."));
+    QPointer<VaultService> self(this);
+    if (auto session = sessions_.take(vaultId))
+        wipeSession(*session);
+    co_await VaultRegistry::remove(vaultId);
+    QList<VaultRecord> loaded = co_await VaultRegistry::load();
+    if (!self)
+        co_return;
+    records_ = std::move(loaded);
+    emit changed();
+}
+
+QCoro::Task<void> VaultService::renameVault(QString vaultId, QString name) {
+    QPointer<VaultService> self(this);
+    co_await VaultRegistry::rename(vaultId, name);
+    QList<VaultRecord> loaded = co_await VaultRegistry::load();
+    if (!self)
+        co_return;
+    records_ = std::move(loaded);
+    if (currentRecord_ && currentRecord_->id == vaultId) {
+        if (std::optional<VaultRecord> renamed = findRecord(vaultId))
+            currentRecord_ = renamed;
+    }
+    emit changed();
+}
+
+QCoro::Task<void> VaultService::reloadRegistry() {
+    QPointer<VaultService> self(this);
+    QList<VaultRecord> loaded = co_await VaultRegistry::load();
+    if (!self)
+        co_return;
+    records_ = std::move(loaded);
+    emit changed();
+}
+
+// --- Sync support ---
+
+void VaultService::applyRemoteToCurrent(const QString& fileJson) {
+    if (!isUnlockedWithData() || !masterKey_)
+        throw VaultServiceException(kLockedText);
+    DecryptedDownload download = decryptDownload(fileJson, vaultKey_ ? *vaultKey_ : *masterKey_);
+    const std::optional<QString> userId = currentRecord_ ? currentRecord_->userId : std::nullopt;
+    const bool keysStillFit = slotOpensWith(download.file, *masterKey_, userId);
+    const QString filePath = path_.value_or(defaultVaultFilePath());
+    writeVaultFile(filePath, download.file);
+    path_ = filePath;
+    data_ = std::move(download.data);
+    file_ = std::move(download.file);
+    if (currentRecord_) {
+        if (VaultSession* parked = sessions_.find(currentRecord_->id)) {
+            parked->data = *data_;
+            parked->file = *file_;
+        }
+    }
+    if (!keysStillFit) {
+        // The slot was wrapped again elsewhere (a new master password): the held key and `kdf`
+        // no longer belong to it, so nothing may wrap or hand out keys with them. The next
+        // unlock derives the key of the new slot.
+        qCDebug(lcVaultService) << "applyRemoteToCurrent: key slot changed elsewhere, vault locked.";
+        lockCurrentVault();
+        return;
+    }
+    pushAutofillEntries();
+    emit changed();
+}
+
+void VaultService::applyRemoteToSession(const QString& vaultId, const QString& fileJson) {
+    if (currentRecord_ && currentRecord_->id == vaultId && isUnlockedWithData()) {
+        // The parked copy of the current vault: both copies take the download.
+        applyRemoteToCurrent(fileJson);
+        return;
+    }
+    VaultSession* session = sessions_.find(vaultId);
+    if (!session)
+        return;
+    DecryptedDownload download = decryptDownload(fileJson, session->vaultKey ? *session->vaultKey : session->masterKey);
+    const std::optional<VaultRecord> record = findRecord(vaultId);
+    const bool keysStillFit = slotOpensWith(download.file, session->masterKey, record ? record->userId : std::nullopt);
+    writeVaultFile(session->path, download.file);
+    session->data = std::move(download.data);
+    session->file = std::move(download.file);
+    if (!keysStillFit) {
+        if (auto stale = sessions_.take(vaultId))
+            wipeSession(*stale);
+    }
+}
+
+QCoro::Task<void> VaultService::removeRevokedVault(QString vaultId) {
+    QPointer<VaultService> self(this);
+    if (auto session = sessions_.take(vaultId))
+        wipeSession(*session);
+    if (currentRecord_ && currentRecord_->id == vaultId) {
+        QList<VaultRecord> loaded;
+        try {
+            loaded = co_await VaultRegistry::load();
+        } catch (const std::exception& e) {
+            qCDebug(lcVaultService).noquote() << "removeRevokedVault: registry:" << lockmere::errorText(e);
+        }
+        if (!self)
+            co_return;
+        const auto other =
+            std::find_if(loaded.begin(), loaded.end(), [&](const VaultRecord& r) { return r.id != vaultId; });
+        if (other != loaded.end()) {
+            const VaultRecord target = *other;
+            co_await switchVault(target);
+            if (!self)
+                co_return;
+            if (auto parked = sessions_.take(vaultId))
+                wipeSession(*parked);
+        }
+    }
+    co_await deleteFirmKey(vaultId);
+    try {
+        co_await VaultRegistry::remove(vaultId);
+    } catch (const std::exception& e) {
+        qCDebug(lcVaultService).noquote() << "removeRevokedVault: row kept:" << lockmere::errorText(e);
+    }
+    QList<VaultRecord> loaded;
+    try {
+        loaded = co_await VaultRegistry::load();
+    } catch (const std::exception& e) {
+        qCDebug(lcVaultService).noquote() << "removeRevokedVault: registry:" << lockmere::errorText(e);
+    }
+    if (!self)
+        co_return;
+    records_ = std::move(loaded);
+    emit changed();
+}
+
+QList<BackgroundSyncItem> VaultService::backgroundSyncItems() const {
+    QList<BackgroundSyncItem> items;
+    for (const auto& [id, session] : sessions_) {
+        if (currentRecord_ && currentRecord_->id == id)
+            continue;
+        items.append(BackgroundSyncItem{findRecord(id), session.file.serialize(), session.file.sync, id});
+    }
+    return items;
+}
+
+QCoro::Task<void> VaultService::deleteFirmKey(QString vaultId) {
+    try {
+        co_await Platform::protectedStore().remove(QStringLiteral("lockmere_firm_key_") + vaultId);
+    } catch (const std::exception& e) {
+        qCDebug(lcVaultService).noquote() << "deleteFirmKey failed:" << lockmere::errorText(e);
+    }
+}
+
+}  // namespace lockmere
