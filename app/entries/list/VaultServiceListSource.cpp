@@ -5,57 +5,6 @@
 
 namespace lockmere {
 
-namespace {
-
-// The combined list of several vaults (visibleVaultIds, visibleEntries, isVaultUnlocked,
-// setVaultVisible, switchVault) is used as soon as the service offers it; until then the list
-// shows the current vault alone.
-template <typename Service>
-concept HasCombinedList = requires(Service& s, const QString& id, const VaultRecord& record) {
-    s.visibleVaultIds();
-    { s.visibleEntries() } -> std::convertible_to<QList<VaultEntryRef>>;
-    { s.isVaultUnlocked(id) } -> std::convertible_to<bool>;
-    s.setVaultVisible(id, true);
-    s.switchVault(record);
-};
-
-template <typename Service>
-void readVaults(const Service& service, VaultListInputs& in) {
-    if constexpr (HasCombinedList<Service>) {
-        for (const auto& id : service.visibleVaultIds())
-            in.visibleVaultIds.append(id);
-        in.visibleEntries = service.visibleEntries();
-        for (const auto& record : in.records)
-            if (service.isVaultUnlocked(record.id))
-                in.unlockedVaultIds.insert(record.id);
-    } else {
-        if (!in.currentRecord)
-            return;
-        const VaultRecord& current = *in.currentRecord;
-        in.visibleVaultIds = {current.id};
-        if (!in.hasData)
-            return;
-        in.unlockedVaultIds.insert(current.id);
-        for (const auto& entry : in.entries)
-            in.visibleEntries.append(VaultEntryRef{entry, current.id, current.name, current.isFirmVault});
-    }
-}
-
-template <typename Service>
-void showVault(Service& service, const QString& vaultId, bool visible) {
-    if constexpr (HasCombinedList<Service>)
-        service.setVaultVisible(vaultId, visible);
-}
-
-template <typename Service>
-QCoro::Task<void> switchTo(Service& service, VaultRecord record) {
-    if constexpr (HasCombinedList<Service>)
-        co_await service.switchVault(std::move(record));
-    co_return;
-}
-
-}  // namespace
-
 VaultServiceListSource::VaultServiceListSource(VaultService* service, QObject* parent)
     : VaultListSource(parent), service_(service) {
     if (service_)
@@ -76,18 +25,23 @@ VaultListInputs VaultServiceListSource::inputs() const {
         in.categories = data.categories;
         in.tags = data.allTags();
     }
-    readVaults(service, in);
+    for (const QString& id : service.visibleVaultIds())
+        in.visibleVaultIds.append(id);
+    in.visibleEntries = service.visibleEntries();
+    for (const VaultRecord& record : in.records)
+        if (service.isVaultUnlocked(record.id))
+            in.unlockedVaultIds.insert(record.id);
     return in;
 }
 
 void VaultServiceListSource::setVaultVisible(const QString& vaultId, bool visible) {
     if (service_)
-        showVault(*service_, vaultId, visible);
+        service_->setVaultVisible(vaultId, visible);
 }
 
 QCoro::Task<void> VaultServiceListSource::switchVault(VaultRecord record) {
     if (service_)
-        co_await switchTo(*service_, std::move(record));
+        co_await service_->switchVault(std::move(record));
 }
 
 QCoro::Task<void> VaultServiceListSource::updateEntry(VaultEntry entry) {

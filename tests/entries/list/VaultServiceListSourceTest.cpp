@@ -1,5 +1,6 @@
 #include "app/entries/list/EntryListModel.h"
 #include "app/entries/list/EntryListView.h"
+#include "app/entries/list/VaultListInputs.h"
 #include "app/entries/list/VaultListTab.h"
 #include "app/entries/list/VaultServiceListSource.h"
 #include "app/shell/frame/Navigator.h"
@@ -81,6 +82,32 @@ TEST_F(VaultServiceListSourceTest, ReadsTheCurrentVaultAndChangesItThroughTheQue
     // Locked: no data, an empty list.
     service->lockAll();
     EXPECT_EQ(tab->countLabel()->text(), QString::fromUtf8("0 Einträge"));
+}
+
+// Two vaults on disk, the second opened in the background: showing it through the list puts
+// its entries next to the current ones and groups them.
+TEST_F(VaultServiceListSourceTest, ShowsAVaultUnlockedInTheBackgroundNextToTheCurrentOne) {
+    installVaults({{test::makeRecord("default", true), test::personalFile("geheim", test::dataWithTitles({"A1"}))},
+                   {test::makeRecord("b"), test::personalFile("geheim", test::dataWithTitles({"B1", "B2"}))}});
+    runTask(service->initialize());
+    runTask(service->unlockWithPassword("geheim"));
+    runTask(service->waitForBackgroundUnlock());
+
+    VaultServiceListSource source(service.get());
+    VaultListInputs in = source.inputs();
+    EXPECT_EQ(in.visibleVaultIds, QStringList{"default"});
+    EXPECT_TRUE(in.isVaultUnlocked("b")) << "the chip of the second vault shows it open";
+    EXPECT_EQ(in.visibleEntries.size(), 1);
+
+    source.setVaultVisible("b", true);
+    in = source.inputs();
+    EXPECT_EQ(in.visibleVaultIds, (QStringList{"default", "b"}));
+    QStringList shown;
+    for (const VaultEntryRef& ref : in.visibleEntries)
+        shown << ref.vaultId + ":" + ref.entry.title;
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"b:B1", "b:B2", "default:A1"}));
+    EXPECT_TRUE(isGroupedByVault(in));
 }
 
 }  // namespace
