@@ -12,6 +12,7 @@
 #include "app/shell/widgets/GlyphIcon.h"
 #include "app/shell/widgets/MaterialIcons.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -38,6 +39,8 @@ QPushButton* fullWidthButton(const QString& text, bool outlined, QWidget* parent
         button->setProperty("variant", QStringLiteral("outlined"));
     button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The theme's button height, also before the style sheet reached the button.
+    button->setMinimumHeight(48);
     return button;
 }
 
@@ -156,13 +159,20 @@ QWidget* RecoverySettingsDialog::buildCodeView() {
     return content;
 }
 
+void RecoverySettingsDialog::showEvent(QShowEvent* event) {
+    refit();
+    AppDialog::showEvent(event);
+}
+
 void RecoverySettingsDialog::refit() {
     QWidget* content = scroll_->widget();
+    content->ensurePolished();  // the style sheet's paddings count for the height
     QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
     const int width = host ? qMin(kMaxWidth, host->width() - 48) : kMaxWidth;
-    const int contentWidth = width - 48;
+    // The dialog's inner width, less room for a scroll bar, so wrapped texts are never cut.
+    const int contentWidth = width - 48 - 12;
     const int wanted =
-        content->hasHeightForWidth() ? content->heightForWidth(contentWidth) : content->sizeHint().height();
+        (content->hasHeightForWidth() ? content->heightForWidth(contentWidth) : content->sizeHint().height()) + 4;
     const int limit = host ? qMax(160, host->height() - 240) : wanted;
     scroll_->setFixedHeight(qMin(wanted, limit));
     if (!isVisible() || !host)

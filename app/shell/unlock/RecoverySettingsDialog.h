@@ -40,6 +40,9 @@ public:
     // Asks for the master password, then runs the action; failures stay in the red line.
     QCoro::Task<void> runRecoveryAction(Action action);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
     void refit();

@@ -189,6 +189,7 @@ QWidget* SetupWizard::buildWelcomePage() {
     connect(createNew_, &QPushButton::clicked, this, [this] { showPage(SetupPage::masterPassword); });
     layout->addWidget(createNew_);
     // Restoring from a sync provider is offered once sync is part of the program.
+    layout->addStretch(1);
     return page;
 }
 
@@ -233,6 +234,7 @@ QWidget* SetupWizard::buildPasswordPage() {
             showPage(SetupPage::recoveryCode);
     });
     layout->addLayout(buttonRow(passwordBack_, passwordNext_));
+    layout->addStretch(1);
     return page;
 }
 
@@ -279,6 +281,7 @@ QWidget* SetupWizard::buildBiometricPage() {
     connect(createVault_, &QPushButton::clicked, this,
             [this] { runDetached(finishSetup(), QStringLiteral("SetupWizard: create")); });
     layout->addLayout(buttonRow(biometricBack_, createVault_));
+    layout->addStretch(1);
     return page;
 }
 
@@ -308,6 +311,7 @@ QWidget* SetupWizard::buildRecoveryOffer() {
     recoveryBack_ = textButton(QStringLiteral("Zurueck"), page);
     connect(recoveryBack_, &QPushButton::clicked, this, [this] { showPage(SetupPage::masterPassword); });
     layout->addWidget(recoveryBack_, 0, Qt::AlignLeft);
+    layout->addStretch(1);
     return page;
 }
 
@@ -346,6 +350,7 @@ QWidget* SetupWizard::buildRecoveryCodeView() {
     recoveryNext_->setEnabled(codeSaved_);
     connect(recoveryNext_, &QPushButton::clicked, this, &SetupWizard::rebuildRecoveryPage);
     layout->addLayout(buttonRow(recoveryBack_, recoveryNext_));
+    layout->addStretch(1);
     return page;
 }
 
@@ -364,6 +369,7 @@ QWidget* SetupWizard::buildRecoveryDone() {
     recoveryNext_ = doneNext_;
     connect(doneNext_, &QPushButton::clicked, this, &SetupWizard::proceedAfterRecovery);
     layout->addLayout(buttonRow(recoveryBack_, doneNext_));
+    layout->addStretch(1);
     return page;
 }
 
