@@ -2,13 +2,14 @@
 #include "app/core/vault/VaultService.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
+#include "app/platform/fakes/MemoryProtectedStore.h"
 #include "app/shell/frame/Navigator.h"
-#include "app/shell/frame/PlaceholderScreen.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/frame/StartGate.h"
 #include "app/shell/frame/VaultApp.h"
 #include "app/shell/startup/StartUp.h"
 #include "app/shell/theme/ThemeController.h"
+#include "app/shell/unlock/SetupWizard.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -53,6 +54,7 @@ protected:
         setVaultBaseDirectoryForTesting(vaultFolder.path());
         prefs = std::make_shared<RecordingPreferences>(&log);
         Platform::setPreferences(prefs);
+        Platform::setProtectedStore(std::make_shared<MemoryProtectedStore>());
         host = std::make_unique<QWidget>();
         host->resize(480, 800);
     }
@@ -60,6 +62,7 @@ protected:
         host.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Platform::setPreferences(nullptr);
+        Platform::setProtectedStore(nullptr);
         setVaultBaseDirectoryForTesting(QString());
     }
 
@@ -117,13 +120,11 @@ TEST_F(StartUpTest, StepsRunInOrderAndAnEmptyVaultFolderShowsTheSetupWizard) {
     EXPECT_LT(at("window"), at("bridge"));
     EXPECT_LT(at("bridge"), at("write review_first_open_date"));
 
-    auto* screen = qobject_cast<PlaceholderScreen*>(gateScreen(scope));
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->screenName(), QStringLiteral("SetupWizard"));
+    EXPECT_NE(qobject_cast<SetupWizard*>(gateScreen(scope)), nullptr);
     EXPECT_EQ(scope->themeController().themeMode(), ThemeModeOption::dark);
 
     // The lock callback the window controller got locks every vault. (Unlocked without data:
-    // the gate then keeps the unlock screen, whose placeholder starts nothing in the background.)
+    // the gate then keeps the unlock screen.)
     ASSERT_TRUE(lockCallback);
     scope->vaultService().setVaultState(VaultState::unlocked);
     lockCallback();

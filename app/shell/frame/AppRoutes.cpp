@@ -16,6 +16,9 @@
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/home/HomeShell.h"
 #include "app/shell/home/HomeTabs.h"
+#include "app/shell/unlock/SetupWizard.h"
+#include "app/shell/unlock/UnlockScreen.h"
+#include "app/shell/unlock/VaultServiceAccess.h"
 #include "app/shell/widgets/MaterialIcons.h"
 #include "app/sync/SyncService.h"
 
@@ -25,13 +28,22 @@ namespace lockmere {
 
 namespace {
 
-QWidget* setupWizard() {
-    return new PlaceholderScreen(QStringLiteral("SetupWizard"), QStringLiteral("Tresor einrichten"), icons::lock);
+QWidget* setupWizard(QPointer<ServiceScope> services) {
+    if (!services)
+        return nullptr;
+    auto* access = new VaultServiceAccess(&services->vaultService());
+    auto* wizard = new SetupWizard(access, &services->biometricKeyService());
+    access->setParent(wizard);
+    return wizard;
 }
 
-QWidget* unlockScreen() {
-    return new PlaceholderScreen(QStringLiteral("UnlockScreen"), QStringLiteral("Tresor entsperren"),
-                                 icons::lockOutline);
+QWidget* unlockScreen(QPointer<ServiceScope> services) {
+    if (!services)
+        return nullptr;
+    auto* access = new VaultServiceAccess(&services->vaultService());
+    auto* screen = new UnlockScreen(access, &services->biometricKeyService());
+    access->setParent(screen);
+    return screen;
 }
 
 QWidget* homeShell(QPointer<VaultService> vault) {
@@ -80,8 +92,8 @@ QHash<QString, Navigator::RouteFactory> namedRoutes(ServiceScope& scope) {
                      runDetached(sync->syncAfterUnlock(), QStringLiteral("syncAfterUnlock"));
              });
          }},
-        {routes::setup, setupWizard},
-        {routes::unlock, unlockScreen},
+        {routes::setup, [services] { return setupWizard(services); }},
+        {routes::unlock, [services] { return unlockScreen(services); }},
         {routes::homeShell, [services] { return homeShell(&services->vaultService()); }},
         {routes::entryNew, [services] { return createEntryEditScreen(&services->vaultService(), std::nullopt); }},
         {routes::sync,
@@ -103,6 +115,9 @@ QWidget* generateRoute(ServiceScope& scope, const RouteSettings& settings) {
         return new PlaceholderScreen(QStringLiteral("VaultSharingScreen"), QStringLiteral("Vault-Sharing"),
                                      icons::group);
     }
+    if (settings.name == routes::forgotPassword)
+        return new PlaceholderScreen(QStringLiteral("ForgotPasswordScreen"), QStringLiteral("Passwort vergessen?"),
+                                     icons::lockOutline);
     if (settings.name == routes::feedback)
         return new PlaceholderScreen(QStringLiteral("FeedbackScreen"), QStringLiteral("Feedback senden"),
                                      icons::feedback);
@@ -118,8 +133,10 @@ QWidget* generateRoute(ServiceScope& scope, const RouteSettings& settings) {
 }
 
 StartGate::Screens startScreens(ServiceScope& scope) {
+    QPointer<ServiceScope> services(&scope);
     QPointer<VaultService> vault(&scope.vaultService());
-    return {setupWizard, unlockScreen, [vault] { return homeShell(vault); }};
+    return {[services] { return setupWizard(services); }, [services] { return unlockScreen(services); },
+            [vault] { return homeShell(vault); }};
 }
 
 void registerHomeTabs(ServiceScope& scope) {

@@ -17,10 +17,11 @@ inline const QString sync = QStringLiteral("/sync");
 inline const QString import = QStringLiteral("/import");
 inline const QString breachCheck = QStringLiteral("/breach-check");
 // Generated routes.
-inline const QString sharing = QStringLiteral("/sharing");           // optional text: invitation code
-inline const QString feedback = QStringLiteral("/feedback");         // no argument
-inline const QString entryDetail = QStringLiteral("/entry/detail");  // required text: entry id
-inline const QString entryEdit = QStringLiteral("/entry/edit");      // required text: entry id
+inline const QString sharing = QStringLiteral("/sharing");                 // optional text: invitation code
+inline const QString feedback = QStringLiteral("/feedback");               // no argument
+inline const QString entryDetail = QStringLiteral("/entry/detail");        // required text: entry id
+inline const QString entryEdit = QStringLiteral("/entry/edit");            // required text: entry id
+inline const QString forgotPassword = QStringLiteral("/forgot-password");  // no argument
 }  // namespace routes
 
 // The fixed route table; every screen is created without arguments. "/" is the start gate.

@@ -1,0 +1,38 @@
+#include "app/shell/unlock/AccessHeader.h"
+
+#include "app/shell/theme/AppFonts.h"
+#include "app/shell/theme/ThemeColors.h"
+#include "app/shell/unlock/LockEmblem.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace lockmere {
+
+AccessHeader::AccessHeader(bool pulsing, const QString& subtitle, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    emblem_ = new LockEmblem(pulsing, this);
+    layout->addWidget(emblem_, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(QStringLiteral("Lockmere"), this);
+    title->setObjectName(QStringLiteral("accessTitle"));
+    title->setFont(AppFonts::text(28, QFont::Bold, 1.5));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::accent)));
+    title->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(title);
+    subtitle_ = new QLabel(subtitle, this);
+    subtitle_->setObjectName(QStringLiteral("accessSubtitle"));
+    subtitle_->setProperty("role", QStringLiteral("secondary"));
+    subtitle_->setFont(AppFonts::text(14));
+    subtitle_->setAlignment(Qt::AlignHCenter);
+    subtitle_->setWordWrap(true);
+    layout->addWidget(subtitle_);
+}
+
+void AccessHeader::setSubtitle(const QString& text) {
+    if (subtitle_->text() != text)
+        subtitle_->setText(text);
+}
+
+}  // namespace lockmere

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/shell/frame/Page.h"
+#include "app/shell/unlock/VaultAccess.h"
+
+#include <QPointer>
+
+#include <qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVariantAnimation;
+
+namespace lockmere {
+
+class AccessHeader;
+class BiometricKeyService;
+class BusyButton;
+class PasswordField;
+class UnlockLockout;
+
+// Stands between a locked vault and the home screen (route "/unlock", and the start gate while
+// the vault is locked): the master password with an escalating lockout after failed attempts
+// that survives restarts, and biometric unlock (button, automatic start once the window is
+// visible, key refresh after a password unlock). It never navigates to the home screen: a
+// successful unlock changes the vault state and the start gate replaces the screen.
+class UnlockScreen : public Page {
+    Q_OBJECT
+public:
+    UnlockScreen(VaultAccess* vault, BiometricKeyService* biometric, QWidget* parent = nullptr);
+    ~UnlockScreen() override;
+
+    bool isBusy() const { return busy_; }
+    std::optional<QString> errorMessage() const { return errorMessage_; }
+    bool biometricEnabled() const { return biometricEnabled_; }
+    int backgroundKeyFailures() const { return backgroundKeyFailures_; }
+    std::optional<QString> backgroundKeyWarning() const { return backgroundKeyWarning_; }
+    UnlockLockout& lockout() const { return *lockout_; }
+    bool isPrepared() const { return prepared_; }
+    bool isShaking() const;
+
+    PasswordField* passwordField() const { return password_; }
+    BusyButton* unlockButton() const { return unlock_; }
+    QPushButton* biometricButton() const { return biometricButton_; }
+    QPushButton* forgotButton() const { return forgot_; }
+    // The red line: the lockout line or the error message.
+    QLabel* messageLine() const { return message_; }
+    QWidget* warningBanner() const { return banner_; }
+    AccessHeader* header() const { return header_; }
+
+    void submitUnlockPassword();
+    QCoro::Task<void> attemptPasswordUnlock(QString password);
+    QCoro::Task<void> unlockWithBiometrics();
+    QCoro::Task<void> unlockWithBiometricKeys(VaultAccess::KeyMap keys);
+    QCoro::Task<void> unlockWithLegacyBiometricKey(SecureBytes key);
+    QCoro::Task<void> checkBiometricAndAutoStart();
+    void openForgotPassword();
+
+    static QString lockoutText(int seconds);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<void> prepareUnlockScreen();
+    void startBackgroundKeyRefresh();
+    void startShake();
+    void applyShake(double t);
+    void updateHeader();
+    void updateView();
+    bool windowIsVisible() const;
+    void startPendingAutoStart();
+
+    QPointer<VaultAccess> vault_;
+    BiometricKeyService* biometric_;
+    std::shared_ptr<UnlockLockout> lockout_;
+
+    bool busy_ = false;
+    std::optional<QString> errorMessage_;
+    bool biometricEnabled_ = false;
+    int backgroundKeyFailures_ = 0;
+    std::optional<QString> backgroundKeyWarning_;
+    bool prepared_ = false;
+    bool autoStartPending_ = false;
+
+    QWidget* column_;
+    AccessHeader* header_;
+    PasswordField* password_;
+    QLabel* message_;
+    QWidget* banner_;
+    QLabel* bannerText_;
+    BusyButton* unlock_;
+    QPushButton* biometricButton_;
+    QPushButton* forgot_;
+    QVariantAnimation* shake_;
+};
+
+}  // namespace lockmere

@@ -1,0 +1,135 @@
+#pragma once
+
+// The platform around the access screens in tests: in-memory protected storage and
+// preferences, a scripted system prompt, a memory clipboard, a steppable clock and a root
+// window that carries the snackbars.
+
+#include "app/core/biometric/BiometricKeyService.h"
+#include "app/core/time/Clock.h"
+#include "app/platform/Platform.h"
+#include "app/platform/fakes/MemoryPreferences.h"
+#include "app/platform/fakes/MemoryProtectedStore.h"
+#include "app/platform/fakes/ScriptedUserVerification.h"
+#include "app/shell/clipboard/ClipboardBackend.h"
+#include "app/shell/clipboard/ClipboardService.h"
+#include "app/shell/frame/OverlayRoot.h"
+#include "app/shell/frame/SnackbarHost.h"
+#include "app/shell/unlock/UnlockLockout.h"
+#include "tests/shell/unlock/FakeVaultAccess.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace lockmere::test {
+
+class MemoryClipboard final : public ClipboardBackend {
+public:
+    QCoro::Task<void> writeText(QString value, bool) override;
+    QCoro::Task<std::optional<QString>> readText() override { co_return text; }
+    QString text;
+    bool fail = false;
+};
+
+class AccessScreenFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store = std::make_shared<MemoryProtectedStore>();
+        preferences = std::make_shared<MemoryPreferences>();
+        verification = std::make_shared<ScriptedUserVerification>();
+        Platform::setProtectedStore(store);
+        Platform::setPreferences(preferences);
+        Platform::setUserVerification(verification);
+        clipboard = std::make_shared<MemoryClipboard>();
+        ClipboardService::setBackendForTesting(clipboard);
+        nowMs = QDateTime(QDate(2024, 5, 1), QTime(12, 0)).toMSecsSinceEpoch();
+        Clock::setForTesting([this] { return nowMs; });
+        UnlockLockout::setTickMsForTesting(10);
+        root = std::make_unique<QWidget>();
+        root->resize(480, 800);
+        markOverlayRoot(root.get());
+        rootLayout = new QVBoxLayout(root.get());
+        rootLayout->setContentsMargins(0, 0, 0, 0);
+    }
+
+    void TearDown() override {
+        root.reset();
+        processEventsFor(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        UnlockLockout::setTickMsForTesting(1000);
+        Clock::setForTesting({});
+        ClipboardService::cancelClearTimers();
+        ClipboardService::setBackendForTesting(nullptr);
+        Platform::setUserVerification(nullptr);
+        Platform::setPreferences(nullptr);
+        Platform::setProtectedStore(nullptr);
+    }
+
+public:
+    // Puts `screen` into the root window and shows it.
+    template <typename T>
+    T* place(T* screen) {
+        rootLayout->addWidget(screen);
+        root->show();
+        processEventsFor(5);
+        return screen;
+    }
+
+    QString snackbarText() const {
+        SnackbarHost* host = SnackbarHost::of(root.get());
+        return host && host->isShowing() ? host->currentText() : QString();
+    }
+
+    // The dialog of that name that is open now, or nullptr.
+    template <typename T = QDialog>
+    static T* openDialogNamed(const QString& name) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<T*>(w);
+            if (dialog && dialog->isVisible() && (name.isEmpty() || dialog->objectName() == name))
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    // Presses the button labelled `text` in the open dialog `name`.
+    static bool answerDialog(const QString& name, const QString& text) {
+        if (!waitUntil([&] { return openDialogNamed(name) != nullptr; }, 2000))
+            return false;
+        QDialog* dialog = openDialogNamed(name);
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == text) {
+                button->click();
+                processEventsFor(5);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void passPrompt() { verification->script.push_back(VerificationResult::passed()); }
+    void enableBiometrics() { store->values[BiometricKeyService::enabledEntry()] = QStringLiteral("true"); }
+
+    std::shared_ptr<MemoryProtectedStore> store;
+    std::shared_ptr<MemoryPreferences> preferences;
+    std::shared_ptr<ScriptedUserVerification> verification;
+    std::shared_ptr<MemoryClipboard> clipboard;
+    qint64 nowMs = 0;
+    std::unique_ptr<QWidget> root;
+    QVBoxLayout* rootLayout = nullptr;
+};
+
+inline QCoro::Task<void> MemoryClipboard::writeText(QString value, bool) {
+    if (fail)
+        throw std::runtime_error("clipboard unavailable");
+    text = value;
+    co_return;
+}
+
+}  // namespace lockmere::test

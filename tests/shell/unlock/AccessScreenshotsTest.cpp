@@ -1,0 +1,150 @@
+// Screenshots of the access screens, not a check: disabled by default, run with
+//   QT_QPA_PLATFORM=offscreen build/test/tests/test_shell --gtest_also_run_disabled_tests
+//       --gtest_filter='AccessScreenshots*'
+// The PNGs land in the build folder's `shots` (or $LOCKMERE_SHOTS_DIR).
+
+#include "app/core/async/Detached.h"
+#include "app/shell/theme/AppTheme.h"
+#include "app/shell/unlock/PasswordField.h"
+#include "app/shell/unlock/RecoveryCodeConfirmation.h"
+#include "app/shell/unlock/RecoverySettingsDialog.h"
+#include "app/shell/unlock/SetupWizard.h"
+#include "app/shell/unlock/UnlockScreen.h"
+#include "tests/shell/unlock/AccessScreenFixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+
+namespace lockmere::test {
+namespace {
+
+QString shotsDir() {
+    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void save(QWidget* widget, const QString& name) {
+    processEventsFor(120);
+    const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
+    EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+}
+
+class AccessScreenshots : public AccessScreenFixture {
+protected:
+    void SetUp() override {
+        AccessScreenFixture::SetUp();
+        UnlockLockout::setTickMsForTesting(1000);  // the lockout line stays up for the picture
+    }
+    void TearDown() override {
+        applyAppTheme(buildDarkTheme());
+        AccessScreenFixture::TearDown();
+    }
+    template <typename F>
+    void forBothThemes(F shoot) {
+        for (bool dark : {true, false}) {
+            applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
+            shoot(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        }
+    }
+    void clearRoot() {
+        while (QLayoutItem* item = rootLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    }
+};
+
+TEST_F(AccessScreenshots, DISABLED_SetupWizardPages) {
+    RecoveryCodeConfirmation::setSeedForTesting(7);
+    forBothThemes([&](const QString& theme) {
+        FakeVaultAccess vault;
+        BiometricKeyService biometric;
+        auto* wizard = place(new SetupWizard(&vault, &biometric));
+        processEventsFor(20);
+        save(root.get(), "setup-welcome-" + theme);
+
+        wizard->createNewButton()->click();
+        wizard->passwordField()->setText(QStringLiteral("abc"));
+        wizard->confirmationField()->setText(QStringLiteral("abd"));
+        wizard->passwordNextButton()->click();
+        save(root.get(), "setup-password-errors-" + theme);
+        wizard->passwordField()->setText(QStringLiteral("Korrekt-Pferd-Batterie-42"));
+        wizard->confirmationField()->setText(QStringLiteral("Korrekt-Pferd-Batterie-42"));
+        save(root.get(), "setup-password-" + theme);
+        wizard->passwordNextButton()->click();
+        save(root.get(), "setup-recovery-offer-" + theme);
+        wizard->activateRecoveryButton()->click();
+        save(root.get(), "setup-recovery-code-" + theme);
+        wizard->codeSavedBox()->setChecked(true);
+        wizard->confirmation()->fields().at(1)->setText(QStringLiteral("falsch"));
+        wizard->confirmation()->confirmButton()->click();
+        save(root.get(), "setup-recovery-confirm-" + theme);
+        wizard->proceedAfterRecovery();
+        save(root.get(), "setup-biometrics-" + theme);
+        clearRoot();
+    });
+    RecoveryCodeConfirmation::setSeedForTesting(std::nullopt);
+}
+
+TEST_F(AccessScreenshots, DISABLED_UnlockScreen) {
+    forBothThemes([&](const QString& theme) {
+        FakeVaultAccess vault;
+        VaultRecord record;
+        record.id = QStringLiteral("a");
+        record.name = QStringLiteral("Privat");
+        vault.record = record;
+        BiometricKeyService biometric;
+        store->values.clear();
+        enableBiometrics();
+        verification->otherwise = VerificationResult::cancelled();
+        auto* screen = place(new UnlockScreen(&vault, &biometric));
+        ASSERT_TRUE(waitUntil([&] { return screen->isPrepared(); }));
+        screen->passwordField()->setText(QStringLiteral("geheim"));
+        save(root.get(), "unlock-" + theme);
+
+        for (int i = 0; i < 4; ++i)
+            runTask(screen->attemptPasswordUnlock(QStringLiteral("falsch")));
+        processEventsFor(600);  // the shake comes to rest
+        save(root.get(), "unlock-error-" + theme);
+        runTask(screen->attemptPasswordUnlock(QStringLiteral("falsch")));
+        processEventsFor(600);
+        save(root.get(), "unlock-lockout-" + theme);
+        clearRoot();
+    });
+}
+
+TEST_F(AccessScreenshots, DISABLED_RecoverySettings) {
+    forBothThemes([&](const QString& theme) {
+        FakeVaultAccess vault;
+        root->show();
+        auto* dialog = new RecoverySettingsDialog(&vault, root.get());
+        dialog->open();
+        save(dialog, "recovery-settings-inactive-" + theme);
+        dialog->done(0);
+        delete dialog;
+
+        vault.recoveryEnabled = true;
+        dialog = new RecoverySettingsDialog(&vault, root.get());
+        dialog->open();
+        save(dialog, "recovery-settings-active-" + theme);
+        runDetached(dialog->runRecoveryAction(RecoverySettingsDialog::Action::regenerate), QStringLiteral("shot"));
+        processEventsFor(50);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("masterPasswordPrompt") && w->isVisible()) {
+                save(w, "recovery-prompt-" + theme);
+                w->findChild<QLineEdit*>()->setText(vault.password);
+                static_cast<QDialog*>(w)->accept();
+            }
+        ASSERT_TRUE(waitUntil([&] { return dialog->shownCode().has_value(); }));
+        save(dialog, "recovery-settings-code-" + theme);
+        dialog->done(0);
+        delete dialog;
+    });
+}
+
+}  // namespace
+}  // namespace lockmere::test

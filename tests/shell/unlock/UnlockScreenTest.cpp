@@ -1,0 +1,355 @@
+#include "app/shell/frame/Navigator.h"
+#include "app/shell/frame/PlaceholderScreen.h"
+#include "app/shell/unlock/AccessHeader.h"
+#include "app/shell/unlock/BusyButton.h"
+#include "app/shell/unlock/PasswordField.h"
+#include "app/shell/unlock/UnlockScreen.h"
+#include "tests/shell/unlock/AccessScreenFixture.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace lockmere::test {
+namespace {
+
+class UnlockScreenTest : public AccessScreenFixture {
+protected:
+    void SetUp() override {
+        AccessScreenFixture::SetUp();
+        vault = new FakeVaultAccess;
+        vault->setParent(root.get());
+        VaultRecord current;
+        current.id = QStringLiteral("a");
+        current.name = QStringLiteral("Privat");
+        current.createdAt = QDateTime::currentDateTime();
+        current.userId = QStringLiteral("user-1");
+        vault->record = current;
+    }
+
+public:
+    UnlockScreen* openScreen() {
+        screen = place(new UnlockScreen(vault, &biometric));
+        EXPECT_TRUE(waitUntil([&] { return screen->isPrepared(); }));
+        return screen;
+    }
+
+    void typeAndSubmit(const QString& password) {
+        screen->passwordField()->setText(password);
+        QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+        processEventsFor(5);
+    }
+
+    int unlockCalls() const { return static_cast<int>(vault->calls.filter("unlockWithPassword").size()); }
+
+    FakeVaultAccess* vault = nullptr;
+    BiometricKeyService biometric;
+    UnlockScreen* screen = nullptr;
+};
+
+TEST_F(UnlockScreenTest, AnEmptyFieldCountsNothingWritesNothingAndDoesNotShake) {
+    openScreen();
+    const int writes = store->writes;
+    typeAndSubmit(QString());
+    EXPECT_EQ(screen->errorMessage(), "Bitte Master-Passwort eingeben");
+    EXPECT_EQ(screen->messageLine()->text(), "Bitte Master-Passwort eingeben");
+    EXPECT_EQ(unlockCalls(), 0);
+    EXPECT_EQ(screen->lockout().failedAttempts(), 0);
+    EXPECT_FALSE(screen->isShaking());
+    EXPECT_EQ(store->writes, writes);
+}
+
+TEST_F(UnlockScreenTest, WrongPasswordsShowTheServiceMessageUntilTheFifthLocksOut) {
+    openScreen();
+    for (int i = 1; i <= 4; ++i) {
+        typeAndSubmit(QStringLiteral("falsch"));
+        ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+        EXPECT_EQ(screen->messageLine()->text(), "Falsches Master-Passwort.");
+        EXPECT_TRUE(screen->passwordField()->text().isEmpty());
+        EXPECT_TRUE(screen->isShaking());
+        EXPECT_TRUE(screen->unlockButton()->isEnabled());
+    }
+    EXPECT_EQ(store->values.value(UnlockLockout::failedAttemptsKey()), "4");
+
+    typeAndSubmit(QStringLiteral("falsch"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+    EXPECT_EQ(screen->messageLine()->text(), "Zu viele Fehlversuche. Bitte 30s warten.");
+    EXPECT_FALSE(screen->unlockButton()->isEnabled());
+
+    // Enter does nothing during the lockout, not even with the right password.
+    typeAndSubmit(vault->password);
+    EXPECT_EQ(unlockCalls(), 5);
+    EXPECT_FALSE(screen->isBusy());
+
+    // The line counts down and disappears; the next failure locks for 60 s.
+    ASSERT_TRUE(waitUntil([&] { return !screen->lockout().isLockedOut(); }));
+    EXPECT_TRUE(screen->messageLine()->isHidden());
+    EXPECT_TRUE(screen->unlockButton()->isEnabled());
+    typeAndSubmit(QStringLiteral("falsch"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+    EXPECT_EQ(screen->messageLine()->text(), "Zu viele Fehlversuche. Bitte 60s warten.");
+}
+
+TEST_F(UnlockScreenTest, AnErrorOtherThanTheServicesGetsTheFixedText) {
+    openScreen();
+    vault->failure = std::make_exception_ptr(std::runtime_error("disk on fire"));
+    typeAndSubmit(QStringLiteral("irgendwas"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+    EXPECT_EQ(screen->errorMessage(), "Entsperren fehlgeschlagen. Bitte erneut versuchen.");
+    EXPECT_EQ(screen->lockout().failedAttempts(), 1);
+}
+
+TEST_F(UnlockScreenTest, SuccessAfterFailuresClearsTheCountAndBothKeys) {
+    store->values[UnlockLockout::failedAttemptsKey()] = "3";
+    store->values[UnlockLockout::lockoutUntilKey()] =
+        QDateTime::fromMSecsSinceEpoch(nowMs - 5'000).toString(Qt::ISODate);
+    openScreen();
+    EXPECT_EQ(screen->lockout().failedAttempts(), 3);
+    typeAndSubmit(vault->password);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+    processEventsFor(5);
+    EXPECT_EQ(screen->lockout().failedAttempts(), 0);
+    EXPECT_FALSE(store->values.contains(UnlockLockout::failedAttemptsKey()));
+    EXPECT_FALSE(store->values.contains(UnlockLockout::lockoutUntilKey()));
+    EXPECT_FALSE(screen->errorMessage());
+}
+
+// Fault mended: an attempt that fails after the screen went away is still counted and saved,
+// so closing and reopening the screen mid-attempt is no way around the lockout.
+TEST_F(UnlockScreenTest, AnAttemptEndingAfterTheScreenWentAwayIsStillCountedAndSaved) {
+    store->values[UnlockLockout::failedAttemptsKey()] = "4";
+    openScreen();
+    AccessGate gate;
+    vault->gate = &gate;
+    typeAndSubmit(QStringLiteral("falsch"));
+    ASSERT_TRUE(screen->isBusy());
+    delete screen;
+    screen = nullptr;
+    gate.open();
+    processEventsFor(20);
+    EXPECT_EQ(store->values.value(UnlockLockout::failedAttemptsKey()), "5");
+    EXPECT_EQ(store->values.value(UnlockLockout::lockoutUntilKey()),
+              QDateTime::fromMSecsSinceEpoch(nowMs + 30'000).toString(Qt::ISODateWithMs));
+
+    // The next screen starts locked.
+    vault->gate = nullptr;
+    openScreen();
+    EXPECT_TRUE(screen->lockout().isLockedOut());
+    EXPECT_FALSE(screen->unlockButton()->isEnabled());
+}
+
+TEST_F(UnlockScreenTest, ARestartDuringALockoutResumesItAndBlocksTheBiometricStart) {
+    store->values[UnlockLockout::failedAttemptsKey()] = "5";
+    store->values[UnlockLockout::lockoutUntilKey()] =
+        QDateTime::fromMSecsSinceEpoch(nowMs + 20'000).toString(Qt::ISODateWithMs);
+    enableBiometrics();
+    passPrompt();
+    openScreen();
+    EXPECT_EQ(screen->messageLine()->text(), "Zu viele Fehlversuche. Bitte 20s warten.");
+    EXPECT_TRUE(screen->biometricEnabled());
+    EXPECT_TRUE(verification->prompts.isEmpty());
+
+    // The biometric button does nothing while the lockout runs.
+    screen->biometricButton()->click();
+    processEventsFor(10);
+    EXPECT_TRUE(verification->prompts.isEmpty());
+    EXPECT_TRUE(vault->calls.filter("unlockWith").isEmpty());
+}
+
+TEST_F(UnlockScreenTest, TheHeaderNamesTheCurrentVaultOrStandardAndTheServiceErrorIsShown) {
+    vault->error = QStringLiteral("Hintergrund-Unlock: kaputt");
+    openScreen();
+    EXPECT_EQ(screen->header()->subtitleLabel()->text(), "Privat");
+    EXPECT_EQ(screen->messageLine()->text(), "Hintergrund-Unlock: kaputt");
+    vault->record.reset();
+    vault->notify();
+    EXPECT_EQ(screen->header()->subtitleLabel()->text(), "Standard");
+}
+
+TEST_F(UnlockScreenTest, TheEyeButtonFlipsTheObscuring) {
+    openScreen();
+    PasswordField* field = screen->passwordField();
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(field->eyeAction()->toolTip(), "Passwort anzeigen");
+    field->eyeAction()->trigger();
+    EXPECT_EQ(field->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(field->eyeAction()->toolTip(), "Passwort verbergen");
+}
+
+TEST_F(UnlockScreenTest, ForgotPasswordPushesItsPage) {
+    Navigator navigator;
+    navigator.setRouteGenerator([](const RouteSettings& settings) -> QWidget* {
+        if (settings.name == QLatin1String("/forgot-password"))
+            return new PlaceholderScreen(QStringLiteral("ForgotPasswordScreen"), QString(), 0);
+        return nullptr;
+    });
+    screen = new UnlockScreen(vault, &biometric);
+    navigator.push(screen);
+    rootLayout->addWidget(&navigator);
+    root->show();
+    screen->forgotButton()->click();
+    EXPECT_EQ(navigator.depth(), 2);
+    rootLayout->removeWidget(&navigator);
+    navigator.setParent(nullptr);
+}
+
+// --- Biometric unlock ---
+
+TEST_F(UnlockScreenTest, BiometricsOffMeansNoButtonAndNoPrompt) {
+    openScreen();
+    EXPECT_FALSE(screen->biometricEnabled());
+    EXPECT_TRUE(screen->biometricButton()->isHidden());
+    EXPECT_TRUE(verification->prompts.isEmpty());
+}
+
+TEST_F(UnlockScreenTest, ThePromptStartsByItselfAndUnlocksWithTheKeyMapWithoutTouchingTheCount) {
+    enableBiometrics();
+    store->values[UnlockLockout::failedAttemptsKey()] = "2";
+    runTask(BiometricKeyService::storeKeys([] {
+        BiometricKeyService::KeyMap keys;
+        keys.emplace(QStringLiteral("a"), filledKey(0xA1));
+        keys.emplace(QStringLiteral("b"), filledKey(0xB2));
+        return keys;
+    }()));
+    passPrompt();
+    openScreen();
+    ASSERT_TRUE(waitUntil([&] { return !vault->storedKeyUnlocks.empty(); }));
+    EXPECT_EQ(verification->prompts.size(), 1);
+    EXPECT_FALSE(screen->biometricButton()->isHidden());
+    const auto& keys = vault->storedKeyUnlocks.front();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys.at("a"), QByteArray(32, char(0xA1)));
+    processEventsFor(5);
+    EXPECT_EQ(screen->lockout().failedAttempts(), 2);
+    EXPECT_EQ(store->values.value(UnlockLockout::failedAttemptsKey()), "2");
+}
+
+TEST_F(UnlockScreenTest, OnlyTheLegacyKeyOpensTheCurrentVaultWithItsMemberId) {
+    enableBiometrics();
+    store->values[BiometricKeyService::legacyKeyEntry()] = QString::fromLatin1(QByteArray(32, char(0x33)).toBase64());
+    passPrompt();
+    openScreen();
+    ASSERT_TRUE(waitUntil([&] { return !vault->keyOpens.isEmpty(); }));
+    EXPECT_EQ(vault->keyOpens.front().first, QByteArray(32, char(0x33)));
+    EXPECT_EQ(vault->keyOpens.front().second, "user-1");
+}
+
+TEST_F(UnlockScreenTest, BiometricMessages) {
+    struct Case {
+        const char* name;
+        std::function<void(UnlockScreenTest&)> arrange;
+        QString message;
+        bool shakes;
+    };
+    const Case cases[] = {
+        {"no key for the current vault",
+         [](UnlockScreenTest& t) {
+             BiometricKeyService::KeyMap keys;
+             keys.emplace(QStringLiteral("b"), filledKey(0xB2));
+             keys.emplace(QStringLiteral("c"), filledKey(0xC3));
+             runTask(BiometricKeyService::storeKeys(std::move(keys)));
+             t.passPrompt();
+         },
+         "Kein Biometrie-Schlüssel für diesen Tresor. Bitte mit Passwort entsperren.", false},
+        {"the prompt raises an error",
+         [](UnlockScreenTest& t) {
+             t.verification->script.push_back(VerificationResult::failed(QStringLiteral("LockedOut")));
+         },
+         "Biometrie fehlgeschlagen. Bitte Passwort eingeben.", false},
+        {"the stored key is outdated",
+         [](UnlockScreenTest& t) {
+             BiometricKeyService::KeyMap keys;
+             keys.emplace(QStringLiteral("a"), filledKey(0xA1));
+             runTask(BiometricKeyService::storeKeys(std::move(keys)));
+             t.passPrompt();
+             t.vault->failure = std::make_exception_ptr(
+                 VaultServiceException(QStringLiteral("Gespeicherter Schlüssel ist ungültig.")));
+         },
+         "Gespeicherter Schlüssel ist ungültig.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->values.clear();
+        verification->script.clear();
+        enableBiometrics();
+        c.arrange(*this);
+        openScreen();
+        ASSERT_TRUE(waitUntil([&] { return screen->errorMessage().has_value(); }));
+        EXPECT_EQ(screen->messageLine()->text(), c.message);
+        EXPECT_EQ(screen->isShaking(), c.shakes);
+        EXPECT_EQ(screen->lockout().failedAttempts(), 0);
+        delete screen;
+        screen = nullptr;
+    }
+}
+
+TEST_F(UnlockScreenTest, ACancelledPromptSaysNothing) {
+    enableBiometrics();
+    verification->otherwise = VerificationResult::cancelled();
+    openScreen();
+    ASSERT_TRUE(waitUntil([&] { return verification->prompts.size() == 1; }));
+    processEventsFor(10);
+    EXPECT_FALSE(screen->errorMessage());
+    EXPECT_TRUE(screen->passwordField()->isEnabled());
+}
+
+TEST_F(UnlockScreenTest, TheAutomaticPromptWaitsForTheWindowToBeShown) {
+    enableBiometrics();
+    passPrompt();
+    screen = new UnlockScreen(vault, &biometric);
+    rootLayout->addWidget(screen);  // the window stays hidden (started minimised to the tray)
+    ASSERT_TRUE(waitUntil([&] { return screen->isPrepared(); }));
+    processEventsFor(20);
+    EXPECT_TRUE(verification->prompts.isEmpty());
+    root->show();
+    EXPECT_TRUE(waitUntil([&] { return verification->prompts.size() == 1; }));
+}
+
+// --- Key refresh after a password unlock ---
+
+// Fault mended: the refresh runs although the start gate replaces the screen right after the
+// unlock; a vault that stays locked keeps its stored key.
+TEST_F(UnlockScreenTest, TheKeyRefreshRunsAfterTheScreenIsGoneAndKeepsLockedVaultsKeys) {
+    enableBiometrics();
+    verification->otherwise = VerificationResult::cancelled();
+    BiometricKeyService::KeyMap old;
+    old.emplace(QStringLiteral("c"), filledKey(0xCC));
+    runTask(BiometricKeyService::storeKeys(std::move(old)));
+    vault->unlockedKeys = {{"a", 0xA1}, {"b", 0xB2}};
+    openScreen();
+    AccessGate gate;
+    vault->gate = &gate;
+    typeAndSubmit(vault->password);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+    delete screen;  // what the start gate does on the unlock
+    screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return store->values.value(BiometricKeyService::keysEntry()).contains("\"b\""); }));
+    const QString stored = store->values.value(BiometricKeyService::keysEntry());
+    EXPECT_TRUE(stored.contains("\"a\""));
+    EXPECT_TRUE(stored.contains("\"c\""));
+}
+
+TEST_F(UnlockScreenTest, ThreeFailedRefreshesRaiseTheBannerAndASuccessfulOneHidesIt) {
+    openScreen();
+    vault->unlockedKeys = {{"a", 0xA1}};
+    // Reading the biometric state fails: each refresh fails, the unlocks themselves do not.
+    for (int i = 1; i <= 3; ++i) {
+        store->failWith = QString();
+        enableBiometrics();
+        store->failWith = QStringLiteral("secret service gone");
+        typeAndSubmit(vault->password);
+        ASSERT_TRUE(waitUntil([&] { return screen->backgroundKeyFailures() == i; })) << i;
+        EXPECT_EQ(screen->warningBanner()->isHidden(), i < 3);
+    }
+    EXPECT_EQ(screen->warningBanner()->objectName(), "bioBgWarningBanner");
+    EXPECT_EQ(screen->backgroundKeyWarning(),
+              "Biometrische Schlüssel für weitere Tresore konnten nicht aktualisiert werden. Bitte einmal mit "
+              "Passwort entsperren oder Biometrie in den Einstellungen neu einrichten.");
+    store->failWith = QString();
+    typeAndSubmit(vault->password);
+    ASSERT_TRUE(waitUntil([&] { return screen->backgroundKeyFailures() == 0; }));
+    EXPECT_TRUE(screen->warningBanner()->isHidden());
+}
+
+}  // namespace
+}  // namespace lockmere::test
