@@ -3,89 +3,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/vault/VaultService.h"
 
-#include <concepts>
-
 namespace lockmere {
-
-namespace {
-
-// The first-run and recovery-slot operations come to the vault service after these screens;
-// each is used as soon as the service offers it, and until then the screens report that it is
-// not available yet.
-template <typename S>
-concept HasFirstVault = requires(S& s, QString text) {
-    { s.createFirstVault(text) } -> std::same_as<QCoro::Task<void>>;
-};
-
-template <typename S>
-concept HasRecoveryState = requires(const S& s) {
-    { s.isRecoveryEnabled() } -> std::convertible_to<bool>;
-};
-
-template <typename S>
-concept HasRecoveryEnable = requires(S& s, QString text, std::optional<QString> code) {
-    { s.enableRecovery(text, code) } -> std::same_as<QCoro::Task<QString>>;
-};
-
-template <typename S>
-concept HasRecoveryRegenerate = requires(S& s, QString text) {
-    { s.regenerateRecoveryCode(text) } -> std::same_as<QCoro::Task<QString>>;
-};
-
-template <typename S>
-concept HasRecoveryDisable = requires(S& s, QString text) {
-    { s.disableRecovery(text) } -> std::same_as<QCoro::Task<void>>;
-};
-
-template <typename S>
-QCoro::Task<void> createFirst(S& s, QString password) {
-    if constexpr (HasFirstVault<S>)
-        co_await s.createFirstVault(std::move(password));
-    else
-        throw VaultServiceException(VaultServiceAccess::notAvailableText());
-}
-
-template <typename S>
-bool recoveryEnabled(const S& s) {
-    if constexpr (HasRecoveryState<S>)
-        return s.isRecoveryEnabled();
-    else
-        return false;
-}
-
-template <typename S>
-QCoro::Task<QString> enable(S& s, QString password, std::optional<QString> code) {
-    if constexpr (HasRecoveryEnable<S>) {
-        QString inForce = co_await s.enableRecovery(std::move(password), std::move(code));
-        co_return inForce;
-    } else {
-        throw VaultServiceException(VaultServiceAccess::notAvailableText());
-    }
-}
-
-template <typename S>
-QCoro::Task<QString> regenerate(S& s, QString password) {
-    if constexpr (HasRecoveryRegenerate<S>) {
-        QString code = co_await s.regenerateRecoveryCode(std::move(password));
-        co_return code;
-    } else {
-        throw VaultServiceException(VaultServiceAccess::notAvailableText());
-    }
-}
-
-template <typename S>
-QCoro::Task<void> disable(S& s, QString password) {
-    if constexpr (HasRecoveryDisable<S>)
-        co_await s.disableRecovery(std::move(password));
-    else
-        throw VaultServiceException(VaultServiceAccess::notAvailableText());
-}
-
-}  // namespace
-
-QString VaultServiceAccess::notAvailableText() {
-    return QStringLiteral("Diese Funktion ist in dieser Version noch nicht verfügbar.");
-}
 
 VaultServiceAccess::VaultServiceAccess(VaultService* vaults, QObject* parent) : VaultAccess(parent), vaults_(vaults) {
     Q_ASSERT(vaults);
@@ -108,7 +26,7 @@ std::optional<VaultRecord> VaultServiceAccess::currentRecord() const {
     return vaults_ ? vaults_->currentRecord() : std::nullopt;
 }
 
-bool VaultServiceAccess::isRecoveryEnabled() const { return vaults_ && recoveryEnabled(*vaults_); }
+bool VaultServiceAccess::isRecoveryEnabled() const { return vaults_ && vaults_->isRecoveryEnabled(); }
 
 std::optional<SecureBytes> VaultServiceAccess::masterKeyCopy() const {
     return vaults_ ? vaults_->masterKeyCopy() : std::nullopt;
@@ -122,7 +40,7 @@ QCoro::Task<void> VaultServiceAccess::createFirstVault(QString password) {
     QPointer<VaultService> vaults = vaults_;
     std::exception_ptr failure;
     try {
-        co_await createFirst(service(), std::move(password));
+        co_await service().createFirstVault(std::move(password));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -156,17 +74,17 @@ QCoro::Task<void> VaultServiceAccess::waitForBackgroundUnlock() {
 }
 
 QCoro::Task<QString> VaultServiceAccess::enableRecovery(QString password, std::optional<QString> code) {
-    QString inForce = co_await enable(service(), std::move(password), std::move(code));
+    QString inForce = co_await service().enableRecovery(std::move(password), std::move(code));
     co_return inForce;
 }
 
 QCoro::Task<QString> VaultServiceAccess::regenerateRecoveryCode(QString password) {
-    QString code = co_await regenerate(service(), std::move(password));
+    QString code = co_await service().regenerateRecoveryCode(std::move(password));
     co_return code;
 }
 
 QCoro::Task<void> VaultServiceAccess::disableRecovery(QString password) {
-    co_await disable(service(), std::move(password));
+    co_await service().disableRecovery(std::move(password));
 }
 
 }  // namespace lockmere

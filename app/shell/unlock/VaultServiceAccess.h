@@ -33,9 +33,6 @@ public:
     QCoro::Task<QString> regenerateRecoveryCode(QString password) override;
     QCoro::Task<void> disableRecovery(QString password) override;
 
-    // The message of an operation this build of the vault service does not have yet.
-    static QString notAvailableText();
-
 private:
     VaultService& service() const;
 

@@ -30,13 +30,6 @@ namespace lockmere::test {
 namespace {
 
 // The operations that reach the vault service after these screens (see VaultServiceAccess).
-template <typename S>
-concept HasFirstRunAndRecovery = requires(S& s, QString text, std::optional<QString> code) {
-    s.createFirstVault(text);
-    s.enableRecovery(text, code);
-    s.resetPasswordWithRecoveryCode(text, text);
-};
-
 // Argon2id with the minimum parameters under the salt the service chose.
 KeyDeriver minimumDeriver() {
     return [](QString password, KdfParams kdf) -> QCoro::Task<SecureBytes> {
@@ -168,53 +161,28 @@ TEST_F(AccessScreensVault, AFailedFirstVaultCreationStaysInTheWizard) {
 
 // Fault mended (with the vault service's part): the code confirmed in the wizard still resets
 // the password after the first entry was saved into the new vault.
-template <typename S>
-void expectRecoveryCodeSurvivesTheFirstSave(S& vault, AccessScreensVault& test, StartGate* gate) {
-    if constexpr (!HasFirstRunAndRecovery<S>) {
-        GTEST_SKIP() << "the vault service has no first-run and recovery operations yet";
-    } else {
-        auto* wizard = qobject_cast<SetupWizard*>(gate->currentScreen());
-        ASSERT_NE(wizard, nullptr);
-        wizard->createNewButton()->click();
-        wizard->passwordField()->setText(QStringLiteral("zwoelf-zeichen"));
-        wizard->confirmationField()->setText(QStringLiteral("zwoelf-zeichen"));
-        wizard->passwordNextButton()->click();
-        wizard->activateRecoveryButton()->click();
-        const QString code = *wizard->recoveryCode();
-        wizard->codeSavedBox()->setChecked(true);
-        RecoveryCodeConfirmation* confirmation = wizard->confirmation();
-        const QStringList words = RecoveryCodeView::wordsOf(code);
-        for (int i = 0; i < 3; ++i)
-            confirmation->fields().at(i)->setText(words.at(confirmation->askedPositions().at(i)));
-        confirmation->confirmButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return gate->shownScreen() == StartGate::Screen::homeShell; }, 20000));
-        runTask(vault.addEntry(VaultEntry::create({.title = QStringLiteral("Erster")})));
-        const int reset = runTask(vault.resetPasswordWithRecoveryCode(code, QStringLiteral("ganz-neues-passwort")));
-        EXPECT_EQ(reset, 1);
-        (void)test;
-    }
-}
-
 TEST_F(AccessScreensVault, TheCodeConfirmedInTheWizardStillWorksAfterTheFirstEntryIsSaved) {
     service->setKeyDeriver(minimumDeriver());
     runTask(service->initialize());
     StartGate* gate = makeGate();
-    expectRecoveryCodeSurvivesTheFirstSave(*service, *this, gate);
-}
-
-TEST_F(AccessScreensVault, OperationsTheServiceLacksReportThatTheyAreNotAvailable) {
-    VaultServiceAccess access(service.get());
-    if constexpr (HasFirstRunAndRecovery<VaultService>) {
-        GTEST_SKIP() << "the vault service has these operations";
-    } else {
-        try {
-            runTask(access.regenerateRecoveryCode(QStringLiteral("pa")));
-            ADD_FAILURE() << "no exception";
-        } catch (const VaultServiceException& e) {
-            EXPECT_EQ(e.message(), "Diese Funktion ist in dieser Version noch nicht verfügbar.");
-        }
-        EXPECT_FALSE(access.isRecoveryEnabled());
-    }
+    auto* wizard = qobject_cast<SetupWizard*>(gate->currentScreen());
+    ASSERT_NE(wizard, nullptr);
+    wizard->createNewButton()->click();
+    wizard->passwordField()->setText(QStringLiteral("zwoelf-zeichen"));
+    wizard->confirmationField()->setText(QStringLiteral("zwoelf-zeichen"));
+    wizard->passwordNextButton()->click();
+    wizard->activateRecoveryButton()->click();
+    const QString code = *wizard->recoveryCode();
+    wizard->codeSavedBox()->setChecked(true);
+    RecoveryCodeConfirmation* confirmation = wizard->confirmation();
+    const QStringList words = RecoveryCodeView::wordsOf(code);
+    for (int i = 0; i < 3; ++i)
+        confirmation->fields().at(i)->setText(words.at(confirmation->askedPositions().at(i)));
+    confirmation->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return gate->shownScreen() == StartGate::Screen::homeShell; }, 20000));
+    runTask(service->addEntry(VaultEntry::create({.title = QStringLiteral("Erster")})));
+    const int reset = runTask(service->resetPasswordWithRecoveryCode(code, QStringLiteral("ganz-neues-passwort")));
+    EXPECT_EQ(reset, 1);
 }
 
 }  // namespace
