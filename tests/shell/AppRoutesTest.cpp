@@ -1,5 +1,4 @@
 #include "app/shell/frame/AppRoutes.h"
-#include "app/shell/frame/PlaceholderScreen.h"
 #include "app/shell/frame/ServiceScope.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +41,8 @@ TEST(AppRoutesTest, GeneratedRoutesByNameAndArgument) {
             EXPECT_EQ(page, nullptr);
             continue;
         }
-        auto* placeholder = qobject_cast<PlaceholderScreen*>(page.get());
-        ASSERT_NE(placeholder, nullptr);
-        EXPECT_EQ(placeholder->screenName(), QString::fromLatin1(c.screen));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->objectName(), QString::fromLatin1(c.screen));
     }
 }
 

@@ -2,13 +2,20 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/vault/VaultService.h"
+#include "app/entries/categories/CategoryEditorDialog.h"
 #include "app/entries/list/VaultListTab.h"
 #include "app/entries/list/VaultServiceListSource.h"
+#include "app/entries/source/VaultServiceEntrySource.h"
 #include "app/shell/clipboard/ClipboardService.h"
+#include "app/shell/feedback/CloudFeedbackClient.h"
+#include "app/shell/feedback/FeedbackScreen.h"
 #include "app/shell/frame/PlaceholderScreen.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/home/HomeShell.h"
 #include "app/shell/home/HomeTabs.h"
+#include "app/shell/password/ForgotPasswordScreen.h"
+#include "app/shell/settings/SettingsTab.h"
+#include "app/shell/vaults/ServiceVaultOperations.h"
 #include "app/shell/widgets/MaterialIcons.h"
 #include "app/sync/SyncService.h"
 
@@ -97,9 +104,11 @@ QWidget* generateRoute(const RouteSettings& settings) {
         return new PlaceholderScreen(QStringLiteral("VaultSharingScreen"), QStringLiteral("Vault-Sharing"),
                                      icons::group);
     }
-    if (settings.name == routes::feedback)
-        return new PlaceholderScreen(QStringLiteral("FeedbackScreen"), QStringLiteral("Feedback senden"),
-                                     icons::feedback);
+    if (settings.name == routes::feedback) {
+        // The route generator has no scope of its own: the program's one gives the sync service.
+        ServiceScope* scope = ServiceScope::of(nullptr);
+        return new FeedbackScreen(std::make_shared<CloudFeedbackClient>(scope ? &scope->syncService() : nullptr));
+    }
     if (settings.name == routes::entryDetail) {
         if (!requiredText(settings))
             return nullptr;
@@ -124,6 +133,31 @@ void registerHomeTabs(ServiceScope& scope) {
     HomeTabPages::setFactory(HomeTab::vault, [vault](QWidget* parent) -> QWidget* {
         return vault ? createVaultListTab(vault, parent) : nullptr;
     });
+    QPointer<ServiceScope> services(&scope);
+    HomeTabPages::setFactory(HomeTab::settings, [services](QWidget* parent) -> QWidget* {
+        return services ? createSettingsTab(*services, {}, parent) : nullptr;
+    });
+}
+
+QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget* parent) {
+    QPointer<VaultService> vault(&scope.vaultService());
+    if (!hooks.categoryEditorDialog) {
+        hooks.categoryEditorDialog = [vault](QWidget* dialogParent, std::function<void()> onSaved) -> QDialog* {
+            return vault ? createCategoryEditorDialog(vault, std::move(onSaved), dialogParent) : nullptr;
+        };
+    }
+    auto* operations = new ServiceVaultOperations(&scope.vaultService(), &scope.syncService());
+    auto* tab =
+        new SettingsTab(*operations, scope.biometricKeyService(), scope.themeController(), std::move(hooks), parent);
+    operations->setParent(tab);
+    return tab;
+}
+
+QWidget* createForgotPasswordScreen(ServiceScope& scope, QWidget* parent) {
+    auto* operations = new ServiceVaultOperations(&scope.vaultService(), &scope.syncService());
+    auto* screen = new ForgotPasswordScreen(*operations, {}, parent);
+    operations->setParent(screen);
+    return screen;
 }
 
 }  // namespace lockmere

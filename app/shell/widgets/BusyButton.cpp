@@ -1,0 +1,31 @@
+#include "app/shell/widgets/BusyButton.h"
+
+#include "app/shell/widgets/ProgressCircle.h"
+
+namespace lockmere {
+
+BusyButton::BusyButton(const QString& text, QWidget* parent)
+    : QPushButton(text, parent), label_(text), progress_(new ProgressCircle(20, this)) {
+    setCursor(Qt::PointingHandCursor);
+    progress_->setTrackVisible(false);
+    progress_->hide();
+}
+
+void BusyButton::setBusy(bool busy) {
+    busy_ = busy;
+    setEnabled(!busy);
+    setText(busy ? QString() : label_);
+    progress_->setVisible(busy);
+    placeProgress();
+}
+
+void BusyButton::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    placeProgress();
+}
+
+void BusyButton::placeProgress() {
+    progress_->move((width() - progress_->width()) / 2, (height() - progress_->height()) / 2);
+}
+
+}  // namespace lockmere
