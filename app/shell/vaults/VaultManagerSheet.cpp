@@ -297,13 +297,13 @@ QCoro::Task<void> VaultManagerSheet::switchVaultAndReturn(VaultRecord record) {
 
 QCoro::Task<void> VaultManagerSheet::submitCreateVault() {
     QPointer<VaultManagerSheet> self(this);
-    auto* dialog = new CreateVaultDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<CreateVaultDialog> guard(dialog);
-    const int code = co_await openDialog(dialog);
+    // Deleted here, not on close: its result is read after the wait.
+    QPointer<CreateVaultDialog> guard(new CreateVaultDialog(this));
+    const int code = co_await openDialog(guard);
     std::optional<CreateVaultResult> result;
     if (guard && code == QDialog::Accepted)
         result = guard->result();
+    delete guard;
     if (!result || !self || !vaults_)
         co_return;
 
@@ -340,13 +340,12 @@ QCoro::Task<void> VaultManagerSheet::submitCreateVault() {
 
 QCoro::Task<void> VaultManagerSheet::promptRenameVault(VaultRecord record) {
     QPointer<VaultManagerSheet> self(this);
-    auto* dialog = new RenameVaultDialog(this, record.name);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<RenameVaultDialog> guard(dialog);
-    const int code = co_await openDialog(dialog);
+    QPointer<RenameVaultDialog> guard(new RenameVaultDialog(this, record.name));
+    const int code = co_await openDialog(guard);
     std::optional<QString> name;
     if (guard && code == QDialog::Accepted)
         name = guard->result();
+    delete guard;
     if (!name || !self || !vaults_)
         co_return;
     try {
