@@ -55,7 +55,7 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackClient> client, QWidget* 
     segmentRow->setStyleSheet(
         QStringLiteral("#feedbackSegments { border: 1px solid %1; border-radius: 20px; }"
                        "#feedbackSegments QPushButton { background: transparent; color: %2; border: none;"
-                       " border-radius: 19px; padding: 8px 6px; font-weight: 500; }"
+                       " border-radius: 19px; padding: 8px 4px; font-size: 13px; font-weight: 500; }"
                        "#feedbackSegments QPushButton:checked { background: %3; color: %4; }")
             .arg(cssColor(c.outline), cssColor(c.onSurface), cssColor(withOpacity(c.primary, 0.2)),
                  cssColor(c.primary)));
@@ -128,6 +128,10 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackClient> client, QWidget* 
     layout->addWidget(info);
     layout->addStretch(1);
 
+    // Wrapped texts need the height for the width they get.
+    QSizePolicy policy = content->sizePolicy();
+    policy.setHeightForWidth(true);
+    content->setSizePolicy(policy);
     scroll->setWidget(new MaxWidthBody(content));
     setBody(scroll);
 }

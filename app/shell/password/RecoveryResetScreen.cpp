@@ -133,6 +133,10 @@ RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* paren
     layout->addWidget(reset_);
     layout->addStretch(1);
 
+    // Wrapped texts need the height for the width they get.
+    QSizePolicy policy = content->sizePolicy();
+    policy.setHeightForWidth(true);
+    content->setSizePolicy(policy);
     scroll->setWidget(new MaxWidthBody(content));
 }
 

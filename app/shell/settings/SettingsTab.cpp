@@ -309,6 +309,10 @@ void SettingsTab::buildContent() {
 
     layout->addSpacing(48);
     layout->addStretch(1);
+    // Wrapped texts need the height for the width they get.
+    QSizePolicy policy = content->sizePolicy();
+    policy.setHeightForWidth(true);
+    content->setSizePolicy(policy);
     scroll->setWidget(new MaxWidthBody(content));
     setBody(scroll);
 

@@ -53,7 +53,9 @@ SettingsTile::SettingsTile(char16_t icon, const QString& title, const QString& s
                            std::optional<QColor> titleColor, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), titleColor_(std::move(titleColor)) {
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAccessibleName(title);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
@@ -84,6 +86,8 @@ QString SettingsTile::title() const { return title_->text(); }
 QString SettingsTile::subtitle() const { return subtitle_->text(); }
 
 QSize SettingsTile::sizeHint() const { return layout()->sizeHint().expandedTo(QSize(240, 64)); }
+
+int SettingsTile::heightForWidth(int width) const { return qMax(64, layout()->totalHeightForWidth(width)); }
 
 void SettingsTile::paintEvent(QPaintEvent*) {
     if (!hovered_ && !isDown())
@@ -120,7 +124,9 @@ void SettingsTile::applyColors() {
 
 SettingsSwitchTile::SettingsSwitchTile(char16_t icon, const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(16);
@@ -139,6 +145,8 @@ SettingsSwitchTile::SettingsSwitchTile(char16_t icon, const QString& title, cons
     });
     applyColors();
 }
+
+int SettingsSwitchTile::heightForWidth(int width) const { return qMax(64, layout()->totalHeightForWidth(width)); }
 
 QString SettingsSwitchTile::title() const { return title_->text(); }
 

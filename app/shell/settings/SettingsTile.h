@@ -27,6 +27,9 @@ public:
     QString subtitle() const;
 
     QSize sizeHint() const override;
+    // Wrapped subtitles make the row taller on narrow windows.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,6 +61,9 @@ public:
 
     // Shows `value` without reporting a change.
     void setValue(bool value);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 signals:
     // The user flipped the switch.

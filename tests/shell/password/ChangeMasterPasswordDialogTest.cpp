@@ -118,9 +118,9 @@ TEST_F(ChangeMasterPasswordDialogTest, ErrorsKeepTheDialogOpen) {
 TEST_F(ChangeMasterPasswordDialogTest, BiometricKeysAreRenewedAndLockedVaultsKeepTheirs) {
     vaults->unlockedKeys[QStringLiteral("c")] = 0xc1;
     store->values[BiometricKeyService::enabledEntry()] = QStringLiteral("true");
-    store->values[BiometricKeyService::keysEntry()] = QString::fromStdString(
-        nlohmann::json{{"a", keyOf(0x01).toBase64().toStdString()}, {"b", keyOf(0xb1).toBase64().toStdString()}}
-            .dump());
+    store->values[BiometricKeyService::keysEntry()] = QString::fromStdString(nlohmann::json{
+        {"a", keyOf(0x01).toBase64().toStdString()},
+        {"b", keyOf(0xb1).toBase64().toStdString()}}.dump());
     fill(QStringLiteral("alt"), kGood, kGood);
     QLineEdit* newField = dialog->newField();
     press();

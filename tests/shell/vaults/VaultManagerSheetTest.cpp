@@ -93,8 +93,7 @@ TEST_F(VaultManagerSheetTest, StatusTextsAndMenuEntriesOverCurrentUnlockedShared
         {false, false, firm, 3, QStringLiteral("Gesperrt • Geteilt"), {rename}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.status.toStdString() + " count " + std::to_string(c.count) + " kind " +
-                     std::to_string(c.kind));
+        SCOPED_TRACE(c.status.toStdString() + " count " + std::to_string(c.count) + " kind " + std::to_string(c.kind));
         // The vault under test is "t"; the others fill the count, one of them current when "t" is not.
         VaultRecord tested = record(QStringLiteral("t"));
         tested.isShared = c.kind != personal;
@@ -124,7 +123,8 @@ TEST_F(VaultManagerSheetTest, LockedVaultWithABackgroundErrorShowsItInRed) {
     vaults->errors[QStringLiteral("b")] = QStringLiteral("Falsches Passwort");
     vaults->errors[QStringLiteral("a")] = QStringLiteral("alt");
     VaultManagerSheet* sheet = openManager();
-    EXPECT_EQ(sheet->tileFor(QStringLiteral("b"))->statusLabel()->text(), QStringLiteral("Gesperrt\nFalsches Passwort"));
+    EXPECT_EQ(sheet->tileFor(QStringLiteral("b"))->statusLabel()->text(),
+              QStringLiteral("Gesperrt\nFalsches Passwort"));
     EXPECT_EQ(sheet->tileFor(QStringLiteral("b"))->statusLabel()->property("role").toString(), QStringLiteral("error"));
     EXPECT_EQ(sheet->tileFor(QStringLiteral("a"))->statusLabel()->text(), QStringLiteral("Aktiv"));
     EXPECT_FALSE(sheet->tileFor(QStringLiteral("b"))->visibilityBox()->isEnabled());
