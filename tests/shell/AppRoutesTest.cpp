@@ -27,7 +27,8 @@ TEST(AppRoutesTest, GeneratedRoutesByNameAndArgument) {
     const Case cases[] = {
         {routes::sharing, {}, "VaultSharingScreen"},
         {routes::sharing, QStringLiteral("AB12-CD34-EF56-GH78"), "VaultSharingScreen"},
-        {routes::feedback, {}, "FeedbackScreen"},
+        {routes::feedback, {}, "lockmere::FeedbackScreen"},
+        {routes::forgotPassword, {}, "lockmere::ForgotPasswordScreen"},
         {routes::entryDetail, QStringLiteral("entry-1"), "lockmere::EntryDetailScreen"},
         {routes::entryDetail, {}, nullptr},
         {routes::entryEdit, QStringLiteral("entry-1"), "lockmere::EntryEditScreen"},

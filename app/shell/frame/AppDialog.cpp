@@ -113,6 +113,12 @@ QPushButton* AppDialog::addAction(const QString& text, int result, ActionStyle s
     return button;
 }
 
+void AppDialog::addActionButton(QPushButton* button) {
+    button->setParent(this);
+    button->setAutoDefault(false);
+    actions_->addWidget(button);
+}
+
 void AppDialog::showEvent(QShowEvent* event) {
     if (QWidget* host = parentWidget() ? parentWidget()->window() : nullptr; host && !scrim_)
         scrim_ = new Scrim(host);

@@ -33,6 +33,8 @@ public:
     QVBoxLayout* bodyLayout() const { return body_; }
     // A button that closes the dialog with `result`.
     QPushButton* addAction(const QString& text, int result, ActionStyle style = ActionStyle::text);
+    // A button of the dialog's own making in the action row; it does not close the dialog.
+    void addActionButton(QPushButton* button);
     QLabel* titleLabel() const { return title_; }
 
     static constexpr int kMaxWidth = 400;

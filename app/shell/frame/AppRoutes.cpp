@@ -3,6 +3,7 @@
 #include "app/core/async/Detached.h"
 #include "app/core/vault/VaultService.h"
 #include "app/entries/breach/BreachCheckScreen.h"
+#include "app/entries/categories/CategoryEditorDialog.h"
 #include "app/entries/detail/EntryDetailScreen.h"
 #include "app/entries/edit/EntryEditScreen.h"
 #include "app/entries/generator/GeneratorTab.h"
@@ -12,13 +13,19 @@
 #include "app/entries/otp/VaultServiceCurrentVault.h"
 #include "app/entries/source/VaultServiceEntrySource.h"
 #include "app/shell/clipboard/ClipboardService.h"
+#include "app/shell/feedback/CloudFeedbackClient.h"
+#include "app/shell/feedback/FeedbackScreen.h"
 #include "app/shell/frame/PlaceholderScreen.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/home/HomeShell.h"
 #include "app/shell/home/HomeTabs.h"
+#include "app/shell/password/ForgotPasswordScreen.h"
+#include "app/shell/settings/SettingsTab.h"
+#include "app/shell/unlock/RecoverySettingsDialog.h"
 #include "app/shell/unlock/SetupWizard.h"
 #include "app/shell/unlock/UnlockScreen.h"
 #include "app/shell/unlock/VaultServiceAccess.h"
+#include "app/shell/vaults/ServiceVaultOperations.h"
 #include "app/shell/widgets/MaterialIcons.h"
 #include "app/sync/SyncService.h"
 
@@ -116,11 +123,9 @@ QWidget* generateRoute(ServiceScope& scope, const RouteSettings& settings) {
                                      icons::group);
     }
     if (settings.name == routes::forgotPassword)
-        return new PlaceholderScreen(QStringLiteral("ForgotPasswordScreen"), QStringLiteral("Passwort vergessen?"),
-                                     icons::lockOutline);
+        return createForgotPasswordScreen(scope);
     if (settings.name == routes::feedback)
-        return new PlaceholderScreen(QStringLiteral("FeedbackScreen"), QStringLiteral("Feedback senden"),
-                                     icons::feedback);
+        return new FeedbackScreen(std::make_shared<CloudFeedbackClient>(&scope.syncService()));
     if (settings.name == routes::entryDetail) {
         const std::optional<QString> id = requiredText(settings);
         return id ? createEntryDetailScreen(&scope.vaultService(), *id) : nullptr;
@@ -154,6 +159,42 @@ void registerHomeTabs(ServiceScope& scope) {
     HomeTabPages::setFactory(HomeTab::generator, [vault](QWidget* parent) -> QWidget* {
         return vault ? createGeneratorTab(vault, parent) : nullptr;
     });
+    QPointer<ServiceScope> services(&scope);
+    HomeTabPages::setFactory(HomeTab::settings, [services](QWidget* parent) -> QWidget* {
+        if (!services)
+            return nullptr;
+        SettingsTabHooks hooks;
+        hooks.recoverySettingsDialog = [services](QWidget* dialogParent) -> QDialog* {
+            if (!services)
+                return nullptr;
+            auto* access = new VaultServiceAccess(&services->vaultService());
+            auto* dialog = new RecoverySettingsDialog(access, dialogParent);
+            access->setParent(dialog);
+            return dialog;
+        };
+        return createSettingsTab(*services, std::move(hooks), parent);
+    });
+}
+
+QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget* parent) {
+    QPointer<VaultService> vault(&scope.vaultService());
+    if (!hooks.categoryEditorDialog) {
+        hooks.categoryEditorDialog = [vault](QWidget* dialogParent, std::function<void()> onSaved) -> QDialog* {
+            return vault ? createCategoryEditorDialog(vault, std::move(onSaved), dialogParent) : nullptr;
+        };
+    }
+    auto* operations = new ServiceVaultOperations(&scope.vaultService(), &scope.syncService());
+    auto* tab =
+        new SettingsTab(*operations, scope.biometricKeyService(), scope.themeController(), std::move(hooks), parent);
+    operations->setParent(tab);
+    return tab;
+}
+
+QWidget* createForgotPasswordScreen(ServiceScope& scope, QWidget* parent) {
+    auto* operations = new ServiceVaultOperations(&scope.vaultService(), &scope.syncService());
+    auto* screen = new ForgotPasswordScreen(*operations, {}, parent);
+    operations->setParent(screen);
+    return screen;
 }
 
 }  // namespace lockmere

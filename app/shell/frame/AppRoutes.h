@@ -2,6 +2,7 @@
 
 #include "app/shell/frame/Navigator.h"
 #include "app/shell/frame/StartGate.h"
+#include "app/shell/settings/SettingsTab.h"
 
 namespace lockmere {
 
@@ -35,5 +36,14 @@ StartGate::Screens startScreens(ServiceScope& scope);
 
 // The pages of the home shell's tabs that this build has (the others show placeholders).
 void registerHomeTabs(ServiceScope& scope);
+
+// The settings tab over the scope's services. Hooks left empty get what this build has (the
+// category editor over the vault service; the other rows report that they are not available).
+// The recovery-code row's dialog comes in through `hooks.recoverySettingsDialog`.
+QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget* parent);
+
+// "Passwort vergessen?" over the scope's vault service, for the unlock screen to push as a new
+// page.
+QWidget* createForgotPasswordScreen(ServiceScope& scope, QWidget* parent = nullptr);
 
 }  // namespace lockmere

@@ -13,6 +13,7 @@
 #include "app/sync/SyncService.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -136,6 +137,8 @@ QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps) {
 }
 
 int appMain() {
+    // The package information the settings and the feedback read: "<version>+<build>".
+    QCoreApplication::setApplicationVersion(QStringLiteral(LOCKMERE_VERSION "+" LOCKMERE_BUILD_NUMBER));
     // The guarded zone: whatever escapes an asynchronous step goes to the crash reporter.
     setDetachedErrorSink([](std::exception_ptr error, const QString& tag) { reportToCrashReporter(error, tag); });
     runDetached([]() -> QCoro::Task<void> { co_await runStartUp(HostWindow::mainWindow()); }(),

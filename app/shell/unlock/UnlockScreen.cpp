@@ -10,11 +10,11 @@
 #include "app/shell/unlock/AccessColumn.h"
 #include "app/shell/unlock/AccessHeader.h"
 #include "app/shell/unlock/BiometricKeyRefresh.h"
-#include "app/shell/unlock/BusyButton.h"
 #include "app/shell/unlock/LockEmblem.h"
 #include "app/shell/unlock/PasswordField.h"
 #include "app/shell/unlock/ScreenPresence.h"
 #include "app/shell/unlock/UnlockLockout.h"
+#include "app/shell/widgets/BusyButton.h"
 #include "app/shell/widgets/GlyphIcon.h"
 #include "app/shell/widgets/MaterialIcons.h"
 

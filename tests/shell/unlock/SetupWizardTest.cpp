@@ -1,10 +1,10 @@
 #include "app/core/recovery/RecoveryCode.h"
 #include "app/entries/widgets/PasswordStrengthMeter.h"
-#include "app/shell/unlock/BusyButton.h"
 #include "app/shell/unlock/PasswordField.h"
 #include "app/shell/unlock/RecoveryCodeConfirmation.h"
 #include "app/shell/unlock/RecoveryCodeView.h"
 #include "app/shell/unlock/SetupWizard.h"
+#include "app/shell/widgets/BusyButton.h"
 #include "app/shell/widgets/ToggleSwitch.h"
 #include "tests/shell/unlock/AccessScreenFixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/unlock/BusyButton.h"
+#include "app/shell/widgets/BusyButton.h"
 
 #include "app/shell/widgets/ProgressCircle.h"
 
@@ -25,12 +25,15 @@ void BusyButton::apply() {
     setEnabled(actionEnabled_ && !busy_);
     setText(busy_ ? QString() : label_);
     progress_->setVisible(busy_);
-    if (busy_)
-        progress_->move((width() - progress_->width()) / 2, (height() - progress_->height()) / 2);
+    placeProgress();
 }
 
 void BusyButton::resizeEvent(QResizeEvent* event) {
     QPushButton::resizeEvent(event);
+    placeProgress();
+}
+
+void BusyButton::placeProgress() {
     progress_->move((width() - progress_->width()) / 2, (height() - progress_->height()) / 2);
 }
 

@@ -18,12 +18,15 @@ public:
     // Enabled when not busy and `enabled`.
     void setActionEnabled(bool enabled);
     ProgressCircle* progress() const { return progress_; }
+    // The label, also while it is hidden.
+    QString label() const { return label_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void apply();
+    void placeProgress();
 
     QString label_;
     bool busy_ = false;

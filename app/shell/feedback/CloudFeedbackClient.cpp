@@ -1,0 +1,61 @@
+#include "app/shell/feedback/CloudFeedbackClient.h"
+
+#include "app/core/errors/Exceptions.h"
+#include "app/sync/SyncService.h"
+
+#include <concepts>
+
+namespace lockmere {
+
+namespace {
+
+template <typename C>
+concept CanConnect = requires(C& c) {
+    c.connect();
+};
+
+template <typename C>
+concept CanPostFeedback = requires(C& c, QString text) {
+    c.postFeedback(text, text, text, text);
+};
+
+template <typename C>
+QCoro::Task<void> connectClient(C& client) {
+    if constexpr (CanConnect<C>) {
+        co_await client.connect();
+    } else {
+        SignedOutFeedbackClient signedOut;
+        co_await signedOut.connect();
+    }
+}
+
+template <typename C>
+QCoro::Task<void> post(C& client, QString appVersion, QString deviceInfo, QString text, QString type) {
+    if constexpr (CanPostFeedback<C>) {
+        co_await client.postFeedback(std::move(appVersion), std::move(deviceInfo), std::move(text), std::move(type));
+    } else {
+        SignedOutFeedbackClient signedOut;
+        co_await signedOut.postFeedback(std::move(appVersion), std::move(deviceInfo), std::move(text), std::move(type));
+    }
+}
+
+}  // namespace
+
+CloudFeedbackClient::CloudFeedbackClient(SyncService* sync) : sync_(sync) {}
+
+bool CloudFeedbackClient::isSignedIn() const { return sync_ && sync_->cloudClient().isSignedIn(); }
+
+QCoro::Task<void> CloudFeedbackClient::connect() {
+    if (!sync_)
+        throw TandrelCloudException(QStringLiteral("Nicht angemeldet. Bitte zuerst bei Tandrel Cloud anmelden."));
+    co_await connectClient(sync_->cloudClient());
+}
+
+QCoro::Task<void> CloudFeedbackClient::postFeedback(QString appVersion, QString deviceInfo, QString text,
+                                                    QString type) {
+    if (!sync_)
+        throw TandrelCloudException(QStringLiteral("Nicht bei Tandrel Cloud angemeldet."));
+    co_await post(sync_->cloudClient(), std::move(appVersion), std::move(deviceInfo), std::move(text), std::move(type));
+}
+
+}  // namespace lockmere

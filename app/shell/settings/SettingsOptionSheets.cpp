@@ -1,0 +1,164 @@
+#include "app/shell/settings/SettingsOptionSheets.h"
+
+#include "app/shell/frame/BottomSheet.h"
+#include "app/shell/settings/SettingsTexts.h"
+#include "app/shell/theme/AppFonts.h"
+#include "app/shell/theme/ThemeColors.h"
+#include "app/shell/widgets/MaterialIcons.h"
+#include "app/shell/widgets/SheetHeader.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace lockmere {
+
+namespace {
+
+struct ThemeChoice {
+    ThemeModeOption option;
+    char16_t icon;
+    const char* subtitle;
+};
+
+constexpr ThemeChoice kThemeChoices[] = {
+    {ThemeModeOption::system, icons::brightnessAuto, "Folgt den Geräteeinstellungen"},
+    {ThemeModeOption::dark, icons::darkMode, "Dunkler Hintergrund (Standard)"},
+    {ThemeModeOption::light, icons::lightMode, "Heller Hintergrund"},
+};
+
+QWidget* numericSheet(const QString& title, const QList<int>& options, qint64 current, QString (*text)(qint64)) {
+    QList<QWidget*> rows;
+    for (int value : options) {
+        auto* row = new OptionSheetRow(0, text(value), QString(), value == current, brand::accent);
+        QObject::connect(row, &QAbstractButton::clicked, row, [row, value] { BottomSheet::closeFrom(row, value); });
+        rows.append(row);
+    }
+    return new SheetHeader(title, rows);
+}
+
+}  // namespace
+
+QString themeModeLabel(ThemeModeOption option) {
+    switch (option) {
+        case ThemeModeOption::system:
+            return QStringLiteral("System");
+        case ThemeModeOption::dark:
+            return QStringLiteral("Dunkel");
+        case ThemeModeOption::light:
+            return QStringLiteral("Hell");
+    }
+    return {};
+}
+
+OptionSheetRow::OptionSheetRow(char16_t icon, const QString& title, const QString& subtitle, bool current,
+                               std::optional<QColor> checkColor, QWidget* parent)
+    : QAbstractButton(parent), current_(current), checkColor_(std::move(checkColor)) {
+    setText(title);
+    setAccessibleName(title);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(24, 10, 24, 10);
+    layout->setSpacing(16);
+    if (icon) {
+        auto* glyph = new QLabel(glyphText(icon), this);
+        glyph->setFont(AppFonts::icon(24));
+        glyph->setProperty("role", QStringLiteral("secondary"));
+        glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(glyph);
+    }
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    title_ = new QLabel(title, this);
+    title_->setFont(AppFonts::text(16, current ? QFont::DemiBold : QFont::Normal));
+    title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(title_);
+    if (!subtitle.isEmpty()) {
+        auto* sub = new QLabel(subtitle, this);
+        sub->setFont(AppFonts::text(13));
+        sub->setProperty("role", QStringLiteral("secondary"));
+        sub->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(sub);
+    }
+    layout->addLayout(column, 1);
+    check_ = new QLabel(current ? glyphText(icons::check) : QString(), this);
+    check_->setFont(AppFonts::icon(24));
+    check_->setFixedWidth(24);
+    check_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    check_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(cssColor(checkColor_.value_or(ThemeColors::of(nullptr).primary))));
+    layout->addWidget(check_);
+}
+
+QString OptionSheetRow::title() const { return title_->text(); }
+
+QSize OptionSheetRow::sizeHint() const { return layout()->sizeHint().expandedTo(QSize(240, 52)); }
+
+void OptionSheetRow::paintEvent(QPaintEvent*) {
+    if (!hovered_)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), withOpacity(ThemeColors::of(this).onSurface, 0.05));
+}
+
+void OptionSheetRow::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void OptionSheetRow::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+QWidget* buildAutoLockSheet(qint64 currentMinutes) {
+    return numericSheet(QStringLiteral("Automatische Sperre"), autoLockMinuteOptions(), currentMinutes,
+                        &autoLockOptionText);
+}
+
+QWidget* buildClipboardSheet(qint64 currentSeconds) {
+    return numericSheet(QStringLiteral("Zwischenablage leeren nach"), clipboardSecondOptions(), currentSeconds,
+                        &clipboardOptionText);
+}
+
+QWidget* buildThemeModeSheet(ThemeModeOption current) {
+    QList<QWidget*> rows;
+    for (const ThemeChoice& choice : kThemeChoices) {
+        auto* row = new OptionSheetRow(choice.icon, themeModeLabel(choice.option), QString::fromUtf8(choice.subtitle),
+                                       choice.option == current, std::nullopt);
+        const int value = static_cast<int>(choice.option);
+        QObject::connect(row, &QAbstractButton::clicked, row, [row, value] { BottomSheet::closeFrom(row, value); });
+        rows.append(row);
+    }
+    auto* spacer = new QWidget;
+    spacer->setFixedHeight(8);
+    rows.append(spacer);
+    return new SheetHeader(QStringLiteral("Erscheinungsbild"), rows);
+}
+
+QCoro::Task<std::optional<int>> chooseAutoLockMinutesSheet(const QWidget* context, qint64 currentMinutes) {
+    const QVariant result = co_await showBottomSheet(context, buildAutoLockSheet(currentMinutes));
+    if (!result.isValid())
+        co_return std::nullopt;
+    co_return result.toInt();
+}
+
+QCoro::Task<std::optional<int>> chooseClipboardSecondsSheet(const QWidget* context, qint64 currentSeconds) {
+    const QVariant result = co_await showBottomSheet(context, buildClipboardSheet(currentSeconds));
+    if (!result.isValid())
+        co_return std::nullopt;
+    co_return result.toInt();
+}
+
+QCoro::Task<std::optional<ThemeModeOption>> chooseThemeModeSheet(const QWidget* context, ThemeModeOption current) {
+    const QVariant result = co_await showBottomSheet(context, buildThemeModeSheet(current));
+    if (!result.isValid())
+        co_return std::nullopt;
+    co_return static_cast<ThemeModeOption>(result.toInt());
+}
+
+}  // namespace lockmere

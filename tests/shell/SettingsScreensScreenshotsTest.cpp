@@ -1,0 +1,121 @@
+// Screenshots of the settings tab, the vault manager, the change-password dialog, the
+// forgotten-password screen and the feedback screen in both themes; not a check. Run with
+//   QT_QPA_PLATFORM=offscreen build/test/tests/test_shell --gtest_also_run_disabled_tests
+//       --gtest_filter='SettingsScreenshots*'
+// The PNGs land in the build folder's `shots` (or $LOCKMERE_SHOTS_DIR).
+
+#include "app/core/biometric/BiometricKeyService.h"
+#include "app/shell/feedback/FeedbackClient.h"
+#include "app/shell/feedback/FeedbackScreen.h"
+#include "app/shell/password/ChangeMasterPasswordDialog.h"
+#include "app/shell/password/ForgotPasswordScreen.h"
+#include "app/shell/password/RecoveryResetScreen.h"
+#include "app/shell/settings/SettingsTab.h"
+#include "app/shell/theme/AppTheme.h"
+#include "app/shell/theme/ThemeController.h"
+#include "app/shell/vaults/VaultManagerSheet.h"
+#include "app/shell/widgets/BusyButton.h"
+#include "tests/shell/support/ScreenFixture.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace lockmere {
+namespace {
+
+using test::processEventsFor;
+
+QString shotsDir() {
+    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void save(QWidget* widget, const QString& name) {
+    processEventsFor(120);
+    const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
+    EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+}
+
+class SettingsScreenshots : public test::ScreenFixture {
+protected:
+    void TearDown() override {
+        ScreenFixture::TearDown();
+        applyAppTheme(buildDarkTheme());
+    }
+
+    void populate() {
+        twoVaults();
+        vaults->records[1].isShared = true;
+        vaults->records << test::record(QStringLiteral("c"), QStringLiteral("Firma GmbH"));
+        vaults->records[2].isFirmVault = true;
+        vaults->records[2].isShared = true;
+        vaults->unlocked.insert(QStringLiteral("c"));
+        vaults->visible.insert(QStringLiteral("c"));
+        vaults->errors[QStringLiteral("b")] = QStringLiteral("Master-Passwort passt nicht zu diesem Tresor.");
+        vaults->vaultData->categories = {QStringLiteral("Bank"), QStringLiteral("Mail"), QStringLiteral("Arbeit")};
+        vaults->recoveryEnabled = true;
+    }
+
+    BiometricKeyService biometric;
+    ThemeController theme;
+};
+
+TEST_F(SettingsScreenshots, DISABLED_AllScreens) {
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0+1"));
+    populate();
+    navigator->push(new Page(QStringLiteral("/")));
+    for (bool dark : {true, false}) {
+        applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+
+        auto* tab = show(new SettingsTab(*vaults, biometric, theme));
+        test::waitUntil([tab] { return !tab->checkingSecurityStatus(); });
+        save(root.get(), QStringLiteral("settings-tab") + suffix);
+        if (auto* scroll = tab->findChild<QScrollArea*>()) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+            save(root.get(), QStringLiteral("settings-tab-middle") + suffix);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            save(root.get(), QStringLiteral("settings-tab-end") + suffix);
+        }
+
+        showVaultManagerSheet(tab, *vaults);
+        save(root.get(), QStringLiteral("vault-manager") + suffix);
+        openSheet()->close();
+        processEventsFor(20);
+
+        auto* dialog = new ChangeMasterPasswordDialog(*vaults, tab);
+        dialog->open();
+        dialog->newField()->setText(QStringLiteral("abcdefghijkl"));
+        dialog->validateForm();
+        save(dialog, QStringLiteral("change-password") + suffix);
+        delete dialog;
+        // Only a running event loop deletes later; the dialog's scrim goes that way.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        auto* forgot = show(new ForgotPasswordScreen(*vaults));
+        forgot->recoveryReset()->passwordField()->setText(QStringLiteral("Sommer2024!Regen"));
+        save(root.get(), QStringLiteral("forgot-password") + suffix);
+        navigator->pop();
+
+        auto* feedback = show(new FeedbackScreen(std::make_shared<SignedOutFeedbackClient>()));
+        save(root.get(), QStringLiteral("feedback") + suffix);
+        feedback->textField()->setPlainText(QStringLiteral("kurz"));
+        QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
+        save(root.get(), QStringLiteral("feedback-error") + suffix);
+        navigator->pop();
+        navigator->pop();
+        processEventsFor(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QCoreApplication::setApplicationVersion(QString());
+}
+
+}  // namespace
+}  // namespace lockmere

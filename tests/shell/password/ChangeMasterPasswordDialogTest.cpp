@@ -1,0 +1,147 @@
+#include "app/core/biometric/BiometricKeyService.h"
+#include "app/shell/password/ChangeMasterPasswordDialog.h"
+#include "app/shell/widgets/BusyButton.h"
+#include "tests/shell/support/ScreenFixture.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+namespace lockmere {
+namespace {
+
+using test::keyOf;
+using test::processEventsFor;
+using test::waitUntil;
+
+const QString kGood = QStringLiteral("Abcdefghij12");  // 12 characters, all classes
+
+class ChangeMasterPasswordDialogTest : public test::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        twoVaults();
+        home = show(new Page(QStringLiteral("Einstellungen")));
+        dialog = new ChangeMasterPasswordDialog(*vaults, home);
+        dialog->open();
+        processEventsFor(10);
+    }
+    void TearDown() override {
+        delete dialog;
+        ScreenFixture::TearDown();
+    }
+
+    void fill(const QString& current, const QString& next, const QString& confirm) {
+        dialog->currentField()->setText(current);
+        dialog->newField()->setText(next);
+        dialog->confirmField()->setText(confirm);
+    }
+    void press() { QTest::mouseClick(dialog->changeButton(), Qt::LeftButton); }
+    static QString shown(QLabel* label) { return label->isVisibleTo(label->window()) ? label->text() : QString(); }
+
+    Page* home = nullptr;
+    QPointer<ChangeMasterPasswordDialog> dialog;
+};
+
+TEST_F(ChangeMasterPasswordDialogTest, FormChecksWhenTheButtonIsPressed) {
+    struct Case {
+        QString current, next, confirm;
+        QString currentError, newError, confirmError;
+    };
+    const Case cases[] = {
+        {"", "", "", "Pflichtfeld", "Pflichtfeld", ""},
+        {"alt", "Abcdefghijkl", "Abcdefghijkl", "", "Mindestens eine Ziffer erforderlich.", ""},
+        {"alt", "abcdefghij12", "abcdefghij12", "", "Mindestens ein Großbuchstabe erforderlich.", ""},
+        {"alt", "Ab1", "Ab1", "", "Mindestens 12 Zeichen erforderlich.", ""},
+        {"alt", kGood, kGood + "x", "", "", "Stimmt nicht überein"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next.toStdString());
+        fill(c.current, c.next, c.confirm);
+        press();
+        processEventsFor(10);
+        EXPECT_EQ(shown(dialog->currentError()), c.currentError);
+        EXPECT_EQ(shown(dialog->newError()), c.newError);
+        EXPECT_EQ(shown(dialog->confirmError()), c.confirmError);
+    }
+    EXPECT_TRUE(vaults->calls.filter(QStringLiteral("changeMasterPassword")).isEmpty());
+
+    // 12 characters are enough; the hint about 16 is shown nowhere.
+    fill(QStringLiteral("alt"), kGood, kGood);
+    EXPECT_TRUE(dialog->validateForm());
+    EXPECT_EQ(shown(dialog->newError()), QString());
+}
+
+TEST_F(ChangeMasterPasswordDialogTest, ADoublePressChangesOnce) {
+    test::Gate gate;
+    vaults->gate = &gate;
+    fill(QStringLiteral("alt"), kGood, kGood);
+    press();
+    processEventsFor(10);
+    EXPECT_TRUE(dialog->isBusy());
+    EXPECT_FALSE(dialog->changeButton()->isEnabled());
+    dialog->changeButton()->click();  // even a press that reaches the button
+    test::runTask(dialog->submitChangeMasterPassword());
+    gate.open();
+    ASSERT_TRUE(waitUntil([this] { return !dialog || !dialog->isVisible(); }));
+    EXPECT_EQ(vaults->calls.filter(QStringLiteral("changeMasterPassword")).size(), 1);
+    EXPECT_EQ(snackbarText(), QStringLiteral("Master-Passwort geändert"));
+}
+
+TEST_F(ChangeMasterPasswordDialogTest, ErrorsKeepTheDialogOpen) {
+    struct Case {
+        std::exception_ptr error;
+        QString message;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(VaultServiceException(QStringLiteral("Aktuelles Passwort ist falsch."))),
+         QStringLiteral("Aktuelles Passwort ist falsch.")},
+        {std::make_exception_ptr(std::runtime_error("disk full")),
+         QStringLiteral("Master-Passwort konnte nicht geändert werden.")},
+    };
+    for (const Case& c : cases) {
+        clearSnackbar();
+        vaults->failure = c.error;
+        fill(QStringLiteral("falsch"), kGood, kGood);
+        press();
+        ASSERT_TRUE(waitUntil([this] { return !snackbarText().isEmpty(); }));
+        EXPECT_EQ(snackbarText(), c.message);
+        EXPECT_EQ(SnackbarHost::of(navigator)->currentDurationMs(), 4000);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(dialog->isBusy());
+        EXPECT_TRUE(dialog->changeButton()->isEnabled());
+        EXPECT_EQ(dialog->newField()->text(), kGood);
+    }
+}
+
+TEST_F(ChangeMasterPasswordDialogTest, BiometricKeysAreRenewedAndLockedVaultsKeepTheirs) {
+    vaults->unlockedKeys[QStringLiteral("c")] = 0xc1;
+    store->values[BiometricKeyService::enabledEntry()] = QStringLiteral("true");
+    store->values[BiometricKeyService::keysEntry()] = QString::fromStdString(nlohmann::json{
+        {"a", keyOf(0x01).toBase64().toStdString()},
+        {"b", keyOf(0xb1).toBase64().toStdString()}}.dump());
+    fill(QStringLiteral("alt"), kGood, kGood);
+    QLineEdit* newField = dialog->newField();
+    press();
+    ASSERT_TRUE(waitUntil([this] { return snackbarText() == QStringLiteral("Master-Passwort geändert"); }));
+    EXPECT_TRUE(vaults->calls.contains(QStringLiteral("storeLegacyBiometricKeyIfEnabled 161")));
+    const nlohmann::json stored = nlohmann::json::parse(store->values[BiometricKeyService::keysEntry()].toStdString());
+    EXPECT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored.value("a", ""), keyOf(0xa1).toBase64().toStdString());
+    EXPECT_EQ(stored.value("b", ""), keyOf(0xb1).toBase64().toStdString());
+    EXPECT_EQ(stored.value("c", ""), keyOf(0xc1).toBase64().toStdString());
+    if (dialog)
+        EXPECT_TRUE(newField->text().isEmpty());
+}
+
+TEST_F(ChangeMasterPasswordDialogTest, BiometricsOffWritesNoKey) {
+    fill(QStringLiteral("alt"), kGood, kGood);
+    press();
+    ASSERT_TRUE(waitUntil([this] { return snackbarText() == QStringLiteral("Master-Passwort geändert"); }));
+    EXPECT_TRUE(vaults->calls.filter(QStringLiteral("storeLegacy")).isEmpty());
+    EXPECT_FALSE(store->values.contains(BiometricKeyService::keysEntry()));
+}
+
+}  // namespace
+}  // namespace lockmere

@@ -1,0 +1,149 @@
+#include "app/core/recovery/RecoveryCode.h"
+#include "app/entries/widgets/PasswordStrengthMeter.h"
+#include "app/shell/frame/AppBar.h"
+#include "app/shell/password/ForgotPasswordScreen.h"
+#include "app/shell/password/RecoveryResetScreen.h"
+#include "app/shell/widgets/BusyButton.h"
+#include "app/shell/widgets/IconActionButton.h"
+#include "tests/shell/support/ScreenFixture.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+
+namespace lockmere {
+namespace {
+
+using test::processEventsFor;
+using test::waitUntil;
+
+const QString kGood = QStringLiteral("Abcdefghij12");
+
+class RecoveryResetScreenTest : public test::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        code = generateRecoveryCode();
+        forgot = show(new ForgotPasswordScreen(*vaults));
+        screen = forgot->recoveryReset();
+    }
+
+    void fill(const QString& codeText, const QString& password, const QString& confirm) {
+        screen->codeField()->setPlainText(codeText);
+        screen->passwordField()->setText(password);
+        screen->confirmField()->setText(confirm);
+    }
+    void press() {
+        QTest::mouseClick(screen->resetButton(), Qt::LeftButton);
+        processEventsFor(20);
+    }
+    QStringList resets() const { return vaults->calls.filter(QStringLiteral("resetPasswordWithRecoveryCode")); }
+
+    QString code;
+    ForgotPasswordScreen* forgot = nullptr;
+    RecoveryResetScreen* screen = nullptr;
+};
+
+TEST_F(RecoveryResetScreenTest, ChecksRunInOrderAndNothingReachesTheVaultsOnAFailure) {
+    // 24 known words whose checksum does not match (all zero entropy ends in "art").
+    const QString badChecksum = QStringList(24, QStringLiteral("abandon")).join(QLatin1Char(' '));
+    struct Case {
+        QString code, password, confirm, message;
+    };
+    const Case cases[] = {
+        // An invalid code and a weak password: only the code message.
+        {badChecksum, "kurz", "anders", "Ungueltiger Recovery-Code (24 Woerter, BIP39)."},
+        {"wort1 wort2 wort3", kGood, kGood, "Ungueltiger Recovery-Code (24 Woerter, BIP39)."},
+        {code, "Ab1", "Ab1", "Mindestens 12 Zeichen erforderlich."},
+        {code, "ÄöÜßäöüÄöÜ12", "ÄöÜßäöüÄöÜ12", "Mindestens ein Großbuchstabe erforderlich."},
+        {code, kGood, kGood + "!", "Passwoerter stimmen nicht ueberein."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        fill(c.code, c.password, c.confirm);
+        press();
+        ASSERT_TRUE(screen->errorMessage().has_value());
+        EXPECT_EQ(*screen->errorMessage(), c.message);
+        EXPECT_EQ(screen->errorLabel()->text(), c.message);
+        EXPECT_TRUE(screen->errorLabel()->isVisibleTo(screen));
+    }
+    EXPECT_TRUE(resets().isEmpty());
+}
+
+TEST_F(RecoveryResetScreenTest, ATrimmedCodeAndAShortStrongPasswordResetEveryVault) {
+    vaults->resetCount = 2;
+    fill(QStringLiteral("  \n") + code + QStringLiteral(" \n\t"), kGood, kGood);
+    press();
+    ASSERT_TRUE(waitUntil([this] { return screen->successMessage().has_value(); }));
+    EXPECT_EQ(resets(), QStringList{QStringLiteral("resetPasswordWithRecoveryCode [%1] %2").arg(code, kGood)});
+    EXPECT_EQ(*screen->successMessage(),
+              QStringLiteral("Erfolg! 2 Tresor(e) wiederhergestellt. Du kannst dich jetzt mit dem neuen Passwort "
+                             "einloggen."));
+    EXPECT_TRUE(screen->successBox()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->errorMessage().has_value());
+    EXPECT_TRUE(screen->codeField()->toPlainText().isEmpty());
+    EXPECT_TRUE(screen->passwordField()->text().isEmpty());
+    EXPECT_TRUE(screen->confirmField()->text().isEmpty());
+    EXPECT_FALSE(screen->isBusy());
+
+    // A failed check keeps the earlier success box; the next reset clears it.
+    fill(QStringLiteral("falsch"), kGood, kGood);
+    press();
+    EXPECT_TRUE(screen->successBox()->isVisibleTo(screen));
+    EXPECT_TRUE(screen->errorMessage().has_value());
+}
+
+TEST_F(RecoveryResetScreenTest, FailuresOfTheResetAndTheBusyState) {
+    test::Gate gate;
+    vaults->gate = &gate;
+    vaults->failure = std::make_exception_ptr(
+        VaultServiceException(QStringLiteral("Recovery-Code passt zu keinem Tresor auf diesem Gerät.")));
+    fill(code, kGood, kGood);
+    press();
+    EXPECT_TRUE(screen->isBusy());
+    EXPECT_FALSE(screen->resetButton()->isEnabled());
+    EXPECT_TRUE(screen->resetButton()->text().isEmpty());
+    gate.open();
+    ASSERT_TRUE(waitUntil([this] { return !screen->isBusy(); }));
+    EXPECT_EQ(screen->errorMessage(), QStringLiteral("Recovery-Code passt zu keinem Tresor auf diesem Gerät."));
+    EXPECT_EQ(screen->resetButton()->text(), QStringLiteral("Tresor wiederherstellen"));
+    EXPECT_EQ(screen->passwordField()->text(), kGood);
+
+    vaults->failure = std::make_exception_ptr(std::runtime_error("io"));
+    press();
+    ASSERT_TRUE(waitUntil([this] { return !screen->isBusy(); }));
+    EXPECT_EQ(screen->errorMessage(), QStringLiteral("Wiederherstellung fehlgeschlagen. Bitte erneut versuchen."));
+    EXPECT_EQ(resets().size(), 2);
+}
+
+TEST_F(RecoveryResetScreenTest, TheEyeShowsOnlyTheNewPasswordAndTheMeterFollows) {
+    EXPECT_EQ(screen->passwordField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(screen->eyeButton()->toolTip(), QStringLiteral("Passwort anzeigen"));
+    QTest::mouseClick(screen->eyeButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->passwordField()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(screen->confirmField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(screen->eyeButton()->toolTip(), QStringLiteral("Passwort verbergen"));
+    EXPECT_FALSE(screen->obscurePassword());
+
+    screen->passwordField()->setText(QStringLiteral("Korrekt-Pferd-Batterie-Heftklammer-42"));
+    EXPECT_GE(screen->meter()->score(), 3);
+}
+
+TEST_F(RecoveryResetScreenTest, ThreeTabsInOrder) {
+    EXPECT_EQ(forgot->appBar()->title(), QStringLiteral("Passwort vergessen?"));
+    QTabBar* tabs = forgot->tabBar();
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Recovery-Code"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Emergency"));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("Tresor loeschen"));
+    EXPECT_EQ(forgot->tabView()->currentWidget(), screen);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(forgot->tabView()->currentWidget()->objectName(), QStringLiteral("EmergencyRecoveryScreen"));
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(forgot->tabView()->currentWidget()->objectName(), QStringLiteral("CloudResetRequestScreen"));
+}
+
+}  // namespace
+}  // namespace lockmere
