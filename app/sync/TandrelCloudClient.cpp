@@ -219,8 +219,9 @@ QCoro::Task<bool> TandrelCloudClient::refreshSession() {
     if (!refreshToken_)
         co_return false;
     if (runningRefresh_) {
-        std::shared_ptr<RefreshFlight> flight = runningRefresh_;
-        const bool shared = co_await RefreshFlight::Awaiter{flight};
+        // A named awaiter: GCC 12 mishandles temporaries with destructors inside co_await.
+        RefreshFlight::Awaiter waiting{runningRefresh_};
+        const bool shared = co_await waiting;
         co_return shared;
     }
     auto flight = std::make_shared<RefreshFlight>();
