@@ -239,7 +239,7 @@ TEST_F(TandrelCloudClientTest, ConcurrentUnauthorizedCallsShareOneRefresh) {
     signIn();
     server->on("GET", "/api/a", needsA2);
     server->on("POST", "/api/b", needsA2);
-    server->on("POST", "/api/auth/refresh", [](const Request&) { return Response::json(200, {{"token", "A2"}}, 300); });
+    server->on("POST", "/api/auth/refresh", [](const Request&) { return Response::json(200, {{"token", "A2"}}, 600); });
     auto both = [](TandrelCloudClient* c) -> QCoro::Task<std::pair<int, int>> {
         QCoro::Task<HttpReply> first = c->apiGet(QStringLiteral("/a"));
         QCoro::Task<HttpReply> second = c->apiPost(QStringLiteral("/b"), TandrelCloudClient::Body::object());
@@ -319,9 +319,9 @@ TEST_F(TandrelCloudClientTest, RefreshTimeoutKeepsTheSession) {
     signIn();
     server->on("GET", "/api/data", needsA2);
     server->on("POST", "/api/auth/refresh", [](const Request&) {
-        return Response::json(200, {{"token", "A2"}}, 2000);
+        return Response::json(200, {{"token", "A2"}}, 5000);
     });
-    client->setRequestTimeLimit(std::chrono::milliseconds(200));
+    client->setRequestTimeLimit(std::chrono::milliseconds(1000));
     EXPECT_EQ(runTask(client->apiGet(QStringLiteral("/data"))).status, 401);
     EXPECT_EQ(server->count("POST", "/api/auth/refresh"), 1);  // the refresh itself is not repeated
     EXPECT_TRUE(client->isConnected());
@@ -334,11 +334,11 @@ TEST_F(TandrelCloudClientTest, RefreshAnsweredAfterSignOutDoesNotRestoreTheSessi
     server->on("GET", "/api/data", needsA2);
     server->on("POST", "/api/auth/logout", [](const Request&) {
         Response done = Response::empty(200);
-        done.delayMs = 150;  // after the 401 has started the refresh
+        done.delayMs = 400;  // after the 401 has started the refresh
         return done;
     });
     server->on("POST", "/api/auth/refresh", [](const Request&) {
-        return Response::json(200, {{"token", "A2"}, {"refreshToken", "R2"}}, 400);
+        return Response::json(200, {{"token", "A2"}, {"refreshToken", "R2"}}, 1200);
     });
     auto race = [](TandrelCloudClient* c) -> QCoro::Task<int> {
         QCoro::Task<HttpReply> call = c->apiGet(QStringLiteral("/data"));
