@@ -48,7 +48,8 @@ QCoro::Task<void> SyncService::registerCloudAccount(QString email, QString passw
 QCoro::Task<void> SyncService::signInToCloud(QString email, QString password, bool registration) {
     errorText_.reset();
     QPointer<SyncService> self(this);
-    std::shared_ptr<TandrelCloudClient> client = (cloudClient(), cloudClient_);
+    cloudClient();
+    std::shared_ptr<TandrelCloudClient> client = cloudClient_;
     std::exception_ptr failure;
     try {
         if (registration)
@@ -100,13 +101,18 @@ QCoro::Task<bool> SyncService::restoreProvider() {
         QPointer<SyncService> self(this);
         auto connectQuietly = [](std::shared_ptr<SyncBackend> target,
                                  QPointer<SyncService> owner) -> QCoro::Task<void> {
+            bool failed = false;
             try {
                 co_await target->connect();
             } catch (const std::exception& e) {
+                failed = true;
                 qDebug().noquote() << "[SyncService] connect failed:" << lockmere::errorText(e);
             }
-            if (owner)
-                emit owner->changed();
+            if (!owner)
+                co_return;
+            if (failed)
+                owner->errorText_ = QStringLiteral("Cloud nicht erreichbar. Offline-Modus aktiv.");
+            emit owner->changed();
         };
         runDetached(connectQuietly(backend, self), QStringLiteral("[SyncService] connect"));
     }

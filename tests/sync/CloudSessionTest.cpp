@@ -311,3 +311,14 @@ TEST_F(CloudSignInTest, RestoredOwnCloudConnectsInTheBackground) {
     EXPECT_TRUE(sync.isSyncConnected());
     EXPECT_EQ(sync.cloudClient().accessToken(), QStringLiteral("A1"));
 }
+
+TEST_F(CloudSignInTest, RestoredOwnCloudWithoutSessionReportsOfflineMode) {
+    preferences->values[SyncService::providerPreferenceKey()] = QStringLiteral("tandrel");
+    SyncService sync;
+    EXPECT_TRUE(runTask(sync.restoreProvider()));
+    EXPECT_TRUE(waitUntil([&] { return sync.errorText().has_value(); }));
+    EXPECT_EQ(sync.errorText(), QStringLiteral("Cloud nicht erreichbar. Offline-Modus aktiv."));
+    EXPECT_EQ(sync.activeProvider(), SyncProvider::tandrel);
+    EXPECT_FALSE(sync.isSyncConnected());
+    EXPECT_TRUE(server->requests().isEmpty());
+}
