@@ -5,6 +5,7 @@
 #include "app/core/vault/VaultService.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
+#include "app/sync/SyncFailureText.h"
 
 #include <QDebug>
 
@@ -22,14 +23,62 @@ SyncService::~SyncService() = default;
 
 TandrelCloudClient& SyncService::cloudClient() {
     if (!cloudClient_)
-        cloudClient_ = std::make_unique<TandrelCloudClient>();
+        cloudClient_ = std::make_shared<TandrelCloudClient>();
     return *cloudClient_;
 }
 
-std::shared_ptr<SyncBackend> SyncService::createBackend(SyncProvider) {
-    // The provider backends (own cloud, Dropbox, Google Drive, OneDrive) are not part of this
-    // build yet; a restored provider stays without backend and is not synchronised.
+std::shared_ptr<SyncBackend> SyncService::createBackend(SyncProvider provider) {
+    if (provider == SyncProvider::tandrel) {
+        cloudClient();
+        return cloudClient_;
+    }
+    // The drive backends (Dropbox, Google Drive, OneDrive) are not part of this build yet; a
+    // restored drive provider stays without backend and is not synchronised.
     return nullptr;
+}
+
+QCoro::Task<void> SyncService::loginCloudAccount(QString email, QString password) {
+    co_await signInToCloud(std::move(email), std::move(password), false);
+}
+
+QCoro::Task<void> SyncService::registerCloudAccount(QString email, QString password) {
+    co_await signInToCloud(std::move(email), std::move(password), true);
+}
+
+QCoro::Task<void> SyncService::signInToCloud(QString email, QString password, bool registration) {
+    errorText_.reset();
+    QPointer<SyncService> self(this);
+    cloudClient();
+    std::shared_ptr<TandrelCloudClient> client = cloudClient_;
+    std::exception_ptr failure;
+    try {
+        if (registration)
+            co_await client->registerAccount(email, password);
+        else
+            co_await client->login(email, password);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        errorText_ = syncFailureText(failure);
+        emit changed();
+        std::rethrow_exception(failure);
+    }
+    provider_ = SyncProvider::tandrel;
+    backend_ = client;
+    saveActiveProvider();
+    emit changed();
+}
+
+void SyncService::saveActiveProvider() {
+    try {
+        Platform::preferences().setValue(providerPreferenceKey(), enumName(provider_));
+        qDebug().noquote() << "[SyncService] Provider gespeichert:" << enumName(provider_);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[SyncService] Provider speichern fehlgeschlagen:" << lockmere::errorText(e);
+    }
 }
 
 QCoro::Task<bool> SyncService::restoreProvider() {
@@ -52,13 +101,18 @@ QCoro::Task<bool> SyncService::restoreProvider() {
         QPointer<SyncService> self(this);
         auto connectQuietly = [](std::shared_ptr<SyncBackend> target,
                                  QPointer<SyncService> owner) -> QCoro::Task<void> {
+            bool failed = false;
             try {
                 co_await target->connect();
             } catch (const std::exception& e) {
+                failed = true;
                 qDebug().noquote() << "[SyncService] connect failed:" << lockmere::errorText(e);
             }
-            if (owner)
-                emit owner->changed();
+            if (!owner)
+                co_return;
+            if (failed)
+                owner->errorText_ = QStringLiteral("Cloud nicht erreichbar. Offline-Modus aktiv.");
+            emit owner->changed();
         };
         runDetached(connectQuietly(backend, self), QStringLiteral("[SyncService] connect"));
     }

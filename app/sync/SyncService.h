@@ -38,6 +38,13 @@ public:
     // The own cloud's client, created on first use (not signed in).
     TandrelCloudClient& cloudClient();
 
+    // Sign-in and registration at the own cloud. On success the own cloud becomes the active
+    // provider; on failure the error text is set and the error is rethrown unchanged.
+    QCoro::Task<void> loginCloudAccount(QString email, QString password);
+    QCoro::Task<void> registerCloudAccount(QString email, QString password);
+    // Writes the active provider to `sync_active_provider`; failures are logged only.
+    void saveActiveProvider();
+
     // Restores the provider saved in `sync_active_provider`; true when one other than `local`
     // was restored. Its backend then connects in the background.
     QCoro::Task<bool> restoreProvider();
@@ -66,10 +73,11 @@ private:
     bool canSync() const;
     // The backend of a provider; none while that provider's backend is not available.
     std::shared_ptr<SyncBackend> createBackend(SyncProvider provider);
+    QCoro::Task<void> signInToCloud(QString email, QString password, bool registration);
 
     SyncProvider provider_ = SyncProvider::local;
     std::shared_ptr<SyncBackend> backend_;
-    std::unique_ptr<TandrelCloudClient> cloudClient_;
+    std::shared_ptr<TandrelCloudClient> cloudClient_;
     QPointer<VaultService> vaultService_;
     QTimer debounce_;
     bool syncing_ = false;

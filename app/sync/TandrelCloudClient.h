@@ -1,22 +1,153 @@
 #pragma once
 
+#include "app/sync/SyncBackend.h"
+#include "app/sync/cloud/HttpReply.h"
+#include "app/sync/cloud/PinnedHttpClient.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
+#include <qcorotask.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace lockmere {
 
-// Client of the own cloud's backend API. It counts as signed in only while it is connected and
-// holds an access token.
-class TandrelCloudClient {
+class ProtectedStore;
+
+// The one client of the backend API under "https://<backend host>/api", and the own cloud's
+// sync backend. Every call goes through the pinned HTTPS client; connection failures are
+// retried, and a 401 leads to one shared token refresh and one repeat of the call.
+class TandrelCloudClient : public SyncBackend {
 public:
-    bool isConnected() const { return connected_; }
+    using Body = nlohmann::ordered_json;
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    using Attempt = std::function<QCoro::Task<HttpReply>()>;
+    using RetryDelay = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+    using WallClock = std::function<qint64()>;  // microseconds since the Unix epoch
+    using LogSink = std::function<void(const QString&)>;
+
+    static constexpr int attemptsPerCall = 3;
+    static constexpr std::chrono::milliseconds defaultRequestTimeLimit{30000};
+
+    // Protected-storage keys of the session.
+    static QString tokenKey() { return QStringLiteral("tandrel_cloud_token"); }
+    static QString refreshTokenKey() { return QStringLiteral("tandrel_cloud_refresh_token"); }
+    static QString emailKey() { return QStringLiteral("tandrel_cloud_email"); }
+    static QString userIdKey() { return QStringLiteral("tandrel_cloud_user_id"); }
+
+    // `storage` none: the platform's protected store, looked up at each use.
+    explicit TandrelCloudClient(std::unique_ptr<PinnedHttpClient> httpClient = createPinnedHttpClient(),
+                                ProtectedStore* storage = nullptr);
+    ~TandrelCloudClient() override;
+    TandrelCloudClient(const TandrelCloudClient&) = delete;
+    TandrelCloudClient& operator=(const TandrelCloudClient&) = delete;
+
+    // Vault the backend operations act on; set by the sync service before every run.
+    const QString& vaultId() const { return vaultId_; }
+    const QString& vaultName() const { return vaultName_; }
+    void setVault(QString id, QString name);
+
+    // Session.
+    SyncProvider provider() const override { return SyncProvider::tandrel; }
+    bool isConnected() const override { return connected_ && accessToken_.has_value(); }
+    bool isSignedIn() const { return isConnected(); }
     const std::optional<QString>& accessToken() const { return accessToken_; }
-    bool isSignedIn() const { return connected_ && accessToken_.has_value(); }
+    const std::optional<QString>& refreshToken() const { return refreshToken_; }
+    const std::optional<QString>& email() const { return email_; }
+    const std::optional<QString>& userId() const { return userId_; }
+
+    // "Content-Type: application/json", and the bearer token when one is held.
+    Headers authHeaders() const;
+
+    // One attempt each, limited in time; the reply whatever its status.
+    QCoro::Task<HttpReply> sendPost(QString path, Body body);
+    QCoro::Task<HttpReply> sendPut(QString path, Body body);
+    QCoro::Task<HttpReply> sendGet(QString path);
+    QCoro::Task<HttpReply> sendDelete(QString path);
+
+    // Up to three attempts; socket and HTTP-client errors are repeated, timeouts only by
+    // withRetryOnTimeout (for requests that change nothing). Any reply ends the loop.
+    QCoro::Task<HttpReply> withRetry(Attempt attempt);
+    QCoro::Task<HttpReply> withRetryOnTimeout(Attempt attempt);
+    // Wait before attempt k + 2, in ms: 200·2^k plus a jitter of at most half of that.
+    static int retryWaitMs(int k, qint64 wallClockMicros);
+
+    // Retrying calls with the 401 rule: one shared refresh, then one repeat of the call.
+    QCoro::Task<HttpReply> apiPost(QString path, Body body);
+    QCoro::Task<HttpReply> apiPut(QString path, Body body);
+    QCoro::Task<HttpReply> apiGet(QString path);
+    QCoro::Task<HttpReply> apiDelete(QString path);
+
+    // Trades the refresh token for a new access token; concurrent callers share one request.
+    // A refusal by the backend ends the session; a transport failure keeps it.
+    QCoro::Task<bool> refreshSession();
+    bool isRefreshRunning() const { return runningRefresh_ != nullptr; }
+
+    // German text for a failed reply; `isAuthRequest` only for login and registration.
+    static QString errorMessageFor(const HttpReply& reply, bool isAuthRequest = false);
+
+    // Guard of the endpoint methods: throws TandrelCloudException without a usable session.
+    void requireSession() const;
+
+    // Protected storage; failures are logged and swallowed.
+    QCoro::Task<void> writeSecureValue(QString key, QString value);
+    QCoro::Task<void> deleteSecureValue(QString key);
+
+    // Account and session.
+    QCoro::Task<void> login(QString email, QString password);
+    QCoro::Task<void> registerAccount(QString email, QString password);
+    // Restores the stored session and checks it; offline it keeps the stored session.
+    QCoro::Task<void> connect() override;
+    QCoro::Task<HttpReply> verifySession();
+    // Logs out where possible and forgets the session; never fails.
+    QCoro::Task<void> disconnect();
+
+    PinnedHttpClient& httpClient() { return *http_; }
+
+    // Seams for tests: the wait between attempts, the clock of the jitter, the per-attempt
+    // time limit and the debug log.
+    void setRetryDelay(RetryDelay delay) { delay_ = std::move(delay); }
+    void setWallClock(WallClock clock) { clock_ = std::move(clock); }
+    void setRequestTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
+    void setLogSink(LogSink sink) { log_ = std::move(sink); }
 
 private:
-    bool connected_ = false;
+    struct RefreshFlight;
+
+    QCoro::Task<HttpReply> send(QByteArray method, QString path, std::optional<Body> body);
+    QCoro::Task<HttpReply> retrying(Attempt attempt, bool retryTimeouts);
+    QCoro::Task<HttpReply> withRefreshRule(Attempt call);
+    QCoro::Task<bool> performRefresh();
+    QCoro::Task<void> endSessionAfterRefusedRefresh();
+    QCoro::Task<void> authenticate(QString path, int expectedStatus, QString email, QString password);
+    QCoro::Task<std::optional<QString>> readSecureValue(QString key);
+    ProtectedStore& storage() const;
+    void log(const QString& line) const;
+
+    std::unique_ptr<PinnedHttpClient> http_;
+    ProtectedStore* storage_;
+    QString baseUrl_;
+    QString vaultId_ = QStringLiteral("default");
+    QString vaultName_ = QStringLiteral("Standard");
+
     std::optional<QString> accessToken_;
+    std::optional<QString> refreshToken_;
+    std::optional<QString> email_;
+    std::optional<QString> userId_;
+    bool connected_ = false;
+    std::shared_ptr<RefreshFlight> runningRefresh_;
+
+    RetryDelay delay_;
+    WallClock clock_;
+    LogSink log_;
+    std::chrono::milliseconds timeLimit_ = defaultRequestTimeLimit;
 };
 
 }  // namespace lockmere

@@ -47,7 +47,6 @@ LOCKMERE_SIMPLE_EXCEPTION(CsvImportException)
 LOCKMERE_SIMPLE_EXCEPTION(KdbxImportException)
 LOCKMERE_SIMPLE_EXCEPTION(AutofillException)
 LOCKMERE_SIMPLE_EXCEPTION(TandrelCloudException)
-LOCKMERE_SIMPLE_EXCEPTION(TandrelCloudAccessRevokedException)
 LOCKMERE_SIMPLE_EXCEPTION(DropboxSyncException)
 LOCKMERE_SIMPLE_EXCEPTION(GDriveSyncException)
 LOCKMERE_SIMPLE_EXCEPTION(OneDriveSyncException)
@@ -75,10 +74,17 @@ private:
     KeyDerivationErrorReason reason_;
 };
 
-class TandrelCloudConflictException : public LockmereException {
+// Both are TandrelCloudExceptions, so a handler of the base class also catches them.
+class TandrelCloudAccessRevokedException : public TandrelCloudException {
+public:
+    using TandrelCloudException::TandrelCloudException;
+    QString className() const override { return QStringLiteral("TandrelCloudAccessRevokedException"); }
+};
+
+class TandrelCloudConflictException : public TandrelCloudException {
 public:
     TandrelCloudConflictException(QString message, std::optional<qint64> serverLastModified)
-        : LockmereException(std::move(message)), serverLastModified_(serverLastModified) {}
+        : TandrelCloudException(std::move(message)), serverLastModified_(serverLastModified) {}
     std::optional<qint64> serverLastModified() const noexcept { return serverLastModified_; }
     QString className() const override { return QStringLiteral("TandrelCloudConflictException"); }
     QString toString() const override {

@@ -1,0 +1,151 @@
+#include "app/sync/cloud/PinnedHttpClient.h"
+
+#include "app/sync/cloud/CloudConfig.h"
+#include "app/sync/cloud/TransportErrors.h"
+
+#include <QCryptographicHash>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslError>
+#include <QTimer>
+
+#include <qcoronetworkreply.h>
+
+namespace lockmere {
+
+namespace {
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+bool carriesHttpReply(const QNetworkReply& reply) {
+    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return false;
+    // Statuses of 4xx and 5xx show up as content and server "errors"; they are replies all the same.
+    const int code = reply.error();
+    return reply.error() == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+}
+
+[[noreturn]] void throwTransportError(const QNetworkReply& reply, bool timedOut, bool closed) {
+    const QString text = reply.errorString();
+    if (timedOut)
+        throw RequestTimeoutException(QStringLiteral("Zeitlimit der Anfrage überschritten"));
+    const int code = reply.error();
+    switch (reply.error()) {
+        case QNetworkReply::TimeoutError:
+            throw RequestTimeoutException(text);
+        case QNetworkReply::SslHandshakeFailedError:
+            throw TlsException(text);
+        case QNetworkReply::OperationCanceledError:
+            if (closed)
+                throw HttpClientException(QStringLiteral("Client wurde geschlossen"));
+            throw SocketException(text);
+        default:
+            break;
+    }
+    if ((code >= 1 && code <= 99) || (code >= 101 && code <= 199))
+        throw SocketException(text);
+    throw HttpClientException(text);
+}
+
+}  // namespace
+
+PinnedHttpClient::PinnedHttpClient(QString host, QStringList pins, QList<QSslCertificate> trustedRoots)
+    : host_(std::move(host)), pins_(std::move(pins)), manager_(std::make_unique<QNetworkAccessManager>()) {
+    tls_ = QSslConfiguration::defaultConfiguration();
+    // Replacing the list also stops Qt from loading the system's roots on demand.
+    tls_.setCaCertificates(trustedRoots);
+    tls_.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    manager_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+PinnedHttpClient::~PinnedHttpClient() { close(); }
+
+QString PinnedHttpClient::pinOf(const QSslCertificate& certificate) {
+    return QString::fromLatin1(QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha256).toBase64());
+}
+
+bool PinnedHttpClient::acceptsUnverified(const QNetworkReply& reply) const {
+    if (reply.url().host() != host_)
+        return false;
+    const QSslCertificate server = reply.sslConfiguration().peerCertificate();
+    return !server.isNull() && pins_.contains(pinOf(server));
+}
+
+QCoro::Task<HttpReply> PinnedHttpClient::send(HttpRequest request) {
+    if (closed_)
+        throw HttpClientException(QStringLiteral("Client wurde geschlossen"));
+
+    QNetworkRequest outgoing(request.url);
+    outgoing.setSslConfiguration(tls_);
+    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    outgoing.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    for (const auto& [name, value] : request.headers)
+        outgoing.setRawHeader(name, value);
+
+    QNetworkReply* raw = request.body.isNull() ? manager_->sendCustomRequest(outgoing, request.method)
+                                               : manager_->sendCustomRequest(outgoing, request.method, request.body);
+    std::unique_ptr<QNetworkReply, DeleteLater> owned(raw);
+
+    // Runs during the handshake, before any byte of the request leaves: errors not ignored
+    // here end the connection.
+    QObject::connect(raw, &QNetworkReply::sslErrors, raw, [this, raw](const QList<QSslError>& errors) {
+        if (acceptsUnverified(*raw))
+            raw->ignoreSslErrors(errors);
+    });
+
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, raw, [raw, &timedOut] {
+        timedOut = true;
+        raw->abort();
+    });
+    limit.start(request.timeout);
+
+    QPointer<QNetworkReply> watched(raw);
+    co_await raw;
+    limit.stop();
+    if (!watched)
+        throw HttpClientException(QStringLiteral("Client wurde geschlossen"));
+
+    if (timedOut || !carriesHttpReply(*raw))
+        throwTransportError(*raw, timedOut, closed_);
+
+    HttpReply reply;
+    reply.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    for (const auto& pair : raw->rawHeaderPairs())
+        reply.headers.append(pair);
+    reply.body = raw->readAll();
+    co_return reply;
+}
+
+void PinnedHttpClient::close() {
+    closed_ = true;
+    if (!manager_)
+        return;
+    for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) {
+        if (reply->isRunning())
+            reply->abort();
+    }
+}
+
+std::unique_ptr<PinnedHttpClient> createPinnedHttpClient(std::optional<QString> host, std::optional<QStringList> pins) {
+    const CloudConfig& config = CloudConfig::current();
+    const QString target = host.value_or(config.backendHost);
+    QStringList chosen;
+    if (pins)
+        chosen = *pins;
+    else
+        chosen = target == config.crashReportHost ? config.pinSetA : config.pinSetB;
+    const QList<QSslCertificate> roots = QSslCertificate::fromData(config.trustedRootPem, QSsl::Pem);
+    return std::make_unique<PinnedHttpClient>(target, chosen, roots);
+}
+
+}  // namespace lockmere

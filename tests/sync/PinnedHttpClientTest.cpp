@@ -1,0 +1,175 @@
+#include "app/core/errors/Exceptions.h"
+#include "app/sync/SyncFailureText.h"
+#include "app/sync/cloud/PinnedHttpClient.h"
+#include "app/sync/cloud/TransportErrors.h"
+#include "tests/sync/CloudTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace lockmere;
+using namespace lockmere::test;
+
+namespace {
+
+HttpRequest postTo(const CloudConfig& config, const QString& host = QStringLiteral("127.0.0.1")) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(QStringLiteral("https://%1:%2/api/echo").arg(host).arg(*config.backendPort));
+    request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer secret-token"}};
+    request.body = R"({"password":"secret"})";
+    return request;
+}
+
+}  // namespace
+
+class PinnedHttpClientTest : public CloudFixture {};
+
+TEST_F(PinnedHttpClientTest, PinnedCertificateOfTheOwnHostIsAccepted) {
+    server->on("POST", "/api/echo", [](const standin::Request& r) {
+        return standin::Response::json(200, {{"n", r.body.size()}});
+    });
+    auto http = createPinnedHttpClient();
+    const HttpReply reply = runTask(http->send(postTo(config)));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.text(), R"({"n":21})");
+    ASSERT_EQ(server->requests().size(), 1);
+    EXPECT_EQ(server->requests()[0].body, R"({"password":"secret"})");
+}
+
+// An unpinned certificate, or the pinned one presented for another host name, ends the
+// handshake with a TLS error before the request, its token or its body reach the server.
+TEST_F(PinnedHttpClientTest, UnpinnedOrForeignHostIsRefusedBeforeAnythingIsSent) {
+    struct Case {
+        const char* name;
+        QStringList pins;
+        QString clientHost;
+        QString urlHost;
+    };
+    const QString otherPin = standin::TestCertificate::make(QStringLiteral("other")).pin();
+    const std::vector<Case> cases = {
+        {"unpinned certificate", {otherPin}, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")},
+        {"no pins at all", {}, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")},
+        {"pinned but other host", {identity.pin()}, QStringLiteral("localhost"), QStringLiteral("127.0.0.1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = server->requests().size();
+        auto http = createPinnedHttpClient(c.clientHost, c.pins);
+        EXPECT_THROW(runTask(http->send(postTo(config, c.urlHost))), TlsException);
+        EXPECT_EQ(server->requests().size(), before);
+    }
+    EXPECT_GE(server->failedHandshakes(), 1);
+    EXPECT_EQ(server->handshakes(), 0);
+}
+
+TEST_F(PinnedHttpClientTest, DefaultRootDoesNotTrustAnotherIssuer) {
+    // The built-in root alone is trusted: a certificate from any other authority is refused
+    // unless pinned, whatever the operating system would trust.
+    const standin::TestCertificate authority = standin::TestCertificate::makeAuthority(QStringLiteral("Other CA"));
+    const standin::TestCertificate leaf = standin::TestCertificate::make(QStringLiteral("leaf"), &authority);
+    standin::CloudStandIn other(leaf, {authority.certificate});
+    ASSERT_TRUE(other.start());
+    CloudConfig changed = config;
+    changed.backendPort = other.port();
+    CloudConfig::setCurrent(changed);
+    auto http = createPinnedHttpClient();
+    EXPECT_THROW(runTask(http->send(postTo(changed))), TlsException);
+    EXPECT_TRUE(other.requests().isEmpty());
+}
+
+TEST_F(PinnedHttpClientTest, ChainOfTheTrustedRootNeedsNoPin) {
+    const standin::TestCertificate authority = standin::TestCertificate::makeAuthority(QStringLiteral("Root"));
+    const standin::TestCertificate leaf = standin::TestCertificate::make(QStringLiteral("leaf"), &authority);
+    standin::CloudStandIn verified(leaf);
+    ASSERT_TRUE(verified.start());
+    verified.on("POST", "/api/echo", [](const standin::Request&) { return standin::Response::empty(204); });
+    CloudConfig changed = config;
+    changed.backendPort = verified.port();
+    changed.trustedRootPem = authority.certificate.toPem();
+    changed.pinSetB = {};
+    CloudConfig::setCurrent(changed);
+    auto http = createPinnedHttpClient();
+    EXPECT_EQ(runTask(http->send(postTo(changed))).status, 204);
+}
+
+TEST_F(PinnedHttpClientTest, PinSetIsChosenByHost) {
+    CloudConfig changed = CloudConfig::defaults();
+    CloudConfig::setCurrent(changed);
+    EXPECT_EQ(changed.pinSetA.size(), 2);
+    EXPECT_EQ(changed.pinSetB.size(), 2);
+    QStringList distinct = changed.pinSetA + changed.pinSetB;
+    distinct.removeDuplicates();
+    EXPECT_EQ(distinct.size(), 3);
+    for (const QString& pin : distinct)
+        EXPECT_EQ(pin.size(), 44);
+
+    EXPECT_EQ(createPinnedHttpClient()->host(), changed.backendHost);
+    EXPECT_EQ(createPinnedHttpClient()->pins(), changed.pinSetB);
+    EXPECT_EQ(createPinnedHttpClient(changed.crashReportHost)->pins(), changed.pinSetA);
+    EXPECT_EQ(createPinnedHttpClient(changed.crashReportHost.toUpper())->pins(), changed.pinSetB);
+    EXPECT_EQ(createPinnedHttpClient(QStringLiteral("example.org"))->pins(), changed.pinSetB);
+    EXPECT_EQ(createPinnedHttpClient(std::nullopt, QStringList{QStringLiteral("x")})->pins(), QStringList{"x"});
+    EXPECT_EQ(changed.baseUrl(), QStringLiteral("https://") + changed.backendHost + QStringLiteral("/api"));
+}
+
+TEST_F(PinnedHttpClientTest, TransportFailuresHaveTheirKinds) {
+    server->on("POST", "/api/echo", [](const standin::Request&) {
+        standin::Response slow = standin::Response::empty(200);
+        slow.delayMs = 2000;
+        return slow;
+    });
+    auto http = createPinnedHttpClient();
+    HttpRequest slow = postTo(config);
+    slow.timeout = std::chrono::milliseconds(150);
+    EXPECT_THROW(runTask(http->send(slow)), RequestTimeoutException);
+
+    CloudConfig refused = config;
+    refused.backendPort = closedPort();
+    EXPECT_THROW(runTask(http->send(postTo(refused))), SocketException);
+
+    http->close();
+    EXPECT_THROW(runTask(http->send(postTo(config))), HttpClientException);
+}
+
+TEST_F(PinnedHttpClientTest, RedirectIsReturnedNotFollowed) {
+    server->on("POST", "/api/echo", [](const standin::Request&) {
+        standin::Response moved = standin::Response::empty(302);
+        return moved;
+    });
+    auto http = createPinnedHttpClient();
+    EXPECT_EQ(runTask(http->send(postTo(config))).status, 302);
+    EXPECT_EQ(server->requests().size(), 1);
+}
+
+TEST(SyncFailureText, KindOfFailureChoosesTheText) {
+    const QString timeout =
+        QStringLiteral("Verbindung zum Sync-Anbieter hat zu lange gedauert. Bitte Internetverbindung prüfen.");
+    const QString invalid = QStringLiteral("Ungültige Antwort vom Server.");
+    const QString offline =
+        QStringLiteral("Keine Internetverbindung oder Server nicht erreichbar. Bitte später erneut versuchen.");
+    const QString other = QStringLiteral("Sync fehlgeschlagen. Bitte später erneut versuchen.");
+    std::exception_ptr parseError;
+    try {
+        (void)nlohmann::json::parse("{");
+    } catch (...) {
+        parseError = std::current_exception();
+    }
+    std::exception_ptr typeError;
+    try {
+        (void)nlohmann::json(1).get<std::string>();
+    } catch (...) {
+        typeError = std::current_exception();
+    }
+    const std::vector<std::pair<std::exception_ptr, QString>> cases = {
+        {std::make_exception_ptr(RequestTimeoutException("t")), timeout},
+        {parseError, invalid},
+        {std::make_exception_ptr(SocketException("s")), offline},
+        {std::make_exception_ptr(HttpClientException("h")), offline},
+        {std::make_exception_ptr(TlsException("tls")), offline},
+        {std::make_exception_ptr(TandrelCloudException("Ungueltige Anmeldedaten.")), other},
+        {typeError, other},
+        {std::make_exception_ptr(std::runtime_error("x")), other},
+    };
+    for (const auto& [failure, text] : cases)
+        EXPECT_EQ(syncFailureText(failure), text);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "tools/cloud_standin/TestCertificate.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSslCertificate>
+#include <QSslSocket>
+#include <QTcpServer>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+
+namespace lockmere::standin {
+
+// One request as the stand-in received it.
+struct Request {
+    QByteArray method;
+    QByteArray path;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    std::optional<QByteArray> header(const QByteArray& name) const;
+};
+
+// What the stand-in answers. `delayMs` holds the answer back; `drop` closes the connection
+// without any answer (the client sees a broken connection).
+struct Response {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    int delayMs = 0;
+    bool drop = false;
+
+    static Response json(int status, const nlohmann::ordered_json& body, int delayMs = 0);
+    static Response empty(int status) { return Response{status, {}, {}, 0, false}; }
+    static Response dropped() { return Response{0, {}, {}, 0, true}; }
+};
+
+// HTTPS stand-in of the backend on 127.0.0.1 and a free port. Handlers are scripted per
+// method and path; unscripted requests get 404. Every request that arrives is recorded,
+// as is every TLS handshake that completed or failed.
+class CloudStandIn : public QTcpServer {
+public:
+    using Handler = std::function<Response(const Request&)>;
+
+    explicit CloudStandIn(TestCertificate identity, QList<QSslCertificate> chain = {});
+    ~CloudStandIn() override;
+
+    bool start();
+    int port() const { return serverPort(); }
+
+    void on(const QByteArray& method, const QByteArray& path, Handler handler);
+    // Answers the scripted responses in turn; the last one repeats.
+    void script(const QByteArray& method, const QByteArray& path, QList<Response> responses);
+
+    const QList<Request>& requests() const { return requests_; }
+    int count(const QByteArray& method, const QByteArray& path) const;
+    int handshakes() const { return handshakes_; }
+    int failedHandshakes() const { return failedHandshakes_; }
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    void serve(QSslSocket* socket, QByteArray* buffer);
+
+    TestCertificate identity_;
+    QList<QSslCertificate> chain_;
+    QMap<QByteArray, Handler> handlers_;
+    QList<Request> requests_;
+    int handshakes_ = 0;
+    int failedHandshakes_ = 0;
+};
+
+}  // namespace lockmere::standin
