@@ -11,6 +11,7 @@
 #include "app/entries/otp/OtpTab.h"
 #include "app/entries/otp/VaultServiceCurrentVault.h"
 #include "app/entries/source/VaultServiceEntrySource.h"
+#include "app/integration/import/screen/ImportScreen.h"
 #include "app/shell/clipboard/ClipboardService.h"
 #include "app/shell/frame/PlaceholderScreen.h"
 #include "app/shell/frame/ServiceScope.h"
@@ -89,10 +90,7 @@ QHash<QString, Navigator::RouteFactory> namedRoutes(ServiceScope& scope) {
              return new PlaceholderScreen(QStringLiteral("SyncSettingsScreen"), QStringLiteral("Sync"),
                                           icons::cloudQueue);
          }},
-        {routes::import,
-         [] {
-             return new PlaceholderScreen(QStringLiteral("ImportScreen"), QStringLiteral("Importieren"), icons::folder);
-         }},
+        {routes::import, [services] { return new ImportScreen(services->vaultService()); }},
         {routes::breachCheck, [services] { return createBreachCheckScreen(&services->vaultService()); }},
     };
 }
