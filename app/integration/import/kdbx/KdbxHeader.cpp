@@ -52,7 +52,8 @@ QByteArray exactLength(QByteArrayView data, qsizetype length, const char* what) 
 }
 
 std::uint32_t uint32Of(QByteArrayView data, const char* what) {
-    KdbxByteReader reader(exactLength(data, 4, what));
+    const QByteArray bytes = exactLength(data, 4, what);
+    KdbxByteReader reader(bytes);
     return reader.u32();
 }
 
