@@ -5,7 +5,7 @@ namespace lockmere::importGlyphs {
 inline constexpr char16_t security = 0xe32a;      // shield outline
 inline constexpr char16_t key = 0xe73c;           // key
 inline constexpr char16_t password = 0xf042;      // password dots
-inline constexpr char16_t googleG = 0xf00d;       // "G"
+inline constexpr char16_t googleG = u'G';         // drawn as a bold letter, not from the icon font
 inline constexpr char16_t lockClock = 0xef57;     // lock with clock
 inline constexpr char16_t vpnKey = 0xe0da;        // key outline
 inline constexpr char16_t lockOutline = 0xe899;   // lock outline

@@ -185,7 +185,7 @@ ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
     inside->addWidget(importSpinner_);
     importLabel_ = new QLabel(import_);
     importLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    importLabel_->setFont(import_->font());
+    importLabel_->setFont(AppFonts::text(16, QFont::Bold, 0.5));  // as the style gives filled buttons
     inside->addWidget(importLabel_);
     inside->addStretch(1);
     connect(import_, &QPushButton::clicked, this, &ImportScreen::startImport);

@@ -34,7 +34,8 @@ ImportSourceTile::ImportSourceTile(ImportFormat format, QWidget* parent) : QAbst
     row->setSpacing(14);
     icon_ = transparentLabel(this);
     icon_->setText(QString(QChar(info.glyph)));
-    icon_->setFont(AppFonts::icon(26));
+    // Letters below the icon font's private range are drawn as text (the "G" of Google).
+    icon_->setFont(info.glyph < 0xE000 ? AppFonts::text(22, QFont::Bold) : AppFonts::icon(26));
     icon_->setFixedWidth(28);
     icon_->setAlignment(Qt::AlignCenter);
     row->addWidget(icon_);
