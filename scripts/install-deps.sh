@@ -6,7 +6,7 @@ PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config git clang-format
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-translations-l10n libgl-dev
     qcoro-qt6-dev qtkeychain-qt6-dev
-    libssl-dev libargon2-dev libsodium-dev nlohmann-json3-dev
+    libssl-dev libargon2-dev libsodium-dev nlohmann-json3-dev zlib1g-dev
     libqrencode-dev libzxing-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-roboto fonts-material-design-icons-iconfont

@@ -12,6 +12,7 @@
 #include "app/entries/otp/OtpTab.h"
 #include "app/entries/otp/VaultServiceCurrentVault.h"
 #include "app/entries/source/VaultServiceEntrySource.h"
+#include "app/integration/import/screen/ImportScreen.h"
 #include "app/shell/clipboard/ClipboardService.h"
 #include "app/shell/feedback/CloudFeedbackClient.h"
 #include "app/shell/feedback/FeedbackScreen.h"
@@ -108,10 +109,7 @@ QHash<QString, Navigator::RouteFactory> namedRoutes(ServiceScope& scope) {
              return new PlaceholderScreen(QStringLiteral("SyncSettingsScreen"), QStringLiteral("Sync"),
                                           icons::cloudQueue);
          }},
-        {routes::import,
-         [] {
-             return new PlaceholderScreen(QStringLiteral("ImportScreen"), QStringLiteral("Importieren"), icons::folder);
-         }},
+        {routes::import, [services] { return new ImportScreen(services->vaultService()); }},
         {routes::breachCheck, [services] { return createBreachCheckScreen(&services->vaultService()); }},
     };
 }

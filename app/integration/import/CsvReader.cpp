@@ -1,0 +1,76 @@
+#include "app/integration/import/CsvReader.h"
+
+namespace lockmere {
+
+QList<QStringList> readCsvRows(QStringView text) {
+    QList<QStringList> rows;
+    QStringList row;
+    QString cell;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    // True once the current record has begun (any character, separator or quote seen).
+    bool recordStarted = false;
+    while (i < n) {
+        recordStarted = true;
+        const QChar c = text[i];
+        if (c == u'"' && cell.isEmpty()) {
+            // Quoted cell (a quote that opens a cell; elsewhere a quote is a plain character).
+            ++i;
+            qsizetype runStart = i;
+            while (i < n) {
+                if (text[i] == u'"') {
+                    cell.append(text.mid(runStart, i - runStart));
+                    if (i + 1 < n && text[i + 1] == u'"') {
+                        cell.append(u'"');
+                        i += 2;
+                        runStart = i;
+                        continue;
+                    }
+                    ++i;
+                    runStart = -1;
+                    break;
+                }
+                ++i;
+            }
+            if (runStart >= 0)  // unclosed quote: the rest of the text
+                cell.append(text.mid(runStart, i - runStart));
+            continue;
+        }
+        if (c == u',') {
+            row.append(cell);
+            cell.clear();
+            ++i;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
+            row.append(cell);
+            cell.clear();
+            rows.append(row);
+            row.clear();
+            recordStarted = false;
+            i += 2;
+            continue;
+        }
+        // A run of plain characters up to the next separator, quote or CR.
+        const qsizetype runStart = i;
+        while (i < n) {
+            const QChar d = text[i];
+            if (d == u',' || d == u'"' || d == u'\r')
+                break;
+            ++i;
+        }
+        if (i == runStart) {  // a quote inside a cell or a lone CR: one literal character
+            cell.append(text[i]);
+            ++i;
+        } else {
+            cell.append(text.mid(runStart, i - runStart));
+        }
+    }
+    if (recordStarted) {
+        row.append(cell);
+        rows.append(row);
+    }
+    return rows;
+}
+
+}  // namespace lockmere

@@ -1,0 +1,308 @@
+#include "app/integration/import/screen/ImportScreen.h"
+
+#include "app/core/async/Detached.h"
+#include "app/entries/detail/ElidedLabel.h"
+#include "app/integration/import/ImportPipeline.h"
+#include "app/integration/import/screen/ImportGlyphs.h"
+#include "app/integration/import/screen/ImportSourceInfo.h"
+#include "app/integration/import/screen/ImportSourceTile.h"
+#include "app/integration/import/screen/ImportVaultPasswordDialog.h"
+#include "app/integration/import/screen/KdbxPasswordDialog.h"
+#include "app/shell/frame/AppDialog.h"
+#include "app/shell/frame/SnackbarHost.h"
+#include "app/shell/theme/AppFonts.h"
+#include "app/shell/theme/ThemeColors.h"
+#include "app/shell/widgets/GlyphIcon.h"
+#include "app/shell/widgets/ProgressCircle.h"
+#include "app/shell/widgets/SectionLabel.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace lockmere {
+
+namespace {
+
+QLabel* glyphLabel(char16_t glyph, int size, QWidget* parent) {
+    auto* label = new QLabel(QString(QChar(glyph)), parent);
+    label->setFont(AppFonts::icon(size));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+// A tinted box with a symbol and a wrapped text (hint, failure, success).
+QFrame* noticeBox(const QString& name, QLabel*& icon, QLabel*& text, char16_t glyph, QWidget* parent) {
+    auto* box = new QFrame(parent);
+    box->setObjectName(name);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(10);
+    icon = glyphLabel(glyph, 20, box);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    text = new QLabel(box);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(text, 1);
+    return box;
+}
+
+void tint(QWidget* box, QLabel* icon, QLabel* text, const QColor& color, const QColor& textColor) {
+    box->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+            .arg(box->objectName(), cssColor(withOpacity(color, 0.10)), cssColor(withOpacity(color, 0.40))));
+    icon->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(color)));
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(textColor)));
+}
+
+// The password dialog over the screen, while the screen is still there.
+template <typename Dialog>
+QCoro::Task<std::optional<QString>> askPassword(QPointer<ImportScreen> screen) {
+    if (!screen)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<QString>> asking = Dialog::ask(screen);
+    std::optional<QString> password = co_await std::move(asking);
+    co_return password;
+}
+
+}  // namespace
+
+QString ImportScreen::fileDialogFilter(ImportFormat format) {
+    QStringList patterns;
+    for (const QString& extension : importFileExtensions(format))
+        patterns.append(QStringLiteral("*.") + extension);
+    const QString name = format == ImportFormat::vaultFile ? QStringLiteral("Lockmere")
+                         : format == ImportFormat::kdbx    ? QStringLiteral("KeePass")
+                                                           : QStringLiteral("CSV");
+    return name + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
+QCoro::Task<std::optional<QString>> ImportScreen::openFileDialog(QWidget* parent, ImportFormat format) {
+    QPointer<QFileDialog> dialog(new QFileDialog(parent));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilter(fileDialogFilter(format));
+    QCoro::Task<int> opening = openDialog(dialog);
+    const int result = co_await std::move(opening);
+    std::optional<QString> path;
+    if (dialog) {
+        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            path = dialog->selectedFiles().first();
+        dialog->deleteLater();
+    }
+    co_return path;
+}
+
+ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
+    : Page(QStringLiteral("Importieren"), parent),
+      pipeline_(new ImportPipeline(vault, this)),
+      picker_(&ImportScreen::openFileDialog) {
+    setObjectName(QStringLiteral("ImportScreen"));
+    QPointer<ImportScreen> self(this);
+    pipeline_->setKdbxPasswordPrompt([self] { return askPassword<KdbxPasswordDialog>(self); });
+    pipeline_->setVaultFilePasswordPrompt([self] { return askPassword<ImportVaultPasswordDialog>(self); });
+    connect(pipeline_, &ImportPipeline::stateChanged, this, &ImportScreen::rebuild);
+    connect(pipeline_, &ImportPipeline::succeeded, this,
+            [this](const QString& text, int durationMs) { showSnackbar(this, text, durationMs, {brand::accent}); });
+
+    auto* body = new QWidget(this);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    progress_ = new QProgressBar(body);
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(3);
+    bodyLayout->addWidget(progress_);
+
+    auto* scroll = new QScrollArea(body);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 12, 16, 24);
+    layout->setSpacing(10);
+
+    layout->addWidget(new SectionLabel(QStringLiteral("QUELLE WÄHLEN"), std::nullopt, QMargins(0, 4, 0, 4), content));
+    for (ImportFormat format : kAllImportFormats) {
+        auto* tile = new ImportSourceTile(format, content);
+        connect(tile, &QAbstractButton::clicked, this, [this, format] { pipeline_->chooseFormat(format); });
+        tiles_.append(tile);
+        layout->addWidget(tile);
+    }
+
+    // The file card.
+    auto* card = new QFrame(content);
+    card->setProperty("card", true);
+    fileCard_ = card;
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(16, 16, 16, 16);
+    cardLayout->setSpacing(12);
+    auto* cardTitle = new QLabel(QStringLiteral("Datei auswählen"), card);
+    cardTitle->setFont(AppFonts::text(16, QFont::DemiBold));
+    cardLayout->addWidget(cardTitle);
+
+    fileRow_ = new QWidget(card);
+    auto* fileRow = new QHBoxLayout(fileRow_);
+    fileRow->setContentsMargins(0, 0, 0, 0);
+    fileRow->setSpacing(10);
+    fileIcon_ = glyphLabel(importGlyphs::file, 22, fileRow_);
+    fileRow->addWidget(fileIcon_);
+    fileName_ = new ElidedLabel(QString(), fileRow_);
+    fileRow->addWidget(fileName_, 1);
+    clearFile_ = new QPushButton(fileRow_);
+    clearFile_->setProperty("variant", QStringLiteral("text"));
+    clearFile_->setToolTip(QStringLiteral("Datei entfernen"));
+    clearFile_->setAccessibleName(QStringLiteral("Datei entfernen"));
+    clearFile_->setCursor(Qt::PointingHandCursor);
+    connect(clearFile_, &QPushButton::clicked, this, [this] { pipeline_->clearFile(); });
+    fileRow->addWidget(clearFile_);
+    cardLayout->addWidget(fileRow_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    pick_ = new QPushButton(card);
+    pick_->setProperty("variant", QStringLiteral("outlined"));
+    pick_->setCursor(Qt::PointingHandCursor);
+    connect(pick_, &QPushButton::clicked, this,
+            [this] { runDetached(_pickImportFile(), QStringLiteral("ImportScreen._pickImportFile")); });
+    buttons->addWidget(pick_, 1);
+    import_ = new QPushButton(card);
+    import_->setCursor(Qt::PointingHandCursor);
+    auto* inside = new QHBoxLayout(import_);
+    inside->setContentsMargins(16, 0, 16, 0);
+    inside->setSpacing(8);
+    inside->addStretch(1);
+    importIcon_ = glyphLabel(importGlyphs::download, 18, import_);
+    inside->addWidget(importIcon_);
+    importSpinner_ = new ProgressCircle(16, import_);
+    importSpinner_->setTrackVisible(false);
+    inside->addWidget(importSpinner_);
+    importLabel_ = new QLabel(import_);
+    importLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    importLabel_->setFont(AppFonts::text(16, QFont::Bold, 0.5));  // as the style gives filled buttons
+    inside->addWidget(importLabel_);
+    inside->addStretch(1);
+    connect(import_, &QPushButton::clicked, this, &ImportScreen::startImport);
+    buttons->addWidget(import_, 1);
+    cardLayout->addLayout(buttons);
+
+    hint_ = noticeBox(QStringLiteral("importHint"), hintIcon_, hintText_, importGlyphs::infoOutline, card);
+    hintText_->setText(QStringLiteral("CSV-Dateien sind unverschlüsselt. Lösche die Datei nach dem Import."));
+    cardLayout->addWidget(hint_);
+    layout->addWidget(card);
+
+    messageCard_ =
+        noticeBox(QStringLiteral("importMessage"), messageIcon_, messageLabel_, importGlyphs::errorOutline, content);
+    layout->addWidget(messageCard_);
+    successCard_ =
+        noticeBox(QStringLiteral("importSuccess"), successIcon_, successLabel_, importGlyphs::checkCircle, content);
+    layout->addWidget(successCard_);
+    layout->addStretch(1);
+
+    scroll->setWidget(content);
+    bodyLayout->addWidget(scroll, 1);
+    setBody(body);
+    applyColors();
+    rebuild();
+}
+
+ImportScreen::~ImportScreen() = default;
+
+ImportSourceTile* ImportScreen::sourceTile(ImportFormat format) const {
+    for (ImportSourceTile* tile : tiles_) {
+        if (tile->format() == format)
+            return tile;
+    }
+    return nullptr;
+}
+
+QString ImportScreen::importButtonText() const { return importLabel_->text(); }
+QString ImportScreen::messageText() const { return messageLabel_->text(); }
+QString ImportScreen::successText() const { return successLabel_->text(); }
+
+void ImportScreen::startImport() {
+    if (pipeline_->busy())
+        return;
+    runDetached(pipeline_->_runImport(), QStringLiteral("ImportScreen._runImport"));
+}
+
+QCoro::Task<void> ImportScreen::_pickImportFile() {
+    QPointer<ImportScreen> self(this);
+    const std::optional<ImportFormat> format = pipeline_->format();
+    if (!format)
+        co_return;
+    const FilePicker picker = picker_;
+    std::optional<QString> path;
+    bool failed = false;
+    try {
+        QCoro::Task<std::optional<QString>> picking = picker(this, *format);
+        path = co_await std::move(picking);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        self->pipeline_->setMessage(QStringLiteral("Dateizugriff fehlgeschlagen."));
+        co_return;
+    }
+    if (path)
+        self->pipeline_->chooseFile(*path);
+}
+
+void ImportScreen::rebuild() {
+    const ImportPipeline& state = *pipeline_;
+    progress_->setVisible(state.busy());
+    for (ImportSourceTile* tile : tiles_)
+        tile->setSelected(state.format() == tile->format());
+
+    fileCard_->setVisible(state.format().has_value());
+    const bool hasFile = state.filePath().has_value();
+    fileRow_->setVisible(hasFile);
+    const QString name = state.fileName().value_or(QString());
+    fileName_->setToolTip(name);
+    fileName_->setFullText(name);
+    pick_->setText(hasFile ? QStringLiteral("Andere Datei") : QStringLiteral("Datei wählen"));
+    import_->setVisible(hasFile);
+    import_->setEnabled(!state.busy());
+    importIcon_->setVisible(!state.busy());
+    importSpinner_->setVisible(state.busy());
+    importLabel_->setText(state.busy() ? QStringLiteral("Importiere...") : QStringLiteral("Importieren"));
+    import_->setAccessibleName(importLabel_->text());
+    import_->setMinimumHeight(pick_->sizeHint().height());
+    hint_->setVisible(state.format() && *state.format() != ImportFormat::vaultFile);
+
+    messageCard_->setVisible(state.message().has_value());
+    messageLabel_->setText(state.message().value_or(QString()));
+    successCard_->setVisible(state.importedCount() > 0);
+    successLabel_->setText(QString::number(state.importedCount()) + QStringLiteral(" Einträge importiert"));
+    applyColors();
+}
+
+void ImportScreen::applyColors() {
+    const ThemeColors& colors = ThemeColors::of(this);
+    tint(hint_, hintIcon_, hintText_, brand::warning, colors.onSurface);
+    tint(messageCard_, messageIcon_, messageLabel_, brand::danger, brand::danger);
+    tint(successCard_, successIcon_, successLabel_, brand::accent, colors.onSurface);
+    fileIcon_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.primary)));
+    clearFile_->setIcon(glyphIcon(importGlyphs::close, colors.secondaryText));
+    pick_->setIcon(glyphIcon(importGlyphs::folderOpen, colors.primary));
+    const QColor onButton = pipeline_->busy() ? colors.secondaryText : colors.onPrimary;
+    importIcon_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(onButton)));
+    importLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(onButton)));
+    importSpinner_->setColor(onButton);
+}
+
+void ImportScreen::changeEvent(QEvent* event) {
+    Page::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && messageLabel_)
+        applyColors();
+}
+
+}  // namespace lockmere

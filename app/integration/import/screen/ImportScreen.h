@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/integration/import/ImportFormat.h"
+#include "app/shell/frame/Page.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace lockmere {
+
+class ElidedLabel;
+class ImportPipeline;
+class ImportSourceTile;
+class ProgressCircle;
+class VaultService;
+
+// The route "/import": choose the source, choose a file and import it into the current vault,
+// with progress, the failure text and the count of the last import.
+class ImportScreen : public Page {
+    Q_OBJECT
+public:
+    // Asks for one file to import for the source; none when cancelled. Throws when the dialog
+    // cannot be shown.
+    using FilePicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, ImportFormat format)>;
+
+    explicit ImportScreen(VaultService& vault, QWidget* parent = nullptr);
+    ~ImportScreen() override;
+
+    // Replaces the open-file dialog (tests).
+    void setFilePicker(FilePicker picker) { picker_ = std::move(picker); }
+    // The platform's open-file dialog with the source's extensions.
+    static QCoro::Task<std::optional<QString>> openFileDialog(QWidget* parent, ImportFormat format);
+    // The name filter of that dialog, e.g. "Lockmere (*.vault *.lockmere)".
+    static QString fileDialogFilter(ImportFormat format);
+
+    ImportPipeline& pipeline() const { return *pipeline_; }
+
+    QCoro::Task<void> _pickImportFile();
+    void startImport();
+
+    ImportSourceTile* sourceTile(ImportFormat format) const;
+    QProgressBar* progressBar() const { return progress_; }
+    QWidget* fileCard() const { return fileCard_; }
+    QWidget* fileRow() const { return fileRow_; }
+    ElidedLabel* fileNameLabel() const { return fileName_; }
+    QPushButton* clearFileButton() const { return clearFile_; }
+    QPushButton* pickButton() const { return pick_; }
+    QPushButton* importButton() const { return import_; }
+    QString importButtonText() const;
+    QWidget* hintBox() const { return hint_; }
+    QWidget* messageCard() const { return messageCard_; }
+    QString messageText() const;
+    QWidget* successCard() const { return successCard_; }
+    QString successText() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void rebuild();
+    void applyColors();
+
+    ImportPipeline* pipeline_;
+    FilePicker picker_;
+
+    QProgressBar* progress_ = nullptr;
+    QList<ImportSourceTile*> tiles_;
+    QWidget* fileCard_ = nullptr;
+    QWidget* fileRow_ = nullptr;
+    QLabel* fileIcon_ = nullptr;
+    ElidedLabel* fileName_ = nullptr;
+    QPushButton* clearFile_ = nullptr;
+    QPushButton* pick_ = nullptr;
+    QPushButton* import_ = nullptr;
+    QLabel* importIcon_ = nullptr;
+    ProgressCircle* importSpinner_ = nullptr;
+    QLabel* importLabel_ = nullptr;
+    QWidget* hint_ = nullptr;
+    QLabel* hintIcon_ = nullptr;
+    QLabel* hintText_ = nullptr;
+    QWidget* messageCard_ = nullptr;
+    QLabel* messageIcon_ = nullptr;
+    QLabel* messageLabel_ = nullptr;
+    QWidget* successCard_ = nullptr;
+    QLabel* successIcon_ = nullptr;
+    QLabel* successLabel_ = nullptr;
+};
+
+}  // namespace lockmere

@@ -1,0 +1,80 @@
+#include "app/integration/import/screen/ImportVaultPasswordDialog.h"
+
+#include "app/integration/import/screen/ImportGlyphs.h"
+#include "app/shell/theme/AppFonts.h"
+#include "app/shell/theme/ThemeColors.h"
+#include "app/shell/widgets/GlyphIcon.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace lockmere {
+
+ImportVaultPasswordDialog::ImportVaultPasswordDialog(QWidget* parent)
+    : AppDialog(parent, QStringLiteral("Tresor entsperren")) {
+    setObjectName(QStringLiteral("ImportVaultPasswordDialog"));
+    const ThemeColors& colors = ThemeColors::of(parent);
+    // The lock symbol in front of the title.
+    auto* lock = new QLabel(QString(QChar(importGlyphs::lock)), titleLabel()->parentWidget());
+    lock->setFont(AppFonts::icon(22));
+    lock->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.primary)));
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    auto* surfaceLayout = static_cast<QVBoxLayout*>(titleLabel()->parentWidget()->layout());
+    const int index = surfaceLayout->indexOf(titleLabel());
+    surfaceLayout->removeWidget(titleLabel());
+    heading->addWidget(lock);
+    heading->addWidget(titleLabel(), 1);
+    surfaceLayout->insertLayout(index, heading);
+
+    setMessage(QStringLiteral("Gib das Master-Passwort der Import-Datei ein:"));
+    input_ = new QLineEdit(this);
+    input_->setPlaceholderText(QStringLiteral("Master-Passwort"));
+    input_->setAccessibleName(QStringLiteral("Master-Passwort"));
+    input_->addAction(glyphIcon(importGlyphs::vpnKey, colors.secondaryText), QLineEdit::LeadingPosition);
+    toggle_ = input_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    connect(toggle_, &QAction::triggered, this, &ImportVaultPasswordDialog::toggleVisibility);
+    setBody(input_);
+    addAction(QStringLiteral("Abbrechen"), QDialog::Rejected);
+    addAction(QStringLiteral("Entsperren"), QDialog::Accepted, ActionStyle::filled);
+    connect(input_, &QLineEdit::returnPressed, this, &QDialog::accept);
+    applyVisibility();
+    input_->setFocus();
+}
+
+void ImportVaultPasswordDialog::toggleVisibility() {
+    shown_ = !shown_;
+    applyVisibility();
+}
+
+void ImportVaultPasswordDialog::applyVisibility() {
+    const QColor color = ThemeColors::of(parentWidget()).secondaryText;
+    input_->setEchoMode(shown_ ? QLineEdit::Normal : QLineEdit::Password);
+    toggle_->setIcon(glyphIcon(shown_ ? importGlyphs::visibilityOff : importGlyphs::visibility, color));
+    toggle_->setToolTip(shown_ ? QStringLiteral("Passwort verbergen") : QStringLiteral("Passwort anzeigen"));
+}
+
+QCoro::Task<std::optional<QString>> ImportVaultPasswordDialog::ask(QWidget* parent) {
+    QPointer<ImportVaultPasswordDialog> dialog(new ImportVaultPasswordDialog(parent));
+    std::optional<QString> password;
+    int result = QDialog::Rejected;
+    try {
+        QCoro::Task<int> opening = openDialog(dialog);
+        result = co_await std::move(opening);
+    } catch (...) {
+        result = QDialog::Rejected;
+    }
+    if (dialog) {
+        if (result == QDialog::Accepted)
+            password = dialog->input_->text();
+        dialog->input_->clear();
+        dialog->deleteLater();
+    }
+    co_return password;
+}
+
+}  // namespace lockmere

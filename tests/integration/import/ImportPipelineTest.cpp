@@ -1,0 +1,254 @@
+#include "app/core/storage/VaultFiles.h"
+#include "app/integration/import/ImportPipeline.h"
+#include "tests/integration/import/ImportFixture.h"
+#include "tests/integration/import/KdbxTestWriter.h"
+
+#include <QSignalSpy>
+
+namespace lockmere {
+namespace {
+
+using namespace test;
+
+const QString kCsvHint = QStringLiteral(
+    "\n\nTipps: Prüfe ob die CSV mit Komma (,) oder Semikolon (;) getrennt ist und ob das gewählte Quellformat zur "
+    "Datei passt.");
+
+class ImportPipelineTest : public ImportFixture {
+protected:
+    void SetUp() override {
+        ImportFixture::SetUp();
+        pipeline = std::make_unique<ImportPipeline>(*service);
+        pipeline->setKeyDeriver([](QString password, KdfParams kdf) { return deriveKey(password, kdf); });
+    }
+    void TearDown() override {
+        pipeline.reset();
+        ImportFixture::TearDown();
+    }
+
+    // Runs one import of `path` as `format` and returns the failure text (none on success).
+    std::optional<QString> import(ImportFormat format, const QString& path) {
+        pipeline->chooseFormat(format);
+        pipeline->chooseFile(path);
+        runTask(pipeline->_runImport());
+        EXPECT_FALSE(pipeline->busy());
+        return pipeline->message();
+    }
+
+    std::unique_ptr<ImportPipeline> pipeline;
+};
+
+TEST_F(ImportPipelineTest, CsvImportAppendsEntriesOnceAndReportsTheCount) {
+    QSignalSpy succeeded(pipeline.get(), &ImportPipeline::succeeded);
+    const QString path =
+        writeFile(QStringLiteral("bw.csv"),
+                  QByteArray::fromHex("efbbbf") + "name,login_username,login_password\r\nA,a,1\r\nB\xc3\xa4,b,2\r\n");
+    EXPECT_EQ(import(ImportFormat::bitwarden, path), std::nullopt);
+    EXPECT_EQ(pipeline->importedCount(), 2);
+    EXPECT_EQ(vaultTitles(), (QStringList{QStringLiteral("Vorhanden"), QStringLiteral("A"), QStringLiteral("Bä")}));
+    ASSERT_EQ(succeeded.size(), 1);
+    EXPECT_EQ(succeeded[0][0].toString(), QStringLiteral("2 Einträge erfolgreich importiert"));
+    EXPECT_EQ(succeeded[0][1].toInt(), 3000);
+    // Saved to disk, once more importing the same file adds the entries a second time.
+    EXPECT_EQ(decryptWithPassword(fileOnDisk(QStringLiteral("default")), kVaultPassword).entries.size(), 3);
+    EXPECT_EQ(import(ImportFormat::bitwarden, path), std::nullopt);
+    EXPECT_EQ(vaultTitles().size(), 5);
+}
+
+TEST_F(ImportPipelineTest, CsvFailureTexts) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {"empty", QByteArray(), QStringLiteral("CSV-Datei ist leer.") + kCsvHint},
+        {"header only", QByteArray("name,login_password\r\n"),
+         QStringLiteral("CSV-Datei enthält keine Daten (mindestens Kopfzeile + 1 Eintrag erforderlich).") + kCsvHint},
+        {"layout does not fit", QByteArray("name,type\r\nA,card\r\n"),
+         QStringLiteral("Keine gültigen Einträge in der CSV gefunden. Möglicherweise stimmt das gewählte Quellformat "
+                        "nicht mit der Datei überein.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(import(ImportFormat::bitwarden, writeFile(QString::fromLatin1(c.name), c.bytes)), c.message);
+        EXPECT_EQ(pipeline->importedCount(), 0);
+    }
+    EXPECT_EQ(import(ImportFormat::bitwarden, folder.filePath(QStringLiteral("fehlt.csv"))),
+              QStringLiteral("Datei konnte nicht geprüft werden."));
+    EXPECT_EQ(vaultTitles(), QStringList{QStringLiteral("Vorhanden")});
+}
+
+TEST_F(ImportPipelineTest, FileOneByteOverTheLimitIsRefusedBeforeReading) {
+    const QString path = folder.filePath(QStringLiteral("gross.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(52'428'801));
+    file.close();
+    EXPECT_EQ(import(ImportFormat::bitwarden, path), QStringLiteral("Datei zu groß (50.0 MB). Maximal 50 MB erlaubt."));
+}
+
+TEST_F(ImportPipelineTest, NothingHappensWithoutSourceOrFile) {
+    runTask(pipeline->_runImport());
+    pipeline->chooseFormat(ImportFormat::bitwarden);
+    runTask(pipeline->_runImport());
+    EXPECT_FALSE(pipeline->busy());
+    EXPECT_EQ(pipeline->message(), std::nullopt);
+}
+
+TEST_F(ImportPipelineTest, KdbxImportAsksForThePasswordAndAddsTheEntries) {
+    int asked = 0;
+    QSignalSpy succeeded(pipeline.get(), &ImportPipeline::succeeded);
+    const QString path = writeFile(QStringLiteral("db.kdbx"), writeKdbx(sampleDatabase(), QStringLiteral("kp")).bytes);
+    pipeline->setKdbxPasswordPrompt(answering(QStringLiteral("kp"), &asked));
+    EXPECT_EQ(import(ImportFormat::kdbx, path), std::nullopt);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(pipeline->importedCount(), 5);
+    EXPECT_EQ(vaultTitles().size(), 6);
+    ASSERT_EQ(succeeded.size(), 1);
+    EXPECT_EQ(succeeded[0][0].toString(), QStringLiteral("5 Einträge aus KDBX importiert"));
+
+    pipeline->setKdbxPasswordPrompt(answering(QStringLiteral("falsch")));
+    EXPECT_EQ(import(ImportFormat::kdbx, path), QStringLiteral("Falsches Master-Passwort. Bitte erneut versuchen."));
+
+    // "Abbrechen" ends silently.
+    pipeline->setKdbxPasswordPrompt(answering(std::nullopt));
+    EXPECT_EQ(import(ImportFormat::kdbx, path), std::nullopt);
+    EXPECT_EQ(vaultTitles().size(), 6);
+
+    // A database without entries.
+    const QString empty =
+        writeFile(QStringLiteral("leer.kdbx"),
+                  writeKdbx(KdbxFixtureGroup{QStringLiteral("Root"), {}, {}}, QStringLiteral("kp")).bytes);
+    pipeline->setKdbxPasswordPrompt(answering(QStringLiteral("kp")));
+    EXPECT_EQ(import(ImportFormat::kdbx, empty), QStringLiteral("Keine gültigen Einträge in der KDBX-Datei gefunden."));
+}
+
+TEST_F(ImportPipelineTest, ALockedVaultStopsTheImportWithItsMessage) {
+    const QString csv = writeFile(QStringLiteral("a.csv"), "name\r\nA\r\n");
+    const QString kdbx = writeFile(QStringLiteral("a.kdbx"), writeKdbx(sampleDatabase(), QStringLiteral("kp")).bytes);
+    const QString backup =
+        writeFile(QStringLiteral("a.lockmere"),
+                  personalFile(QStringLiteral("alt"), dataWithTitles({QStringLiteral("X")})).serialize().toUtf8());
+    pipeline->setKdbxPasswordPrompt(answering(QStringLiteral("kp")));
+    pipeline->setVaultFilePasswordPrompt(answering(QStringLiteral("alt")));
+    service->lockAll();
+    EXPECT_EQ(import(ImportFormat::bitwarden, csv), QStringLiteral("Import abgebrochen: Tresor ist gesperrt."));
+    EXPECT_EQ(import(ImportFormat::kdbx, kdbx), QStringLiteral("Import abgebrochen: Tresor ist gesperrt."));
+    EXPECT_EQ(import(ImportFormat::vaultFile, backup), QStringLiteral("Vault-Import fehlgeschlagen."));
+}
+
+TEST_F(ImportPipelineTest, VaultFileImportKeepsFieldsButNeverDuplicatesIds) {
+    const QString path =
+        writeFile(QStringLiteral("backup.lockmere"), fileOnDisk(QStringLiteral("default")).serialize().toUtf8());
+    const QString originalId = service->data()->entries[0].id;
+    QSignalSpy succeeded(pipeline.get(), &ImportPipeline::succeeded);
+    pipeline->setVaultFilePasswordPrompt(answering(kVaultPassword));
+    EXPECT_EQ(import(ImportFormat::vaultFile, path), std::nullopt);
+    ASSERT_EQ(succeeded.size(), 1);
+    EXPECT_EQ(succeeded[0][0].toString(), QStringLiteral("1 Einträge aus Tresor importiert"));
+    EXPECT_EQ(succeeded[0][1].toInt(), 4000);
+    const QList<VaultEntry>& entries = service->data()->entries;
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[1].title, entries[0].title);
+    EXPECT_EQ(entries[1].password, entries[0].password);
+    EXPECT_EQ(entries[1].createdAt, entries[0].createdAt);
+    EXPECT_NE(entries[1].id, entries[0].id);
+
+    // Deleting the copy leaves the original.
+    runTask(service->deleteEntry(entries[1].id));
+    ASSERT_EQ(service->data()->entries.size(), 1);
+    EXPECT_EQ(service->data()->entries[0].id, originalId);
+
+    // Ids that do not collide stay as the file has them.
+    const VaultData other = dataWithTitles({QStringLiteral("Fremd")});
+    const QString otherPath =
+        writeFile(QStringLiteral("fremd.vault"), personalFile(QStringLiteral("x"), other).serialize().toUtf8());
+    pipeline->setVaultFilePasswordPrompt(answering(QStringLiteral("x")));
+    EXPECT_EQ(import(ImportFormat::vaultFile, otherPath), std::nullopt);
+    EXPECT_EQ(service->data()->entries.last().id, other.entries[0].id);
+}
+
+TEST_F(ImportPipelineTest, VaultFileFailureTexts) {
+    const QString sharedPath =
+        writeFile(QStringLiteral("shared.lockmere"),
+                  sharedFile({{QStringLiteral("u1"), QStringLiteral("pw")}}, dataWithTitles({QStringLiteral("S")}))
+                      .serialize()
+                      .toUtf8());
+    const QString personalPath =
+        writeFile(QStringLiteral("p.lockmere"),
+                  personalFile(QStringLiteral("richtig"), dataWithTitles({QStringLiteral("P")})).serialize().toUtf8());
+    const QString legacyPath =
+        writeFile(QStringLiteral("l.lockmere"),
+                  legacyFile(QStringLiteral("alt"), dataWithTitles({QStringLiteral("L")})).serialize().toUtf8());
+    const QString emptyVault = writeFile(QStringLiteral("e.lockmere"),
+                                         personalFile(QStringLiteral("e"), VaultData::create()).serialize().toUtf8());
+
+    // A legacy file whose contents are not JSON.
+    VaultFile notJson = legacyFile(QStringLiteral("alt"), VaultData::create());
+    const EncryptedBlob garbage =
+        encryptString(QStringLiteral("kein json"), deriveKeyNow(QStringLiteral("alt"), *notJson.kdf));
+    notJson.data = garbage.ciphertext;
+    notJson.encryption.iv = garbage.iv;
+    notJson.encryption.tag = garbage.tag;
+    const QString notJsonPath = writeFile(QStringLiteral("nj.lockmere"), notJson.serialize().toUtf8());
+
+    const QString decryptText = QStringLiteral(
+        "Tresor-Datei konnte nicht entschlüsselt werden. Mögliche Ursachen:\n• Falsches Passwort für die "
+        "Import-Datei\n• Datei ist beschädigt oder unvollständig");
+    const struct {
+        const char* name;
+        QString path;
+        std::optional<QString> password;
+        std::optional<QString> message;
+    } cases[] = {
+        {"missing file", folder.filePath(QStringLiteral("fehlt.lockmere")), QStringLiteral("x"),
+         QStringLiteral("Datei konnte nicht geprüft werden.")},
+        {"shared vault", sharedPath, QStringLiteral("pw"),
+         QStringLiteral("Tresor-Datei enthält keine Schlüssel-Parameter (KDF).")},
+        {"wrong password", personalPath, QStringLiteral("falsch"), decryptText},
+        {"wrong password, legacy", legacyPath, QStringLiteral("falsch"), decryptText},
+        {"cancelled", personalPath, std::nullopt, std::nullopt},
+        {"empty password", personalPath, QString(), std::nullopt},
+        {"no entries", emptyVault, QStringLiteral("e"),
+         QStringLiteral("Der importierte Tresor enthält keine Einträge.")},
+        {"not a vault file", writeFile(QStringLiteral("x.vault"), "{kaputt"), QStringLiteral("x"),
+         QStringLiteral("Vault-Import fehlgeschlagen.")},
+        {"empty file", writeFile(QStringLiteral("leer.vault"), QByteArray()), QStringLiteral("x"),
+         QStringLiteral("Vault-Import fehlgeschlagen.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipeline->setVaultFilePasswordPrompt(answering(c.password));
+        EXPECT_EQ(import(ImportFormat::vaultFile, c.path), c.message);
+    }
+    pipeline->setVaultFilePasswordPrompt(answering(QStringLiteral("alt")));
+    const std::optional<QString> jsonMessage = import(ImportFormat::vaultFile, notJsonPath);
+    ASSERT_TRUE(jsonMessage.has_value());
+    EXPECT_TRUE(
+        jsonMessage->startsWith(QStringLiteral("Die Datei enthält kein gültiges Tresor-Format (JSON-Fehler: ")));
+    EXPECT_TRUE(jsonMessage->endsWith(QStringLiteral("). Bitte eine exportierte .vault-/.lockmere-Datei wählen.")));
+    EXPECT_EQ(vaultTitles(), QStringList{QStringLiteral("Vorhanden")});
+
+    // The oldest file form opens with the derived key directly.
+    EXPECT_EQ(import(ImportFormat::vaultFile, legacyPath), std::nullopt);
+    EXPECT_EQ(vaultTitles().last(), QStringLiteral("L"));
+}
+
+// The screen (and with it the pipeline) closing while the password dialog is open stops the
+// import: nothing is added.
+TEST_F(ImportPipelineTest, ClosingDuringThePasswordDialogAddsNothing) {
+    const QString path = writeFile(QStringLiteral("db.kdbx"), writeKdbx(sampleDatabase(), QStringLiteral("kp")).bytes);
+    ImportPipeline* raw = pipeline.get();
+    pipeline->setKdbxPasswordPrompt([this]() {
+        pipeline.reset();
+        return answer(QStringLiteral("kp"));
+    });
+    raw->chooseFormat(ImportFormat::kdbx);
+    raw->chooseFile(path);
+    runTask(raw->_runImport());
+    processEventsFor(20);
+    EXPECT_EQ(vaultTitles(), QStringList{QStringLiteral("Vorhanden")});
+}
+
+}  // namespace
+}  // namespace lockmere

@@ -1,0 +1,218 @@
+#include "app/entries/detail/ElidedLabel.h"
+#include "app/integration/import/ImportPipeline.h"
+#include "app/integration/import/screen/ImportScreen.h"
+#include "app/integration/import/screen/ImportSourceTile.h"
+#include "app/integration/import/screen/ImportVaultPasswordDialog.h"
+#include "app/integration/import/screen/KdbxPasswordDialog.h"
+#include "app/shell/frame/SnackbarHost.h"
+#include "tests/integration/import/ImportFixture.h"
+#include "tests/integration/import/KdbxTestWriter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace lockmere {
+namespace {
+
+using namespace test;
+
+template <typename Dialog>
+Dialog* openDialogOf() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<Dialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+QCoro::Task<std::optional<QString>> pickedFile(std::optional<QString> path) { co_return path; }
+QCoro::Task<std::optional<QString>> failingPicker() {
+    throw std::runtime_error("kein Dateisystem");
+    co_return std::nullopt;
+}
+
+class ImportScreenTest : public ImportFixture {
+protected:
+    void SetUp() override {
+        ImportFixture::SetUp();
+        screen = std::make_unique<ImportScreen>(*service);
+        screen->pipeline().setKeyDeriver([](QString password, KdfParams kdf) { return deriveKey(password, kdf); });
+        screen->resize(480, 1400);
+        screen->show();
+        pickNext(std::nullopt);
+    }
+    void TearDown() override {
+        screen.reset();
+        processEventsFor(5);
+        ImportFixture::TearDown();
+    }
+
+    // The next "Datei wählen" returns `path` and records the source it was asked for.
+    void pickNext(std::optional<QString> path) {
+        screen->setFilePicker([this, path](QWidget*, ImportFormat format) {
+            askedFor = format;
+            return pickedFile(path);
+        });
+    }
+    void tap(ImportFormat format) { QTest::mouseClick(screen->sourceTile(format), Qt::LeftButton); }
+    void pick(const QString& path) {
+        pickNext(path);
+        screen->pickButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return screen->pipeline().filePath() == path; }));
+    }
+    void importAndWait() {
+        screen->importButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !screen->pipeline().busy(); }, 20000));
+    }
+
+    std::unique_ptr<ImportScreen> screen;
+    std::optional<ImportFormat> askedFor;
+};
+
+TEST_F(ImportScreenTest, SourcesFileCardAndHintFollowTheChoice) {
+    EXPECT_FALSE(screen->fileCard()->isVisible());
+    for (ImportFormat format : kAllImportFormats)
+        EXPECT_FALSE(screen->sourceTile(format)->isSelected());
+    EXPECT_EQ(screen->sourceTile(ImportFormat::googlePasswords)->title(),
+              QStringLiteral("Google Passwortmanager (CSV)"));
+
+    tap(ImportFormat::kdbx);
+    EXPECT_TRUE(screen->sourceTile(ImportFormat::kdbx)->isSelected());
+    EXPECT_TRUE(screen->fileCard()->isVisible());
+    EXPECT_FALSE(screen->fileRow()->isVisible());
+    EXPECT_EQ(screen->pickButton()->text(), QStringLiteral("Datei wählen"));
+    EXPECT_FALSE(screen->importButton()->isVisible());
+    EXPECT_TRUE(screen->hintBox()->isVisible());  // also for KDBX
+
+    tap(ImportFormat::vaultFile);
+    EXPECT_FALSE(screen->sourceTile(ImportFormat::kdbx)->isSelected());
+    EXPECT_FALSE(screen->hintBox()->isVisible());
+
+    screen->pickButton()->click();
+    processEventsFor(10);
+    EXPECT_EQ(askedFor, ImportFormat::vaultFile);
+    EXPECT_FALSE(screen->fileRow()->isVisible());  // a cancelled dialog changes nothing
+
+    EXPECT_EQ(ImportScreen::fileDialogFilter(ImportFormat::vaultFile), QStringLiteral("Lockmere (*.vault *.lockmere)"));
+    EXPECT_EQ(ImportScreen::fileDialogFilter(ImportFormat::kdbx), QStringLiteral("KeePass (*.kdbx)"));
+    EXPECT_EQ(ImportScreen::fileDialogFilter(ImportFormat::lastPass), QStringLiteral("CSV (*.csv)"));
+}
+
+TEST_F(ImportScreenTest, ChosenFileRowAndItsButtons) {
+    tap(ImportFormat::bitwarden);
+    pick(QStringLiteral("/tmp/ordner/bitwarden_export_2024.csv"));
+    EXPECT_TRUE(screen->fileRow()->isVisible());
+    EXPECT_EQ(screen->fileNameLabel()->fullText(), QStringLiteral("bitwarden_export_2024.csv"));
+    EXPECT_EQ(screen->pickButton()->text(), QStringLiteral("Andere Datei"));
+    EXPECT_TRUE(screen->importButton()->isVisible());
+    EXPECT_EQ(screen->importButtonText(), QStringLiteral("Importieren"));
+
+    screen->clearFileButton()->click();
+    EXPECT_FALSE(screen->fileRow()->isVisible());
+    EXPECT_FALSE(screen->importButton()->isVisible());
+    EXPECT_EQ(screen->pipeline().format(), ImportFormat::bitwarden);
+
+    screen->setFilePicker([](QWidget*, ImportFormat) { return failingPicker(); });
+    screen->pickButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return screen->messageCard()->isVisible(); }));
+    EXPECT_EQ(screen->messageText(), QStringLiteral("Dateizugriff fehlgeschlagen."));
+}
+
+TEST_F(ImportScreenTest, KdbxImportShowsProgressThenTheCount) {
+    const QString path = writeFile(QStringLiteral("db.kdbx"), writeKdbx(sampleDatabase(), QStringLiteral("kp")).bytes);
+    tap(ImportFormat::kdbx);
+    pick(path);
+    screen->importButton()->click();
+    KdbxPasswordDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openDialogOf<KdbxPasswordDialog>()) != nullptr; }));
+    // While the import runs the button is disabled and says so, and the bar runs.
+    EXPECT_TRUE(screen->pipeline().busy());
+    EXPECT_FALSE(screen->importButton()->isEnabled());
+    EXPECT_EQ(screen->importButtonText(), QStringLiteral("Importiere..."));
+    EXPECT_TRUE(screen->progressBar()->isVisible());
+    EXPECT_EQ(dialog->input()->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(dialog->input(), QStringLiteral("kp"));
+    QTest::keyClick(dialog->input(), Qt::Key_Return);
+    QPointer<QLineEdit> input = dialog->input();
+    ASSERT_TRUE(waitUntil([&] { return !screen->pipeline().busy(); }, 20000));
+    EXPECT_TRUE(!input || input->text().isEmpty());
+
+    EXPECT_TRUE(screen->importButton()->isEnabled());
+    EXPECT_FALSE(screen->progressBar()->isVisible());
+    EXPECT_TRUE(screen->successCard()->isVisible());
+    EXPECT_EQ(screen->successText(), QStringLiteral("5 Einträge importiert"));
+    EXPECT_FALSE(screen->messageCard()->isVisible());
+    EXPECT_EQ(SnackbarHost::of(screen.get())->currentText(), QStringLiteral("5 Einträge aus KDBX importiert"));
+    EXPECT_EQ(vaultTitles().size(), 6);
+}
+
+TEST_F(ImportScreenTest, CancelledKdbxDialogEndsSilently) {
+    const QString path = writeFile(QStringLiteral("db.kdbx"), writeKdbx(sampleDatabase(), QStringLiteral("kp")).bytes);
+    tap(ImportFormat::kdbx);
+    pick(path);
+    screen->importButton()->click();
+    KdbxPasswordDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openDialogOf<KdbxPasswordDialog>()) != nullptr; }));
+    QTest::keyClicks(dialog->input(), QStringLiteral("kp"));
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return !screen->pipeline().busy(); }));
+    EXPECT_FALSE(screen->messageCard()->isVisible());
+    EXPECT_FALSE(screen->successCard()->isVisible());
+    EXPECT_EQ(vaultTitles().size(), 1);
+}
+
+TEST_F(ImportScreenTest, VaultPasswordDialogShowsAndHidesThePassword) {
+    const QString path =
+        writeFile(QStringLiteral("b.lockmere"), fileOnDisk(QStringLiteral("default")).serialize().toUtf8());
+    tap(ImportFormat::vaultFile);
+    pick(path);
+    screen->importButton()->click();
+    ImportVaultPasswordDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openDialogOf<ImportVaultPasswordDialog>()) != nullptr; }));
+    EXPECT_EQ(dialog->input()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog->visibilityToggle()->toolTip(), QStringLiteral("Passwort anzeigen"));
+    dialog->visibilityToggle()->trigger();
+    EXPECT_EQ(dialog->input()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(dialog->visibilityToggle()->toolTip(), QStringLiteral("Passwort verbergen"));
+    QTest::keyClicks(dialog->input(), kVaultPassword);
+    dialog->accept();
+    ASSERT_TRUE(waitUntil([&] { return !screen->pipeline().busy(); }, 20000));
+    EXPECT_EQ(screen->successText(), QStringLiteral("1 Einträge importiert"));
+    EXPECT_EQ(vaultTitles().size(), 2);
+}
+
+// The message card and the success card are independent; picking a file clears only the
+// failure text, choosing a source clears both and forgets the file.
+TEST_F(ImportScreenTest, MessageAndSuccessCardsLifecycle) {
+    const QString good = writeFile(QStringLiteral("ok.csv"), "name\r\nA\r\nB\r\n");
+    const QString empty = writeFile(QStringLiteral("leer.csv"), "");
+    tap(ImportFormat::bitwarden);
+    pick(good);
+    importAndWait();
+    EXPECT_EQ(screen->successText(), QStringLiteral("2 Einträge importiert"));
+
+    pick(empty);
+    importAndWait();
+    EXPECT_TRUE(screen->messageCard()->isVisible());
+    EXPECT_TRUE(screen->messageText().startsWith(QStringLiteral("CSV-Datei ist leer.")));
+    EXPECT_TRUE(screen->successCard()->isVisible());  // both at once
+
+    pick(good);
+    EXPECT_FALSE(screen->messageCard()->isVisible());
+    EXPECT_TRUE(screen->successCard()->isVisible());
+
+    tap(ImportFormat::lastPass);
+    EXPECT_FALSE(screen->successCard()->isVisible());
+    EXPECT_FALSE(screen->fileRow()->isVisible());
+    EXPECT_EQ(screen->pipeline().importedCount(), 0);
+}
+
+}  // namespace
+}  // namespace lockmere

@@ -1,0 +1,96 @@
+// Screenshots of the import screen for looking at them, not a check: disabled by default, run
+//   QT_QPA_PLATFORM=offscreen build/test/tests/test_integration --gtest_also_run_disabled_tests
+//       --gtest_filter='*ImportScreenshots*'
+// The PNGs land in the build folder's `shots` (or $LOCKMERE_SHOTS_DIR).
+
+#include "app/integration/import/ImportPipeline.h"
+#include "app/integration/import/screen/ImportScreen.h"
+#include "app/integration/import/screen/ImportVaultPasswordDialog.h"
+#include "app/integration/import/screen/KdbxPasswordDialog.h"
+#include "app/shell/theme/AppFonts.h"
+#include "app/shell/theme/AppTheme.h"
+#include "tests/integration/import/ImportFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace lockmere {
+namespace {
+
+using namespace test;
+
+QString shotsDir() {
+    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+class ImportScreenshots : public ImportFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        AppFonts::load();
+        applyAppTheme(GetParam() ? buildDarkTheme() : buildLightTheme());
+        ImportFixture::SetUp();
+    }
+    void TearDown() override {
+        ImportFixture::TearDown();
+        applyAppTheme(buildDarkTheme());
+    }
+    void save(QWidget* widget, const QString& name) {
+        processEventsFor(80);
+        const QString path =
+            QDir(shotsDir()).filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+    }
+};
+
+TEST_P(ImportScreenshots, DISABLED_ImportScreen) {
+    ImportScreen screen(*service);
+    screen.resize(480, 800);
+    screen.show();
+    save(&screen, QStringLiteral("import-empty"));
+
+    screen.pipeline().chooseFormat(ImportFormat::bitwarden);
+    save(&screen, QStringLiteral("import-source"));
+
+    const QString good = writeFile(QStringLiteral("bitwarden_export_2024-06-01_sehr_langer_dateiname.csv"),
+                                   "name,login_password\r\nA,1\r\nB,2\r\nC,3\r\n");
+    screen.pipeline().chooseFile(good);
+    runTask(screen.pipeline()._runImport());
+    screen.pipeline().chooseFile(writeFile(QStringLiteral("leer.csv"), ""));
+    runTask(screen.pipeline()._runImport());
+    screen.resize(480, 1500);
+    save(&screen, QStringLiteral("import-message-and-success"));
+
+    // Busy: the KDBX dialog stays open while the screen shows progress.
+    screen.resize(480, 800);
+    screen.pipeline().chooseFormat(ImportFormat::kdbx);
+    screen.pipeline().chooseFile(writeFile(QStringLiteral("db.kdbx"), "x"));
+    if (auto* scroll = screen.findChild<QScrollArea*>())
+        scroll->ensureWidgetVisible(screen.importButton());
+    screen.importButton()->click();
+    processEventsFor(100);
+    KdbxPasswordDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<KdbxPasswordDialog*>(widget); d && d->isVisible())
+            dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    save(&screen, QStringLiteral("import-busy"));
+    save(dialog, QStringLiteral("import-kdbx-dialog"));
+    dialog->reject();
+    processEventsFor(50);
+
+    ImportVaultPasswordDialog vaultDialog(&screen);
+    vaultDialog.show();
+    save(&vaultDialog, QStringLiteral("import-vault-dialog"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ImportScreenshots, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
+
+}  // namespace
+}  // namespace lockmere
