@@ -1,6 +1,7 @@
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/frame/PlaceholderScreen.h"
 #include "app/shell/frame/ServiceScope.h"
+#include "app/shell/home/HomeTabs.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,24 @@ TEST(AppRoutesTest, GeneratedRoutesByNameAndArgument) {
         else
             EXPECT_STREQ(page->metaObject()->className(), c.screen);
     }
+}
+
+// The program's own pages sit in every tab of the home shell, none is left a placeholder.
+TEST(AppRoutesTest, EveryHomeTabHasItsScreen) {
+    ServiceScope scope(AppServices::create());
+    registerHomeTabs(scope);
+    const std::pair<HomeTab, const char*> tabs[] = {{HomeTab::vault, "lockmere::VaultListTab"},
+                                                    {HomeTab::otp, "lockmere::OtpTab"},
+                                                    {HomeTab::generator, "lockmere::GeneratorTab"},
+                                                    {HomeTab::settings, "lockmere::SettingsTab"}};
+    for (const auto& [tab, screen] : tabs) {
+        SCOPED_TRACE(screen);
+        std::unique_ptr<QWidget> page(HomeTabPages::create(tab, nullptr));
+        ASSERT_NE(page, nullptr);
+        EXPECT_STREQ(page->metaObject()->className(), screen);
+    }
+    for (const auto& [tab, screen] : tabs)
+        HomeTabPages::setFactory(tab, {});
 }
 
 }  // namespace

@@ -165,10 +165,7 @@ void registerHomeTabs(ServiceScope& scope) {
         hooks.recoverySettingsDialog = [services](QWidget* dialogParent) -> QDialog* {
             if (!services)
                 return nullptr;
-            auto* access = new VaultServiceAccess(&services->vaultService());
-            auto* dialog = new RecoverySettingsDialog(access, dialogParent);
-            access->setParent(dialog);
-            return dialog;
+            return createRecoverySettingsDialog(*services, dialogParent);
         };
         return createSettingsTab(*services, std::move(hooks), parent);
     });

@@ -230,13 +230,11 @@ QCoro::Task<void> RecoverySettingsDialog::runRecoveryAction(Action action) {
     rebuild();
 }
 
-QCoro::Task<void> showRecoverySettings(ServiceScope& scope, QWidget* parent) {
+RecoverySettingsDialog* createRecoverySettingsDialog(ServiceScope& scope, QWidget* parent) {
     auto* access = new VaultServiceAccess(&scope.vaultService());
-    QPointer<RecoverySettingsDialog> dialog(new RecoverySettingsDialog(access, parent));
+    auto* dialog = new RecoverySettingsDialog(access, parent);
     access->setParent(dialog);
-    co_await openDialog(dialog);
-    if (dialog)
-        dialog->deleteLater();
+    return dialog;
 }
 
 }  // namespace lockmere

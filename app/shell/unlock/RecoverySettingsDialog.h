@@ -63,8 +63,8 @@ private:
     RecoveryCodeView* codeView_ = nullptr;
 };
 
-// Opens the recovery settings over `parent` for the scope's vault service and ends when the
-// dialog has been closed (the settings tab's row "Recovery-Code").
-QCoro::Task<void> showRecoverySettings(ServiceScope& scope, QWidget* parent);
+// The recovery settings over `parent` for the scope's vault service (the settings tab's row
+// "Recovery-Code"); the caller opens it.
+RecoverySettingsDialog* createRecoverySettingsDialog(ServiceScope& scope, QWidget* parent);
 
 }  // namespace lockmere
