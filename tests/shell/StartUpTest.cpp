@@ -1,8 +1,14 @@
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/vault/VaultService.h"
 #include "app/platform/Platform.h"
+#include "app/platform/fakes/FakeTrayManager.h"
+#include "app/platform/fakes/FakeWindowManager.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
+#include "app/platform/messaging/ChannelMessenger.h"
+#include "app/platform/messaging/StandardMessageCodec.h"
+#include "app/platform/power/PowerChannel.h"
+#include "app/platform/ui/PlatformUi.h"
 #include "app/shell/frame/Navigator.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/frame/StartGate.h"
@@ -171,6 +177,24 @@ TEST_F(StartUpTest, PointerDownsRestartTheAutoLockTimerKeysDoNot) {
     EXPECT_FALSE(vault.autoLockTimer().isActive());
     QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {}, QPoint(200, 300));
     EXPECT_TRUE(vault.autoLockTimer().isActive());
+}
+
+// The real window, tray and power steps over fake window and tray managers whose set-up fails:
+// the program still starts, and the power message "suspend" still locks the vault.
+TEST_F(StartUpTest, DefaultStepsLockOnSuspendEvenWhenTheWindowSetUpFails) {
+    auto window = std::make_shared<FakeWindowManager>();
+    window->failInitialization = true;
+    PlatformUi::setWindowManager(window);
+    PlatformUi::setTrayManager(std::make_shared<FakeTrayManager>());
+    StartUpSteps steps = StartUpSteps::defaults();
+    steps.startBrowserBridge = {};
+    ServiceScope* scope = runTask(runStartUp(host.get(), std::move(steps)));
+    ASSERT_NE(scope, nullptr);
+    EXPECT_NE(gateScreen(scope), nullptr);
+
+    scope->vaultService().setVaultState(VaultState::unlocked);
+    EXPECT_TRUE(ChannelMessenger::instance().send(kPowerChannelName, StandardMessageCodec::encodeText("suspend")));
+    EXPECT_NE(scope->vaultService().state(), VaultState::unlocked);
 }
 
 }  // namespace

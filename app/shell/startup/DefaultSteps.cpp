@@ -6,23 +6,28 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <stdexcept>
 
 namespace lockmere {
 
 StartUpSteps StartUpSteps::defaults() {
     StartUpSteps steps;
-    steps.initDesktopWindow = [](QWidget* mainWindow) -> QCoro::Task<void> {
+    // The window controller can only be made once the main window is installed; the lock
+    // callback arrives before that and is handed over first thing in the window set-up, so a
+    // set-up that fails half-way still leaves suspend locking the vaults.
+    auto lockCallback = std::make_shared<std::function<void()>>();
+    steps.setLockCallback = [lockCallback](std::function<void()> callback) { *lockCallback = std::move(callback); };
+    steps.initDesktopWindow = [lockCallback](QWidget* mainWindow) -> QCoro::Task<void> {
         if (!mainWindow)
             throw std::logic_error("no main window");
         PlatformUi::installMainWindow(mainWindow);
         // The native shell program forwards suspend on Windows; here logind announces it and
         // the forwarder sends the same "suspend" message on the power channel.
         SuspendForwarder::startForSystem();
-        co_await TrayWindowController::instance().initDesktopWindow();
-    };
-    steps.setLockCallback = [](std::function<void()> lockCallback) {
-        TrayWindowController::instance().setLockCallback(std::move(lockCallback));
+        TrayWindowController& controller = TrayWindowController::instance();
+        controller.setLockCallback(*lockCallback);
+        co_await controller.initDesktopWindow();
     };
     steps.startBrowserBridge = [](VaultService& vault, BiometricKeyService& biometric) -> QCoro::Task<void> {
         co_await BrowserBridge::instance().start(vault, biometric);
