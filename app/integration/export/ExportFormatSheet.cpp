@@ -3,9 +3,11 @@
 #include "app/core/vault/VaultService.h"
 #include "app/shell/frame/BottomSheet.h"
 #include "app/shell/settings/SettingsOptionSheets.h"
+#include "app/shell/theme/ThemeColors.h"
 #include "app/shell/widgets/MaterialIcons.h"
 #include "app/shell/widgets/SheetHeader.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -21,6 +23,9 @@ ExportFormatSheet::ExportFormatSheet(QWidget* parent) : QWidget(parent) {
                                     QStringLiteral("Empfohlen — nur mit Master-Passwort lesbar"), false, std::nullopt);
     csv_ = new OptionSheetRow(kDocumentGlyph, QStringLiteral("Klartext-CSV (Bitwarden-Format)"),
                               QStringLiteral("Für Migration — Passwörter im Klartext!"), false, std::nullopt);
+    // The plain-text choice carries its symbol in the error colour (the row's first label).
+    if (auto* symbol = csv_->findChild<QLabel*>())
+        symbol->setStyleSheet(QStringLiteral("color: %1;").arg(brand::danger.name()));
     connect(encrypted_, &QAbstractButton::clicked, this, [this] { BottomSheet::closeFrom(this, Choice::encrypted); });
     connect(csv_, &QAbstractButton::clicked, this, [this] { BottomSheet::closeFrom(this, Choice::csv); });
     auto* layout = new QVBoxLayout(this);

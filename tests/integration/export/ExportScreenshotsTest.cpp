@@ -39,11 +39,11 @@ protected:
         window.show();
     }
     void TearDown() override { applyAppTheme(buildDarkTheme()); }
-    void save(const QString& name) {
+    void save(const QString& name, QWidget* widget = nullptr) {
         processEventsFor(150);
         const QString path =
             QDir(shotsDir()).filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
-        EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+        EXPECT_TRUE((widget ? widget : &window)->grab().save(path)) << path.toStdString();
     }
     void closeDialogs() {
         for (QDialog* dialog : window.findChildren<QDialog*>())
@@ -62,10 +62,12 @@ TEST_P(ExportScreenshots, DISABLED_SheetAndDialogs) {
 
     const ExportDialogs dialogs = ExportDialogs::standard();
     QCoro::Task<bool> warning = dialogs.confirmPlaintextExport(&window);
-    save(QStringLiteral("export-csv-warning"));
+    processEventsFor(50);
+    save(QStringLiteral("export-csv-warning"), window.findChild<QDialog*>());
     closeDialogs();
     QCoro::Task<bool> seeds = dialogs.includeTotpSeeds(&window, 3);
-    save(QStringLiteral("export-seed-question"));
+    processEventsFor(50);
+    save(QStringLiteral("export-seed-question"), window.findChild<QDialog*>());
     closeDialogs();
 }
 
