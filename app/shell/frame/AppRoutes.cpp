@@ -12,6 +12,7 @@
 #include "app/entries/otp/OtpTab.h"
 #include "app/entries/otp/VaultServiceCurrentVault.h"
 #include "app/entries/source/VaultServiceEntrySource.h"
+#include "app/integration/export/ExportFormatSheet.h"
 #include "app/integration/import/screen/ImportScreen.h"
 #include "app/shell/clipboard/ClipboardService.h"
 #include "app/shell/feedback/CloudFeedbackClient.h"
@@ -166,6 +167,13 @@ void registerHomeTabs(ServiceScope& scope) {
             if (!services)
                 return nullptr;
             return createRecoverySettingsDialog(*services, dialogParent);
+        };
+        QPointer<VaultService> vault(&services->vaultService());
+        hooks.exportVault = [vault](QWidget* context) {
+            runDetached(ExportFormatSheet::run(context, vault, ExportDialogs::standard()), QStringLiteral("export"));
+        };
+        hooks.backupAllVaults = [vault](QWidget* context) {
+            runDetached(_exportAllVaults(context, vault, ExportDialogs::standard()), QStringLiteral("exportAll"));
         };
         return createSettingsTab(*services, std::move(hooks), parent);
     });

@@ -1,0 +1,77 @@
+// Screenshots of the export sheet and dialogs for looking at them, not a check: disabled by
+// default, run
+//   QT_QPA_PLATFORM=offscreen build/test/tests/test_integration --gtest_also_run_disabled_tests
+//       --gtest_filter='*ExportScreenshots*'
+// The PNGs land in the build folder's `shots` (or $LOCKMERE_SHOTS_DIR).
+
+#include "app/integration/export/ExportFormatSheet.h"
+#include "app/integration/export/VaultExport.h"
+#include "app/shell/frame/BottomSheet.h"
+#include "app/shell/theme/AppFonts.h"
+#include "app/shell/theme/AppTheme.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace lockmere {
+namespace {
+
+using namespace test;
+
+QString shotsDir() {
+    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+class ExportScreenshots : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        AppFonts::load();
+        applyAppTheme(GetParam() ? buildDarkTheme() : buildLightTheme());
+        window.resize(480, 800);
+        window.show();
+    }
+    void TearDown() override { applyAppTheme(buildDarkTheme()); }
+    void save(const QString& name, QWidget* widget = nullptr) {
+        processEventsFor(150);
+        const QString path =
+            QDir(shotsDir()).filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        EXPECT_TRUE((widget ? widget : &window)->grab().save(path)) << path.toStdString();
+    }
+    void closeDialogs() {
+        for (QDialog* dialog : window.findChildren<QDialog*>())
+            dialog->reject();
+        processEventsFor(50);
+    }
+    QWidget window;
+};
+
+TEST_P(ExportScreenshots, DISABLED_SheetAndDialogs) {
+    QCoro::Task<void> sheet = ExportFormatSheet::run(&window, nullptr, ExportDialogs::standard());
+    save(QStringLiteral("export-sheet"));
+    // Dismissed without a choice: nothing runs.
+    window.findChild<BottomSheet*>()->close();
+    processEventsFor(50);
+
+    const ExportDialogs dialogs = ExportDialogs::standard();
+    QCoro::Task<bool> warning = dialogs.confirmPlaintextExport(&window);
+    processEventsFor(50);
+    save(QStringLiteral("export-csv-warning"), window.findChild<QDialog*>());
+    closeDialogs();
+    QCoro::Task<bool> seeds = dialogs.includeTotpSeeds(&window, 3);
+    processEventsFor(50);
+    save(QStringLiteral("export-seed-question"), window.findChild<QDialog*>());
+    closeDialogs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ExportScreenshots, ::testing::Bool());
+
+}  // namespace
+}  // namespace lockmere
