@@ -12,6 +12,7 @@
 #include "app/entries/otp/OtpTab.h"
 #include "app/entries/otp/VaultServiceCurrentVault.h"
 #include "app/entries/source/VaultServiceEntrySource.h"
+#include "app/integration/crash/CrashReporter.h"
 #include "app/integration/export/ExportFormatSheet.h"
 #include "app/integration/import/screen/ImportScreen.h"
 #include "app/shell/clipboard/ClipboardService.h"
@@ -186,6 +187,10 @@ QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget*
             return vault ? createCategoryEditorDialog(vault, std::move(onSaved), dialogParent) : nullptr;
         };
     }
+    if (!hooks.crashReportsEnabled)
+        hooks.crashReportsEnabled = [] { return CrashReporter::instance().isEnabled(); };
+    if (!hooks.setCrashReportsEnabled)
+        hooks.setCrashReportsEnabled = [](bool value) { return CrashReporter::instance().setEnabled(value); };
     auto* operations = new ServiceVaultOperations(&scope.vaultService(), &scope.syncService());
     auto* tab =
         new SettingsTab(*operations, scope.biometricKeyService(), scope.themeController(), std::move(hooks), parent);

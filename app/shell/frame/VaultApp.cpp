@@ -2,6 +2,7 @@
 
 #include "app/core/vault/VaultService.h"
 #include "app/integration/crash/BreadcrumbNavigatorObserver.h"
+#include "app/integration/crash/CrashReporter.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/frame/Localization.h"
 #include "app/shell/frame/Navigator.h"
@@ -27,7 +28,7 @@ VaultApp::VaultApp(ServiceScope& scope, QWidget* parent) : QWidget(parent), scop
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     navigator_ = new Navigator(this);
-    navigator_->setObserver(std::make_shared<BreadcrumbNavigatorObserver>());
+    navigator_->setObserver(CrashReporter::instance().navigatorObserver());
     navigator_->setRoutes(namedRoutes(scope_));
     navigator_->setRouteGenerator([this](const RouteSettings& settings) { return generateRoute(scope_, settings); });
     layout->addWidget(navigator_);
