@@ -60,8 +60,10 @@ QString CloudConfig::baseUrl() const {
 
 CloudConfig CloudConfig::defaults() {
     CloudConfig config;
-    config.backendHost = QStringLiteral("cloud.tandrel.net");
-    config.crashReportHost = QStringLiteral("tandrel.net");
+    // Hosts under the reserved ".invalid" name never resolve: until the real backend is named
+    // here, no request (and no crash report) can reach a server that merely shares the name.
+    config.backendHost = QStringLiteral("cloud.tandrel.invalid");
+    config.crashReportHost = QStringLiteral("tandrel.invalid");
     const QString shared = QStringLiteral("lrzsBiZJdvN0YHeazyjFp8/oo8Cq4RqP/O4FwL3fCMY=");
     config.pinSetA = {shared, QStringLiteral("aXKbjhWobvwXelevtxcd/GSt0owvyozxUH40RTzLFHA=")};
     config.pinSetB = {shared, QStringLiteral("2UdDKr3nt/qQ/C5rWRAbEoDg4cfk5A+jxoh//1en9M8=")};
