@@ -3,6 +3,7 @@
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/shell/unlock/VaultAccess.h"
+#include "app/shell/vaults/BiometricKeyUpdate.h"
 
 #include <QDebug>
 
@@ -37,22 +38,13 @@ QCoro::Task<bool> refreshBiometricKeys(QPointer<VaultAccess> vault) {
             co_return true;
         if (vault)
             keys = vault->unlockedVaultKeys();
-        if (!keys.empty()) {
-            BiometricKeyService::KeyMap copies;
-            for (const auto& [id, key] : keys)
-                copies.emplace(id, key.clone());
-            // Merged, not replaced: a vault with another password that is still locked keeps
-            // its biometric key.
-            co_await BiometricKeyService::mergeKeys(std::move(copies));
-        }
+        // Merged, not replaced: a vault with another password that is still locked keeps its
+        // biometric key. The copies in `keys` are zero-filled however it ends.
+        co_await mergeBiometricKeys(keys);
     } catch (const std::exception& e) {
-        for (auto& [id, key] : keys)
-            key.zeroFill();
         qWarning().noquote() << "Background biometric key update failed:" << errorType(e);
         co_return false;
     }
-    for (auto& [id, key] : keys)
-        key.zeroFill();
     co_return true;
 }
 

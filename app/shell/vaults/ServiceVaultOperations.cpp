@@ -1,7 +1,7 @@
 #include "app/shell/vaults/ServiceVaultOperations.h"
 
 #include "app/core/errors/Exceptions.h"
-#include "app/core/vault/BiometricKeyRefresh.h"
+#include "app/core/vault/LegacyBiometricKey.h"
 #include "app/core/vault/VaultService.h"
 #include "app/sync/SyncService.h"
 

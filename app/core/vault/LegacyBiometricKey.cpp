@@ -1,4 +1,4 @@
-#include "app/core/vault/BiometricKeyRefresh.h"
+#include "app/core/vault/LegacyBiometricKey.h"
 
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/crypto/Wipe.h"
@@ -22,15 +22,6 @@ QCoro::Task<void> storeLegacyBiometricKeyIfEnabled(SecureBytes key) {
         throw;
     }
     wipe(text);
-}
-
-QCoro::Task<void> refreshBiometricKeyIfEnabled(VaultKeyMap keys) {
-    const bool enabled = co_await BiometricKeyService::isEnabled();
-    if (!enabled) {
-        zeroFillKeys(keys);
-        co_return;
-    }
-    co_await BiometricKeyService::storeKeys(std::move(keys));
 }
 
 }  // namespace lockmere
