@@ -138,6 +138,8 @@ UnlockScreen::~UnlockScreen() {
     password_->clear();
 }
 
+void UnlockScreen::setShakeDurationForTesting(int ms) { shake_->setDuration(ms); }
+
 bool UnlockScreen::isShaking() const { return shake_->state() == QAbstractAnimation::Running; }
 
 void UnlockScreen::updateHeader() {
@@ -377,33 +379,24 @@ QCoro::Task<void> UnlockScreen::unlockWithBiometrics() {
 }
 
 QCoro::Task<void> UnlockScreen::unlockWithBiometricKeys(VaultAccess::KeyMap keys) {
-    QPointer<UnlockScreen> self(this);
-    QPointer<VaultAccess> vault = vault_;
-    busy_ = true;
-    errorMessage_.reset();
-    updateView();
-    std::optional<QString> failure;
-    bool shake = false;
-    try {
-        if (!vault)
-            throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
-        co_await vault->unlockWithStoredKeys(std::move(keys));
-    } catch (const VaultServiceException& e) {
-        failure = e.message();
-        shake = true;
-    } catch (const std::exception&) {
-        failure = kGenericFailure;
-    }
-    if (!isScreenStillShown(self))
-        co_return;
-    if (shake)
-        startShake();
-    errorMessage_ = failure;
-    busy_ = false;
-    updateView();
+    // Shared, so the opening step can be a copyable function; the service copies the keys.
+    auto held = std::make_shared<VaultAccess::KeyMap>(std::move(keys));
+    StoredKeyOpening opening = [held](VaultAccess& vault) { return vault.unlockWithStoredKeys(std::move(*held)); };
+    QCoro::Task<void> run = openWithStoredKey(std::move(opening));
+    co_await run;
 }
 
 QCoro::Task<void> UnlockScreen::unlockWithLegacyBiometricKey(SecureBytes key) {
+    auto held = std::make_shared<SecureBytes>(std::move(key));
+    StoredKeyOpening opening = [held](VaultAccess& vault) {
+        const std::optional<VaultRecord> record = vault.currentRecord();
+        return vault.openWithKey(std::move(*held), record ? record->userId : std::nullopt);
+    };
+    QCoro::Task<void> run = openWithStoredKey(std::move(opening));
+    co_await run;
+}
+
+QCoro::Task<void> UnlockScreen::openWithStoredKey(StoredKeyOpening opening) {
     QPointer<UnlockScreen> self(this);
     QPointer<VaultAccess> vault = vault_;
     busy_ = true;
@@ -414,9 +407,7 @@ QCoro::Task<void> UnlockScreen::unlockWithLegacyBiometricKey(SecureBytes key) {
     try {
         if (!vault)
             throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
-        const std::optional<VaultRecord> record = vault->currentRecord();
-        std::optional<QString> memberUserId = record ? record->userId : std::nullopt;
-        co_await vault->openWithKey(std::move(key), std::move(memberUserId));
+        co_await opening(*vault);
     } catch (const VaultServiceException& e) {
         failure = e.message();
         shake = true;

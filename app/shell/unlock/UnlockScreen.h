@@ -7,6 +7,7 @@
 
 #include <qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -60,11 +61,16 @@ public:
     void openForgotPassword();
 
     static QString lockoutText(int seconds);
+    // Tests lengthen the shake so that a loaded machine cannot end it before it is looked at.
+    void setShakeDurationForTesting(int ms);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    using StoredKeyOpening = std::function<QCoro::Task<void>(VaultAccess&)>;
+    // Busy state, message and shake around one opening with a stored key.
+    QCoro::Task<void> openWithStoredKey(StoredKeyOpening opening);
     QCoro::Task<void> prepareUnlockScreen();
     void startBackgroundKeyRefresh();
     void startShake();

@@ -29,6 +29,7 @@ protected:
 public:
     UnlockScreen* openScreen() {
         screen = place(new UnlockScreen(vault, &biometric));
+        screen->setShakeDurationForTesting(60'000);
         EXPECT_TRUE(waitUntil([&] { return screen->isPrepared(); }));
         return screen;
     }
