@@ -13,7 +13,7 @@
 #include "app/shell/frame/Page.h"
 #include "app/shell/frame/SnackbarHost.h"
 #include "tests/entries/support/FakeEntrySource.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -98,26 +98,10 @@ protected:
 
     template <typename T>
     T* openDialogOf() const {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<T*>(widget); dialog && dialog->isVisible())
-                return dialog;
-        }
-        return nullptr;
+        return visibleDialogOf<T>();
     }
-    static QPushButton* buttonNamed(QWidget* parent, const QString& text) {
-        for (QPushButton* button : parent->findChildren<QPushButton*>()) {
-            if (button->text() == text)
-                return button;
-        }
-        return nullptr;
-    }
-    void closeDialogs() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-                dialog->reject();
-        }
-        processEventsFor(5);
-    }
+    static QPushButton* buttonNamed(QWidget* parent, const QString& text) { return test::buttonNamed(parent, text); }
+    void closeDialogs() { closeVisibleDialogs(); }
 
     std::shared_ptr<FakeClipboard> clipboard;
     std::shared_ptr<RecordingUrlLauncher> launcher;

@@ -13,7 +13,7 @@
 #include "app/shell/frame/Page.h"
 #include "app/shell/frame/SnackbarHost.h"
 #include "tests/shell/vaults/FakeVaultOperations.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -91,11 +91,7 @@ protected:
 
     template <typename T>
     T* openDialogOf() const {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<T*>(widget); dialog && dialog->isVisible())
-                return dialog;
-        }
-        return nullptr;
+        return visibleDialogOf<T>();
     }
     BottomSheet* openSheet() const {
         for (BottomSheet* sheet : root->findChildren<BottomSheet*>())
@@ -103,20 +99,8 @@ protected:
                 return sheet;
         return nullptr;
     }
-    static QPushButton* buttonNamed(QWidget* parent, const QString& text) {
-        for (QPushButton* button : parent->findChildren<QPushButton*>()) {
-            if (button->text() == text)
-                return button;
-        }
-        return nullptr;
-    }
-    void closeDialogs() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-                dialog->reject();
-        }
-        processEventsFor(5);
-    }
+    static QPushButton* buttonNamed(QWidget* parent, const QString& text) { return test::buttonNamed(parent, text); }
+    void closeDialogs() { closeVisibleDialogs(); }
     QString topRoute() const { return navigator->routeOf(navigator->currentPage()).name; }
 
     std::shared_ptr<MemoryPreferences> preferences;
