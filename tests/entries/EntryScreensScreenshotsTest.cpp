@@ -9,8 +9,8 @@
 #include "app/entries/edit/EntryEditScreen.h"
 #include "app/entries/fields/CustomFieldsEditor.h"
 #include "app/entries/icon/IconPickerDialog.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/AppTheme.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/AppTheme.h"
 #include "tests/entries/support/EntryScreenFixture.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/shell/frame/AppRoutes.h"
-#include "app/shell/frame/PlaceholderScreen.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/home/HomeTabs.h"
+#include "app/ui/navigation/PlaceholderScreen.h"
 
 #include <gtest/gtest.h>
 

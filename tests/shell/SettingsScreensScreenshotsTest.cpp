@@ -11,10 +11,10 @@
 #include "app/shell/password/ForgotPasswordScreen.h"
 #include "app/shell/password/RecoveryResetScreen.h"
 #include "app/shell/settings/SettingsTab.h"
-#include "app/shell/theme/AppTheme.h"
-#include "app/shell/theme/ThemeController.h"
 #include "app/shell/vaults/VaultManagerSheet.h"
-#include "app/shell/widgets/BusyButton.h"
+#include "app/ui/theme/AppTheme.h"
+#include "app/ui/theme/ThemeController.h"
+#include "app/ui/widgets/BusyButton.h"
 #include "tests/shell/support/ScreenFixture.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/core/model/VaultData.h"
 #include "app/core/vault/VaultService.h"
-#include "app/shell/frame/OpeningIndicator.h"
 #include "app/shell/frame/StartGate.h"
+#include "app/ui/dialogs/OpeningIndicator.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>

@@ -9,13 +9,13 @@
 #include "app/platform/messaging/StandardMessageCodec.h"
 #include "app/platform/power/PowerChannel.h"
 #include "app/platform/ui/PlatformUi.h"
-#include "app/shell/frame/Navigator.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/frame/StartGate.h"
 #include "app/shell/frame/VaultApp.h"
 #include "app/shell/startup/StartUp.h"
-#include "app/shell/theme/ThemeController.h"
 #include "app/shell/unlock/SetupWizard.h"
+#include "app/ui/navigation/Navigator.h"
+#include "app/ui/theme/ThemeController.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>

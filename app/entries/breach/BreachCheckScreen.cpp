@@ -8,11 +8,11 @@
 #include "app/entries/breach/BreachResultList.h"
 #include "app/entries/otp/CurrentVaultSource.h"
 #include "app/entries/strength/PasswordStrength.h"
-#include "app/shell/frame/Navigator.h"
-#include "app/shell/frame/SnackbarHost.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
+#include "app/ui/dialogs/SnackbarHost.h"
+#include "app/ui/navigation/Navigator.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "app/entries/breach/BreachCheckSettings.h"
 #include "app/entries/breach/BreachResult.h"
-#include "app/shell/frame/Page.h"
+#include "app/ui/navigation/Page.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "app/entries/breach/BreachIntroCard.h"
 
 #include "app/entries/breach/BreachGlyphs.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
-#include "app/shell/widgets/ProgressCircle.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/ProgressCircle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

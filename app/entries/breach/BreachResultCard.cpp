@@ -2,10 +2,10 @@
 
 #include "app/entries/breach/BreachGlyphs.h"
 #include "app/entries/widgets/PasswordStrengthMeter.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
-#include "app/shell/widgets/IconActionButton.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/IconActionButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "app/entries/breach/BreachGlyphs.h"
 #include "app/entries/breach/BreachResultCard.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

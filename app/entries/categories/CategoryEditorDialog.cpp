@@ -4,10 +4,10 @@
 #include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/source/EntrySource.h"
 #include "app/entries/tags/TagList.h"
-#include "app/shell/frame/SnackbarHost.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/IconActionButton.h"
+#include "app/ui/dialogs/SnackbarHost.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/IconActionButton.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 #include "app/entries/detail/EntryDetailContent.h"
 #include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/fields/FieldTypeInfo.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/IconActionButton.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/IconActionButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/entries/detail/DeleteEntryConfirmDialog.h"
 
 #include "app/entries/detail/EntryDetailContent.h"
-#include "app/shell/theme/ThemeColors.h"
+#include "app/ui/theme/ThemeColors.h"
 
 #include <QLabel>
 #include <QLineEdit>

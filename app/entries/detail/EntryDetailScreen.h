@@ -2,7 +2,7 @@
 
 #include "app/core/model/VaultEntry.h"
 #include "app/entries/detail/EntryDetailContent.h"
-#include "app/shell/frame/Page.h"
+#include "app/ui/navigation/Page.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "app/entries/dialogs/CloseDialog.h"
 
-#include "app/shell/frame/Navigator.h"
+#include "app/ui/navigation/Navigator.h"
 
 #include <QDialog>
 

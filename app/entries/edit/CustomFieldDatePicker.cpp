@@ -1,6 +1,6 @@
 #include "app/entries/edit/CustomFieldDatePicker.h"
 
-#include "app/shell/frame/AppDialog.h"
+#include "app/ui/dialogs/AppDialog.h"
 
 #include <QCalendarWidget>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "app/core/model/CustomField.h"
 #include "app/core/model/TotpConfig.h"
 #include "app/entries/edit/EntryFormValues.h"
-#include "app/shell/frame/Page.h"
+#include "app/ui/navigation/Page.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -5,10 +5,10 @@
 #include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/fields/FieldTypeChoosers.h"
 #include "app/entries/fields/FieldTypeInfo.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
-#include "app/shell/widgets/IconActionButton.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/IconActionButton.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -5,9 +5,9 @@
 #include "app/entries/fields/CustomFieldRow.h"
 #include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/fields/FieldTypeChoosers.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

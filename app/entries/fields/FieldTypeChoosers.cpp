@@ -2,11 +2,11 @@
 
 #include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/fields/FieldTypeInfo.h"
-#include "app/shell/frame/AppDialog.h"
-#include "app/shell/frame/BottomSheet.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/SheetHeader.h"
+#include "app/ui/dialogs/AppDialog.h"
+#include "app/ui/dialogs/BottomSheet.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/SheetHeader.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "app/entries/generator/GeneratorHistoryView.h"
 
 #include "app/entries/generator/GeneratorHistoryCard.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
-#include "app/shell/widgets/MaterialIcons.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

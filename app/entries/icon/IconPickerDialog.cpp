@@ -3,9 +3,9 @@
 #include "app/entries/dialogs/CloseDialog.h"
 #include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/icon/IconChoice.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
 
 #include <QGridLayout>
 #include <QLabel>

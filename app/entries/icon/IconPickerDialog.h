@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/frame/AppDialog.h"
+#include "app/ui/dialogs/AppDialog.h"
 
 #include <QString>
 

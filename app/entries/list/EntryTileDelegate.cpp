@@ -3,8 +3,8 @@
 #include "app/entries/list/EntryListModel.h"
 #include "app/entries/list/EntryListView.h"
 #include "app/entries/widgets/EntryGlyphs.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>

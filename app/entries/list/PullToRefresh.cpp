@@ -1,7 +1,7 @@
 #include "app/entries/list/PullToRefresh.h"
 
 #include "app/core/async/Detached.h"
-#include "app/shell/widgets/ProgressCircle.h"
+#include "app/ui/widgets/ProgressCircle.h"
 
 #include <QAbstractScrollArea>
 #include <QDebug>

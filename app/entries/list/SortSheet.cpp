@@ -1,10 +1,10 @@
 #include "app/entries/list/SortSheet.h"
 
 #include "app/entries/widgets/EntryGlyphs.h"
-#include "app/shell/frame/BottomSheet.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/SheetHeader.h"
+#include "app/ui/dialogs/BottomSheet.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/SheetHeader.h"
 
 #include <QPainter>
 

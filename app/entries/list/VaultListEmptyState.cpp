@@ -1,10 +1,10 @@
 #include "app/entries/list/VaultListEmptyState.h"
 
 #include "app/entries/widgets/EntryGlyphs.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/ColorHelpers.h"
-#include "app/shell/widgets/GlyphIcon.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ColorHelpers.h"
+#include "app/ui/widgets/GlyphIcon.h"
 
 #include <QEvent>
 #include <QLabel>

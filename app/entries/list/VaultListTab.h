@@ -5,7 +5,7 @@
 #include "app/entries/list/PullToRefresh.h"
 #include "app/entries/list/VaultListFilter.h"
 #include "app/entries/list/VaultListInputs.h"
-#include "app/shell/frame/AppDialog.h"
+#include "app/ui/dialogs/AppDialog.h"
 
 #include <QPointer>
 #include <QSet>

@@ -4,10 +4,10 @@
 #include "app/entries/list/VaultListFilter.h"
 #include "app/entries/widgets/CategoryChip.h"
 #include "app/entries/widgets/EntryGlyphs.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/FlowLayout.h"
-#include "app/shell/widgets/GlyphIcon.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/FlowLayout.h"
+#include "app/ui/widgets/GlyphIcon.h"
 
 #include <QAction>
 #include <QEvent>

@@ -3,9 +3,9 @@
 #include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/otp/OtpCountdownRing.h"
 #include "app/entries/otp/Totp.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/IconActionButton.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/IconActionButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "app/core/time/Clock.h"
 #include "app/entries/otp/Totp.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
 
 #include <QPainter>
 #include <QTimer>

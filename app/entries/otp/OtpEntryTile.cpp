@@ -3,9 +3,9 @@
 #include "app/entries/otp/OtpCountdownRing.h"
 #include "app/entries/otp/Totp.h"
 #include "app/entries/widgets/CategoryIcon.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -4,10 +4,10 @@
 #include "app/entries/otp/CurrentVaultSource.h"
 #include "app/entries/otp/OtpEntryTile.h"
 #include "app/entries/otp/Totp.h"
-#include "app/shell/clipboard/ClipboardService.h"
-#include "app/shell/frame/AppBar.h"
-#include "app/shell/frame/SnackbarHost.h"
-#include "app/shell/theme/AppFonts.h"
+#include "app/ui/clipboard/ClipboardService.h"
+#include "app/ui/dialogs/SnackbarHost.h"
+#include "app/ui/navigation/AppBar.h"
+#include "app/ui/theme/AppFonts.h"
 
 #include <QLabel>
 #include <QScrollArea>

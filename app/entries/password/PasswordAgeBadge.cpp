@@ -3,8 +3,8 @@
 #include "app/core/time/Clock.h"
 #include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/password/PasswordAge.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,9 +6,9 @@
 #include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/strength/PasswordStrength.h"
 #include "app/entries/widgets/PasswordStrengthMeter.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/IconActionButton.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/IconActionButton.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

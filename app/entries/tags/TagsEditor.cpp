@@ -2,11 +2,11 @@
 
 #include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/tags/TagList.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/Chip.h"
-#include "app/shell/widgets/FlowLayout.h"
-#include "app/shell/widgets/GlyphIcon.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/Chip.h"
+#include "app/ui/widgets/FlowLayout.h"
+#include "app/ui/widgets/GlyphIcon.h"
 
 #include <QAction>
 #include <QLabel>

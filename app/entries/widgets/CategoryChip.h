@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/widgets/Chip.h"
+#include "app/ui/widgets/Chip.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/frame/RouteSettings.h"
+#include "app/ui/navigation/RouteSettings.h"
 
 #include <QPointer>
 #include <QStringList>

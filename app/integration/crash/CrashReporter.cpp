@@ -5,9 +5,9 @@
 #include "app/integration/crash/BreadcrumbNavigatorObserver.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
-#include "app/shell/frame/FrameworkErrors.h"
 #include "app/sync/cloud/CloudConfig.h"
 #include "app/sync/cloud/PinnedHttpClient.h"
+#include "app/ui/navigation/FrameworkErrors.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

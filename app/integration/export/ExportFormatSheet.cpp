@@ -1,11 +1,11 @@
 #include "app/integration/export/ExportFormatSheet.h"
 
 #include "app/core/vault/VaultService.h"
-#include "app/shell/frame/BottomSheet.h"
 #include "app/shell/settings/SettingsOptionSheets.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/MaterialIcons.h"
-#include "app/shell/widgets/SheetHeader.h"
+#include "app/ui/dialogs/BottomSheet.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/MaterialIcons.h"
+#include "app/ui/widgets/SheetHeader.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -4,10 +4,10 @@
 #include "app/core/vault/VaultService.h"
 #include "app/integration/export/BitwardenCsv.h"
 #include "app/integration/export/MultiVaultExport.h"
-#include "app/shell/frame/AppDialog.h"
-#include "app/shell/frame/SnackbarHost.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
+#include "app/ui/dialogs/AppDialog.h"
+#include "app/ui/dialogs/SnackbarHost.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
 
 #include <QDate>
 #include <QDebug>

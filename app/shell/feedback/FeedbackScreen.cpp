@@ -3,15 +3,15 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/shell/feedback/FeedbackClient.h"
-#include "app/shell/frame/Navigator.h"
-#include "app/shell/frame/SnackbarHost.h"
 #include "app/shell/settings/PackageInfo.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/BusyButton.h"
-#include "app/shell/widgets/GlyphIcon.h"
-#include "app/shell/widgets/MaterialIcons.h"
-#include "app/shell/widgets/MaxWidthBody.h"
+#include "app/ui/dialogs/SnackbarHost.h"
+#include "app/ui/navigation/Navigator.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/BusyButton.h"
+#include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
+#include "app/ui/widgets/MaxWidthBody.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shell/feedback/FeedbackType.h"
-#include "app/shell/frame/Page.h"
+#include "app/ui/navigation/Page.h"
 
 #include <QPointer>
 

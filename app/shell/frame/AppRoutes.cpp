@@ -15,10 +15,8 @@
 #include "app/integration/crash/CrashReporter.h"
 #include "app/integration/export/ExportFormatSheet.h"
 #include "app/integration/import/screen/ImportScreen.h"
-#include "app/shell/clipboard/ClipboardService.h"
 #include "app/shell/feedback/CloudFeedbackClient.h"
 #include "app/shell/feedback/FeedbackScreen.h"
-#include "app/shell/frame/PlaceholderScreen.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/home/HomeShell.h"
 #include "app/shell/home/HomeTabs.h"
@@ -29,8 +27,10 @@
 #include "app/shell/unlock/UnlockScreen.h"
 #include "app/shell/unlock/VaultServiceAccess.h"
 #include "app/shell/vaults/ServiceVaultOperations.h"
-#include "app/shell/widgets/MaterialIcons.h"
 #include "app/sync/SyncService.h"
+#include "app/ui/clipboard/ClipboardService.h"
+#include "app/ui/navigation/PlaceholderScreen.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QDebug>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/shell/frame/Navigator.h"
 #include "app/shell/frame/StartGate.h"
 #include "app/shell/settings/SettingsTab.h"
+#include "app/ui/navigation/Navigator.h"
 
 namespace lockmere {
 

@@ -2,8 +2,8 @@
 
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/vault/VaultService.h"
-#include "app/shell/theme/ThemeController.h"
 #include "app/sync/SyncService.h"
+#include "app/ui/theme/ThemeController.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 #include "app/shell/frame/StartGate.h"
 
 #include "app/core/vault/VaultService.h"
-#include "app/shell/frame/FrameworkErrors.h"
-#include "app/shell/frame/OpeningIndicator.h"
+#include "app/ui/dialogs/OpeningIndicator.h"
+#include "app/ui/navigation/FrameworkErrors.h"
 
 #include <QStackedLayout>
 #include <QTimer>

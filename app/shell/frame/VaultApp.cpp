@@ -5,13 +5,13 @@
 #include "app/integration/crash/CrashReporter.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/frame/Localization.h"
-#include "app/shell/frame/Navigator.h"
-#include "app/shell/frame/OverlayRoot.h"
 #include "app/shell/frame/ServiceScope.h"
-#include "app/shell/frame/SnackbarHost.h"
-#include "app/shell/frame/UserActivityFilter.h"
-#include "app/shell/theme/AppTheme.h"
-#include "app/shell/theme/ThemeController.h"
+#include "app/ui/dialogs/OverlayRoot.h"
+#include "app/ui/dialogs/SnackbarHost.h"
+#include "app/ui/navigation/Navigator.h"
+#include "app/ui/navigation/UserActivityFilter.h"
+#include "app/ui/theme/AppTheme.h"
+#include "app/ui/theme/ThemeController.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

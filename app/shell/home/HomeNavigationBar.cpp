@@ -1,8 +1,8 @@
 #include "app/shell/home/HomeNavigationBar.h"
 
 #include "app/shell/home/HomeTabs.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>

@@ -2,10 +2,10 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/vault/VaultService.h"
-#include "app/shell/clipboard/ClipboardService.h"
 #include "app/shell/home/DeferredStartupChecks.h"
 #include "app/shell/home/HomeNavigationBar.h"
 #include "app/shell/home/HomeTabs.h"
+#include "app/ui/clipboard/ClipboardService.h"
 
 #include <QApplication>
 #include <QEvent>

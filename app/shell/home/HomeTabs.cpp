@@ -1,7 +1,7 @@
 #include "app/shell/home/HomeTabs.h"
 
-#include "app/shell/frame/PlaceholderScreen.h"
-#include "app/shell/widgets/MaterialIcons.h"
+#include "app/ui/navigation/PlaceholderScreen.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QWidget>
 

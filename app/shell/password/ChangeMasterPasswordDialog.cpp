@@ -3,12 +3,12 @@
 #include "app/core/async/Detached.h"
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/Exceptions.h"
-#include "app/shell/frame/SnackbarHost.h"
 #include "app/shell/password/MasterPasswordRules.h"
-#include "app/shell/theme/ThemeColors.h"
 #include "app/shell/vaults/BiometricKeyUpdate.h"
 #include "app/shell/vaults/VaultOperations.h"
-#include "app/shell/widgets/BusyButton.h"
+#include "app/ui/dialogs/SnackbarHost.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/BusyButton.h"
 
 #include <QDebug>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "app/shell/password/ForgotPasswordScreen.h"
 
 #include "app/shell/password/RecoveryResetScreen.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/MaterialIcons.h"
-#include "app/shell/widgets/MaxWidthBody.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/MaterialIcons.h"
+#include "app/ui/widgets/MaxWidthBody.h"
 
 #include <QLabel>
 #include <QStackedWidget>

@@ -6,14 +6,14 @@
 #include "app/entries/strength/PasswordStrength.h"
 #include "app/entries/widgets/PasswordStrengthMeter.h"
 #include "app/shell/password/MasterPasswordRules.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
 #include "app/shell/vaults/VaultOperations.h"
-#include "app/shell/widgets/BusyButton.h"
-#include "app/shell/widgets/GlyphIcon.h"
-#include "app/shell/widgets/IconActionButton.h"
-#include "app/shell/widgets/MaterialIcons.h"
-#include "app/shell/widgets/MaxWidthBody.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/BusyButton.h"
+#include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
+#include "app/ui/widgets/MaxWidthBody.h"
 
 #include <QAction>
 #include <QHBoxLayout>

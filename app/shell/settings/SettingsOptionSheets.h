@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/theme/ThemeModeOption.h"
+#include "app/ui/theme/ThemeModeOption.h"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/frame/Page.h"
 #include "app/shell/settings/SettingsSelection.h"
+#include "app/ui/navigation/Page.h"
 
 #include <QPointer>
 

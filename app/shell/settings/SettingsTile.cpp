@@ -1,9 +1,9 @@
 #include "app/shell/settings/SettingsTile.h"
 
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/MaterialIcons.h"
-#include "app/shell/widgets/ToggleSwitch.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/MaterialIcons.h"
+#include "app/ui/widgets/ToggleSwitch.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -4,13 +4,13 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/vault/VaultService.h"
 #include "app/integration/crash/CrashReporter.h"
-#include "app/shell/frame/FrameworkErrors.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/frame/VaultApp.h"
 #include "app/shell/review/ReviewPromptService.h"
 #include "app/shell/startup/HostWindow.h"
-#include "app/shell/theme/ThemeController.h"
 #include "app/sync/SyncService.h"
+#include "app/ui/navigation/FrameworkErrors.h"
+#include "app/ui/theme/ThemeController.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "app/shell/unlock/AccessHeader.h"
 
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
 #include "app/shell/unlock/LockEmblem.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

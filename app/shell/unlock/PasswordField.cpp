@@ -1,7 +1,7 @@
 #include "app/shell/unlock/PasswordField.h"
 
-#include "app/shell/widgets/GlyphIcon.h"
-#include "app/shell/widgets/MaterialIcons.h"
+#include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QAction>
 #include <QStyle>

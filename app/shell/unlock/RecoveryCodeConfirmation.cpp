@@ -1,9 +1,9 @@
 #include "app/shell/unlock/RecoveryCodeConfirmation.h"
 
-#include "app/shell/theme/AppFonts.h"
 #include "app/shell/unlock/RecoveryCodeView.h"
-#include "app/shell/widgets/GlyphIcon.h"
-#include "app/shell/widgets/MaterialIcons.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,12 +2,12 @@
 
 #include "app/core/async/Detached.h"
 #include "app/entries/detail/ElidedLabel.h"
-#include "app/shell/clipboard/ClipboardService.h"
-#include "app/shell/frame/SnackbarHost.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
-#include "app/shell/widgets/MaterialIcons.h"
+#include "app/ui/clipboard/ClipboardService.h"
+#include "app/ui/dialogs/SnackbarHost.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QDebug>
 #include <QFrame>

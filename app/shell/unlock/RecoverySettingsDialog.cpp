@@ -3,14 +3,14 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/shell/frame/ServiceScope.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
 #include "app/shell/unlock/MasterPasswordPrompt.h"
 #include "app/shell/unlock/RecoveryCodeView.h"
 #include "app/shell/unlock/VaultServiceAccess.h"
-#include "app/shell/widgets/ColorHelpers.h"
-#include "app/shell/widgets/GlyphIcon.h"
-#include "app/shell/widgets/MaterialIcons.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ColorHelpers.h"
+#include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

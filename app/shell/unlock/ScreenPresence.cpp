@@ -1,7 +1,7 @@
 #include "app/shell/unlock/ScreenPresence.h"
 
-#include "app/shell/frame/Navigator.h"
 #include "app/shell/frame/StartGate.h"
+#include "app/ui/navigation/Navigator.h"
 
 #include <QWidget>
 

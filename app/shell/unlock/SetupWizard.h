@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/frame/Page.h"
+#include "app/ui/navigation/Page.h"
 
 #include <QPointer>
 

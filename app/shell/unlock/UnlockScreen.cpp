@@ -4,9 +4,6 @@
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/shell/frame/AppRoutes.h"
-#include "app/shell/frame/Navigator.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
 #include "app/shell/unlock/AccessColumn.h"
 #include "app/shell/unlock/AccessHeader.h"
 #include "app/shell/unlock/BiometricKeyRefresh.h"
@@ -14,9 +11,12 @@
 #include "app/shell/unlock/PasswordField.h"
 #include "app/shell/unlock/ScreenPresence.h"
 #include "app/shell/unlock/UnlockLockout.h"
-#include "app/shell/widgets/BusyButton.h"
-#include "app/shell/widgets/GlyphIcon.h"
-#include "app/shell/widgets/MaterialIcons.h"
+#include "app/ui/navigation/Navigator.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/BusyButton.h"
+#include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QDebug>
 #include <QEvent>

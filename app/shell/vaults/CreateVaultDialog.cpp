@@ -1,10 +1,10 @@
 #include "app/shell/vaults/CreateVaultDialog.h"
 
-#include "app/shell/frame/SnackbarHost.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/MaterialIcons.h"
-#include "app/shell/widgets/ToggleSwitch.h"
+#include "app/ui/dialogs/SnackbarHost.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/MaterialIcons.h"
+#include "app/ui/widgets/ToggleSwitch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "app/shell/vaults/VaultManagerTile.h"
 
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/IconActionButton.h"
-#include "app/shell/widgets/MaterialIcons.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -8,8 +8,8 @@
 #include "app/entries/otp/EntryOtpCodeView.h"
 #include "app/entries/otp/OtpCountdownRing.h"
 #include "app/entries/password/PasswordDisplayRow.h"
-#include "app/shell/frame/AppBar.h"
-#include "app/shell/widgets/IconActionButton.h"
+#include "app/ui/navigation/AppBar.h"
+#include "app/ui/widgets/IconActionButton.h"
 #include "tests/entries/support/EntryScreenFixture.h"
 
 namespace lockmere {

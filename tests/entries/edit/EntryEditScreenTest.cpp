@@ -6,9 +6,9 @@
 #include "app/entries/icon/IconPickerDialog.h"
 #include "app/entries/tags/TagsEditor.h"
 #include "app/entries/widgets/CategoryChip.h"
-#include "app/shell/frame/AppBar.h"
-#include "app/shell/frame/AppDialog.h"
-#include "app/shell/widgets/IconActionButton.h"
+#include "app/ui/dialogs/AppDialog.h"
+#include "app/ui/navigation/AppBar.h"
+#include "app/ui/widgets/IconActionButton.h"
 #include "tests/entries/support/EntryScreenFixture.h"
 
 #include <QPlainTextEdit>

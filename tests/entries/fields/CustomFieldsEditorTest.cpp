@@ -5,9 +5,9 @@
 #include "app/entries/fields/CustomFieldRow.h"
 #include "app/entries/fields/CustomFieldsEditor.h"
 #include "app/entries/fields/FieldTypeChoosers.h"
-#include "app/shell/frame/AppDialog.h"
-#include "app/shell/frame/BottomSheet.h"
-#include "app/shell/widgets/IconActionButton.h"
+#include "app/ui/dialogs/AppDialog.h"
+#include "app/ui/dialogs/BottomSheet.h"
+#include "app/ui/widgets/IconActionButton.h"
 #include "tests/entries/support/EntryScreenFixture.h"
 
 #include <QCalendarWidget>

@@ -2,7 +2,7 @@
 #include "app/entries/generator/GeneratorTab.h"
 #include "app/entries/otp/OtpTab.h"
 #include "app/entries/otp/VaultServiceCurrentVault.h"
-#include "app/shell/frame/OverlayRoot.h"
+#include "app/ui/dialogs/OverlayRoot.h"
 #include "tests/entries/otp/TabTestSupport.h"
 
 #include "tests/core/vault/VaultFixtures.h"

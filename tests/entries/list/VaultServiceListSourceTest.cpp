@@ -3,8 +3,8 @@
 #include "app/entries/list/VaultListInputs.h"
 #include "app/entries/list/VaultListTab.h"
 #include "app/entries/list/VaultServiceListSource.h"
-#include "app/shell/frame/Navigator.h"
-#include "app/shell/frame/OverlayRoot.h"
+#include "app/ui/dialogs/OverlayRoot.h"
+#include "app/ui/navigation/Navigator.h"
 
 #include "tests/core/vault/VaultFixtures.h"
 

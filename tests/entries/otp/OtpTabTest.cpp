@@ -2,7 +2,7 @@
 #include "app/entries/otp/OtpCountdownRing.h"
 #include "app/entries/otp/OtpEntryTile.h"
 #include "app/entries/otp/OtpTab.h"
-#include "app/shell/theme/ThemeColors.h"
+#include "app/ui/theme/ThemeColors.h"
 #include "tests/entries/otp/FakeCurrentVault.h"
 #include "tests/entries/otp/TabTestSupport.h"
 #include "tests/support/TestSupport.h"

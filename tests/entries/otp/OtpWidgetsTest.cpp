@@ -2,8 +2,8 @@
 
 #include "app/entries/otp/EntryOtpCodeView.h"
 #include "app/entries/otp/OtpCountdownRing.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/IconActionButton.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/IconActionButton.h"
 #include "tests/entries/support/EntryScreenFixture.h"
 
 namespace lockmere {

@@ -3,9 +3,9 @@
 // Shared by the OTP tab, generator tab and breach check tests: a clipboard the test controls,
 // and the snack bar text of a widget's window.
 
-#include "app/shell/clipboard/ClipboardBackend.h"
-#include "app/shell/clipboard/ClipboardService.h"
-#include "app/shell/frame/SnackbarHost.h"
+#include "app/ui/clipboard/ClipboardBackend.h"
+#include "app/ui/clipboard/ClipboardService.h"
+#include "app/ui/dialogs/SnackbarHost.h"
 
 #include <QWidget>
 

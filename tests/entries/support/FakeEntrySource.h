@@ -2,7 +2,7 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/entries/source/EntrySource.h"
-#include "app/shell/frame/AwaitSignal.h"
+#include "app/ui/dialogs/AwaitSignal.h"
 
 #include <QMap>
 

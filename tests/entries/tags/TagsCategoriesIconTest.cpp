@@ -4,7 +4,7 @@
 #include "app/entries/icon/IconChoice.h"
 #include "app/entries/icon/IconPickerDialog.h"
 #include "app/entries/tags/TagsEditor.h"
-#include "app/shell/widgets/Chip.h"
+#include "app/ui/widgets/Chip.h"
 #include "tests/entries/support/EntryScreenFixture.h"
 
 #include <QAction>

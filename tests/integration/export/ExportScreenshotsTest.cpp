@@ -6,9 +6,9 @@
 
 #include "app/integration/export/ExportFormatSheet.h"
 #include "app/integration/export/VaultExport.h"
-#include "app/shell/frame/BottomSheet.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/AppTheme.h"
+#include "app/ui/dialogs/BottomSheet.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/AppTheme.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -7,8 +7,8 @@
 #include "app/integration/export/MultiVaultExport.h"
 #include "app/integration/export/VaultExport.h"
 #include "app/integration/import/ImportPipeline.h"
-#include "app/shell/frame/SnackbarHost.h"
 #include "app/shell/settings/SettingsOptionSheets.h"
+#include "app/ui/dialogs/SnackbarHost.h"
 #include "tests/core/vault/VaultFixtures.h"
 
 #include <QDate>

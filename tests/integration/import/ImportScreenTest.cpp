@@ -4,7 +4,7 @@
 #include "app/integration/import/screen/ImportSourceTile.h"
 #include "app/integration/import/screen/ImportVaultPasswordDialog.h"
 #include "app/integration/import/screen/KdbxPasswordDialog.h"
-#include "app/shell/frame/SnackbarHost.h"
+#include "app/ui/dialogs/SnackbarHost.h"
 #include "tests/integration/import/ImportFixture.h"
 #include "tests/integration/import/KdbxTestWriter.h"
 

@@ -7,8 +7,8 @@
 #include "app/integration/import/screen/ImportScreen.h"
 #include "app/integration/import/screen/ImportVaultPasswordDialog.h"
 #include "app/integration/import/screen/KdbxPasswordDialog.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/AppTheme.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/AppTheme.h"
 #include "tests/integration/import/ImportFixture.h"
 
 #include <QApplication>

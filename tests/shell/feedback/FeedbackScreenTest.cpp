@@ -2,7 +2,7 @@
 #include "app/shell/feedback/FeedbackClient.h"
 #include "app/shell/feedback/FeedbackScreen.h"
 #include "app/shell/settings/PackageInfo.h"
-#include "app/shell/widgets/BusyButton.h"
+#include "app/ui/widgets/BusyButton.h"
 #include "tests/shell/support/ScreenFixture.h"
 
 #include <QCoreApplication>

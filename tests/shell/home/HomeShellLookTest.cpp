@@ -2,7 +2,7 @@
 #include "app/shell/home/DeferredStartupChecks.h"
 #include "app/shell/home/HomeNavigationBar.h"
 #include "app/shell/home/HomeShell.h"
-#include "app/shell/theme/AppTheme.h"
+#include "app/ui/theme/AppTheme.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>

@@ -5,11 +5,11 @@
 #include "app/platform/fakes/FakeWindowManager.h"
 #include "app/platform/messaging/StandardMessageCodec.h"
 #include "app/platform/power/PowerChannel.h"
-#include "app/shell/clipboard/ClipboardBackend.h"
-#include "app/shell/clipboard/ClipboardService.h"
 #include "app/shell/home/DeferredStartupChecks.h"
 #include "app/shell/home/HomeShell.h"
 #include "app/shell/window/TrayWindowController.h"
+#include "app/ui/clipboard/ClipboardBackend.h"
+#include "app/ui/clipboard/ClipboardService.h"
 #include "tests/core/vault/VaultFixtures.h"
 
 using namespace lockmere;
@@ -107,7 +107,7 @@ TEST_F(HomeShellVault, SuspendLocksEveryVaultWithOrWithoutTray) {
 #include "app/entries/list/VaultListTab.h"
 #include "app/entries/list/VaultServiceListSource.h"
 #include "app/shell/home/HomeTabs.h"
-#include "app/shell/theme/AppTheme.h"
+#include "app/ui/theme/AppTheme.h"
 
 #include <QDir>
 

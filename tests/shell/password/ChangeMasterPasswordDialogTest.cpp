@@ -1,6 +1,6 @@
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/shell/password/ChangeMasterPasswordDialog.h"
-#include "app/shell/widgets/BusyButton.h"
+#include "app/ui/widgets/BusyButton.h"
 #include "tests/shell/support/ScreenFixture.h"
 
 #include <QLineEdit>

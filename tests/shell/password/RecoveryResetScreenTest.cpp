@@ -1,10 +1,10 @@
 #include "app/core/recovery/RecoveryCode.h"
 #include "app/entries/widgets/PasswordStrengthMeter.h"
-#include "app/shell/frame/AppBar.h"
 #include "app/shell/password/ForgotPasswordScreen.h"
 #include "app/shell/password/RecoveryResetScreen.h"
-#include "app/shell/widgets/BusyButton.h"
-#include "app/shell/widgets/IconActionButton.h"
+#include "app/ui/navigation/AppBar.h"
+#include "app/ui/widgets/BusyButton.h"
+#include "app/ui/widgets/IconActionButton.h"
 #include "tests/shell/support/ScreenFixture.h"
 
 #include <QLineEdit>

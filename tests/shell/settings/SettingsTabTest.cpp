@@ -2,10 +2,10 @@
 #include "app/shell/settings/SettingsOptionSheets.h"
 #include "app/shell/settings/SettingsTab.h"
 #include "app/shell/settings/SettingsTile.h"
-#include "app/shell/theme/ThemeController.h"
 #include "app/shell/vaults/VaultManagerSheet.h"
-#include "app/shell/widgets/MaterialIcons.h"
-#include "app/shell/widgets/ToggleSwitch.h"
+#include "app/ui/theme/ThemeController.h"
+#include "app/ui/widgets/MaterialIcons.h"
+#include "app/ui/widgets/ToggleSwitch.h"
 #include "tests/shell/support/ScreenFixture.h"
 
 #include <QTest>

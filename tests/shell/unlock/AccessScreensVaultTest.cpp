@@ -5,8 +5,6 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/recovery/RecoveryCode.h"
 #include "app/platform/fakes/ScriptedUserVerification.h"
-#include "app/shell/frame/OverlayRoot.h"
-#include "app/shell/frame/SnackbarHost.h"
 #include "app/shell/frame/StartGate.h"
 #include "app/shell/unlock/PasswordField.h"
 #include "app/shell/unlock/RecoveryCodeConfirmation.h"
@@ -15,6 +13,8 @@
 #include "app/shell/unlock/UnlockLockout.h"
 #include "app/shell/unlock/UnlockScreen.h"
 #include "app/shell/unlock/VaultServiceAccess.h"
+#include "app/ui/dialogs/OverlayRoot.h"
+#include "app/ui/dialogs/SnackbarHost.h"
 #include "tests/core/vault/VaultFixtures.h"
 
 #include <QCheckBox>

@@ -4,12 +4,12 @@
 // The PNGs land in the build folder's `shots` (or $LOCKMERE_SHOTS_DIR).
 
 #include "app/core/async/Detached.h"
-#include "app/shell/theme/AppTheme.h"
 #include "app/shell/unlock/PasswordField.h"
 #include "app/shell/unlock/RecoveryCodeConfirmation.h"
 #include "app/shell/unlock/RecoverySettingsDialog.h"
 #include "app/shell/unlock/SetupWizard.h"
 #include "app/shell/unlock/UnlockScreen.h"
+#include "app/ui/theme/AppTheme.h"
 #include "tests/shell/unlock/AccessScreenFixture.h"
 
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 #include "app/shell/unlock/RecoveryCodeConfirmation.h"
 #include "app/shell/unlock/RecoveryCodeView.h"
 #include "app/shell/unlock/SetupWizard.h"
-#include "app/shell/widgets/BusyButton.h"
-#include "app/shell/widgets/ToggleSwitch.h"
+#include "app/ui/widgets/BusyButton.h"
+#include "app/ui/widgets/ToggleSwitch.h"
 #include "tests/shell/unlock/AccessScreenFixture.h"
 
 #include <QCheckBox>

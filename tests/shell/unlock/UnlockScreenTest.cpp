@@ -1,9 +1,9 @@
-#include "app/shell/frame/Navigator.h"
-#include "app/shell/frame/PlaceholderScreen.h"
 #include "app/shell/unlock/AccessHeader.h"
 #include "app/shell/unlock/PasswordField.h"
 #include "app/shell/unlock/UnlockScreen.h"
-#include "app/shell/widgets/BusyButton.h"
+#include "app/ui/navigation/Navigator.h"
+#include "app/ui/navigation/PlaceholderScreen.h"
+#include "app/ui/widgets/BusyButton.h"
 #include "tests/shell/unlock/AccessScreenFixture.h"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "app/core/biometric/BiometricKeyService.h"
-#include "app/shell/frame/AppDialog.h"
 #include "app/shell/vaults/CreateVaultDialog.h"
 #include "app/shell/vaults/RenameVaultDialog.h"
 #include "app/shell/vaults/VaultManagerSheet.h"
 #include "app/shell/vaults/VaultManagerTile.h"
-#include "app/shell/widgets/ToggleSwitch.h"
+#include "app/ui/dialogs/AppDialog.h"
+#include "app/ui/widgets/ToggleSwitch.h"
 #include "tests/shell/support/ScreenFixture.h"
 
 #include <QCheckBox>

@@ -8,13 +8,13 @@
 #include "app/integration/import/screen/ImportSourceTile.h"
 #include "app/integration/import/screen/ImportVaultPasswordDialog.h"
 #include "app/integration/import/screen/KdbxPasswordDialog.h"
-#include "app/shell/frame/AppDialog.h"
-#include "app/shell/frame/SnackbarHost.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
-#include "app/shell/widgets/ProgressCircle.h"
-#include "app/shell/widgets/SectionLabel.h"
+#include "app/ui/dialogs/AppDialog.h"
+#include "app/ui/dialogs/SnackbarHost.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/ProgressCircle.h"
+#include "app/ui/widgets/SectionLabel.h"
 
 #include <QEvent>
 #include <QFileDialog>

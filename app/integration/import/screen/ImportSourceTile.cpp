@@ -2,8 +2,8 @@
 
 #include "app/integration/import/screen/ImportGlyphs.h"
 #include "app/integration/import/screen/ImportSourceInfo.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

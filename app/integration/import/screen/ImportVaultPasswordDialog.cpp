@@ -1,9 +1,9 @@
 #include "app/integration/import/screen/ImportVaultPasswordDialog.h"
 
 #include "app/integration/import/screen/ImportGlyphs.h"
-#include "app/shell/theme/AppFonts.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "app/integration/import/screen/KdbxPasswordDialog.h"
 
 #include "app/integration/import/screen/ImportGlyphs.h"
-#include "app/shell/theme/ThemeColors.h"
-#include "app/shell/widgets/GlyphIcon.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/GlyphIcon.h"
 
 #include <QLineEdit>
 #include <QPointer>

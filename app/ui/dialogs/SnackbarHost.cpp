@@ -1,0 +1,128 @@
+#include "app/ui/dialogs/SnackbarHost.h"
+
+#include "app/ui/dialogs/OverlayRoot.h"
+#include "app/ui/theme/AppFonts.h"
+#include "app/ui/theme/ThemeColors.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace lockmere {
+
+namespace {
+constexpr int kMargin = 16;
+constexpr int kMaxWidth = 600;
+}  // namespace
+
+SnackbarHost::SnackbarHost(QWidget* root) : QFrame(root), timer_(new QTimer(this)) {
+    setObjectName(QStringLiteral("snackbar"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 14, 8, 14);
+    layout->setSpacing(8);
+    text_ = new QLabel(this);
+    text_->setObjectName(QStringLiteral("snackbarText"));
+    text_->setWordWrap(true);
+    text_->setFont(AppFonts::text(14));
+    layout->addWidget(text_, 1);
+    action_ = new QPushButton(this);
+    action_->setProperty("variant", QStringLiteral("text"));
+    action_->setCursor(Qt::PointingHandCursor);
+    action_->hide();
+    layout->addWidget(action_);
+    connect(action_, &QPushButton::clicked, this, [this] {
+        auto action = onAction_;
+        hideCurrent();
+        if (action)
+            action();
+    });
+
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 110));
+    setGraphicsEffect(shadow);
+
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &SnackbarHost::hideCurrent);
+    root->installEventFilter(this);
+    hide();
+}
+
+SnackbarHost* SnackbarHost::of(const QWidget* context) {
+    QWidget* root = overlayRoot(context);
+    if (!root)
+        return nullptr;
+    if (auto* host = root->findChild<SnackbarHost*>(QString(), Qt::FindDirectChildrenOnly))
+        return host;
+    return new SnackbarHost(root);
+}
+
+void SnackbarHost::showMessage(const QString& text, int durationMs, SnackbarOptions options) {
+    text_->setText(text);
+    background_ = options.background;
+    onAction_ = std::move(options.action);
+    action_->setText(options.actionLabel);
+    action_->setVisible(!options.actionLabel.isEmpty());
+    durationMs_ = durationMs;
+    applyColors();
+    show();
+    raise();
+    place();
+    timer_->start(durationMs);
+}
+
+void SnackbarHost::hideCurrent() {
+    timer_->stop();
+    onAction_ = {};
+    hide();
+}
+
+QString SnackbarHost::currentText() const { return isShowing() ? text_->text() : QString(); }
+
+bool SnackbarHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::Resize && isShowing())
+        place();
+    if (watched == parent() && event->type() == QEvent::ChildAdded && isShowing())
+        raise();
+    return QFrame::eventFilter(watched, event);
+}
+
+void SnackbarHost::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+}
+
+void SnackbarHost::place() {
+    auto* root = parentWidget();
+    const int width = qMin(root->width() - 2 * kMargin, kMaxWidth);
+    const int height = layout()->heightForWidth(width) > 0 ? layout()->heightForWidth(width) : sizeHint().height();
+    setGeometry((root->width() - width) / 2, root->height() - height - kMargin, width, height);
+}
+
+void SnackbarHost::applyColors() {
+    const ThemeColors& c = ThemeColors::of(parentWidget());
+    QString css;
+    if (background_) {
+        css = QStringLiteral("#snackbar { background: %1; } #snackbarText { color: #FFFFFF; }")
+                  .arg(cssColor(*background_));
+    }
+    if (styleSheet() != css)
+        setStyleSheet(css);
+    // The action keeps the accent colour that reads on both snack bar backgrounds.
+    const QString actionCss = QStringLiteral("color: %1;").arg(cssColor(c.dark ? c.primary : brand::accent));
+    if (action_->styleSheet() != actionCss)
+        action_->setStyleSheet(actionCss);
+}
+
+void showSnackbar(const QWidget* context, const QString& text, int durationMs, SnackbarOptions options) {
+    if (SnackbarHost* host = SnackbarHost::of(context))
+        host->showMessage(text, durationMs, std::move(options));
+}
+
+}  // namespace lockmere

@@ -1,0 +1,91 @@
+#include "app/ui/widgets/Chip.h"
+#include "app/ui/widgets/FlowLayout.h"
+#include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
+#include "app/ui/widgets/MaxWidthBody.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace lockmere {
+namespace {
+
+TEST(MaxWidthBodyTest, CentresAtMostSixHundredPixels) {
+    struct Case {
+        int windowWidth;
+        QRect content;
+    };
+    const Case cases[] = {{1200, QRect(300, 0, 600, 700)}, {500, QRect(0, 0, 500, 700)}, {600, QRect(0, 0, 600, 700)}};
+    for (const Case& c : cases) {
+        auto* content = new QWidget;
+        MaxWidthBody body(content);
+        body.resize(c.windowWidth, 700);
+        body.show();
+        EXPECT_EQ(content->geometry(), c.content) << c.windowWidth;
+    }
+}
+
+TEST(IconActionButtonTest, ChangingTheIconCrossFadesOnceTheSameIconDoesNotAnimate) {
+    int copies = 0;
+    IconActionButton button(icons::contentCopy, QStringLiteral("Kopieren"), [&] { ++copies; });
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Kopieren"));
+    button.setGlyph(icons::contentCopy);
+    EXPECT_FALSE(button.isFading());
+
+    button.setGlyph(icons::check);
+    EXPECT_TRUE(button.isFading());
+    EXPECT_TRUE(test::waitUntil([&] { return !button.isFading(); }));
+    button.setGlyph(icons::check);
+    EXPECT_FALSE(button.isFading());
+
+    button.resize(button.sizeHint());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(copies, 1);
+}
+
+TEST(IconActionButtonTest, WithoutAnActionItDoesNotReact) {
+    IconActionButton button(icons::visibility, QStringLiteral("Anzeigen"));
+    button.resize(button.sizeHint());
+    QSignalSpy clicked(&button, &QAbstractButton::clicked);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 0);
+}
+
+TEST(ChipTest, TheCloseGlyphDeletesTheRestOfTheChipClicks) {
+    Chip chip(QStringLiteral("privat"), icons::label);
+    chip.setDeletable(true);
+    chip.resize(chip.sizeHint());
+    QSignalSpy clicked(&chip, &QAbstractButton::clicked);
+    QSignalSpy deleted(&chip, &Chip::deleteRequested);
+
+    QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(14, chip.height() / 2));
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(deleted.count(), 0);
+    QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(chip.width() - 18, chip.height() / 2));
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(deleted.count(), 1);
+}
+
+TEST(FlowLayoutTest, WrapsIntoRunsWhenTheWidthIsUsedUp) {
+    QWidget host;
+    auto* flow = new FlowLayout(&host, 8, 4);
+    QList<QWidget*> items;
+    for (int i = 0; i < 5; ++i) {
+        auto* w = new QWidget;
+        w->setFixedSize(100, 30);
+        flow->addWidget(w);
+        items << w;
+    }
+    EXPECT_EQ(flow->heightForWidth(540), 30) << "five fit in one run";
+    EXPECT_EQ(flow->heightForWidth(330), 30 + 4 + 30) << "three, then two";
+    host.resize(330, 64);
+    flow->setGeometry(host.rect());
+    EXPECT_EQ(items[2]->geometry().topLeft(), QPoint(216, 0));
+    EXPECT_EQ(items[3]->geometry().topLeft(), QPoint(0, 34));
+}
+
+}  // namespace
+}  // namespace lockmere
