@@ -12,6 +12,10 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -24,6 +28,13 @@ constexpr char kMainWindowName[] = "lockmereMainWindow";
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef Q_OS_LINUX
+    // Before anything is decrypted: a crash must not write the process's memory to a core file.
+    // The module repeats this; here it also covers the toolkit's start.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
     QApplication application(argc, argv);
 
     QWidget window;

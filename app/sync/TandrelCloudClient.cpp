@@ -1,6 +1,7 @@
 #include "app/sync/TandrelCloudClient.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/model/Json.h"
 #include "app/platform/Platform.h"
 #include "app/platform/ProtectedStore.h"
 #include "app/sync/cloud/CloudConfig.h"
@@ -305,7 +306,12 @@ QString TandrelCloudClient::errorMessageFor(const HttpReply& reply, bool isAuthR
     };
     const QString text = reply.text();
     if (!text.isEmpty()) {
-        const auto data = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+        const std::string utf8 = text.toStdString();
+        nlohmann::ordered_json data;
+        try {
+            data = json::parse(utf8);
+        } catch (const JsonSyntaxError&) {
+        }
         if (data.is_object()) {
             const auto code = data.find("code");
             if (code != data.end() && code->is_string()) {

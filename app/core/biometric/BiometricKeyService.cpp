@@ -2,6 +2,7 @@
 
 #include "app/core/crypto/SecureRandom.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/model/Json.h"
 #include "app/core/time/Clock.h"
 #include "app/platform/Platform.h"
 #include "app/platform/ProtectedStore.h"
@@ -20,8 +21,6 @@ namespace lockmere {
 namespace {
 
 Q_LOGGING_CATEGORY(lcBiometric, "lockmere.biometric")
-
-using Json = nlohmann::ordered_json;
 
 const QString trueText = QStringLiteral("true");
 
@@ -85,7 +84,12 @@ QString encodeKey(const SecureBytes& key) {
 // The stored map, or none when it is not a JSON object whose values are all base64 texts.
 std::optional<BiometricKeyService::KeyMap> parseKeyMap(const QString& text) {
     QByteArray utf8 = text.toUtf8();
-    Json json = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, /*allow_exceptions=*/false);
+    Json json;
+    try {
+        json = lockmere::json::parse(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    } catch (const JsonSyntaxError&) {
+        json = Json();
+    }
     wipe(utf8);
     std::optional<BiometricKeyService::KeyMap> result;
     if (json.is_object()) {

@@ -1,6 +1,7 @@
 #include "app/core/crypto/KeyDerivation.h"
 
 #include "app/core/crypto/CryptoHelpers.h"
+#include "app/core/crypto/StackWipe.h"
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
 
@@ -53,6 +54,15 @@ void validate(const QString& password, const KdfParams& kdf) {
                 QStringLiteral(". Nur argon2id wird unterstützt."));
     if (password.isEmpty())
         invalid(QStringLiteral("Master-Passwort darf nicht leer sein."));
+    checkKdfParams(kdf);
+}
+
+}  // namespace
+
+void checkKdfParams(const KdfParams& kdf) {
+    if (kdf.algorithm != QLatin1String("argon2id"))
+        invalid(QStringLiteral("Nicht unterstützter KDF-Algorithmus: ") + kdf.algorithm +
+                QStringLiteral(". Nur argon2id wird unterstützt."));
     if (kdf.memory < kMinMemoryKiB)
         invalid(QStringLiteral("KDF-Memory zu niedrig: %1 KiB (Minimum: 16384 KiB).").arg(kdf.memory));
     if (kdf.iterations < 1)
@@ -62,7 +72,19 @@ void validate(const QString& password, const KdfParams& kdf) {
         invalid(QStringLiteral("KDF-Iterationen zu hoch: %1 (Maximum: %2).").arg(kdf.iterations).arg(kMaxUint32));
     if (kdf.parallelism < 1 || kdf.parallelism > kMaxParallelism)
         invalid(QStringLiteral("KDF-Parallelismus ungueltig: %1 (erlaubt: 1-16).").arg(kdf.parallelism));
+    if (kdf.memory > kMaxKdfMemoryKiB)
+        invalid(QStringLiteral("KDF-Memory zu hoch: %1 KiB (Maximum: %2 KiB).").arg(kdf.memory).arg(kMaxKdfMemoryKiB));
+    if (kdf.iterations > kMaxKdfIterations)
+        invalid(
+            QStringLiteral("KDF-Iterationen zu hoch: %1 (Maximum: %2).").arg(kdf.iterations).arg(kMaxKdfIterations));
+    if (kdf.memory * kdf.iterations > kMaxKdfWorkKiB)
+        invalid(QStringLiteral("KDF-Aufwand zu hoch: %1 KiB Speicher mal %2 Iterationen (Maximum: %3 KiB).")
+                    .arg(kdf.memory)
+                    .arg(kdf.iterations)
+                    .arg(kMaxKdfWorkKiB));
 }
+
+namespace {
 
 // Memory the machine can give one derivation: its physical memory, and no more than
 // libargon2's 32-bit memory argument can express.
@@ -112,6 +134,8 @@ QCoro::Task<SecureBytes> deriveOnWorkerThread(QVariantMap message) {
     promise->start();
     std::unique_ptr<QThread> thread(QThread::create([outcome, promise, message] {
         outcome->run(message);
+        // The system hands this stack to the next thread: no trace of the key may stay on it.
+        wipeStackBelow();
         promise->finish();
     }));
     thread->setObjectName(QStringLiteral("lockmere-kdf"));
@@ -128,8 +152,10 @@ QCoro::Task<SecureBytes> deriveOnThreadPool(QVariantMap message) {
     if (gFailThreadPool)
         throw std::runtime_error("thread pool disabled for testing");
     auto outcome = std::make_shared<Outcome>();
-    QFuture<void> done =
-        QtConcurrent::run(QThreadPool::globalInstance(), [outcome, message] { outcome->run(message); });
+    QFuture<void> done = QtConcurrent::run(QThreadPool::globalInstance(), [outcome, message] {
+        outcome->run(message);
+        wipeStackBelow();
+    });
     co_await done;
     co_return outcome->take();
 }

@@ -16,6 +16,18 @@ namespace lockmere {
 // KeyDerivationException: validation first (algorithm, empty password, memory, iterations,
 // parallelism), then salt decoding, the machine's memory and the computation itself.
 
+// Work a file may ask for. This program writes far smaller parameters; a file from elsewhere
+// (import, sync, restore, a shared vault) that asks for more would keep a core busy for hours
+// or take the machine's memory, and is refused before any work starts.
+inline constexpr qint64 kMaxKdfMemoryKiB = 4LL * 1024 * 1024;  // 4 GiB
+inline constexpr qint64 kMaxKdfIterations = 10'000;
+// Memory times passes, in KiB: about half a minute of Argon2 on one core.
+inline constexpr qint64 kMaxKdfWorkKiB = 32LL * 1024 * 1024;
+
+// The parameter checks of deriveKeyNow without a password: KeyDerivationException
+// (validationFailed) when `kdf` is outside the limits above or libargon2's range.
+void checkKdfParams(const KdfParams& kdf);
+
 // Computes on the calling thread.
 SecureBytes deriveKeyNow(const QString& password, const KdfParams& kdf);
 

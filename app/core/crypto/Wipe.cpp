@@ -21,8 +21,9 @@ void wipe(QString& text) noexcept {
 }
 
 void wipe(std::string& text) noexcept {
-    if (!text.empty())
-        OPENSSL_cleanse(text.data(), text.size());
+    // The whole buffer: a text that shrank keeps its former characters behind the end.
+    if (text.capacity() > 0)
+        OPENSSL_cleanse(text.data(), text.capacity());
     text.clear();
 }
 

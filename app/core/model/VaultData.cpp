@@ -1,6 +1,7 @@
 #include "app/core/model/VaultData.h"
 
 #include "app/core/crypto/Wipe.h"
+#include "app/core/model/JsonWipe.h"
 
 #include <algorithm>
 
@@ -52,15 +53,17 @@ VaultData VaultData::fromJson(const Json& j) {
 }
 
 QString VaultData::encode() const {
-    std::string text = json::dump(toJson());
+    json::WipedJson tree(toJson());
+    std::string text = json::dump(*tree);
     QString out = json::toQString(text);
     wipe(text);
     return out;
 }
 
-VaultData VaultData::decode(const QString& text) { return fromJson(json::parseObject(text)); }
+// The parsed tree holds every password of the vault: its texts are wiped before it is freed.
+VaultData VaultData::decode(const QString& text) { return fromJson(*json::WipedJson(json::parseObject(text))); }
 
-VaultData VaultData::decode(std::string_view utf8) { return fromJson(json::parseObject(utf8)); }
+VaultData VaultData::decode(std::string_view utf8) { return fromJson(*json::WipedJson(json::parseObject(utf8))); }
 
 QStringList VaultData::allTags() const {
     QStringList tags;

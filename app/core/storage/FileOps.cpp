@@ -59,9 +59,12 @@ void writeAll(int fd, const QByteArray& content, const QString& path) {
 
 // Writes a new file at `path` (which must not exist) and flushes it to the disk.
 void writeNewFile(const QString& path, const QByteArray& content) {
-    Fd fd(::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    // Only the owner may read what we write: vault files, the registry and plaintext exports.
+    Fd fd(::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0)
         throwIo("Cannot create", path, errno);
+    if (::fchmod(fd.get(), 0600) != 0)
+        throwIo("Cannot protect", path, errno);
     writeAll(fd.get(), content, path);
     if (::fsync(fd.get()) != 0)
         throwIo("Cannot flush", path, errno);
@@ -113,7 +116,27 @@ void copyFileReplacing(const QString& from, const QString& to) {
     writeNewFile(to, content);
 }
 
-QByteArray readFileBytes(const QString& path) {
+void snapshotFileReplacing(const QString& from, const QString& to) {
+    const QString tmp = to + QStringLiteral(".tmp");
+    clearEntry(tmp);
+    // A second name for the current file costs no copy; the next save renames a new file over
+    // `from`, so the snapshot keeps the old content. File systems without hard links get a copy.
+    if (::link(native(from).constData(), native(tmp).constData()) != 0) {
+        if (errno == ENOENT)
+            throwIo("Cannot link", from, errno);
+        writeNewFile(tmp, readFileBytes(from));
+    } else {
+        ::chmod(native(tmp).constData(), 0600);
+    }
+    if (::rename(native(tmp).constData(), native(to).constData()) != 0) {
+        const int error = errno;
+        ::unlink(native(tmp).constData());
+        throwIo("Cannot rename to", to, error);
+    }
+    syncFolderOf(to);
+}
+
+QByteArray readFileBytes(const QString& path, qint64 maxBytes) {
     Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         throwIo("Cannot open", path, errno);
@@ -122,6 +145,8 @@ QByteArray readFileBytes(const QString& path) {
         throwIo("Cannot read", path, errno);
     if (!S_ISREG(st.st_mode))
         throwIo("Cannot read", path, EISDIR);
+    if (maxBytes >= 0 && st.st_size > maxBytes)
+        throwIo("Cannot read", path, EFBIG);
     QByteArray content;
     char buffer[16384];
     for (;;) {
@@ -133,6 +158,8 @@ QByteArray readFileBytes(const QString& path) {
         }
         if (n == 0)
             break;
+        if (maxBytes >= 0 && content.size() + n > maxBytes)
+            throwIo("Cannot read", path, EFBIG);
         content.append(buffer, n);
     }
     return content;
@@ -158,6 +185,28 @@ void ensureFolder(const QString& folder) {
         return;
     if (!QDir().mkpath(folder))
         throwIo("Cannot create folder", folder, errno ? errno : EIO);
+}
+
+void ensurePrivateFolder(const QString& folder) {
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent != folder)
+        ensureFolder(parent);
+    if (::mkdir(native(folder).constData(), 0700) != 0 && errno != EEXIST)
+        throwIo("Cannot create folder", folder, errno);
+    struct stat st {};
+    if (::stat(native(folder).constData(), &st) != 0)
+        throwIo("Cannot create folder", folder, errno);
+    if (!S_ISDIR(st.st_mode))
+        throwIo("Cannot create folder", folder, ENOTDIR);
+    // Folders left open by earlier versions are narrowed; one that is not ours stays as it is.
+    if ((st.st_mode & 0077) != 0 && st.st_uid == ::getuid())
+        ::chmod(native(folder).constData(), st.st_mode & 0700);
+}
+
+void narrowToOwner(const QString& path) {
+    struct stat st {};
+    if (::stat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0077) != 0)
+        ::chmod(native(path).constData(), 0600);
 }
 
 }  // namespace lockmere

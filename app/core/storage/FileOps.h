@@ -17,8 +17,13 @@ void writeFileReplacing(const QString& path, const QByteArray& content);
 // Writes a copy of `from` to `to`, replacing `to`, flushed to the disk.
 void copyFileReplacing(const QString& from, const QString& to);
 
-// The whole content of a regular file.
-QByteArray readFileBytes(const QString& path);
+// Makes `to` a snapshot of `from` atomically: a hard link (or, where the file system has none, a
+// copy) under `<to>.tmp` renamed over `to`. `to` is always either the old or the new snapshot.
+void snapshotFileReplacing(const QString& from, const QString& to);
+
+// The whole content of a regular file. With `maxBytes` >= 0 a longer file fails (EFBIG) before
+// it is read.
+QByteArray readFileBytes(const QString& path, qint64 maxBytes = -1);
 
 // True when `path` exists and is a regular file (or a link to one).
 bool regularFileExists(const QString& path);
@@ -31,5 +36,11 @@ void renameReplacing(const QString& from, const QString& to);
 
 // Creates a folder with any missing parents.
 void ensureFolder(const QString& folder);
+
+// As ensureFolder, and the folder itself is only the owner's (0700; an existing one is narrowed).
+void ensurePrivateFolder(const QString& folder);
+
+// Takes group and other rights off an existing regular file (0600); anything else is left.
+void narrowToOwner(const QString& path);
 
 }  // namespace lockmere

@@ -15,9 +15,9 @@ namespace {
 
 void writeEnvelopeText(const QString& path, const QString& text, bool keepBackup) {
     try {
-        ensureFolder(QFileInfo(path).absolutePath());
+        ensurePrivateFolder(QFileInfo(path).absolutePath());
         if (keepBackup && regularFileExists(path))
-            copyFileReplacing(path, path + QLatin1String(kBackupSuffix));
+            snapshotFileReplacing(path, path + QLatin1String(kBackupSuffix));
         writeFileReplacing(path, text.toUtf8());
     } catch (const std::exception& e) {
         throw LocalStorageException(QStringLiteral("Fehler beim Speichern der Tresor-Datei: ") + errorText(e));
@@ -35,7 +35,7 @@ LocalStorageException malformed(const QString& reason) {
 VaultFile readEnvelope(const QString& path) {
     QByteArray bytes;
     try {
-        bytes = readFileBytes(path);
+        bytes = readFileBytes(path, kMaxVaultFileBytes);
     } catch (const std::exception& e) {
         throw readFailure(e);
     }
@@ -82,5 +82,20 @@ void deleteVaultFiles(const QString& path) {
 }
 
 bool vaultFileExists(const QString& path) { return QFileInfo::exists(path); }
+
+void replaceBackupWithCurrent(const QString& path) {
+    const QString backup = path + QLatin1String(kBackupSuffix);
+    try {
+        if (regularFileExists(path))
+            snapshotFileReplacing(path, backup);
+        else
+            removeFileIfExists(backup);
+    } catch (const std::exception&) {
+        try {
+            removeFileIfExists(backup);
+        } catch (const std::exception&) {
+        }
+    }
+}
 
 }  // namespace lockmere

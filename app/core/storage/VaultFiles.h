@@ -13,7 +13,7 @@ namespace lockmere {
 // the old or the new version. The calls are plain file I/O on the calling (event-loop) thread
 // and never wait for anything else, so they are ordinary functions rather than coroutines.
 
-// Copies an existing file to `<path>.backup`, then writes the envelope. LocalStorageException
+// Makes the existing file the new `<path>.backup` (atomically), then writes the envelope. LocalStorageException
 // "Fehler beim Speichern der Tresor-Datei: " + the error's text.
 void writeVaultFile(const QString& path, const VaultFile& file);
 
@@ -31,5 +31,13 @@ std::optional<VaultFile> readVaultFile(const QString& path);
 void deleteVaultFiles(const QString& path);
 
 bool vaultFileExists(const QString& path);
+
+// After the key slots changed (a new master password): the `.backup` becomes the file as it is
+// now, so that no file on disk keeps the old slot. A backup that cannot be replaced is removed.
+void replaceBackupWithCurrent(const QString& path);
+
+// The largest envelope read: far above any real vault, small enough that a hostile file cannot
+// take the machine's memory.
+inline constexpr qint64 kMaxVaultFileBytes = 256LL * 1024 * 1024;
 
 }  // namespace lockmere

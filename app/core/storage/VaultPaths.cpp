@@ -36,7 +36,7 @@ QString vaultBaseDirectory() {
             documents = QDir::homePath() + QStringLiteral("/Documents");
         folder = documents + QStringLiteral("/Lockmere");
     }
-    ensureFolder(folder);
+    ensurePrivateFolder(folder);
     return folder;
 }
 

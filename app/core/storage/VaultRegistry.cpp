@@ -11,12 +11,33 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <map>
 
 namespace lockmere {
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcRegistry, "lockmere.storage")
+
+// The rows as last read, by id. A record that still says the same is written back in its read
+// form: the record keeps `createdAt` only to the millisecond, and a newer version's keys would
+// be lost otherwise.
+std::map<QString, Json>& rowsAsRead() {
+    static std::map<QString, Json> rows;
+    return rows;
+}
+
+Json rowToWrite(const VaultRecord& record) {
+    const auto it = rowsAsRead().find(record.id);
+    if (it != rowsAsRead().end()) {
+        try {
+            if (VaultRecord::fromJson(it->second) == record)
+                return it->second;
+        } catch (const std::exception&) {
+        }
+    }
+    return record.toJson();
+}
 
 QList<VaultRecord> parseRegistry(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -28,11 +49,16 @@ QList<VaultRecord> parseRegistry(const QByteArray& bytes) {
     if (const Json* vaults = json::optArray(root, "vaults")) {
         for (const Json& item : *vaults)
             records.append(VaultRecord::fromJson(json::asObject(item, "vaults[]")));
+        for (qsizetype i = 0; i < records.size(); ++i)
+            rowsAsRead()[records[i].id] = (*vaults)[static_cast<std::size_t>(i)];
     }
     return records;
 }
 
-QList<VaultRecord> readRegistry(const QString& path) { return parseRegistry(readFileBytes(path)); }
+// Ten rows take a few KiB; a larger file is not ours.
+constexpr qint64 kMaxRegistryBytes = 1024 * 1024;
+
+QList<VaultRecord> readRegistry(const QString& path) { return parseRegistry(readFileBytes(path, kMaxRegistryBytes)); }
 
 bool exists(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
 
@@ -60,7 +86,7 @@ void writeRegistry(const QString& folder, const QList<VaultRecord>& records) {
     keepUnreadableRegistryAside(path);
     Json vaults = Json::array();
     for (const VaultRecord& record : records)
-        vaults.push_back(record.toJson());
+        vaults.push_back(rowToWrite(record));
     Json root = Json::object();
     root["vaults"] = std::move(vaults);
     const std::string text = json::dump(root);

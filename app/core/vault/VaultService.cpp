@@ -3,6 +3,7 @@
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/model/Uuid.h"
+#include "app/core/storage/TemporaryFiles.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
@@ -53,6 +54,8 @@ void VaultService::setVaultError(const QString& text) {
 
 QCoro::Task<void> VaultService::initialize() {
     QPointer<VaultService> self(this);
+    // A process that died mid-write may have left plaintext (an export) or a half-written file.
+    removeLeftoverTemporaryFiles();
     QList<VaultRecord> loaded = co_await VaultRegistry::load();
     if (!self)
         co_return;

@@ -166,6 +166,8 @@ QCoro::Task<void> VaultService::changeMasterPassword(QString currentPassword, QS
             }
         }
         save();
+        if (path_)
+            replaceBackupWithCurrent(*path_);
     } catch (...) {
         // The file on disk still opens with the old password: so must the held key and slot.
         zeroFillAndDrop(masterKey_);
@@ -331,6 +333,7 @@ QCoro::Task<int> VaultService::resetPasswordWithRecoveryCode(QString code, QStri
             current->setWrappedKey(wrapped);
         }
         writeVaultFile(filePath, *current);
+        replaceBackupWithCurrent(filePath);
         takeOverRecoveryBlock(filePath, *current);
         ++count;
     }

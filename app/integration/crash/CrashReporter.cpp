@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/model/Json.h"
 #include "app/integration/crash/BreadcrumbNavigatorObserver.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
@@ -254,7 +255,7 @@ void CrashReporter::loadQueue() {
     if (!stored || stored->isEmpty())
         return;
     try {
-        const nlohmann::ordered_json list = nlohmann::ordered_json::parse(stored->toStdString());
+        const nlohmann::ordered_json list = json::parse(stored->toStdString());
         if (!list.is_array())
             throw std::invalid_argument("crash report queue is not a list");
         for (const auto& element : list) {

@@ -1,6 +1,9 @@
 #include "app/integration/export/VaultExport.h"
 
+#include "app/core/crypto/Wipe.h"
 #include "app/core/storage/FileOps.h"
+#include "app/core/storage/TemporaryFiles.h"
+#include "app/core/storage/VaultPaths.h"
 #include "app/core/vault/VaultService.h"
 #include "app/integration/export/BitwardenCsv.h"
 #include "app/integration/export/MultiVaultExport.h"
@@ -44,7 +47,21 @@ QString withSuffix(const QString& path, const QString& suffix) {
 
 // Replaces the file at `path` through `<path>.tmp` and a rename: an interrupted write never
 // leaves a truncated export (or a half-overwritten earlier one) behind.
-void writeExport(const QString& path, const QString& text) { writeFileReplacing(path, text.toUtf8()); }
+// The temporary file is noted first, so that a start after a crash in between removes it.
+void writeExport(const QString& path, const QString& text) {
+    const QString tmp = path + QLatin1String(kTmpSuffix);
+    noteTemporaryFile(tmp);
+    QByteArray utf8 = text.toUtf8();
+    try {
+        writeFileReplacing(path, utf8);
+    } catch (...) {
+        wipe(utf8);
+        forgetTemporaryFile(tmp);
+        throw;
+    }
+    wipe(utf8);
+    forgetTemporaryFile(tmp);
+}
 
 QCoro::Task<bool> ask(QWidget* parent, char16_t glyph, const QString& title, const QString& text, const QString& no,
                       const QString& yes) {

@@ -18,7 +18,7 @@ QString jsonText(const Json* value) {
 
 std::optional<QList<CustomField>> fromJsonList(const QString& text) {
     try {
-        const Json parsed = Json::parse(json::toStd(text));
+        const Json parsed = json::parse(json::toStd(text));
         if (!parsed.is_array())
             return std::nullopt;
         QList<CustomField> fields;

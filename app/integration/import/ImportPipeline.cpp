@@ -1,6 +1,7 @@
 #include "app/integration/import/ImportPipeline.h"
 
 #include "app/core/crypto/CryptoHelpers.h"
+#include "app/core/crypto/KeyDerivation.h"
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/model/Uuid.h"
@@ -9,11 +10,18 @@
 #include "app/core/vault/VaultService.h"
 #include "app/integration/import/CsvEntryParser.h"
 #include "app/integration/import/ImportFileText.h"
+#include "app/integration/import/ImportLimits.h"
 #include "app/integration/import/KdbxImport.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QSet>
+#include <QtConcurrent>
+
+#include <qcorofuture.h>
+
+#include <exception>
 
 namespace lockmere {
 
@@ -49,6 +57,28 @@ void giveCollidingEntriesFreshIds(QList<VaultEntry>& entries, const VaultService
             entry.id = newUuidV4();
         taken.insert(entry.id);
     }
+}
+
+// Reads and parses a vault file on the thread pool: a large or hostile file must not freeze the
+// window. The reader's exceptions reach the caller unchanged.
+QCoro::Task<std::optional<VaultFile>> readVaultFileAside(QString path) {
+    struct Outcome {
+        std::optional<VaultFile> file;
+        std::exception_ptr error;
+    };
+    QFuture<Outcome> reading = QtConcurrent::run([path] {
+        Outcome outcome;
+        try {
+            outcome.file = readVaultFile(path);
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+    Outcome outcome = co_await reading;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(outcome.file);
 }
 
 }  // namespace
@@ -184,6 +214,11 @@ QCoro::Task<void> ImportPipeline::_importCsv(Self self, QPointer<VaultService> v
                                "gewählte Quellformat nicht mit der Datei überein."));
         co_return;
     }
+    if (const std::optional<QString> problem = importLimitProblem(entries)) {
+        if (self)
+            self->finish(problem);
+        co_return;
+    }
     QCoro::Task<int> adding = addEntries(vault, std::move(entries));
     const int count = co_await std::move(adding);
     if (self)
@@ -233,6 +268,11 @@ QCoro::Task<void> ImportPipeline::_importKdbx(Self self, QPointer<VaultService> 
             self->finish(QStringLiteral("Keine gültigen Einträge in der KDBX-Datei gefunden."));
         co_return;
     }
+    if (const std::optional<QString> problem = importLimitProblem(entries)) {
+        if (self)
+            self->finish(problem);
+        co_return;
+    }
     QCoro::Task<int> adding = addEntries(vault, std::move(entries));
     const int count = co_await std::move(adding);
     if (self)
@@ -242,7 +282,8 @@ QCoro::Task<void> ImportPipeline::_importKdbx(Self self, QPointer<VaultService> 
 QCoro::Task<void> ImportPipeline::_importVaultFile(Self self, QPointer<VaultService> vault, QString path) {
     std::optional<QString> failure;
     try {
-        const std::optional<VaultFile> file = readVaultFile(path);
+        QCoro::Task<std::optional<VaultFile>> reading = readVaultFileAside(path);
+        const std::optional<VaultFile> file = co_await std::move(reading);
         if (!self)
             co_return;
         if (!file) {
@@ -253,6 +294,8 @@ QCoro::Task<void> ImportPipeline::_importVaultFile(Self self, QPointer<VaultServ
             self->finish(QStringLiteral("Tresor-Datei enthält keine Schlüssel-Parameter (KDF)."));
             co_return;
         }
+        // A file from elsewhere may ask for years of key derivation: refused before the prompt.
+        checkKdfParams(*file->kdf);
 
         const PasswordPrompt prompt = self->vaultFilePrompt_ ? self->vaultFilePrompt_ : PasswordPrompt(cancelledPrompt);
         const KeyDeriver deriver = self->deriver_;
@@ -283,6 +326,11 @@ QCoro::Task<void> ImportPipeline::_importVaultFile(Self self, QPointer<VaultServ
         if (data.entries.isEmpty()) {
             if (self)
                 self->finish(QStringLiteral("Der importierte Tresor enthält keine Einträge."));
+            co_return;
+        }
+        if (const std::optional<QString> problem = importLimitProblem(data.entries)) {
+            if (self)
+                self->finish(problem);
             co_return;
         }
         giveCollidingEntriesFreshIds(data.entries, vault);

@@ -1,5 +1,8 @@
 #include "app/sync/cloud/HttpReply.h"
 
+#include "app/core/model/Json.h"
+#include "app/core/model/JsonLimits.h"
+
 #include <QStringDecoder>
 
 namespace lockmere {
@@ -36,6 +39,15 @@ QString HttpReply::text() const {
     return decoder.decode(body);
 }
 
-nlohmann::ordered_json HttpReply::json() const { return nlohmann::ordered_json::parse(text().toStdString()); }
+nlohmann::ordered_json HttpReply::json() const {
+    const std::string utf8 = text().toStdString();
+    try {
+        json::checkLimits(utf8);
+    } catch (const JsonSyntaxError& e) {
+        // Callers tell malformed bodies apart by this type.
+        throw nlohmann::ordered_json::parse_error::create(101, 0, e.what(), nullptr);
+    }
+    return nlohmann::ordered_json::parse(utf8);
+}
 
 }  // namespace lockmere

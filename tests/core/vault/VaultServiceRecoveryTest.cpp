@@ -326,3 +326,24 @@ TEST_F(VaultServiceRecovery, AFailedSaveAfterAPasswordChangeKeepsTheOldPasswordI
     EXPECT_TRUE(opensWith(fileOnDisk("default"), "geheim"));
     EXPECT_FALSE(opensWith(fileOnDisk("default"), "neues"));
 }
+
+namespace lockmere {
+
+TEST_F(VaultServiceRecovery, NoBackupKeepsTheOldPasswordAfterAChangeOrAReset) {
+    unlockThree();
+    runTask(service->addEntry(VaultEntry::create({.title = "A2"})));  // a backup under "geheim"
+    const QString backup = vaultFilePath("default") + ".backup";
+    ASSERT_TRUE(opensWith(*readVaultFile(backup), "geheim"));
+
+    runTask(service->changeMasterPassword("geheim", "neues"));
+    EXPECT_TRUE(opensWith(*readVaultFile(backup), "neues"));
+    EXPECT_FALSE(opensWith(*readVaultFile(backup), "geheim"));
+
+    // The reset with the recovery code replaces the backup as well.
+    const QString code = runTask(service->enableRecovery("neues", std::nullopt));
+    EXPECT_EQ(resetOnNewService(code, "drittes"), 1);
+    EXPECT_TRUE(opensWith(*readVaultFile(backup), "drittes"));
+    EXPECT_FALSE(opensWith(*readVaultFile(backup), "neues"));
+}
+
+}  // namespace lockmere

@@ -1,4 +1,5 @@
 #include "app/core/storage/VaultFiles.h"
+#include "app/integration/import/ImportLimits.h"
 #include "app/integration/import/ImportPipeline.h"
 #include "tests/integration/import/ImportFixture.h"
 #include "tests/integration/import/KdbxTestWriter.h"
@@ -248,6 +249,54 @@ TEST_F(ImportPipelineTest, ClosingDuringThePasswordDialogAddsNothing) {
     runTask(raw->_runImport());
     processEventsFor(20);
     EXPECT_EQ(vaultTitles(), QStringList{QStringLiteral("Vorhanden")});
+}
+
+}  // namespace
+}  // namespace lockmere
+
+namespace lockmere {
+namespace {
+
+// Reproducers: a vault file asking for 2^32-1 passes (years of work) and a deeply nested one
+// (a crash) are refused before the password is asked; entries beyond the caps are refused whole.
+TEST_F(ImportPipelineTest, HostileFilesAreRefusedWithAMessageAndAddNothing) {
+    int asked = 0;
+    pipeline->setVaultFilePasswordPrompt(answering(QStringLiteral("x"), &asked));
+    VaultFile slow = personalFile(QStringLiteral("p"), dataWithTitles({QStringLiteral("P")}));
+    slow.kdf->iterations = 4294967295;
+    EXPECT_EQ(
+        import(ImportFormat::vaultFile, writeFile(QStringLiteral("slow.lockmere"), slow.serialize().toUtf8())),
+        QStringLiteral("Schlüsselableitung fehlgeschlagen: KDF-Iterationen zu hoch: 4294967295 (Maximum: 10000)."));
+    const QByteArray nested = "{\"version\":1,\"encryption\":" + QByteArray(200000, '[') + "}";
+    EXPECT_EQ(import(ImportFormat::vaultFile, writeFile(QStringLiteral("deep.lockmere"), nested)),
+              QStringLiteral("Vault-Import fehlgeschlagen."));
+    EXPECT_EQ(asked, 0);
+
+    // A Bitwarden row whose "fields" cell nests 100,000 lists crashed the import.
+    const QByteArray deepFields = "name,fields,login_password\nX,\"" + QByteArray(100000, '[') + "\",pw\n";
+    EXPECT_EQ(import(ImportFormat::bitwarden, writeFile(QStringLiteral("deep.csv"), deepFields)), std::nullopt);
+    EXPECT_EQ(vaultTitles(), (QStringList{QStringLiteral("Vorhanden"), QStringLiteral("X")}));
+
+    const QByteArray hugeNote = "name,notes\nY,\"" + QByteArray(kMaxImportFieldCharacters + 1, 'n') + "\"\n";
+    EXPECT_EQ(import(ImportFormat::bitwarden, writeFile(QStringLiteral("huge.csv"), hugeNote)),
+              QStringLiteral("Import zu groß: Ein Feld hat 1000001 Zeichen (höchstens 1000000). Es wurde nichts "
+                             "importiert."));
+    EXPECT_EQ(vaultTitles().size(), 2);
+}
+
+TEST(ImportLimits, EntriesFieldsAndTotalAreCapped) {
+    const auto entry = [](const QString& notes) {
+        return VaultEntry::create({.title = QStringLiteral("T"), .notes = notes});
+    };
+    EXPECT_EQ(importLimitProblem({entry(QString(kMaxImportFieldCharacters, 'a'))}), std::nullopt);
+    EXPECT_TRUE(importLimitProblem({entry(QString(kMaxImportFieldCharacters + 1, 'a'))}).has_value());
+    QList<VaultEntry> many(kMaxImportEntries + 1, entry(QString()));
+    EXPECT_EQ(
+        *importLimitProblem(many),
+        QStringLiteral("Import zu groß: 50001 Einträge (höchstens 50000 pro Import). Es wurde nichts importiert."));
+    QList<VaultEntry> large(40, entry(QString(kMaxImportFieldCharacters, 'a')));
+    EXPECT_EQ(*importLimitProblem(large), QStringLiteral("Import zu groß: Die Einträge haben zusammen mehr als 33 "
+                                                         "Millionen Zeichen. Es wurde nichts importiert."));
 }
 
 }  // namespace
