@@ -7,6 +7,7 @@
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
+#include "app/core/vault/EntrySecrets.h"
 #include "app/core/vault/VaultLog.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
@@ -143,6 +144,7 @@ void VaultService::zeroFillAndDrop(std::optional<SecureBytes>& key) {
 }
 
 void VaultService::wipeSession(VaultSession& session) {
+    wipeEntrySecrets(session.data);
     zeroFillAndDrop(session.masterKey);
     zeroFillAndDrop(session.vaultKey);
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/vault/EntrySecrets.h"
 #include "app/core/vault/VaultLog.h"
 #include "app/core/vault/VaultService.h"
 #include "app/integration/autofill/AutofillService.h"
@@ -43,6 +44,8 @@ void VaultService::lockCurrentVault() {
         if (auto parked = sessions_.take(currentRecord_->id))
             wipeSession(*parked);
     }
+    if (data_)
+        wipeEntrySecrets(*data_);
     data_.reset();
     file_.reset();
     wipeCurrentKeys();
