@@ -64,7 +64,12 @@ OtpTab::OtpTab(CurrentVaultSource& vault, QWidget* parent)
     emptyLayout->addStretch(2);
     stack_->addWidget(empty_);
 
-    view_ = new QListView(stack_);
+    // The list sits a little below the app bar, as the cards of other tabs do.
+    auto* listBox = new QWidget(stack_);
+    auto* listLayout = new QVBoxLayout(listBox);
+    listLayout->setContentsMargins(0, 8, 0, 8);
+    view_ = new QListView(listBox);
+    listLayout->addWidget(view_);
     view_->setObjectName(QStringLiteral("otpList"));
     view_->setModel(model_);
     view_->setItemDelegate(new OtpTileDelegate(view_));
@@ -76,12 +81,13 @@ OtpTab::OtpTab(CurrentVaultSource& vault, QWidget* parent)
     view_->setUniformItemSizes(true);
     view_->setMouseTracking(true);
     view_->setCursor(Qt::PointingHandCursor);
+    // Focus (and its outline) only by keyboard, as a card that is clicked to copy.
+    view_->setFocusPolicy(Qt::TabFocus);
     view_->viewport()->setAutoFillBackground(false);
-    view_->setViewportMargins(0, 8, 0, 12);
     view_->verticalScrollBar()->setSingleStep(24);
     view_->installEventFilter(this);
     connect(view_, &QListView::clicked, this, [this](const QModelIndex& index) { copyRow(index.row()); });
-    stack_->addWidget(view_);
+    stack_->addWidget(listBox);
     setBody(stack_);
 
     if (const VaultData* data = vault.data())
