@@ -1,6 +1,7 @@
 #include "app/sync/SyncFailureText.h"
 
 #include "app/core/errors/FormatException.h"
+#include "app/core/model/Json.h"
 #include "app/sync/cloud/TransportErrors.h"
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,12 @@ QString syncFailureText(std::exception_ptr failure) {
     } catch (const nlohmann::json::parse_error&) {
         return QStringLiteral("Ungültige Antwort vom Server.");
     } catch (const FormatException&) {
+        return QStringLiteral("Ungültige Antwort vom Server.");
+    } catch (const JsonSyntaxError&) {
+        return QStringLiteral("Ungültige Antwort vom Server.");
+    } catch (const JsonShapeError&) {
+        return QStringLiteral("Ungültige Antwort vom Server.");
+    } catch (const nlohmann::json::type_error&) {
         return QStringLiteral("Ungültige Antwort vom Server.");
     } catch (const TransportException&) {
         return QStringLiteral("Keine Internetverbindung oder Server nicht erreichbar. Bitte später erneut versuchen.");
