@@ -72,9 +72,14 @@ struct SyncRig {
     }
     ~SyncRig() { CloudConfig::setCurrent(std::nullopt); }
 
-    SyncResult run(const QString& text) {
-        const SyncMeta meta = VaultFile::parse(text).sync;
-        return QCoro::waitFor(sync.syncWithProvider(text, meta, QStringLiteral("default"), std::nullopt));
+    SyncAction run(const QString& text) {
+        auto once = [](SyncService& service, QString fileText) -> QCoro::Task<SyncAction> {
+            const SyncMeta meta = VaultFile::parse(fileText).sync;
+            const SyncResult result =
+                co_await service.syncWithProvider(fileText, meta, QStringLiteral("default"), std::nullopt);
+            co_return result.action();
+        };
+        return QCoro::waitFor(once(sync, text));
     }
 
     standin::TestCertificate identity = standin::TestCertificate::make(QStringLiteral("bench"));
@@ -92,7 +97,7 @@ void BM_SyncRunUpload10kEntries(benchmark::State& state) {
         for (auto& files : rig.backend.state().vaults)
             files.clear();
         state.ResumeTiming();
-        if (rig.run(text).action() != SyncAction::pushedLocal)
+        if (rig.run(text) != SyncAction::pushedLocal)
             state.SkipWithError("no upload");
     }
     state.counters["file_MB"] = text.toUtf8().size() / 1e6;
@@ -105,7 +110,7 @@ void BM_SyncRunDownload10kEntries(benchmark::State& state) {
     rig.run(remote);  // the remote copy, newer than the local one below
     const QString local = largeVaultText(1000);
     for (auto _ : state) {
-        if (rig.run(local).action() != SyncAction::pulledRemote)
+        if (rig.run(local) != SyncAction::pulledRemote)
             state.SkipWithError("no download");
     }
     state.counters["file_MB"] = remote.toUtf8().size() / 1e6;

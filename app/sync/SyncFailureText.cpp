@@ -21,8 +21,7 @@ QString syncFailureText(std::exception_ptr failure) {
         return QStringLiteral("Ungültige Antwort vom Server.");
     } catch (const JsonShapeError&) {
         return QStringLiteral("Ungültige Antwort vom Server.");
-    } catch (const nlohmann::json::type_error&) {
-        return QStringLiteral("Ungültige Antwort vom Server.");
+
     } catch (const TransportException&) {
         return QStringLiteral("Keine Internetverbindung oder Server nicht erreichbar. Bitte später erneut versuchen.");
     } catch (...) {
