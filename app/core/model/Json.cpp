@@ -2,6 +2,7 @@
 
 #include "app/core/crypto/Wipe.h"
 #include "app/core/model/JsonLimits.h"
+#include "app/core/model/JsonTreeBuilder.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -122,11 +123,13 @@ void checkLimits(std::string_view utf8) {
 
 Json parse(std::string_view utf8) {
     checkLimits(utf8);
+    JsonTreeBuilder builder;
     try {
-        return Json::parse(utf8.begin(), utf8.end());
+        Json::sax_parse(utf8.begin(), utf8.end(), &builder);
     } catch (const Json::parse_error& e) {
         throw JsonSyntaxError(std::string("Ungültiges JSON: ") + e.what());
     }
+    return builder.take();
 }
 
 Json parse(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "app/core/crypto/Wipe.h"
 #include "app/core/model/JsonWipe.h"
+#include "app/core/model/VaultText.h"
 
 #include <algorithm>
 
@@ -53,11 +54,8 @@ VaultData VaultData::fromJson(const Json& j) {
 }
 
 QString VaultData::encode() const {
-    json::WipedJson tree(toJson());
-    std::string text = json::dump(*tree);
-    QString out = json::toQString(text);
-    wipe(text);
-    return out;
+    const SecureBytes utf8 = encodePayloadUtf8(*this);
+    return json::toQString(std::string_view(utf8.chars(), utf8.size()));
 }
 
 // The parsed tree holds every password of the vault: its texts are wiped before it is freed.
