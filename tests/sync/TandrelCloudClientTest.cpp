@@ -132,12 +132,17 @@ TEST_F(TandrelCloudClientTest, CallsThroughTheNetworkRetryAsTheirMethodAllows) {
     server->on("GET", "/api/slow", [](const Request&) { return Response::json(200, {}, 2000); });
     server->on("DELETE", "/api/slow", [](const Request&) { return Response::json(200, {}, 2000); });
     client->setRequestTimeLimit(std::chrono::milliseconds(150));
+    // Attempts are counted by the client's retry waits: on a loaded machine an attempt can time
+    // out before its request has even reached the stand-in.
+    waits.clear();
     EXPECT_THROW(runTask(client->apiPost(QStringLiteral("/slow"), {{"a", 1}})), RequestTimeoutException);
-    EXPECT_EQ(server->count("POST", "/api/slow"), 1);
+    EXPECT_TRUE(waits.empty());
+    EXPECT_LE(server->count("POST", "/api/slow"), 1);
     EXPECT_THROW(runTask(client->apiGet(QStringLiteral("/slow"))), RequestTimeoutException);
-    EXPECT_EQ(server->count("GET", "/api/slow"), 3);
+    EXPECT_EQ(waits.size(), 2u);
+    waits.clear();
     EXPECT_THROW(runTask(client->apiDelete(QStringLiteral("/slow"))), RequestTimeoutException);
-    EXPECT_EQ(server->count("DELETE", "/api/slow"), 3);
+    EXPECT_EQ(waits.size(), 2u);
 
     CloudConfig refused = config;
     refused.backendPort = closedPort();

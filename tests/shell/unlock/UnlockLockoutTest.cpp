@@ -24,20 +24,22 @@ TEST_F(UnlockLockoutTest, FourFailuresCountWithoutLockoutTheFifthLocksThirtySeco
     EXPECT_EQ(store->values.value(UnlockLockout::failedAttemptsKey()), "4");
     EXPECT_FALSE(store->values.contains(UnlockLockout::lockoutUntilKey()));
 
-    lockout.recordFailure();
-    processEventsFor(5);
-    ASSERT_TRUE(lockout.isLockedOut());
-    EXPECT_EQ(lockout.remainingSeconds(), 30);
-    EXPECT_EQ(store->values.value(UnlockLockout::failedAttemptsKey()), "5");
-    EXPECT_EQ(store->values.value(UnlockLockout::lockoutUntilKey()), iso(nowMs + 30'000));
-
-    // The countdown goes 30, 29, ... 1 and ends; the count stays.
+    // The countdown goes 30, 29, ... 1 and ends; the count stays. Watched from the failure on,
+    // so a tick that comes while the store is written is seen too.
     QList<int> seen;
     QObject::connect(&lockout, &UnlockLockout::changed, [&] {
         if (lockout.remainingSeconds())
             seen.append(*lockout.remainingSeconds());
     });
+    lockout.recordFailure();
+    ASSERT_TRUE(lockout.isLockedOut());
+    EXPECT_EQ(lockout.remainingSeconds(), 30);
+    processEventsFor(5);
+    EXPECT_EQ(store->values.value(UnlockLockout::failedAttemptsKey()), "5");
+    EXPECT_EQ(store->values.value(UnlockLockout::lockoutUntilKey()), iso(nowMs + 30'000));
+
     ASSERT_TRUE(waitUntil([&] { return !lockout.isLockedOut(); }));
+    seen.removeAll(30);
     EXPECT_EQ(seen.first(), 29);
     EXPECT_EQ(seen.last(), 1);
     EXPECT_EQ(seen.size(), 29);
@@ -46,8 +48,8 @@ TEST_F(UnlockLockoutTest, FourFailuresCountWithoutLockoutTheFifthLocksThirtySeco
     EXPECT_EQ(store->values.value(UnlockLockout::failedAttemptsKey()), "5");
 
     lockout.recordFailure();
-    processEventsFor(5);
     EXPECT_EQ(lockout.remainingSeconds(), 60);
+    processEventsFor(5);
     EXPECT_EQ(store->values.value(UnlockLockout::lockoutUntilKey()), iso(nowMs + 60'000));
 }
 
