@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/vault/FirmVaultCreator.h"
 #include "app/core/vault/VaultService.h"
 #include "app/sync/SyncBackend.h"
 #include "app/sync/SyncProvider.h"
@@ -18,8 +19,9 @@
 namespace lockmere {
 
 // The one sync service: the active provider and its backend, and the debounce that turns a
-// burst of saves into one sync of the current vault.
-class SyncService : public QObject {
+// burst of saves into one sync of the current vault. Company vaults live in the own cloud, so
+// the vault service creates them through this service.
+class SyncService : public QObject, public FirmVaultCreator {
     Q_OBJECT
 public:
     static constexpr int syncDebounceMs = 2000;
@@ -37,6 +39,9 @@ public:
 
     // The own cloud's client, created on first use (not signed in).
     TandrelCloudClient& cloudClient();
+
+    // Needs a signed-in own-cloud client; company vaults are not available in this version yet.
+    QCoro::Task<VaultRecord> createFirmVault(VaultService& vault, QString name) override;
 
     // Sign-in and registration at the own cloud. On success the own cloud becomes the active
     // provider; on failure the error text is set and the error is rethrown unchanged.
@@ -85,7 +90,7 @@ private:
     std::optional<QString> errorText_;
 };
 
-// Start-up link: the vault service's on-saved callback becomes the sync debounce, and the sync
+// Start-up link: every save of the vault service restarts the sync debounce, and the sync
 // service keeps the vault service.
 void linkSyncAndVault(SyncService& sync, VaultService& vault);
 
