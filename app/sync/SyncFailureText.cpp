@@ -1,7 +1,7 @@
 #include "app/sync/SyncFailureText.h"
 
 #include "app/core/errors/FormatException.h"
-#include "app/sync/cloud/TransportErrors.h"
+#include "app/platform/network/TransportErrors.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "app/core/errors/Exceptions.h"
+#include "app/platform/network/PinnedHttpClient.h"
+#include "app/platform/network/TransportErrors.h"
 #include "app/sync/SyncFailureText.h"
-#include "app/sync/cloud/PinnedHttpClient.h"
-#include "app/sync/cloud/TransportErrors.h"
 #include "tests/sync/CloudTestSupport.h"
 
 #include <gtest/gtest.h>

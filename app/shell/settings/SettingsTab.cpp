@@ -16,6 +16,7 @@
 #include "app/shell/vaults/VaultOperations.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/dialogs/BottomSheet.h"
+#include "app/ui/dialogs/OptionSheetRow.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/navigation/Navigator.h"
 #include "app/ui/navigation/PlaceholderScreen.h"

@@ -7,10 +7,10 @@
 #include "app/integration/crash/CrashReporter.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/frame/VaultApp.h"
-#include "app/shell/review/ReviewPromptService.h"
 #include "app/shell/startup/HostWindow.h"
 #include "app/sync/SyncService.h"
 #include "app/ui/navigation/FrameworkErrors.h"
+#include "app/ui/review/ReviewPromptService.h"
 #include "app/ui/theme/ThemeController.h"
 
 #include <QApplication>

@@ -1,7 +1,6 @@
 #include "app/integration/import/screen/ImportScreen.h"
 
 #include "app/core/async/Detached.h"
-#include "app/entries/detail/ElidedLabel.h"
 #include "app/integration/import/ImportPipeline.h"
 #include "app/integration/import/screen/ImportGlyphs.h"
 #include "app/integration/import/screen/ImportSourceInfo.h"
@@ -12,6 +11,7 @@
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ElidedLabel.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/ProgressCircle.h"
 #include "app/ui/widgets/SectionLabel.h"

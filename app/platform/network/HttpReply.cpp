@@ -1,4 +1,4 @@
-#include "app/sync/cloud/HttpReply.h"
+#include "app/platform/network/HttpReply.h"
 
 #include <QStringDecoder>
 

@@ -1,7 +1,7 @@
-#include "app/sync/cloud/PinnedHttpClient.h"
+#include "app/platform/network/PinnedHttpClient.h"
 
-#include "app/sync/cloud/CloudConfig.h"
-#include "app/sync/cloud/TransportErrors.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/platform/network/TransportErrors.h"
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
