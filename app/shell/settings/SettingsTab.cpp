@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/biometric/BiometricKeyService.h"
+#include "app/core/errors/ErrorTypeName.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
@@ -35,8 +36,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <typeinfo>
-
 namespace lockmere {
 
 namespace {
@@ -62,18 +61,6 @@ constexpr char16_t warning = 0xe002;
 }  // namespace glyph
 
 const QString kNotAvailable = QStringLiteral("Diese Funktion ist in dieser Version noch nicht verfügbar.");
-
-QString errorType(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const LockmereException& e) {
-        return e.className();
-    } catch (const std::exception& e) {
-        return QString::fromLatin1(typeid(e).name());
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-}
 
 }  // namespace
 
@@ -404,7 +391,7 @@ QCoro::Task<void> SettingsTab::checkBiometric() {
         enabled = co_await BiometricKeyService::isEnabled();
     } catch (...) {
         failed = true;
-        qWarning().noquote() << "SettingsTab: security status not read:" << errorType(std::current_exception());
+        qWarning().noquote() << "SettingsTab: security status not read:" << errorTypeName(std::current_exception());
     }
     if (!self)
         co_return;
@@ -445,7 +432,7 @@ QCoro::Task<void> SettingsTab::setBiometricUnlock(bool value) {
         co_return;
     if (failure) {
         // The switch keeps its value; the user learns why instead of seeing it snap back.
-        qWarning().noquote() << "setBiometricUnlock failed:" << errorType(failure);
+        qWarning().noquote() << "setBiometricUnlock failed:" << errorTypeName(failure);
         QString message = QStringLiteral("Biometrie konnte nicht geändert werden.");
         try {
             std::rethrow_exception(failure);

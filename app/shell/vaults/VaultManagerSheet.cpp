@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/biometric/BiometricKeyService.h"
+#include "app/core/errors/ErrorTypeName.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/vaults/BiometricKeyUpdate.h"
@@ -25,8 +26,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <typeinfo>
-
 namespace lockmere {
 
 namespace {
@@ -42,18 +41,6 @@ QString errorText(std::exception_ptr error, const QString& fallback) {
         return e.message();
     } catch (...) {
         return fallback;
-    }
-}
-
-QString errorType(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const LockmereException& e) {
-        return e.className();
-    } catch (const std::exception& e) {
-        return QString::fromLatin1(typeid(e).name());
-    } catch (...) {
-        return QStringLiteral("unknown");
     }
 }
 
@@ -256,7 +243,7 @@ void VaultManagerSheet::changeVisibility(const QString& vaultId, bool visible) {
     } catch (...) {
         // Reported here: the checkbox would otherwise just flip back without a word.
         const std::exception_ptr error = std::current_exception();
-        qWarning().noquote() << "setVaultVisible failed:" << errorType(error);
+        qWarning().noquote() << "setVaultVisible failed:" << errorTypeName(error);
         showSnackbar(this, errorText(error, QStringLiteral("Anzeige des Tresors konnte nicht geändert werden.")),
                      kMessageMs);
     }
@@ -283,7 +270,7 @@ QCoro::Task<void> VaultManagerSheet::switchVaultAndReturn(VaultRecord record) {
         failure = std::current_exception();
     }
     if (failure) {
-        qWarning().noquote() << "switchVault failed:" << errorType(failure);
+        qWarning().noquote() << "switchVault failed:" << errorTypeName(failure);
         if (navigator)
             showSnackbar(navigator, errorText(failure, QStringLiteral("Tresor konnte nicht gewechselt werden.")),
                          kMessageMs);
@@ -325,7 +312,7 @@ QCoro::Task<void> VaultManagerSheet::submitCreateVault() {
             }
         } catch (...) {
             qWarning().noquote() << "Biometrie-Speicherung für neuen Vault fehlgeschlagen:"
-                                 << errorType(std::current_exception());
+                                 << errorTypeName(std::current_exception());
         }
 
         if (!self)
