@@ -26,6 +26,7 @@
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/IconActionButton.h"
 #include "app/ui/widgets/MaxWidthBody.h"
+#include "app/ui/widgets/PageScrollArea.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -92,10 +93,7 @@ EntryDetailScreen::EntryDetailScreen(EntrySource* source, QString entryId, QWidg
     appBar()->addAction(edit_);
     appBar()->addAction(menu_);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = newPageScrollArea(this);
     setBody(scroll_);
 
     shown_ = source_ ? source_->findEntry(entryId_) : std::nullopt;

@@ -26,6 +26,7 @@
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/IconActionButton.h"
 #include "app/ui/widgets/MaxWidthBody.h"
+#include "app/ui/widgets/PageScrollArea.h"
 #include "app/ui/widgets/ProgressCircle.h"
 
 #include <QAction>
@@ -250,10 +251,7 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     layout->addSpacing(80);
     layout->addStretch(1);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = newPageScrollArea(this);
     scroll->setWidget(new MaxWidthBody(content));
     setBody(scroll);
 

@@ -17,6 +17,7 @@
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
+#include "app/ui/widgets/PageScrollArea.h"
 #include "app/ui/widgets/ToggleSwitch.h"
 
 #include <QEasingCurve>
@@ -122,10 +123,7 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent)
     fade_->setEndValue(1.0);
     fade_->setEasingCurve(easeInOut());
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = newPageScrollArea(this);
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 16);

@@ -8,6 +8,7 @@
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/navigation/AppBar.h"
 #include "app/ui/theme/AppFonts.h"
+#include "app/ui/widgets/PageScrollArea.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -59,10 +60,7 @@ OtpTab::OtpTab(CurrentVaultSource& vault, QWidget* parent)
     emptyLayout->addStretch(2);
     stack_->addWidget(empty_);
 
-    auto* scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = newPageScrollArea(stack_);
     listContent_ = new QWidget;
     listLayout_ = new QVBoxLayout(listContent_);
     listLayout_->setContentsMargins(16, 12, 16, 16);

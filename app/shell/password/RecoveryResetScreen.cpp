@@ -14,6 +14,7 @@
 #include "app/ui/widgets/IconActionButton.h"
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
+#include "app/ui/widgets/PageScrollArea.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -46,10 +47,7 @@ QLineEdit* lockedField(const QString& label, QWidget* parent) {
 RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* parent) : QWidget(parent), vaults_(&vaults) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = newPageScrollArea(this);
     outer->addWidget(scroll);
 
     auto* content = new QWidget;

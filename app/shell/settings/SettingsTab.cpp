@@ -26,6 +26,7 @@
 #include "app/ui/theme/ThemeController.h"
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
+#include "app/ui/widgets/PageScrollArea.h"
 #include "app/ui/widgets/ProgressCircle.h"
 #include "app/ui/widgets/SectionLabel.h"
 #include "app/ui/widgets/ToggleSwitch.h"
@@ -117,10 +118,7 @@ SettingsTile* SettingsTab::addTile(QVBoxLayout* layout, char16_t icon, const QSt
 }
 
 void SettingsTab::buildContent() {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = newPageScrollArea();
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 8, 0, 0);

@@ -17,6 +17,7 @@
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
+#include "app/ui/widgets/PageScrollArea.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -82,10 +83,7 @@ VaultManagerSheet::VaultManagerSheet(VaultOperations& vaults, Navigator* navigat
     divider->setProperty("divider", true);
     layout->addWidget(divider);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = newPageScrollArea(this);
     auto* content = new QWidget;
     body_ = new QVBoxLayout(content);
     body_->setContentsMargins(0, 4, 0, 12);
