@@ -57,7 +57,7 @@ QCoro::Task<void> DeferredStartupChecks::_runDeferredStartupChecks(QPointer<Home
     if (autoUpdateCheckEnabled()) {
         if (auto check = hooks().updateCheck) {
             try {
-                co_await check();
+                co_await check(shell.data(), [shell] { return stillShown(shell); });
             } catch (const std::exception& e) {
                 qWarning().noquote() << "[HomeShell] update check failed:" << errorText(e);
             }
