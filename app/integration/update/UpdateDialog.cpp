@@ -104,7 +104,10 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     install_ = new QPushButton(
         glyphIcon(exits ? glyphs::start : glyphs::folderOpen, colors.onPrimary),
         exits ? QStringLiteral("Jetzt installieren (App wird beendet)") : QStringLiteral("Download-Ordner öffnen"));
-    addActionButton(install_);
+    // Its text is too long for the action row next to "Abbrechen": it gets the full width.
+    install_->setAutoDefault(false);
+    install_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setBody(install_);
     connect(install_, &QPushButton::clicked, this,
             [this] { runDetached(startInstall(), QStringLiteral("[UpdateDialog] install")); });
     for (QPushButton* button : {later_, download_, cancel_, install_})

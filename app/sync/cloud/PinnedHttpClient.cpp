@@ -158,9 +158,11 @@ QCoro::Task<int> PinnedHttpClient::stream(HttpRequest request, std::function<boo
     });
     stall.start(request.timeout);
 
+    // Aborted from the event loop: an abort finishes the reply at once, which would resume and
+    // end this coroutine inside the very handler that is still reading its frame.
     auto stop = [raw, &stopped] {
         stopped = true;
-        raw->abort();
+        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
     };
     auto headers = [raw, &headersSeen, &status, &onHeaders, &stop]() -> bool {
         if (headersSeen)
