@@ -18,7 +18,8 @@ QCoro::Task<std::optional<bool>> ManualUpdateCheck::check(std::shared_ptr<Manual
 QCoro::Task<void> ManualUpdateCheck::showDialog(std::shared_ptr<ManualUpdateCheck> self, QWidget* context) {
     if (!self->info_ || !self->service_)
         co_return;
-    co_await showUpdateDialog(context, *self->info_, self->service_);
+    QCoro::Task<void> dialog = showUpdateDialog(context, *self->info_, self->service_);
+    co_await std::move(dialog);
 }
 
 }  // namespace lockmere

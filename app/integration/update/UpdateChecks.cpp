@@ -31,7 +31,8 @@ QCoro::Task<void> UpdateChecks::_autoCheckForUpdate(QPointer<QWidget> shell, std
             co_return;
         if (!shell || (stillShown && !stillShown()))
             co_return;
-        co_await showUpdateDialog(shell, *info, service);
+        QCoro::Task<void> dialog = showUpdateDialog(shell, *info, service);
+        co_await std::move(dialog);
     } catch (const std::exception& e) {
         qDebug().noquote() << "[UpdateChecks] automatic check failed:" << e.what();
     } catch (...) {

@@ -145,12 +145,14 @@ QCoro::Task<void> UpdateDialog::startDownload() {
     progress_ = 0;
     refresh();
     try {
-        DownloadedInstaller file = co_await service->downloadInstaller(info_, [self](double value) {
+        std::function<void(double)> onProgress = [self](double value) {
             if (!self)
                 return;
             self->progress_ = value;
             self->refresh();
-        });
+        };
+        QCoro::Task<DownloadedInstaller> download = service->downloadInstaller(info_, std::move(onProgress));
+        DownloadedInstaller file = co_await std::move(download);
         if (!self)
             co_return;
         installer_ = std::move(file);
@@ -172,7 +174,8 @@ QCoro::Task<void> UpdateDialog::startInstall() {
     QPointer<UpdateDialog> self(this);
     const std::shared_ptr<UpdateService> service = service_;
     try {
-        co_await service->launchInstallerAndExit(*installer_);
+        QCoro::Task<void> launch = service->launchInstallerAndExit(*installer_);
+        co_await std::move(launch);
     } catch (const std::exception& e) {
         qDebug().noquote() << "[UpdateDialog] installer start failed:" << e.what();
         if (!self)
@@ -187,7 +190,8 @@ QCoro::Task<void> showUpdateDialog(QWidget* context, UpdateInfo info, std::share
         co_return;
     QPointer<UpdateDialog> dialog = new UpdateDialog(std::move(info), std::move(service), context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    co_await openDialog(dialog);
+    QCoro::Task<int> closed = openDialog(dialog);
+    co_await std::move(closed);
 }
 
 }  // namespace lockmere

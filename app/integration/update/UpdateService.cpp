@@ -105,7 +105,8 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate() {
         request.url = QUrl(environment_.apiBaseUrl() + QStringLiteral("/version"));
         request.headers = {{"Accept", "application/json"}};
         request.timeout = environment_.checkTimeout;
-        const HttpReply reply = co_await client->send(std::move(request));
+        QCoro::Task<HttpReply> sending = client->send(std::move(request));
+        const HttpReply reply = co_await std::move(sending);
         client.reset();
         if (reply.status != 200 || reply.body.size() > kMaxVersionReplyBytes)
             co_return std::nullopt;
@@ -215,7 +216,8 @@ QCoro::Task<DownloadedInstaller> UpdateService::downloadInstaller(UpdateInfo inf
         request.method = "GET";
         request.url = url;
         request.timeout = environment_.stallTimeout;
-        status = co_await client->stream(std::move(request), onHeaders, onChunk);
+        QCoro::Task<int> transfer = client->stream(std::move(request), onHeaders, onChunk);
+        status = co_await std::move(transfer);
     } catch (...) {
         transport = std::current_exception();
     }
