@@ -30,19 +30,43 @@ std::optional<QString> hostFromUrl(const std::optional<QString>& url) {
     return host;
 }
 
+namespace {
+
+QStringList normalizedHeader(const QStringList& cells) {
+    QStringList header;
+    header.reserve(cells.size());
+    for (const QString& name : cells)
+        header.append(name.toLower().trimmed());
+    return header;
+}
+
+// KeePass 2's "KeePass CSV (1.x)" export escapes with backslashes; nothing else writes this
+// header, and its cells hold no quote, backslash or line end, so either reading finds it.
+bool hasKeePass1xHeader(const QString& text) {
+    static const QStringList kHeader{QStringLiteral("account"), QStringLiteral("login name"),
+                                     QStringLiteral("password"), QStringLiteral("web site"),
+                                     QStringLiteral("comments")};
+    qsizetype end = 0;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+        ++end;
+    const QList<QStringList> first = readCsvRows(QStringView(text).left(end));
+    return first.size() == 1 && normalizedHeader(first.first()) == kHeader;
+}
+
+}  // namespace
+
 QList<VaultEntry> parseCsvEntries(const QString& text, CsvDialect dialect) {
     if (text.trimmed().isEmpty())
         throw CsvImportException(QStringLiteral("CSV-Datei ist leer."));
     if (text.size() > kMaxCsvCharacters)
         throw CsvImportException(QStringLiteral("CSV-Datei zu gross (max. 5 MB)."));
-    QList<QStringList> rows = readCsvRows(text);
+    const CsvEscapes escapes =
+        dialect == CsvDialect::keepass && hasKeePass1xHeader(text) ? CsvEscapes::backslash : CsvEscapes::doubledQuotes;
+    QList<QStringList> rows = readCsvRows(text, escapes);
     if (rows.size() < 2)
         throw CsvImportException(
             QStringLiteral("CSV-Datei enthält keine Daten (mindestens Kopfzeile + 1 Eintrag erforderlich)."));
-    QStringList header;
-    header.reserve(rows.first().size());
-    for (const QString& name : rows.first())
-        header.append(name.toLower().trimmed());
+    const QStringList header = normalizedHeader(rows.first());
     rows.removeFirst();
     switch (dialect) {
         case CsvDialect::bitwarden:

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
@@ -66,14 +67,60 @@ std::optional<QString> titleOrSkip(const Row& row, std::initializer_list<const c
     return title;
 }
 
-// The text after the last "/" (the whole text without one); none when that is empty.
-std::optional<QString> lastPathPart(const std::optional<QString>& value) {
+// The text after the last separator (the whole text without one); none when that is empty.
+// KeePass separates groups with "/" only (its group names may hold a backslash); LastPass
+// separates sub-folders with a backslash ("Arbeit\Code") and takes "/" too.
+std::optional<QString> lastPathPart(const std::optional<QString>& value, bool backslashToo = false) {
     if (!value)
         return std::nullopt;
-    const QString part = value->mid(value->lastIndexOf(u'/') + 1);
+    qsizetype cut = value->lastIndexOf(u'/');
+    if (backslashToo)
+        cut = std::max(cut, value->lastIndexOf(u'\\'));
+    const QString part = value->mid(cut + 1);
     if (part.isEmpty())
         return std::nullopt;
     return part;
+}
+
+// Whether a piece of a comma-joined URL cell starts a new URL (a scheme, or a host name with a
+// dot, or "localhost") rather than continuing the previous one past a comma of its own, as in
+// "?ids=1,2".
+bool startsUrl(const QString& piece) {
+    static const QRegularExpression start(QStringLiteral(
+        "^([A-Za-z][A-Za-z0-9+.-]*://|[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+(:\\d+)?([/?#]|$)|localhost([:/?#]|$))"));
+    return start.match(piece).hasMatch();
+}
+
+// Bitwarden writes all URIs of a login joined by ",", Proton Pass by ", ". The first becomes
+// the website; the others become link fields "URL 2", "URL 3", … so that none is lost.
+struct JoinedUrls {
+    std::optional<QString> website;
+    QList<CustomField> more;
+};
+
+JoinedUrls splitJoinedUrls(const std::optional<QString>& value) {
+    if (!value)
+        return {};
+    QStringList urls;
+    for (const QString& raw : value->split(u',')) {
+        const QString piece = raw.trimmed();
+        if (piece.isEmpty())
+            continue;
+        if (!urls.isEmpty() && !startsUrl(piece))
+            urls.last() += u',' + raw;  // the comma belonged to the URL
+        else
+            urls.append(piece);
+    }
+    JoinedUrls result;
+    for (const QString& joined : urls) {
+        const QString url = joined.trimmed();
+        if (!result.website)
+            result.website = url;
+        else
+            result.more.append(
+                CustomField::create(QStringLiteral("URL %1").arg(result.more.size() + 2), url, false, FieldType::url));
+    }
+    return result;
 }
 
 // ISO-8601 date, optionally with time and zone (without a zone: local time) → milliseconds.
@@ -114,14 +161,17 @@ QList<VaultEntry> _mapBitwarden(const QStringList& header, const QList<QStringLi
         if (type != QLatin1String("login") && type != QLatin1String("1"))
             return std::nullopt;
         const std::optional<QString> fields = row.field({"fields"});
+        JoinedUrls urls = splitJoinedUrls(row.field({"login_uri"}));
+        QList<CustomField> customFields = fields ? parseCustomFieldsText(*fields) : QList<CustomField>{};
+        customFields.append(std::move(urls.more));
         return VaultEntry::create({
             .title = *title,
             .username = row.field({"login_username"}),
             .password = row.field({"login_password"}),
-            .website = row.field({"login_uri"}),
+            .website = std::move(urls.website),
             .otp = row.otp({"login_totp"}),
             .notes = row.field({"notes"}),
-            .customFields = fields ? parseCustomFieldsText(*fields) : QList<CustomField>{},
+            .customFields = std::move(customFields),
             .category = row.field({"folder"}),
             .favorite = row.flag("favorite"),
             .passwordChangedAt = isoDateMs(row.field({"password_changed_at"})),
@@ -200,7 +250,7 @@ QList<VaultEntry> _mapLastPass(const QStringList& header, const QList<QStringLis
             .website = row.field({"url"}),
             .otp = row.otp({"totp"}),
             .notes = row.field({"extra"}),
-            .category = lastPathPart(row.field({"grouping"})),
+            .category = lastPathPart(row.field({"grouping"}), true),
             .favorite = row.flag("fav"),
         });
     });
@@ -214,13 +264,15 @@ QList<VaultEntry> _mapProtonPass(const QStringList& header, const QList<QStringL
         const std::optional<QString> type = row.first({"type"});
         if (type && !type->isEmpty() && *type != QLatin1String("login"))
             return std::nullopt;
+        JoinedUrls urls = splitJoinedUrls(row.field({"url"}));
         return VaultEntry::create({
             .title = *title,
             .username = row.field({"username"}),
             .password = row.field({"password"}),
-            .website = row.field({"url"}),
+            .website = std::move(urls.website),
             .otp = row.otp({"totp"}),
             .notes = row.field({"note"}),
+            .customFields = std::move(urls.more),
         });
     });
 }

@@ -2,7 +2,8 @@
 
 namespace lockmere {
 
-QList<QStringList> readCsvRows(QStringView text) {
+QList<QStringList> readCsvRows(QStringView text, CsvEscapes escapes) {
+    const bool backslashEscapes = escapes == CsvEscapes::backslash;
     QList<QStringList> rows;
     QStringList row;
     QString cell;
@@ -18,7 +19,15 @@ QList<QStringList> readCsvRows(QStringView text) {
             ++i;
             qsizetype runStart = i;
             while (i < n) {
-                if (text[i] == u'"') {
+                const QChar q = text[i];
+                if (backslashEscapes && q == u'\\' && i + 1 < n && (text[i + 1] == u'"' || text[i + 1] == u'\\')) {
+                    cell.append(text.mid(runStart, i - runStart));
+                    cell.append(text[i + 1]);
+                    i += 2;
+                    runStart = i;
+                    continue;
+                }
+                if (q == u'"') {
                     cell.append(text.mid(runStart, i - runStart));
                     if (i + 1 < n && text[i + 1] == u'"') {
                         cell.append(u'"');
@@ -42,24 +51,24 @@ QList<QStringList> readCsvRows(QStringView text) {
             ++i;
             continue;
         }
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
+        if (c == u'\r' || c == u'\n') {
             row.append(cell);
             cell.clear();
             rows.append(row);
             row.clear();
             recordStarted = false;
-            i += 2;
+            i += (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
             continue;
         }
-        // A run of plain characters up to the next separator, quote or CR.
+        // A run of plain characters up to the next separator, quote or line end.
         const qsizetype runStart = i;
         while (i < n) {
             const QChar d = text[i];
-            if (d == u',' || d == u'"' || d == u'\r')
+            if (d == u',' || d == u'"' || d == u'\r' || d == u'\n')
                 break;
             ++i;
         }
-        if (i == runStart) {  // a quote inside a cell or a lone CR: one literal character
+        if (i == runStart) {  // a quote inside a cell: one literal character
             cell.append(text[i]);
             ++i;
         } else {

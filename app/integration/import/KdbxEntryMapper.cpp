@@ -68,6 +68,10 @@ std::optional<VaultEntry> _mapKdbxEntry(const KdbxEntry& entry, const std::optio
     std::optional<TotpConfig> otp;
     if (otpText && !otpText->isEmpty())
         otp = parseKdbxOtp(*otpText);
+    // A URI carries its own period and digits; a bare secret takes them from the legacy field.
+    const std::optional<QString> settings = entry.string(QStringLiteral("TOTP Settings"));
+    if (otp && settings && !otpText->startsWith(QLatin1String("otpauth://")))
+        _applyKdbxTotpSettings(*otp, *settings);
 
     QList<CustomField> customFields;
     for (const KdbxString& field : entry.strings) {
@@ -103,7 +107,7 @@ std::optional<TotpConfig> parseKdbxOtp(const QString& text) {
             const QStringList values = query.allQueryItemValues(key, QUrl::FullyDecoded);
             return values.isEmpty() ? std::nullopt : std::optional<QString>(values.last());
         };
-        const QString secret = value(QStringLiteral("secret")).value_or(QString());
+        const QString secret = compactOtpSecret(value(QStringLiteral("secret")).value_or(QString()));
         if (secret.isEmpty())
             return std::nullopt;
         TotpConfig config;
@@ -116,16 +120,31 @@ std::optional<TotpConfig> parseKdbxOtp(const QString& text) {
         config.algorithm = algorithm ? algorithm->toUpper() : QStringLiteral("SHA1");
         return config;
     }
-    static const QRegularExpression blanks(QStringLiteral("\\s"));
+    static const QRegularExpression separators(QStringLiteral("[\\s-]"));
     static const QRegularExpression base32(QStringLiteral("^[A-Z2-7=]+$"));
     QString secret = text.trimmed();
-    secret.remove(blanks);
+    secret.remove(separators);
     secret = secret.toUpper();
     if (secret.isEmpty() || !base32.match(secret).hasMatch())
         return std::nullopt;
     TotpConfig config;
     config.secret = secret;
     return config;
+}
+
+void _applyKdbxTotpSettings(TotpConfig& config, const QString& settings) {
+    const QStringList parts = settings.split(u';');
+    if (parts.size() < 2)
+        return;
+    bool periodOk = false;
+    const qint64 period = parts[0].trimmed().toLongLong(&periodOk);
+    bool digitsOk = false;
+    const qint64 digits = parts[1].trimmed().toLongLong(&digitsOk);
+    if (periodOk && period >= 1 && period <= kMaxTotpSettingsPeriod)
+        config.period = period;
+    // "S" (Steam) names a code alphabet of its own, which is not supported: the digits stay.
+    if (digitsOk && digits >= 1 && digits <= kMaxTotpSettingsDigits)
+        config.digits = digits;
 }
 
 }  // namespace lockmere

@@ -23,7 +23,7 @@ QCoro::Task<QList<VaultEntry>> _readKdbx(QByteArray bytes, QString password) {
     } catch (const KdbxReaderError& e) {
         switch (e.kind()) {
             case KdbxReaderError::Kind::wrongKey:
-                throw KdbxImportException(QStringLiteral("Falsches Master-Passwort. Bitte erneut versuchen."));
+                throw KdbxImportException(QString::fromUtf16(kKdbxWrongKeyText));
             case KdbxReaderError::Kind::corrupted:
                 throw KdbxImportException(QStringLiteral("KDBX-Datei beschädigt: ") + e.message());
             case KdbxReaderError::Kind::unsupported:

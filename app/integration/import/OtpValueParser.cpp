@@ -1,5 +1,6 @@
 #include "app/integration/import/OtpValueParser.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -17,6 +18,14 @@ std::optional<QString> queryValue(const QUrlQuery& query, const QString& key) {
 
 }  // namespace
 
+QString compactOtpSecret(const QString& secret) {
+    static const QRegularExpression separators(QStringLiteral("[\\s-]"));
+    static const QRegularExpression base32(QStringLiteral("^[A-Za-z2-7]+=*$"));
+    QString compact = secret;
+    compact.remove(separators);
+    return base32.match(compact).hasMatch() ? compact : secret;
+}
+
 qint64 otpQueryInteger(const QString& value, bool present, qint64 fallback) {
     if (!present)
         return fallback;
@@ -32,7 +41,7 @@ std::optional<TotpConfig> parseOtpValue(const QString& text) {
             return std::nullopt;
         const QUrlQuery query(url);
         TotpConfig config;
-        config.secret = queryValue(query, QStringLiteral("secret")).value_or(QString());
+        config.secret = compactOtpSecret(queryValue(query, QStringLiteral("secret")).value_or(QString()));
         const auto algorithm = queryValue(query, QStringLiteral("algorithm"));
         config.algorithm = algorithm ? algorithm->toUpper() : QStringLiteral("SHA1");
         const auto digits = queryValue(query, QStringLiteral("digits"));
@@ -42,7 +51,7 @@ std::optional<TotpConfig> parseOtpValue(const QString& text) {
         return config;
     }
     TotpConfig config;
-    config.secret = text.toUpper().trimmed();
+    config.secret = compactOtpSecret(text.toUpper().trimmed());
     return config;
 }
 

@@ -1,3 +1,4 @@
+#include "app/entries/otp/Totp.h"
 #include "app/integration/bridge/BrowserBridge.h"
 #include "app/platform/power/SuspendForwarder.h"
 #include "app/platform/ui/PlatformUi.h"
@@ -30,7 +31,12 @@ StartUpSteps StartUpSteps::defaults() {
         co_await controller.initDesktopWindow();
     };
     steps.startBrowserBridge = [](VaultService& vault, BiometricKeyService& biometric) -> QCoro::Task<void> {
-        co_await BrowserBridge::instance().start(vault, biometric);
+        BrowserBridge& bridge = BrowserBridge::instance();
+        // The bridge's generateTotp uses the entries' code generator.
+        bridge.setTotpCodeSource([](const TotpConfig& config, qint64 unixMs) {
+            return totpCodeAt(config.secret, config.algorithm, config.digits, config.period, unixMs).code;
+        });
+        co_await bridge.start(vault, biometric);
     };
     return steps;
 }

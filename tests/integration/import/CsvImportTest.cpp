@@ -34,8 +34,13 @@ TEST(CsvReaderTest, QuotingAndRecordEnds) {
         {"comma in quotes", "\"x, y\",z\r\n", {{"x, y", "z"}}},
         {"doubled quote", "\"sag \"\"hallo\"\"\",2", {{"sag \"hallo\"", "2"}}},
         {"CR LF inside quotes", "\"eins\r\nzwei\",3\r\n4,5", {{"eins\r\nzwei", "3"}, {"4", "5"}}},
-        {"bare LF stays in the cell", "a,b\nc,d\n", {{"a", "b\nc", "d\n"}}},
+        {"bare LF ends records", "a,b\nc,d\n", {{"a", "b"}, {"c", "d"}}},
+        {"lone CR ends records", "a,b\rc,d\r", {{"a", "b"}, {"c", "d"}}},
+        {"mixed line ends", "a\r\nb\nc\rd", {{"a"}, {"b"}, {"c"}, {"d"}}},
+        {"LF and lone CR inside quotes", "\"x\ny\rz\",1\n2", {{"x\ny\rz", "1"}, {"2"}}},
         {"blank line in the middle", "a\r\n\r\nb", {{"a"}, {""}, {"b"}}},
+        {"blank LF line in the middle", "a\n\nb\n", {{"a"}, {""}, {"b"}}},
+        {"LF then CR is two line ends", "a\n\rb", {{"a"}, {""}, {"b"}}},
         {"empty cells", ",,\r\n", {{"", "", ""}}},
         {"quote inside unquoted cell", "ab\"c,d", {{"ab\"c", "d"}}},
         {"text after closing quote", "\"ab\"cd,e", {{"abcd", "e"}}},
@@ -45,6 +50,27 @@ TEST(CsvReaderTest, QuotingAndRecordEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(readCsvRows(QString::fromUtf8(c.text)), c.rows);
+    }
+}
+
+TEST(CsvReaderTest, BackslashEscapesOnlyWhereAsked) {
+    const struct {
+        const char* name;
+        const char* text;
+        QList<QStringList> backslash;
+        QList<QStringList> doubled;
+    } cases[] = {
+        {"escaped quote", R"("a\"b",c)", {{"a\"b", "c"}}, {{"a\\b\"", "c"}}},
+        {"escaped backslash before the closing quote", R"("C:\\",x)", {{"C:\\", "x"}}, {{"C:\\\\", "x"}}},
+        {"other backslash stays", R"("a\b",c)", {{"a\\b", "c"}}, {{"a\\b", "c"}}},
+        {"doubled quote still one", R"("a""b")", {{"a\"b"}}, {{"a\"b"}}},
+        {"backslash outside quotes is plain", R"(a\"b,c)", {{"a\\\"b", "c"}}, {{"a\\\"b", "c"}}},
+        {"escaped quote at the end of an unclosed cell", R"("a\")", {{"a\""}}, {{"a\\"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readCsvRows(QString::fromUtf8(c.text), CsvEscapes::backslash), c.backslash);
+        EXPECT_EQ(readCsvRows(QString::fromUtf8(c.text)), c.doubled);
     }
 }
 
@@ -102,7 +128,8 @@ TEST(CsvEntriesTest, RefusalsOfEmptyLargeAndHeaderOnlyTexts) {
     EXPECT_EQ(csvFailure(QString()), QStringLiteral("CSV-Datei ist leer."));
     EXPECT_EQ(csvFailure(QStringLiteral(" \r\n\t ")), QStringLiteral("CSV-Datei ist leer."));
     EXPECT_EQ(csvFailure(QStringLiteral("name,login_password\r\n")), noData);
-    EXPECT_EQ(csvFailure(QStringLiteral("name,login_password\na,b\n")), noData);  // bare LF: one row
+    EXPECT_EQ(csvFailure(QStringLiteral("name,login_password\n")), noData);
+    EXPECT_EQ(parseCsvEntries(QStringLiteral("name,login_password\na,b\n"), CsvDialect::bitwarden).size(), 1);
 
     // 5,242,880 characters pass the size check; one more does not.
     QString atLimit = QStringLiteral("name\r\nx\r\n");
@@ -248,12 +275,17 @@ TEST(CsvEntriesTest, OtpCellTable) {
         const char* text;
         std::optional<TotpConfig> expected;
     } cases[] = {
-        {"jbsw y3dp", TotpConfig{"JBSW Y3DP", "SHA1", 6, 30}},
+        {"jbsw y3dp", TotpConfig{"JBSWY3DP", "SHA1", 6, 30}},
+        {"JBSW-Y3DP-EHPK-3PXP", TotpConfig{"JBSWY3DPEHPK3PXP", "SHA1", 6, 30}},
+        {"jbsw\ty3dp==", TotpConfig{"JBSWY3DP==", "SHA1", 6, 30}},
+        {"no secret 1", TotpConfig{"NO SECRET 1", "SHA1", 6, 30}},  // not Base32: left as it is
         {"  abc  ", TotpConfig{"ABC", "SHA1", 6, 30}},
         {"otpauth://totp/Label?secret=abcdef&digits=8", TotpConfig{"abcdef", "SHA1", 8, 30}},
         {"otpauth://totp/L?secret=S&algorithm=sha512&period=60&digits=x", TotpConfig{"S", "SHA512", 6, 60}},
         {"otpauth://hotp/L?counter=3", TotpConfig{"", "SHA1", 6, 30}},
-        {"otpauth://totp/L?secret=S%20T", TotpConfig{"S T", "SHA1", 6, 30}},
+        {"otpauth://totp/L?secret=S%20T", TotpConfig{"ST", "SHA1", 6, 30}},
+        {"otpauth://totp/L?secret=jbsw-y3dp", TotpConfig{"jbswy3dp", "SHA1", 6, 30}},
+        {"otpauth://totp/L?secret=a%20b%201", TotpConfig{"a b 1", "SHA1", 6, 30}},
         {"Otpauth://totp/L?secret=s", TotpConfig{"OTPAUTH://TOTP/L?SECRET=S", "SHA1", 6, 30}},
         {"otpauth://[zz/?secret=x", std::nullopt},
     };

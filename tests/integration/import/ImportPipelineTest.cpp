@@ -108,7 +108,9 @@ TEST_F(ImportPipelineTest, KdbxImportAsksForThePasswordAndAddsTheEntries) {
     EXPECT_EQ(succeeded[0][0].toString(), QStringLiteral("5 Einträge aus KDBX importiert"));
 
     pipeline->setKdbxPasswordPrompt(answering(QStringLiteral("falsch")));
-    EXPECT_EQ(import(ImportFormat::kdbx, path), QStringLiteral("Falsches Master-Passwort. Bitte erneut versuchen."));
+    EXPECT_EQ(import(ImportFormat::kdbx, path),
+              QStringLiteral("Falsches Master-Passwort – oder die Datenbank braucht zusätzlich eine Schlüsseldatei "
+                             "(wird nicht unterstützt). Bitte erneut versuchen."));
 
     // "Abbrechen" ends silently.
     pipeline->setKdbxPasswordPrompt(answering(std::nullopt));

@@ -10,6 +10,7 @@
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/AppTheme.h"
 #include "tests/integration/import/ImportFixture.h"
+#include "tests/integration/import/KdbxTestWriter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,6 +88,16 @@ TEST_P(ImportScreenshots, DISABLED_ImportScreen) {
     ImportVaultPasswordDialog vaultDialog(&screen);
     vaultDialog.show();
     save(&vaultDialog, QStringLiteral("import-vault-dialog"));
+
+    vaultDialog.close();
+
+    // The wrong-key text is the longest message the card shows.
+    screen.resize(480, 1500);
+    screen.pipeline().setKdbxPasswordPrompt(answering(QStringLiteral("falsch")));
+    screen.pipeline().chooseFile(
+        writeFile(QStringLiteral("kp.kdbx"), writeKdbx(sampleDatabase(), QStringLiteral("kp")).bytes));
+    runTask(screen.pipeline()._runImport());
+    save(&screen, QStringLiteral("import-kdbx-wrong-key"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ImportScreenshots, ::testing::Bool(),

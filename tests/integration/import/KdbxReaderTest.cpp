@@ -10,6 +10,9 @@
 
 #include <QDateTime>
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
 #include <gtest/gtest.h>
 
 namespace lockmere {
@@ -126,20 +129,24 @@ TEST(KdbxReaderTest, RoundTripsMapEverythingTheImportTakes) {
         const VaultEntry* seeded = byTitle(entries, QStringLiteral("seed-user"));
         ASSERT_NE(seeded, nullptr);
         ASSERT_TRUE(seeded->otp.has_value());
-        EXPECT_EQ(*seeded->otp, (TotpConfig{QStringLiteral("JBSWY3DPEHPK3PXP"), QStringLiteral("SHA1"), 6, 30}));
-        EXPECT_TRUE(seeded->customFields.isEmpty());  // "TOTP Settings" is not a custom field
+        // Period and digits from "TOTP Settings" "60;8", which is no custom field either.
+        EXPECT_EQ(*seeded->otp, (TotpConfig{QStringLiteral("JBSWY3DPEHPK3PXP"), QStringLiteral("SHA1"), 8, 60}));
+        EXPECT_TRUE(seeded->customFields.isEmpty());
         EXPECT_EQ(byTitle(entries, QStringLiteral("Gelöscht"))->password, QStringLiteral("x"));
     }
     Clock::setForTesting({});
 }
 
+// A key file cannot be told from a wrong password, so the text names both.
 TEST(KdbxReaderTest, WrongPasswordIsToldApartFromDamage) {
+    const QString wrongKey = QStringLiteral(
+        "Falsches Master-Passwort – oder die Datenbank braucht zusätzlich eine Schlüsseldatei (wird "
+        "nicht unterstützt). Bitte erneut versuchen.");
     for (const Variant& variant : variants()) {
         SCOPED_TRACE(variant.name);
         const QByteArray file = writeKdbx(test::sampleDatabase(), kPassword, variant.options).bytes;
-        EXPECT_EQ(kdbxFailure(file, QStringLiteral("falsch")),
-                  QStringLiteral("Falsches Master-Passwort. Bitte erneut versuchen."));
-        EXPECT_EQ(kdbxFailure(file, QString()), QStringLiteral("Falsches Master-Passwort. Bitte erneut versuchen."));
+        EXPECT_EQ(kdbxFailure(file, QStringLiteral("falsch")), wrongKey);
+        EXPECT_EQ(kdbxFailure(file, QString()), wrongKey);
     }
 }
 
@@ -175,7 +182,7 @@ TEST(KdbxReaderTest, TamperedFilesAreRefused) {
         {"v4 block MAC", v4, [](const auto& f) { return f.headerLength + 64 + 5; }, "KDBX-Datei beschädigt: "},
         {"v4 second block", v4, [](const auto& f) { return f.headerLength + 64 + 36 + 200 + 36 + 1; },
          "KDBX-Datei beschädigt: "},
-        {"v4 header MAC", v4, [](const auto& f) { return f.headerLength + 40; }, "Falsches Master-Passwort."},
+        {"v4 header MAC", v4, [](const auto& f) { return f.headerLength + 40; }, "Falsches Master-Passwort –"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,6 +355,8 @@ TEST(KdbxEntryMapperTest, OtpParserTable) {
         {"otpauth://hotp/x?secret=ABC&counter=1", std::nullopt},  // counter kind
         {"OTPAUTH://totp/x?secret=ABC", std::nullopt},            // case matters, not Base32 either
         {" jbsw y3dp ", TotpConfig{"JBSWY3DP", "SHA1", 6, 30}},
+        {"JBSW-Y3DP-EHPK-3PXP", TotpConfig{"JBSWY3DPEHPK3PXP", "SHA1", 6, 30}},
+        {"otpauth://totp/x?secret=JBSW%20Y3DP-EHPK", TotpConfig{"JBSWY3DPEHPK", "SHA1", 6, 30}},
         {"JBSW=", TotpConfig{"JBSW=", "SHA1", 6, 30}},
         {"not base32!", std::nullopt},
         {"1890", std::nullopt},
@@ -356,6 +365,81 @@ TEST(KdbxEntryMapperTest, OtpParserTable) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseKdbxOtp(QString::fromUtf8(c.text)), c.expected);
     }
+}
+
+TEST(KdbxEntryMapperTest, LegacyTotpSettingsTable) {
+    const struct {
+        const char* settings;
+        qint64 period;
+        qint64 digits;
+    } cases[] = {
+        {"60;8", 60, 8},
+        {" 45 ; 7 ", 45, 7},
+        {"30;6;https://time.example", 30, 6},  // a time-correction URL after them
+        {"60;S", 60, 6},                       // Steam's own code alphabet is not supported
+        {"0;8", 30, 8},
+        {"86401;8", 30, 8},
+        {"60;11", 60, 6},
+        {"60;-8", 60, 6},
+        {"60", 30, 6},
+        {"", 30, 6},
+        {"abc;def", 30, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        TotpConfig config{QStringLiteral("JBSWY3DP")};
+        _applyKdbxTotpSettings(config, QString::fromUtf8(c.settings));
+        EXPECT_EQ(config, (TotpConfig{QStringLiteral("JBSWY3DP"), QStringLiteral("SHA1"), c.digits, c.period}));
+    }
+}
+
+// RFC 6238's test key ("12345678901234567890") at 59 s: with period 60 and 8 digits the counter
+// is 0, whose 8-digit HOTP value RFC 4226 gives as 84755224 (30 s and 6 digits would show
+// 287082 instead).
+QString rfcCodeAt59s(const TotpConfig& config) {
+    EXPECT_EQ(config.secret, QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"));
+    const QByteArray key("12345678901234567890");
+    const std::uint64_t counter = 59 / config.period;
+    unsigned char message[8];
+    for (int i = 0; i < 8; ++i)
+        message[i] = static_cast<unsigned char>(counter >> (8 * (7 - i)));
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int macLength = 0;
+    HMAC(EVP_sha1(), key.constData(), static_cast<int>(key.size()), message, sizeof message, mac, &macLength);
+    const int offset = mac[macLength - 1] & 0x0F;
+    const std::uint32_t value = (std::uint32_t(mac[offset] & 0x7F) << 24) | (std::uint32_t(mac[offset + 1]) << 16) |
+                                (std::uint32_t(mac[offset + 2]) << 8) | std::uint32_t(mac[offset + 3]);
+    std::uint64_t modulus = 1;
+    for (qint64 i = 0; i < config.digits; ++i)
+        modulus *= 10;
+    return QString::number(value % modulus).rightJustified(static_cast<int>(config.digits), u'0');
+}
+
+TEST(KdbxReaderTest, LegacyTotpSettingsGiveTheCodesOfTheEquivalentUri) {
+    KdbxFixtureEntry legacy;  // KeePass 2 / KeePassXC's older fields
+    legacy.add(QStringLiteral("Title"), QStringLiteral("Legacy"))
+        .add(QStringLiteral("TOTP Seed"), QStringLiteral("GEZD GNBV GY3T QOJQ GEZD GNBV GY3T QOJQ"))
+        .add(QStringLiteral("TOTP Settings"), QStringLiteral("60;8"));
+    legacy.protectedKeys = {QStringLiteral("TOTP Seed")};
+    KdbxFixtureEntry uri;
+    uri.add(QStringLiteral("Title"), QStringLiteral("Uri"))
+        .add(QStringLiteral("otp"),
+             QStringLiteral("otpauth://totp/Uri:anna?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ&period=60&digits=8"));
+    KdbxFixtureEntry both;  // the URI holds over the legacy settings
+    both.add(QStringLiteral("Title"), QStringLiteral("Beide"))
+        .add(QStringLiteral("otp"), QStringLiteral("otpauth://totp/B?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"))
+        .add(QStringLiteral("TOTP Settings"), QStringLiteral("60;8"));
+    const QByteArray file =
+        writeKdbx(KdbxFixtureGroup{QStringLiteral("Root"), {legacy, uri, both}, {}}, kPassword).bytes;
+    const QList<VaultEntry> entries = runTask(_readKdbx(file, kPassword));
+    ASSERT_EQ(entries.size(), 3);
+    ASSERT_TRUE(entries[0].otp && entries[1].otp && entries[2].otp);
+    EXPECT_EQ(*entries[0].otp, *entries[1].otp);
+    EXPECT_EQ(rfcCodeAt59s(*entries[0].otp), QStringLiteral("84755224"));
+    EXPECT_EQ(rfcCodeAt59s(*entries[1].otp), QStringLiteral("84755224"));
+    EXPECT_EQ(rfcCodeAt59s(*entries[2].otp), QStringLiteral("287082"));
+    EXPECT_TRUE(entries[0].customFields.isEmpty());
+    EXPECT_TRUE(entries[2].customFields.isEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#include "app/integration/bridge/VaultServiceBridgeVault.h"
+
+#include "app/core/vault/VaultService.h"
+
+namespace lockmere {
+
+VaultServiceBridgeVault::VaultServiceBridgeVault(VaultService& service) : service_(&service) {}
+
+VaultState VaultServiceBridgeVault::state() const { return service_ ? service_->state() : VaultState::uninitialized; }
+
+bool VaultServiceBridgeVault::isUnlockedWithData() const { return service_ && service_->isUnlockedWithData(); }
+
+std::optional<QString> VaultServiceBridgeVault::currentVaultName() const {
+    if (!service_ || !service_->currentRecord())
+        return std::nullopt;
+    return service_->currentRecord()->name;
+}
+
+QList<VaultEntryRef> VaultServiceBridgeVault::visibleEntries() const {
+    return service_ ? service_->visibleEntries() : QList<VaultEntryRef>{};
+}
+
+void VaultServiceBridgeVault::lockAll() {
+    if (service_)
+        service_->lockAll();
+}
+
+void VaultServiceBridgeVault::subscribe(std::function<void()> listener) {
+    if (service_)
+        QObject::connect(service_, &VaultService::changed, service_, std::move(listener));
+}
+
+}  // namespace lockmere
