@@ -1,6 +1,7 @@
 #include "app/sync/SyncFailureText.h"
 
 #include "app/core/errors/FormatException.h"
+#include "app/core/model/Json.h"
 #include "app/sync/cloud/TransportErrors.h"
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,11 @@ QString syncFailureText(std::exception_ptr failure) {
         return QStringLiteral("Ungültige Antwort vom Server.");
     } catch (const FormatException&) {
         return QStringLiteral("Ungültige Antwort vom Server.");
+    } catch (const JsonSyntaxError&) {
+        return QStringLiteral("Ungültige Antwort vom Server.");
+    } catch (const JsonShapeError&) {
+        return QStringLiteral("Ungültige Antwort vom Server.");
+
     } catch (const TransportException&) {
         return QStringLiteral("Keine Internetverbindung oder Server nicht erreichbar. Bitte später erneut versuchen.");
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "app/sync/SyncService.h"
 
+#include "app/core/async/AsyncMutex.h"
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/vault/VaultService.h"
@@ -11,7 +12,7 @@
 
 namespace lockmere {
 
-SyncService::SyncService(QObject* parent) : QObject(parent) {
+SyncService::SyncService(QObject* parent) : QObject(parent), runLock_(std::make_shared<AsyncMutex>()) {
     debounce_.setSingleShot(true);
     debounce_.setTimerType(Qt::PreciseTimer);
     debounce_.setInterval(syncDebounceMs);
@@ -21,10 +22,44 @@ SyncService::SyncService(QObject* parent) : QObject(parent) {
 
 SyncService::~SyncService() = default;
 
+bool SyncService::isRunQueued() const { return runLock_->isLocked(); }
+
 TandrelCloudClient& SyncService::cloudClient() {
     if (!cloudClient_)
         cloudClient_ = std::make_shared<TandrelCloudClient>();
     return *cloudClient_;
+}
+
+void SyncService::setCloudClient(std::shared_ptr<TandrelCloudClient> client) {
+    cloudClient_ = std::move(client);
+    if (provider_ == SyncProvider::tandrel)
+        backend_ = cloudClient_;
+}
+
+void SyncService::useBackend(SyncProvider provider, std::shared_ptr<SyncBackend> backend) {
+    provider_ = provider;
+    backend_ = std::move(backend);
+    emit changed();
+}
+
+void SyncService::log(const QString& line) const {
+    if (log_)
+        log_(line);
+    qDebug().noquote() << "[SyncService]" << line;
+}
+
+void SyncService::setLastError(QString text) {
+    errorText_ = std::move(text);
+    emit changed();
+}
+
+void SyncService::markSynced() {
+    lastSync_ = QDateTime::currentDateTime();
+    try {
+        Platform::preferences().setValue(lastSyncPreferenceKey(), lastSync_->toMSecsSinceEpoch());
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Sync-Zeit speichern fehlgeschlagen: %1").arg(lockmere::errorText(e)));
+    }
 }
 
 std::shared_ptr<SyncBackend> SyncService::createBackend(SyncProvider provider) {
@@ -84,16 +119,23 @@ void SyncService::saveActiveProvider() {
 QCoro::Task<bool> SyncService::restoreProvider() {
     std::optional<QString> saved;
     try {
+        const std::optional<QVariant> lastMs = Platform::preferences().value(lastSyncPreferenceKey());
+        bool ok = false;
+        const qint64 ms = lastMs ? lastMs->toLongLong(&ok) : 0;
+        if (ok && ms > 0)
+            lastSync_ = QDateTime::fromMSecsSinceEpoch(ms);
         saved = Platform::preferences().string(providerPreferenceKey());
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[SyncService] restoreProvider:" << lockmere::errorText(e);
+        log(QStringLiteral("Provider laden fehlgeschlagen: %1").arg(lockmere::errorText(e)));
         co_return false;
     }
     if (!saved)
         co_return false;
+    log(QStringLiteral("Gespeicherter Provider: %1").arg(*saved));
     const std::optional<SyncProvider> provider = enumFromName<SyncProvider>(*saved);
     if (!provider || *provider == SyncProvider::local)
         co_return false;
+    log(QStringLiteral("Restore: %1").arg(*saved));
     provider_ = *provider;
     backend_ = createBackend(*provider);
     emit changed();
@@ -101,17 +143,20 @@ QCoro::Task<bool> SyncService::restoreProvider() {
         QPointer<SyncService> self(this);
         auto connectQuietly = [](std::shared_ptr<SyncBackend> target,
                                  QPointer<SyncService> owner) -> QCoro::Task<void> {
-            bool failed = false;
+            std::optional<QString> failure;
             try {
                 co_await target->connect();
             } catch (const std::exception& e) {
-                failed = true;
-                qDebug().noquote() << "[SyncService] connect failed:" << lockmere::errorText(e);
+                failure = lockmere::errorText(e);
             }
             if (!owner)
                 co_return;
-            if (failed)
+            if (failure) {
+                owner->log(QStringLiteral("Hintergrund-Verbindung fehlgeschlagen: %1").arg(*failure));
                 owner->errorText_ = QStringLiteral("Cloud nicht erreichbar. Offline-Modus aktiv.");
+            } else {
+                owner->log(QStringLiteral("Hintergrund-Verbindung erfolgreich: %1").arg(enumName(target->provider())));
+            }
             emit owner->changed();
         };
         runDetached(connectQuietly(backend, self), QStringLiteral("[SyncService] connect"));
@@ -121,24 +166,38 @@ QCoro::Task<bool> SyncService::restoreProvider() {
 
 void SyncService::scheduleSync() { debounce_.start(); }
 
-bool SyncService::canSync() const {
-    return vaultService_ && vaultService_->isUnlockedWithData() && backend_ && provider_ != SyncProvider::local &&
-           !syncing_;
-}
-
-QCoro::Task<void> SyncService::syncActiveVault() {
-    if (!canSync())
+QCoro::Task<void> SyncService::switchProvider(SyncProvider provider) {
+    if (provider == provider_)
         co_return;
-    // The transfer itself belongs to the provider backends, which are not built yet.
-    co_return;
+    QPointer<SyncService> self(this);
+    if (std::shared_ptr<SyncBackend> old = backend_; old && old->isConnected()) {
+        try {
+            co_await old->disconnect();
+        } catch (const std::exception& e) {
+            if (self)
+                log(QStringLiteral("Disconnect during provider switch failed: %1").arg(lockmere::errorText(e)));
+        }
+        if (!self)
+            co_return;
+    }
+    provider_ = provider;
+    errorText_.reset();
+    backend_ = createBackend(provider);
+    saveActiveProvider();
+    emit changed();
 }
 
-QCoro::Task<void> SyncService::syncAfterUnlock() {
-    try {
-        co_await syncActiveVault();
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "[SyncService] syncAfterUnlock:" << lockmere::errorText(e);
-    }
+QCoro::Task<void> SyncService::disconnectProvider() {
+    std::shared_ptr<SyncBackend> old = std::exchange(backend_, nullptr);
+    if (!old)
+        co_return;
+    QPointer<SyncService> self(this);
+    co_await old->disconnect();
+    if (!self)
+        co_return;
+    provider_ = SyncProvider::local;
+    saveActiveProvider();
+    emit changed();
 }
 
 QCoro::Task<void> SyncService::onPullToRefresh() { co_return; }

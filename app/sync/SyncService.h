@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/core/model/SyncMeta.h"
 #include "app/core/vault/VaultService.h"
 #include "app/sync/SyncBackend.h"
 #include "app/sync/SyncProvider.h"
+#include "app/sync/SyncResult.h"
 #include "app/sync/TandrelCloudClient.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,31 +15,51 @@
 
 #include <qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace lockmere {
 
-// The one sync service: the active provider and its backend, and the debounce that turns a
-// burst of saves into one sync of the current vault.
+class AsyncMutex;
+
+// The one sync service: the active provider and its backend, the debounce that turns a burst
+// of saves into one run, and the runs themselves. Runs never overlap: automatic runs (after a
+// save or an unlock), manual syncs, background vaults, registry uploads and restores all wait
+// in one serial queue, and a trigger that arrives while a run is in flight queues one more run
+// (however many triggers arrive, one run waits).
 class SyncService : public QObject {
     Q_OBJECT
 public:
+    using LogSink = std::function<void(const QString&)>;
+
     static constexpr int syncDebounceMs = 2000;
+    // Rounds one automatic run may take when a save keeps arriving between compare and apply.
+    static constexpr int maxRunRounds = 3;
     static QString providerPreferenceKey() { return QStringLiteral("sync_active_provider"); }
+    static QString lastSyncPreferenceKey() { return QStringLiteral("sync_last_sync"); }
 
     explicit SyncService(QObject* parent = nullptr);
     ~SyncService() override;
 
     SyncProvider activeProvider() const { return provider_; }
+    SyncBackend* activeBackend() const { return backend_.get(); }
     bool isSyncing() const { return syncing_; }
+    // German text of the last failure (`lastError`).
     const std::optional<QString>& errorText() const { return errorText_; }
+    // End of the last completed transfer; kept across restarts.
+    const std::optional<QDateTime>& lastSync() const { return lastSync_; }
 
     void setVaultService(VaultService* vaultService) { vaultService_ = vaultService; }
     VaultService* vaultService() const { return vaultService_; }
 
     // The own cloud's client, created on first use (not signed in).
     TandrelCloudClient& cloudClient();
+    // Replaces the own cloud's client (a client on another protected store, in tests and
+    // benchmarks); an active own-cloud backend follows.
+    void setCloudClient(std::shared_ptr<TandrelCloudClient> client);
+    // Makes `backend` the active backend of `provider` without saving the choice (tests).
+    void useBackend(SyncProvider provider, std::shared_ptr<SyncBackend> backend);
 
     // Sign-in and registration at the own cloud. On success the own cloud becomes the active
     // provider; on failure the error text is set and the error is rethrown unchanged.
@@ -45,35 +68,81 @@ public:
     // Writes the active provider to `sync_active_provider`; failures are logged only.
     void saveActiveProvider();
 
-    // Restores the provider saved in `sync_active_provider`; true when one other than `local`
-    // was restored. Its backend then connects in the background.
+    // Restores the provider saved in `sync_active_provider` (and the time of the last sync);
+    // true when one other than `local` was restored. Its backend then connects in the
+    // background.
     QCoro::Task<bool> restoreProvider();
+    // Signs out of the active backend (when connected) and selects `provider`.
+    QCoro::Task<void> switchProvider(SyncProvider provider);
+    // Drops the active backend, signs out of it and selects `local`.
+    QCoro::Task<void> disconnectProvider();
 
     // (Re)starts the 2-second debounce after which the active vault is synchronised.
     void scheduleSync();
     bool isSyncScheduled() const { return debounce_.isActive(); }
     int scheduledSyncRemainingMs() const { return debounce_.isActive() ? debounce_.remainingTime() : 0; }
 
-    // Synchronises the current vault when it is unlocked, a backend other than `local` is active
-    // and no sync is running; failures are swallowed.
+    // One automatic run of the current vault, then the background vaults. Does nothing unless
+    // the vault is unlocked with data and a provider other than `local` is active; failures
+    // are swallowed.
     QCoro::Task<void> syncActiveVault();
-    // The same, started after each entry into the unlocked state.
+    // The same after an unlock or sign-in, followed by the company-vault reconciliation.
     QCoro::Task<void> syncAfterUnlock();
+    // Every vault unlocked in the background.
+    QCoro::Task<void> syncBackgroundVaults();
     // The vault list's pull-to-refresh: completes at once, starting no sync and showing nothing
     // (the debounce after each save and the unlock already keep the vault in step).
     QCoro::Task<void> onPullToRefresh();
 
+    // One vault through the active backend (queued); `vaultId` none is "default", `vaultName`
+    // none is "Standard".
+    QCoro::Task<SyncResult> syncWithProvider(QString fileText, SyncMeta localMeta, std::optional<QString> vaultId,
+                                             std::optional<QString> vaultName);
+    // One company vault through the own cloud's shared-vault endpoints (queued).
+    QCoro::Task<SyncResult> syncSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId);
+    // Uploads the local registry through the active backend (queued).
+    QCoro::Task<void> pushRegistry();
+    // Brings the company vaults of the registry in line with the server's list.
+    QCoro::Task<void> reconcileFirmVaults();
+    // Downloads the registry and every vault file of the active backend into the vault folder
+    // (a new machine); returns the number of vault files restored.
+    QCoro::Task<int> restoreVaultsFromCloud();
+
     bool isSyncConnected() const { return backend_ && backend_->isConnected(); }
     bool isAwaitingOAuth() const { return awaitingOAuth_; }
+    // True while a run holds the queue.
+    bool isRunQueued() const;
+
+    void setLogSink(LogSink sink) { log_ = std::move(sink); }
+    // Tests shorten the debounce instead of waiting 2 s.
+    void setDebounceIntervalForTesting(int ms) { debounce_.setInterval(ms); }
 
 signals:
     void changed();
 
 private:
-    bool canSync() const;
+    bool canRunAutomatically() const;
     // The backend of a provider; none while that provider's backend is not available.
     std::shared_ptr<SyncBackend> createBackend(SyncProvider provider);
     QCoro::Task<void> signInToCloud(QString email, QString password, bool registration);
+    QCoro::Task<void> queueAutomaticRun(bool afterUnlock);
+
+    // The runs proper; callers hold the run queue.
+    QCoro::Task<void> runActiveVault(bool afterUnlock);
+    QCoro::Task<void> runBackgroundVaults();
+    QCoro::Task<void> runReconcileFirmVaults();
+    QCoro::Task<void> runPushRegistry();
+    QCoro::Task<int> runRestore();
+    QCoro::Task<SyncResult> transferWithProvider(QString fileText, SyncMeta localMeta, SyncTarget target);
+    QCoro::Task<SyncResult> transferSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId);
+    // Applies a download to the current vault (or a background session) through the vault
+    // service's write queue, unless the vault was saved or switched since `compared` was read.
+    QCoro::Task<bool> applyDownload(QString vaultId, SyncMeta compared, QString fileText, bool current);
+    void startRegistryUpload();
+
+    void setLastError(QString text);
+    void markSynced();
+    void log(const QString& line) const;
 
     SyncProvider provider_ = SyncProvider::local;
     std::shared_ptr<SyncBackend> backend_;
@@ -83,6 +152,14 @@ private:
     bool syncing_ = false;
     bool awaitingOAuth_ = false;
     std::optional<QString> errorText_;
+    std::optional<QDateTime> lastSync_;
+
+    // The serial run queue, shared with the runs waiting in it so that it outlives the service.
+    std::shared_ptr<AsyncMutex> runLock_;
+    bool automaticWaiting_ = false;
+    bool automaticAfterUnlock_ = false;
+    bool runAgain_ = false;
+    LogSink log_;
 };
 
 // Start-up link: the vault service's on-saved callback becomes the sync debounce, and the sync

@@ -73,11 +73,6 @@ TandrelCloudClient::TandrelCloudClient(std::unique_ptr<PinnedHttpClient> httpCli
 
 TandrelCloudClient::~TandrelCloudClient() = default;
 
-void TandrelCloudClient::setVault(QString id, QString name) {
-    vaultId_ = std::move(id);
-    vaultName_ = std::move(name);
-}
-
 ProtectedStore& TandrelCloudClient::storage() const { return storage_ ? *storage_ : Platform::protectedStore(); }
 
 void TandrelCloudClient::log(const QString& line) const {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <qcorotask.h>
 #include <nlohmann/json.hpp>
@@ -48,11 +49,6 @@ public:
     ~TandrelCloudClient() override;
     TandrelCloudClient(const TandrelCloudClient&) = delete;
     TandrelCloudClient& operator=(const TandrelCloudClient&) = delete;
-
-    // Vault the backend operations act on; set by the sync service before every run.
-    const QString& vaultId() const { return vaultId_; }
-    const QString& vaultName() const { return vaultName_; }
-    void setVault(QString id, QString name);
 
     // Session.
     SyncProvider provider() const override { return SyncProvider::tandrel; }
@@ -107,7 +103,41 @@ public:
     QCoro::Task<void> connect() override;
     QCoro::Task<HttpReply> verifySession();
     // Logs out where possible and forgets the session; never fails.
-    QCoro::Task<void> disconnect();
+    QCoro::Task<void> disconnect() override;
+
+    // Own-cloud sync backend: vault files under "/vault" (the vault "default") or
+    // "/vaults/<id>", the registry under "/registry".
+    QCoro::Task<std::optional<RemoteSyncMeta>> fetchRemoteMeta(SyncTarget target) override;
+    QCoro::Task<void> uploadVault(SyncTarget target, QString fileText) override;
+    QCoro::Task<std::optional<QString>> downloadVault(SyncTarget target) override;
+    QCoro::Task<void> uploadRegistry(QString registryJson) override;
+    QCoro::Task<std::optional<QString>> downloadRegistry() override;
+    QCoro::Task<QStringList> listVaults() override;
+    // The path of a vault's file ("/vault" or "/vaults/<id>", the id percent-encoded).
+    static QString vaultPath(const QString& vaultId);
+    // One path segment from a server or registry value, percent-encoded.
+    static QString segment(const QString& value);
+
+    // Shared vaults, company vaults, invitations and feedback. Each needs a session; a reply
+    // with another status than the expected one throws TandrelCloudException.
+    QCoro::Task<Body> shareVault(QString codeHash, QString email, QString vaultId, QString vaultName,
+                                 QString wrappedVaultKey, QString wrappingIv, QString wrappingTag);
+    QCoro::Task<Body> acceptInvitation(QString codeHash, QString invitationId, Body kdf, QString shareKey,
+                                       QString wrappedVaultKey, QString wrappingIv, QString wrappingTag);
+    QCoro::Task<void> rejectInvitation(QString invitationId, QString shareKey);
+    QCoro::Task<QList<Body>> getPendingInvitations();
+    QCoro::Task<Body> getVaultMembers(QString vaultId);
+    QCoro::Task<void> revokeInvitation(QString vaultId, QString invitationId);
+    QCoro::Task<void> removeVaultMember(QString vaultId, QString userId);
+    QCoro::Task<Body> registerFirmVault(QString name, QString wrappedVaultKey, QString wrappingIv, QString wrappingTag);
+    // The server's list of shared vaults. A reply without the list is a format error (never
+    // an empty list: the caller removes every local company vault the list lacks).
+    QCoro::Task<QList<Body>> getSharedVaults();
+    // None on 404; TandrelCloudAccessRevokedException on 403.
+    QCoro::Task<std::optional<RemoteSyncMeta>> getSharedVaultMeta(QString shareKey);
+    QCoro::Task<std::optional<QString>> getSharedVaultData(QString shareKey);
+    QCoro::Task<void> putSharedVaultData(QString shareKey, QString data);
+    QCoro::Task<void> postFeedback(QString appVersion, QString deviceInfo, QString text, QString type);
 
     PinnedHttpClient& httpClient() { return *http_; }
 
@@ -118,8 +148,15 @@ public:
     void setRequestTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
     void setLogSink(LogSink sink) { log_ = std::move(sink); }
 
+protected:
+    void requireConnection() const override { requireSession(); }
+
 private:
     struct RefreshFlight;
+
+    // The reply's JSON object, or the status's TandrelCloudException when the status differs.
+    static Body expectObject(const HttpReply& reply, int status);
+    static void expectStatus(const HttpReply& reply, int status);
 
     QCoro::Task<HttpReply> send(QByteArray method, QString path, std::optional<Body> body);
     QCoro::Task<HttpReply> retrying(Attempt attempt, bool retryTimeouts);
@@ -134,8 +171,6 @@ private:
     std::unique_ptr<PinnedHttpClient> http_;
     ProtectedStore* storage_;
     QString baseUrl_;
-    QString vaultId_ = QStringLiteral("default");
-    QString vaultName_ = QStringLiteral("Standard");
 
     std::optional<QString> accessToken_;
     std::optional<QString> refreshToken_;

@@ -28,6 +28,8 @@ QByteArray reasonPhrase(int status) {
             return "Not Found";
         case 409:
             return "Conflict";
+        case 413:
+            return "Payload Too Large";
         case 429:
             return "Too Many Requests";
         case 500:
@@ -58,10 +60,46 @@ CloudStandIn::CloudStandIn(TestCertificate identity, QList<QSslCertificate> chai
 
 CloudStandIn::~CloudStandIn() { close(); }
 
-bool CloudStandIn::start() { return listen(QHostAddress::LocalHost, 0); }
+bool CloudStandIn::start(quint16 port) { return listen(QHostAddress::LocalHost, port); }
 
 void CloudStandIn::on(const QByteArray& method, const QByteArray& path, Handler handler) {
     handlers_[key(method, path)] = std::move(handler);
+}
+
+void CloudStandIn::onPattern(const QByteArray& method, const QByteArray& pattern, Handler handler) {
+    patterns_.append(PatternRoute{method, pattern.split('/'), std::move(handler)});
+}
+
+Response CloudStandIn::dispatch(Request& request) const {
+    const QByteArray path =
+        request.path.left(request.path.indexOf('?') < 0 ? request.path.size() : request.path.indexOf('?'));
+    const auto exact = handlers_.find(key(request.method, path));
+    if (exact != handlers_.end())
+        return (*exact)(request);
+    const QList<QByteArray> segments = path.split('/');
+    for (const PatternRoute& route : patterns_) {
+        if (route.method != request.method || route.segments.size() != segments.size())
+            continue;
+        QMap<QString, QString> params;
+        bool match = true;
+        for (qsizetype i = 0; i < segments.size() && match; ++i) {
+            const QByteArray& want = route.segments[i];
+            if (want.startsWith('{') && want.endsWith('}')) {
+                if (segments[i].isEmpty())
+                    match = false;
+                else
+                    params.insert(QString::fromUtf8(want.mid(1, want.size() - 2)),
+                                  QString::fromUtf8(QByteArray::fromPercentEncoding(segments[i])));
+            } else if (want != segments[i]) {
+                match = false;
+            }
+        }
+        if (match) {
+            request.params = std::move(params);
+            return route.handler(request);
+        }
+    }
+    return Response::empty(404);
 }
 
 void CloudStandIn::script(const QByteArray& method, const QByteArray& path, QList<Response> responses) {
@@ -138,14 +176,16 @@ void CloudStandIn::serve(QSslSocket* socket, QByteArray* buffer) {
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
             length = value.toLongLong();
     }
-    if (buffer->size() < headerEnd + 4 + length)
+    const bool tooLarge = length < 0 || length > maxBodyBytes;
+    if (!tooLarge && buffer->size() < headerEnd + 4 + length)
         return;
-    request.body = buffer->mid(headerEnd + 4, length);
+    if (!tooLarge)
+        request.body = buffer->mid(headerEnd + 4, length);
     buffer->clear();
-    requests_.append(request);
+    if (recording_)
+        requests_.append(request);
 
-    const auto handler = handlers_.find(key(request.method, request.path));
-    const Response response = handler == handlers_.end() ? Response::empty(404) : (*handler)(request);
+    const Response response = tooLarge ? Response::empty(413) : dispatch(request);
     QPointer<QSslSocket> target(socket);
     auto answer = [target, response] {
         if (!target)

@@ -23,8 +23,11 @@ struct Request {
     QByteArray path;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // The path's "{name}" segments of a pattern route, percent-decoded.
+    QMap<QString, QString> params;
 
     std::optional<QByteArray> header(const QByteArray& name) const;
+    QString param(const QString& name) const { return params.value(name); }
 };
 
 // What the stand-in answers. `delayMs` holds the answer back; `drop` closes the connection
@@ -41,9 +44,11 @@ struct Response {
     static Response dropped() { return Response{0, {}, {}, 0, true}; }
 };
 
-// HTTPS stand-in of the backend on 127.0.0.1 and a free port. Handlers are scripted per
-// method and path; unscripted requests get 404. Every request that arrives is recorded,
-// as is every TLS handshake that completed or failed.
+// HTTPS stand-in of the backend on 127.0.0.1 (a free port unless one is given). Handlers are
+// scripted per method and path, or per method and path pattern ("/api/vaults/{id}/meta":
+// each "{name}" matches one segment); an exact path wins over a pattern, and unscripted
+// requests get 404. Every request that arrives is recorded (unless recording is off), as is
+// every TLS handshake that completed or failed.
 class CloudStandIn : public QTcpServer {
 public:
     using Handler = std::function<Response(const Request&)>;
@@ -51,10 +56,11 @@ public:
     explicit CloudStandIn(TestCertificate identity, QList<QSslCertificate> chain = {});
     ~CloudStandIn() override;
 
-    bool start();
+    bool start(quint16 port = 0);
     int port() const { return serverPort(); }
 
     void on(const QByteArray& method, const QByteArray& path, Handler handler);
+    void onPattern(const QByteArray& method, const QByteArray& pattern, Handler handler);
     // Answers the scripted responses in turn; the last one repeats.
     void script(const QByteArray& method, const QByteArray& path, QList<Response> responses);
 
@@ -62,16 +68,29 @@ public:
     int count(const QByteArray& method, const QByteArray& path) const;
     int handshakes() const { return handshakes_; }
     int failedHandshakes() const { return failedHandshakes_; }
+    // Large runs (benchmarks) switch the request log off.
+    void setRecording(bool on) { recording_ = on; }
+    // Largest request body accepted; larger ones get 413 and the connection is closed.
+    static constexpr qsizetype maxBodyBytes = 64 * 1024 * 1024;
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
     void serve(QSslSocket* socket, QByteArray* buffer);
+    Response dispatch(Request& request) const;
+
+    struct PatternRoute {
+        QByteArray method;
+        QList<QByteArray> segments;
+        Handler handler;
+    };
 
     TestCertificate identity_;
     QList<QSslCertificate> chain_;
     QMap<QByteArray, Handler> handlers_;
+    QList<PatternRoute> patterns_;
+    bool recording_ = true;
     QList<Request> requests_;
     int handshakes_ = 0;
     int failedHandshakes_ = 0;

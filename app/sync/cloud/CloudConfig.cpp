@@ -1,5 +1,9 @@
 #include "app/sync/cloud/CloudConfig.h"
 
+#include <QDebug>
+#include <QFile>
+#include <QHostAddress>
+#include <QSslCertificate>
 #include <QUrl>
 
 namespace lockmere {
@@ -71,8 +75,43 @@ CloudConfig CloudConfig::defaults() {
     return config;
 }
 
+std::optional<CloudConfig> CloudConfig::fromEnvironment() {
+    const QString backend = qEnvironmentVariable("LOCKMERE_DEV_BACKEND");
+    const QString rootPath = qEnvironmentVariable("LOCKMERE_DEV_BACKEND_ROOT");
+    if (backend.isEmpty() && rootPath.isEmpty())
+        return std::nullopt;
+    auto refuse = [](const char* why) -> std::optional<CloudConfig> {
+        qWarning().noquote() << "[CloudConfig] development override ignored:" << why;
+        return std::nullopt;
+    };
+    const qsizetype colon = backend.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0 || rootPath.isEmpty())
+        return refuse("LOCKMERE_DEV_BACKEND needs <host>:<port> and LOCKMERE_DEV_BACKEND_ROOT a certificate file");
+    const QString host = backend.left(colon);
+    bool portOk = false;
+    const int port = backend.mid(colon + 1).toInt(&portOk);
+    if (!portOk || port <= 0 || port > 65535)
+        return refuse("invalid port");
+    // Only this machine: the override is for a stand-in, never a way to another server.
+    const QHostAddress address(host);
+    if (host != QLatin1String("localhost") && (address.isNull() || !address.isLoopback()))
+        return refuse("host is not a loopback address");
+    QFile file(rootPath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024)
+        return refuse("root certificate cannot be read");
+    const QByteArray pem = file.readAll();
+    if (QSslCertificate::fromData(pem, QSsl::Pem).size() != 1)
+        return refuse("root certificate file must hold one PEM certificate");
+    CloudConfig config = defaults();
+    config.backendHost = host;
+    config.backendPort = port;
+    config.trustedRootPem = pem;
+    qWarning().noquote() << "[CloudConfig] development override: backend" << backend;
+    return config;
+}
+
 const CloudConfig& CloudConfig::current() {
-    static const CloudConfig builtIn = defaults();
+    static const CloudConfig builtIn = fromEnvironment().value_or(defaults());
     const std::optional<CloudConfig>& replaced = overrideSlot();
     return replaced ? *replaced : builtIn;
 }

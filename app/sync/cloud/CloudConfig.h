@@ -29,7 +29,14 @@ struct CloudConfig {
 
     // The built-in values.
     static CloudConfig defaults();
-    // The process-wide settings; the built-in values unless a test replaced them.
+    // Development override: `LOCKMERE_DEV_BACKEND` ("<loopback host>:<port>") and
+    // `LOCKMERE_DEV_BACKEND_ROOT` (path of a PEM root certificate) point the backend at a
+    // stand-in on this machine, trusting only that root. Both must be set, the host must be a
+    // loopback address and the certificate must read; otherwise none (and a log line when
+    // something was set).
+    static std::optional<CloudConfig> fromEnvironment();
+    // The process-wide settings: a test's replacement, else the development override, else the
+    // built-in values.
     static const CloudConfig& current();
     static void setCurrent(std::optional<CloudConfig> config);
 };

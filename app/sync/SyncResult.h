@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/sync/SyncAction.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace lockmere {
+
+// What one sync run did, with the German text for the user and, after a download (or the
+// upload that settled a conflict), the vault-file text. Made only through the named
+// constructors.
+class SyncResult {
+public:
+    static SyncResult error(QString message);
+    static SyncResult accessRevoked();
+    static SyncResult pulledRemote(QString fileText);
+    static SyncResult noChange();
+    static SyncResult pushedLocal();
+    static SyncResult conflictResolved(QString fileText);
+
+    SyncAction action() const { return action_; }
+    const QString& message() const { return message_; }
+    const std::optional<QString>& data() const { return data_; }
+
+private:
+    SyncResult(SyncAction action, QString message, std::optional<QString> data)
+        : action_(action), message_(std::move(message)), data_(std::move(data)) {}
+
+    SyncAction action_;
+    QString message_;
+    std::optional<QString> data_;
+};
+
+}  // namespace lockmere

@@ -1,0 +1,149 @@
+// Company vaults: the registry follows the own cloud's list of shared vaults.
+
+#include "app/core/async/AsyncMutex.h"
+#include "app/core/errors/Exceptions.h"
+#include "app/core/model/VaultFile.h"
+#include "app/core/storage/VaultFiles.h"
+#include "app/core/storage/VaultPaths.h"
+#include "app/core/storage/VaultRegistry.h"
+#include "app/sync/SyncService.h"
+
+#include <QSet>
+
+namespace lockmere {
+
+namespace {
+
+using Body = TandrelCloudClient::Body;
+
+std::optional<QString> textOf(const Body& element, const char* key) {
+    const auto it = element.find(key);
+    if (it == element.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+bool isTrue(const Body& element, const char* key) {
+    const auto it = element.find(key);
+    return it != element.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+QCoro::Task<void> SyncService::reconcileFirmVaults() {
+    QPointer<SyncService> self(this);
+    std::shared_ptr<AsyncMutex> queue = runLock_;
+    AsyncMutex::Guard guard = co_await queue->lock();
+    if (self)
+        co_await runReconcileFirmVaults();
+}
+
+QCoro::Task<void> SyncService::runReconcileFirmVaults() {
+    QPointer<SyncService> self(this);
+    QPointer<VaultService> vaults = vaultService_;
+    std::shared_ptr<TandrelCloudClient> client = cloudClient_;
+    if (provider_ != SyncProvider::tandrel || !client || !client->isConnected() || !vaults)
+        co_return;
+    try {
+        // A reply without the list throws here: nothing is removed on a reply that says nothing.
+        const QList<Body> server = co_await client->getSharedVaults();
+        if (!self || !vaults)
+            co_return;
+        QSet<QString> serverKeys;
+        QList<Body> remoteFirm;
+        for (const Body& element : server) {
+            if (const std::optional<QString> key = textOf(element, "shareKey"))
+                serverKeys.insert(*key);
+            if (isTrue(element, "isFirmVault"))
+                remoteFirm.append(element);
+        }
+
+        const QList<VaultRecord> records = co_await VaultRegistry::load();
+        QList<VaultRecord> localFirm;
+        QSet<QString> localKeys;
+        for (const VaultRecord& record : records) {
+            if (record.isFirmVault && record.sharedVaultId) {
+                localFirm.append(record);
+                localKeys.insert(*record.sharedVaultId);
+            }
+        }
+
+        QSet<QString> removed;
+        for (const VaultRecord& record : localFirm) {
+            if (serverKeys.contains(*record.sharedVaultId))
+                continue;
+            log(QStringLiteral("Firmen-Vault %1 (%2) — Zugriff entzogen, wird entfernt.").arg(record.name, record.id));
+            co_await vaults->removeRevokedVault(record.id);
+            if (!self || !vaults)
+                co_return;
+            removed.insert(record.id);
+        }
+
+        const std::optional<QString> userId = client->userId();
+        if (userId) {
+            for (VaultRecord record : localFirm) {
+                if (removed.contains(record.id) || record.userId)
+                    continue;
+                record.userId = userId;
+                co_await VaultRegistry::update(record);
+                if (!self)
+                    co_return;
+                log(QStringLiteral("Firmen-Vault %1 (%2): Benutzer-ID ergänzt.").arg(record.name, record.id));
+            }
+        }
+
+        for (const Body& element : remoteFirm) {
+            const std::optional<QString> shareKey = textOf(element, "shareKey");
+            if (!shareKey || localKeys.contains(*shareKey))
+                continue;
+            const auto wrapped = element.find("wrappedVaultKey");
+            const bool hasKey = isTrue(element, "hasWrappedKey") || (wrapped != element.end() && !wrapped->is_null());
+            const bool pending = isTrue(element, "pendingKeyExchange");
+            const QString name = textOf(element, "vaultName").value_or(QStringLiteral("Firmen-Tresor"));
+            if (!hasKey && !pending) {
+                log(QStringLiteral("Firmen-Vault %1: kein Schlüssel vorhanden, übersprungen.").arg(name));
+                continue;
+            }
+            std::exception_ptr failure;
+            try {
+                VaultRecord record = co_await VaultRegistry::add(name);
+                record.isFirmVault = true;
+                record.isShared = true;
+                record.sharedVaultId = shareKey;
+                record.role = textOf(element, "role").value_or(QStringLiteral("editor"));
+                record.userId = userId;
+                co_await VaultRegistry::update(record);
+                localKeys.insert(*shareKey);
+                if (hasKey) {
+                    const std::optional<QString> data = co_await client->getSharedVaultData(*shareKey);
+                    if (data) {
+                        VaultFile::parse(*data);  // a reply that is no vault file is not written
+                        writeVaultFileNoBackup(vaultFilePath(record.id), *data);
+                        log(QStringLiteral("Firmen-Vault %1 lokal hinzugefügt, wartet auf Entsperren mit dem Passwort.")
+                                .arg(name));
+                    }
+                } else {
+                    log(QStringLiteral("Firmen-Vault %1 wartet auf den Schlüsselaustausch.").arg(name));
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                co_return;
+            if (failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& e) {
+                    log(QStringLiteral("Firmen-Vault %1 nicht hinzugefügt: %2").arg(name, lockmere::errorText(e)));
+                }
+            }
+        }
+        if (vaults)
+            co_await vaults->reloadRegistry();
+    } catch (const std::exception& e) {
+        if (self)
+            log(QStringLiteral("Firmen-Vault-Abgleich abgebrochen: %1").arg(lockmere::errorText(e)));
+    }
+}
+
+}  // namespace lockmere

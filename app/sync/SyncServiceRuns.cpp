@@ -1,0 +1,385 @@
+// The sync runs of SyncService: the serial run queue, the active vault, the background vaults,
+// company vaults and the registry upload.
+
+#include "app/core/async/AsyncMutex.h"
+#include "app/core/async/Detached.h"
+#include "app/core/errors/Exceptions.h"
+#include "app/core/storage/VaultRegistry.h"
+#include "app/core/vault/VaultService.h"
+#include "app/sync/SyncFailureText.h"
+#include "app/sync/SyncService.h"
+
+#include <nlohmann/json.hpp>
+
+namespace lockmere {
+
+namespace {
+
+QString failureText(const std::exception_ptr& failure) { return syncFailureText(failure); }
+
+QString describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return lockmere::errorText(e);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// Equal checksums say nothing about the key slots; only the same time as well makes it the
+// same copy (two empty checksums cannot be told apart at all).
+bool sameCopy(const SyncMeta& local, const RemoteSyncMeta& remote) {
+    return local.checksum == remote.checksum && (local.checksum.isEmpty() || local.lastModified == remote.lastModified);
+}
+
+}  // namespace
+
+bool SyncService::canRunAutomatically() const {
+    return vaultService_ && vaultService_->isUnlockedWithData() && backend_ && provider_ != SyncProvider::local;
+}
+
+QCoro::Task<void> SyncService::syncActiveVault() { co_await queueAutomaticRun(false); }
+
+QCoro::Task<void> SyncService::syncAfterUnlock() { co_await queueAutomaticRun(true); }
+
+QCoro::Task<void> SyncService::queueAutomaticRun(bool afterUnlock) {
+    if (!canRunAutomatically())
+        co_return;
+    automaticAfterUnlock_ = automaticAfterUnlock_ || afterUnlock;
+    if (automaticWaiting_)
+        co_return;  // the run already waiting reads the newest file when it starts
+    automaticWaiting_ = true;
+    QPointer<SyncService> self(this);
+    std::shared_ptr<AsyncMutex> queue = runLock_;
+    AsyncMutex::Guard guard = co_await queue->lock();
+    if (!self)
+        co_return;
+    automaticWaiting_ = false;
+    const bool unlockRun = std::exchange(automaticAfterUnlock_, false);
+    for (int round = 0; round < maxRunRounds; ++round) {
+        runAgain_ = false;
+        co_await runActiveVault(unlockRun && round == 0);
+        if (!self || !runAgain_)
+            co_return;
+        log(QStringLiteral("Tresor während des Syncs geändert, neuer Durchlauf."));
+    }
+}
+
+QCoro::Task<void> SyncService::runActiveVault(bool afterUnlock) {
+    QPointer<SyncService> self(this);
+    QPointer<VaultService> vaults = vaultService_;
+    if (!canRunAutomatically())
+        co_return;
+    const QString tag = afterUnlock ? QStringLiteral("Unlock-Sync") : QStringLiteral("Auto-Sync");
+    try {
+        const std::optional<QString> text = vaults->currentVaultFileJson();
+        if (text && vaults->file()) {
+            const std::optional<VaultRecord> record = vaults->currentRecord();
+            const SyncMeta meta = vaults->file()->sync;
+            const QString vaultId = record ? record->id : QStringLiteral("default");
+            const bool firm = record && record->isFirmVault && record->sharedVaultId;
+            std::optional<SyncResult> outcome;
+            if (firm) {
+                outcome = co_await transferSharedVault(*text, meta, *record->sharedVaultId);
+            } else {
+                const SyncTarget target{vaultId, record ? record->name : QStringLiteral("Standard")};
+                outcome = co_await transferWithProvider(*text, meta, target);
+            }
+            if (!self || !vaults)
+                co_return;
+            const SyncResult& result = *outcome;
+            log(QStringLiteral("%1: %2: %3").arg(tag, enumName(result.action()), result.message()));
+            switch (result.action()) {
+                case SyncAction::accessRevoked:
+                    if (record) {
+                        co_await vaults->removeRevokedVault(record->id);
+                        if (self)
+                            log(QStringLiteral("Vault %1 entfernt (Zugriff entzogen).").arg(record->id));
+                        co_return;  // neither background vaults nor reconciliation
+                    }
+                    break;
+                case SyncAction::pulledRemote:
+                    if (result.data()) {
+                        const bool applied = co_await applyDownload(vaultId, meta, *result.data(), true);
+                        if (!self)
+                            co_return;
+                        if (!applied)
+                            runAgain_ = true;
+                    }
+                    break;
+                case SyncAction::pushedLocal:
+                case SyncAction::conflictResolved:
+                    startRegistryUpload();
+                    break;
+                default:
+                    break;
+            }
+        }
+    } catch (const std::exception& e) {
+        // Automatic runs show nothing; the transfer set `lastError` where it failed.
+        if (self)
+            log(QStringLiteral("%1 abgebrochen: %2").arg(tag, lockmere::errorText(e)));
+    }
+    if (!self)
+        co_return;
+    co_await runBackgroundVaults();
+    if (afterUnlock && self)
+        co_await runReconcileFirmVaults();
+}
+
+QCoro::Task<bool> SyncService::applyDownload(QString vaultId, SyncMeta compared, QString fileText, bool current) {
+    QPointer<VaultService> vaults = vaultService_;
+    if (!vaults)
+        co_return false;
+    // Checked and applied in one step of the vault service's write queue: no save can come
+    // between the check and the write, and a save made while the run waited on the network
+    // makes the check fail (the next round uploads it instead of overwriting it).
+    std::function<QCoro::Task<bool>()> apply = [vaults, vaultId, compared, fileText, current]() -> QCoro::Task<bool> {
+        if (!vaults)
+            co_return false;
+        if (current) {
+            const std::optional<VaultRecord>& record = vaults->currentRecord();
+            const QString currentId = record ? record->id : QStringLiteral("default");
+            if (!vaults->isUnlockedWithData() || currentId != vaultId || !vaults->file() ||
+                !(vaults->file()->sync == compared))
+                co_return false;
+            vaults->applyRemoteToCurrent(fileText);
+            co_return true;
+        }
+        const VaultSession* session = vaults->sessions().find(vaultId);
+        if (!session || !(session->file.sync == compared))
+            co_return false;
+        vaults->applyRemoteToSession(vaultId, fileText);
+        co_return true;
+    };
+    QCoro::Task<bool> queued = vaults->mutationQueue<bool>(std::move(apply));
+    const bool applied = co_await std::move(queued);
+    co_return applied;
+}
+
+QCoro::Task<void> SyncService::syncBackgroundVaults() {
+    QPointer<SyncService> self(this);
+    std::shared_ptr<AsyncMutex> queue = runLock_;
+    AsyncMutex::Guard guard = co_await queue->lock();
+    if (self)
+        co_await runBackgroundVaults();
+}
+
+QCoro::Task<void> SyncService::runBackgroundVaults() {
+    QPointer<SyncService> self(this);
+    QPointer<VaultService> vaults = vaultService_;
+    if (!vaults || !backend_ || provider_ == SyncProvider::local)
+        co_return;
+    const QList<BackgroundSyncItem> items = vaults->backgroundSyncItems();
+    for (const BackgroundSyncItem& item : items) {
+        std::exception_ptr failure;
+        try {
+            const bool firm = item.record && item.record->isFirmVault && item.record->sharedVaultId;
+            std::optional<SyncResult> outcome;
+            if (firm) {
+                outcome = co_await transferSharedVault(item.fileJson, item.sync, *item.record->sharedVaultId);
+            } else {
+                const SyncTarget target{item.vaultId, item.record ? item.record->name : QStringLiteral("Standard")};
+                outcome = co_await transferWithProvider(item.fileJson, item.sync, target);
+            }
+            if (!self || !vaults)
+                co_return;
+            const SyncResult& result = *outcome;
+            if (result.action() == SyncAction::accessRevoked && item.record) {
+                co_await vaults->removeRevokedVault(item.record->id);
+                if (self)
+                    log(QStringLiteral("Background vault %1 entfernt (Zugriff entzogen).").arg(item.vaultId));
+            } else {
+                if (result.action() == SyncAction::pulledRemote && result.data()) {
+                    const bool applied = co_await applyDownload(item.vaultId, item.sync, *result.data(), false);
+                    if (self && !applied)
+                        log(QStringLiteral("Background %1: geändert während des Syncs, nicht übernommen.")
+                                .arg(item.vaultId));
+                }
+                if (self)
+                    log(QStringLiteral("Background %1: %2").arg(item.vaultId, enumName(result.action())));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !vaults)
+            co_return;
+        if (failure)
+            log(QStringLiteral("Background vault %1 sync failed: %2").arg(item.vaultId, describe(failure)));
+    }
+}
+
+QCoro::Task<SyncResult> SyncService::syncWithProvider(QString fileText, SyncMeta localMeta,
+                                                      std::optional<QString> vaultId,
+                                                      std::optional<QString> vaultName) {
+    QPointer<SyncService> self(this);
+    std::shared_ptr<AsyncMutex> queue = runLock_;
+    AsyncMutex::Guard guard = co_await queue->lock();
+    if (!self)
+        co_return SyncResult::error(QStringLiteral("Kein Sync-Anbieter konfiguriert."));
+    // Named: GCC 12 destroys a braced temporary inside a co_await expression twice.
+    SyncTarget target{vaultId.value_or(QStringLiteral("default")), vaultName.value_or(QStringLiteral("Standard"))};
+    SyncResult result = co_await transferWithProvider(std::move(fileText), std::move(localMeta), std::move(target));
+    co_return result;
+}
+
+QCoro::Task<SyncResult> SyncService::transferWithProvider(QString fileText, SyncMeta localMeta, SyncTarget target) {
+    std::shared_ptr<SyncBackend> backend = backend_;
+    if (!backend)
+        co_return SyncResult::error(QStringLiteral("Kein Sync-Anbieter konfiguriert."));
+    QPointer<SyncService> self(this);
+    std::exception_ptr failure;
+    if (!backend->isConnected()) {
+        try {
+            co_await backend->connect();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            const QString text = failureText(failure);
+            if (self)
+                setLastError(text);
+            co_return SyncResult::error(text);
+        }
+        if (!self)
+            co_return SyncResult::error(QStringLiteral("Kein Sync-Anbieter konfiguriert."));
+    }
+    syncing_ = true;
+    errorText_.reset();
+    emit changed();
+    std::optional<SyncResult> result;
+    try {
+        result = co_await backend->sync(std::move(target), std::move(fileText), std::move(localMeta));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const QString text = failure ? failureText(failure) : QString();
+    if (self) {
+        syncing_ = false;
+        if (failure) {
+            log(QStringLiteral("Sync fehlgeschlagen: %1").arg(describe(failure)));
+            errorText_ = text;
+        } else {
+            markSynced();
+        }
+        emit changed();
+    }
+    if (failure)
+        co_return SyncResult::error(text);
+    co_return std::move(*result);
+}
+
+QCoro::Task<SyncResult> SyncService::syncSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId) {
+    QPointer<SyncService> self(this);
+    std::shared_ptr<AsyncMutex> queue = runLock_;
+    AsyncMutex::Guard guard = co_await queue->lock();
+    if (!self)
+        co_return SyncResult::error(QStringLiteral("Shared-Vault-Sync erfordert Tandrel Cloud."));
+    SyncResult result =
+        co_await transferSharedVault(std::move(fileText), std::move(localMeta), std::move(sharedVaultId));
+    co_return result;
+}
+
+QCoro::Task<SyncResult> SyncService::transferSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId) {
+    if (provider_ != SyncProvider::tandrel || !cloudClient_)
+        co_return SyncResult::error(QStringLiteral("Shared-Vault-Sync erfordert Tandrel Cloud."));
+    std::shared_ptr<TandrelCloudClient> client = cloudClient_;
+    QPointer<SyncService> self(this);
+    std::exception_ptr failure;
+    if (!client->isConnected()) {
+        try {
+            co_await client->connect();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            co_return SyncResult::error(failureText(failure));
+        if (!self)
+            co_return SyncResult::error(QStringLiteral("Shared-Vault-Sync erfordert Tandrel Cloud."));
+    }
+    syncing_ = true;
+    errorText_.reset();
+    emit changed();
+    std::optional<SyncResult> result;
+    bool revoked = false;
+    bool transferred = false;
+    try {
+        const std::optional<RemoteSyncMeta> remote = co_await client->getSharedVaultMeta(sharedVaultId);
+        if (!remote || (!sameCopy(localMeta, *remote) && localMeta.lastModified >= remote->lastModified)) {
+            co_await client->putSharedVaultData(sharedVaultId, fileText);
+            result = SyncResult::pushedLocal();
+        } else if (sameCopy(localMeta, *remote)) {
+            result = SyncResult::noChange();
+        } else {
+            std::optional<QString> data = co_await client->getSharedVaultData(sharedVaultId);
+            result = data ? SyncResult::pulledRemote(std::move(*data))
+                          : SyncResult::error(QStringLiteral("Remote-Daten nicht verfügbar."));
+        }
+        transferred = true;
+    } catch (const TandrelCloudAccessRevokedException&) {
+        revoked = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return result.value_or(
+            SyncResult::error(QStringLiteral("Sync fehlgeschlagen. Bitte später erneut versuchen.")));
+    syncing_ = false;
+    if (transferred)
+        markSynced();
+    if (revoked) {
+        log(QStringLiteral("Zugriff auf Shared-Vault %1 entzogen.").arg(sharedVaultId));
+        result = SyncResult::accessRevoked();
+    } else if (failure) {
+        errorText_ = failureText(failure);
+        result = SyncResult::error(*errorText_);
+    }
+    emit changed();
+    co_return std::move(*result);
+}
+
+void SyncService::startRegistryUpload() { runDetached(pushRegistry(), QStringLiteral("[SyncService] pushRegistry")); }
+
+QCoro::Task<void> SyncService::pushRegistry() {
+    QPointer<SyncService> self(this);
+    std::shared_ptr<AsyncMutex> queue = runLock_;
+    AsyncMutex::Guard guard = co_await queue->lock();
+    if (self)
+        co_await runPushRegistry();
+}
+
+QCoro::Task<void> SyncService::runPushRegistry() {
+    std::shared_ptr<SyncBackend> backend = backend_;
+    if (!backend || provider_ == SyncProvider::local)
+        co_return;
+    QPointer<SyncService> self(this);
+    std::exception_ptr failure;
+    qsizetype count = 0;
+    try {
+        const QList<VaultRecord> records = co_await VaultRegistry::load();
+        count = records.size();
+        if (count > 0) {
+            Json vaults = Json::array();
+            for (const VaultRecord& record : records)
+                vaults.push_back(record.toJson());
+            Json registry = Json::object();
+            registry["vaults"] = std::move(vaults);
+            QString text = QString::fromStdString(registry.dump());
+            co_await backend->uploadRegistry(std::move(text));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        log(QStringLiteral("Registry-Upload fehlgeschlagen: %1").arg(describe(failure)));
+        setLastError(failureText(failure));
+        co_return;
+    }
+    if (count > 0)
+        log(QStringLiteral("Registry hochgeladen (%1 Vaults)").arg(count));
+}
+
+}  // namespace lockmere

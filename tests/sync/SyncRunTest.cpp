@@ -1,0 +1,287 @@
+#include "app/core/async/Detached.h"
+#include "app/core/time/Clock.h"
+#include "app/sync/SyncByComparison.h"
+#include "app/sync/SyncService.h"
+#include "app/sync/cloud/TransportErrors.h"
+#include "tests/core/vault/VaultFixtures.h"
+#include "tests/sync/FakeSyncBackend.h"
+
+using namespace lockmere;
+using namespace lockmere::test;
+
+namespace {
+
+// A vault file of `titles` under "geheim" with the given sync time.
+QString fileText(const QStringList& titles, qint64 time, const QString& password = QStringLiteral("geheim")) {
+    VaultFile file = personalFile(password, dataWithTitles(titles));
+    file.sync.lastModified = time;
+    return file.serialize();
+}
+
+SyncMeta metaOf(const QString& text) { return VaultFile::parse(text).sync; }
+
+}  // namespace
+
+TEST(SyncOutcomes, ComparisonTable) {
+    const QString local = fileText({"L"}, 2000);
+    const SyncMeta meta = metaOf(local);
+    const QString sameDataOtherSlot = [&] {
+        VaultFile other = VaultFile::parse(fileText({"L"}, 1500, QStringLiteral("neu")));
+        other.sync.checksum = meta.checksum;  // same payload, new key slot, another time
+        return other.serialize();
+    }();
+    struct Case {
+        const char* name;
+        std::optional<RemoteSyncMeta> remote;
+        SyncMeta local;
+        SyncAction action;
+        bool uploads;
+        bool downloads;
+    };
+    const std::vector<Case> cases = {
+        {"remote absent", std::nullopt, meta, SyncAction::pushedLocal, true, false},
+        {"same copy", RemoteSyncMeta{2000, meta.checksum, "x"}, meta, SyncAction::noChange, false, false},
+        {"same payload, older remote slot", RemoteSyncMeta{1500, meta.checksum, "x"}, meta,
+         SyncAction::conflictResolved, true, false},
+        {"same payload, newer remote slot", RemoteSyncMeta{2500, meta.checksum, "x"}, meta, SyncAction::pulledRemote,
+         false, true},
+        {"same time, other payload", RemoteSyncMeta{2000, "other", "x"}, meta, SyncAction::conflictResolved, true,
+         false},
+        {"remote newer", RemoteSyncMeta{2001, "other", "x"}, meta, SyncAction::pulledRemote, false, true},
+        {"both checksums empty", RemoteSyncMeta{9999, "", ""}, SyncMeta{1, "d", ""}, SyncAction::noChange, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSyncBackend backend;
+        backend.metaOverride = c.remote;
+        if (c.remote)
+            backend.files.insert("v1", sameDataOtherSlot);
+        const SyncResult result = runTask(syncByComparison(backend, SyncTarget{"v1", "Privat"}, local, c.local));
+        EXPECT_EQ(result.action(), c.action);
+        EXPECT_EQ(backend.calls.contains("upload:v1"), c.uploads);
+        EXPECT_EQ(backend.calls.contains("download:v1"), c.downloads);
+        if (c.uploads) {
+            EXPECT_EQ(backend.files.value("v1"), local);
+        }
+        if (c.action == SyncAction::pulledRemote) {
+            EXPECT_EQ(result.data(), sameDataOtherSlot);
+        }
+    }
+}
+
+TEST(SyncOutcomes, NewerRemoteThatCannotBeDownloadedIsAnError) {
+    FakeSyncBackend backend;
+    backend.metaOverride = RemoteSyncMeta{5000, "other", ""};
+    const SyncResult result =
+        runTask(syncByComparison(backend, SyncTarget{}, fileText({"L"}, 1), SyncMeta{1, "", "c"}));
+    EXPECT_EQ(result.action(), SyncAction::error);
+    EXPECT_EQ(result.message(), "Remote-Daten konnten nicht heruntergeladen werden.");
+}
+
+class SyncRuns : public VaultServiceTest {
+protected:
+    void SetUp() override {
+        VaultServiceTest::SetUp();
+        backend = std::make_shared<FakeSyncBackend>();
+        sync = std::make_unique<SyncService>();
+        sync->setLogSink([this](const QString& line) { logs << line; });
+        sync->setDebounceIntervalForTesting(20);
+        linkSyncAndVault(*sync, *service);
+        sync->useBackend(SyncProvider::tandrel, backend);
+    }
+    void TearDown() override {
+        sync.reset();
+        VaultServiceTest::TearDown();
+    }
+
+    // "default" with entry "A" (sync time 1000), unlocked.
+    void unlockDefault() {
+        installVaults({{makeRecord("default", true), personalFile("geheim", dataWithTitles({"A"}))}});
+        runTask(service->initialize());
+        runTask(service->unlockWithPassword("geheim"));
+        runTask(service->waitForBackgroundUnlock());
+    }
+
+    std::shared_ptr<FakeSyncBackend> backend;
+    std::unique_ptr<SyncService> sync;
+    QStringList logs;
+};
+
+TEST_F(SyncRuns, NothingRunsWhileLockedOrLocal) {
+    installVaults({{makeRecord("default", true), personalFile("geheim", dataWithTitles({"A"}))}});
+    runTask(service->initialize());
+    runTask(sync->syncActiveVault());
+    EXPECT_TRUE(backend->calls.isEmpty());
+    runTask(service->unlockWithPassword("geheim"));
+    sync->useBackend(SyncProvider::local, nullptr);
+    runTask(sync->syncAfterUnlock());
+    EXPECT_TRUE(backend->calls.isEmpty());
+}
+
+TEST_F(SyncRuns, RemoteAbsentUploadsAndTheRegistryFollows) {
+    unlockDefault();
+    runTask(sync->syncActiveVault());
+    ASSERT_TRUE(waitUntil([&] { return backend->registry.has_value(); }));
+    EXPECT_EQ(backend->files.value("default"), *service->currentVaultFileJson());
+    EXPECT_TRUE(sync->lastSync().has_value());
+    EXPECT_TRUE(logs.contains("Registry hochgeladen (1 Vaults)"));
+    EXPECT_EQ(preferences->values.value(SyncService::lastSyncPreferenceKey()).toLongLong(),
+              sync->lastSync()->toMSecsSinceEpoch());
+}
+
+TEST_F(SyncRuns, NewerRemoteIsAppliedToTheCurrentVault) {
+    unlockDefault();
+    // Another device's save of the same vault: same vault key, newer time.
+    QString remote;
+    {
+        auto other = newService();
+        runTask(other->initialize());
+        runTask(other->unlockWithPassword("geheim"));
+        runTask(other->addEntry(VaultEntry::create({.title = "Remote"})));
+        remote = *other->currentVaultFileJson();
+    }
+    backend->files.insert("default", remote);
+    // The local service still holds the older copy (time 1000).
+    runTask(sync->syncActiveVault());
+    EXPECT_EQ(*service->currentVaultFileJson(), remote);
+    EXPECT_EQ(titlesOf(*service->data()), QStringList({"A", "Remote"}));
+    EXPECT_FALSE(backend->registry.has_value());  // no upload, no registry
+}
+
+TEST_F(SyncRuns, FiveSavesGiveOneRun) {
+    unlockDefault();
+    for (int i = 0; i < 5; ++i)
+        runTask(service->addEntry(VaultEntry::create({.title = QString::number(i)})));
+    EXPECT_TRUE(sync->isSyncScheduled());
+    ASSERT_TRUE(waitUntil([&] { return backend->calls.contains("upload:default"); }));
+    ASSERT_TRUE(waitUntil([&] { return !sync->isRunQueued() && !sync->isSyncScheduled(); }));
+    EXPECT_EQ(backend->calls.count("meta:default"), 1);
+    EXPECT_EQ(VaultFile::parse(backend->files.value("default")).sync, service->file()->sync);
+}
+
+TEST_F(SyncRuns, SaveWhileARunWaitsOnTheNetworkSurvives) {
+    unlockDefault();
+    // A remote copy newer than the local one as it was when the run compared them.
+    VaultFile remote = *service->file();
+    remote.sync.lastModified = 1500;
+    remote.sync.checksum = QStringLiteral("remote");
+    backend->files.insert("default", remote.serialize());
+    backend->close();
+    bool done = false;
+    auto run = [](SyncService* s, bool& flag) -> QCoro::Task<void> {
+        co_await s->syncActiveVault();
+        flag = true;
+    };
+    runDetached(run(sync.get(), done), QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return backend->inFlight == 1; }));
+    runTask(service->addEntry(VaultEntry::create({.title = "Saved meanwhile"})));
+    backend->open();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(titlesOf(*service->data()).contains("Saved meanwhile"));
+    // The next round found the local copy newer and uploaded it.
+    EXPECT_EQ(backend->files.value("default"), *service->currentVaultFileJson());
+    EXPECT_TRUE(logs.contains(QStringLiteral("Tresor während des Syncs geändert, neuer Durchlauf.")));
+}
+
+TEST_F(SyncRuns, RunsOfTwoVaultsNeverOverlapOrCrossIds) {
+    const QString a = fileText({"A"}, 10);
+    const QString b = fileText({"B"}, 20);
+    backend->close();
+    std::optional<SyncResult> first;
+    std::optional<SyncResult> second;
+    auto run = [](SyncService* s, QString text, QString id, std::optional<SyncResult>& out) -> QCoro::Task<void> {
+        out = co_await s->syncWithProvider(text, VaultFile::parse(text).sync, id, QStringLiteral("Tresor ") + id);
+    };
+    runDetached(run(sync.get(), a, "a", first), QStringLiteral("a"));
+    runDetached(run(sync.get(), b, "b", second), QStringLiteral("b"));
+    ASSERT_TRUE(waitUntil([&] { return backend->inFlight == 1; }));
+    processEventsFor(20);
+    EXPECT_EQ(backend->inFlight, 1);  // the second run waits in the queue
+    backend->open();
+    ASSERT_TRUE(waitUntil([&] { return first && second; }));
+    EXPECT_EQ(backend->mostInFlight, 1);
+    EXPECT_EQ(backend->files.value("a"), a);
+    EXPECT_EQ(backend->files.value("b"), b);
+    EXPECT_EQ(backend->names.value("b"), "Tresor b");
+    EXPECT_EQ(backend->calls, QStringList({"meta:a", "upload:a", "meta:b", "upload:b"}));
+}
+
+TEST_F(SyncRuns, CompanyVaultNeedsTheOwnCloud) {
+    auto drive = std::make_shared<FakeSyncBackend>(SyncProvider::dropbox);
+    sync->useBackend(SyncProvider::dropbox, drive);
+    const QString text = fileText({"F"}, 5);
+    const SyncResult result = runTask(sync->syncSharedVault(text, metaOf(text), "share-1"));
+    EXPECT_EQ(result.action(), SyncAction::error);
+    EXPECT_EQ(result.message(), "Shared-Vault-Sync erfordert Tandrel Cloud.");
+    EXPECT_TRUE(drive->calls.isEmpty());
+    EXPECT_FALSE(sync->errorText().has_value());
+}
+
+TEST_F(SyncRuns, FailuresBecomeTheFixedTexts) {
+    const QString text = fileText({"A"}, 5);
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"timeout", std::make_exception_ptr(RequestTimeoutException("t")),
+         "Verbindung zum Sync-Anbieter hat zu lange gedauert. Bitte Internetverbindung prüfen."},
+        {"socket", std::make_exception_ptr(SocketException("s")),
+         "Keine Internetverbindung oder Server nicht erreichbar. Bitte später erneut versuchen."},
+        {"backend", std::make_exception_ptr(TandrelCloudConflictException("c", 5)),
+         "Sync fehlgeschlagen. Bitte später erneut versuchen."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->failure = c.failure;
+        const SyncResult result = runTask(sync->syncWithProvider(text, metaOf(text), "a", std::nullopt));
+        EXPECT_EQ(result.action(), SyncAction::error);
+        EXPECT_EQ(result.message(), c.text);
+        EXPECT_EQ(sync->errorText(), c.text);
+        EXPECT_FALSE(sync->isSyncing());
+    }
+    backend->failure = nullptr;
+    backend->connected = false;
+    backend->connectFailure = std::make_exception_ptr(TandrelCloudException("Nicht angemeldet."));
+    const SyncResult refused = runTask(sync->syncWithProvider(text, metaOf(text), std::nullopt, std::nullopt));
+    EXPECT_EQ(refused.message(), "Sync fehlgeschlagen. Bitte später erneut versuchen.");
+    EXPECT_EQ(backend->calls.count("meta:default"), 0);
+}
+
+TEST_F(SyncRuns, FailedRegistryUploadIsAFailure) {
+    unlockDefault();
+    backend->registryFailure = std::make_exception_ptr(SocketException("reset"));
+    runTask(sync->pushRegistry());
+    EXPECT_FALSE(logs.contains("Registry hochgeladen (1 Vaults)"));
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(),
+                            [](const QString& l) { return l.startsWith("Registry-Upload fehlgeschlagen"); }));
+    EXPECT_EQ(sync->errorText(),
+              "Keine Internetverbindung oder Server nicht erreichbar. Bitte später erneut versuchen.");
+}
+
+TEST_F(SyncRuns, BackgroundVaultsSyncUnderTheirOwnIds) {
+    installVaults({{makeRecord("default", true), personalFile("geheim", dataWithTitles({"A"}))},
+                   {makeRecord("b"), personalFile("geheim", dataWithTitles({"B"}))}});
+    runTask(service->initialize());
+    runTask(service->unlockWithPassword("geheim"));
+    runTask(service->waitForBackgroundUnlock());
+    runTask(sync->syncAfterUnlock());
+    EXPECT_EQ(backend->files.value("b"), service->sessions().find("b")->file.serialize());
+    EXPECT_EQ(backend->names.value("b"), "Tresor b");
+    EXPECT_EQ(VaultFile::parse(backend->files.value("default")).sync, service->file()->sync);
+}
+
+TEST_F(SyncRuns, SwitchAndDisconnect) {
+    runTask(sync->switchProvider(SyncProvider::tandrel));  // already active: nothing
+    EXPECT_EQ(backend->disconnects, 0);
+    runTask(sync->switchProvider(SyncProvider::local));
+    EXPECT_EQ(backend->disconnects, 1);
+    EXPECT_EQ(sync->activeBackend(), nullptr);
+    EXPECT_EQ(preferences->values.value(SyncService::providerPreferenceKey()), "local");
+    sync->useBackend(SyncProvider::tandrel, backend);
+    runTask(sync->disconnectProvider());
+    EXPECT_EQ(sync->activeProvider(), SyncProvider::local);
+    EXPECT_EQ(backend->disconnects, 2);
+}
