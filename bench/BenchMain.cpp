@@ -1,9 +1,15 @@
+#include "bench/MemoryProbe.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 // Benchmarks that await coroutines need an application object for the event loop.
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--memory-probe") == 0)
+        return lockmere::bench::runMemoryProbe(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

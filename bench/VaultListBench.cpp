@@ -1,5 +1,5 @@
 // Filtering and sorting the vault list must fit in one frame (16 ms) for 10,000 entries, so
-// that typing in the search field never stutters.
+// that typing in the search field never stutters, and stay within 50 ms for 100,000.
 
 #include "app/core/model/VaultEntryRef.h"
 #include "app/entries/list/ReusedPasswords.h"
@@ -79,6 +79,31 @@ void BM_FilterAndSort_NoMatchQuery(benchmark::State& state) {
     runFilter(state, QStringLiteral("xyzzy"), SortMode::alphabetical);
 }
 
+// Typing and erasing in the search field over one list: the state (and its kept order) lives
+// across keystrokes, as in the vault list.
+void BM_FilterAndSort_Typing(benchmark::State& state) {
+    const QList<VaultEntry> entries = generatedEntries(static_cast<int>(state.range(0)));
+    const auto self = [](const VaultEntry& e) -> const VaultEntry& { return e; };
+    const QString queries[] = {QString(),
+                               QStringLiteral("b"),
+                               QStringLiteral("ba"),
+                               QStringLiteral("ban"),
+                               QStringLiteral("bank"),
+                               QStringLiteral("ban"),
+                               QStringLiteral("ba"),
+                               QStringLiteral("b")};
+    VaultListFilterState filter;
+    filter.sortMode = SortMode::alphabetical;
+    filterAndSortEntries(filter, entries, self, true);
+    size_t next = 1;
+    for (auto _ : state) {
+        filter.query = queries[next];
+        next = (next + 1) % std::size(queries);
+        auto result = filterAndSortEntries(filter, entries, self, true);
+        benchmark::DoNotOptimize(result);
+    }
+}
+
 void BM_FilterAndSort_MemoHit(benchmark::State& state) {
     const QList<VaultEntry> entries = generatedEntries(static_cast<int>(state.range(0)));
     const auto self = [](const VaultEntry& e) -> const VaultEntry& { return e; };
@@ -102,5 +127,6 @@ BENCHMARK(BM_FilterAndSort_EmptyQuery)->Arg(10'000)->Arg(100'000)->Unit(benchmar
 BENCHMARK(BM_FilterAndSort_TypicalQuery)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterAndSort_EmptyQueryLastModified)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterAndSort_NoMatchQuery)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAndSort_Typing)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterAndSort_MemoHit)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReusedPasswordEntryIds)->Arg(10'000)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include "app/core/vault/VaultService.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
+#include "bench/BenchVaults.h"
 
 #include <QTemporaryDir>
 
@@ -28,23 +29,7 @@ const QString kPassword = QStringLiteral("correct horse battery staple");
 // The fastest repetition: on a shared machine the least disturbed run is the best estimate.
 double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
-VaultData vaultWith(int count) {
-    VaultData data = VaultData::create();
-    data.entries.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const QString n = QString::number(i);
-        data.entries.append(VaultEntry::create({
-            .title = QStringLiteral("Konto ") + n,
-            .username = QStringLiteral("benutzer") + n + QStringLiteral("@example.org"),
-            .password = QStringLiteral("Xk9!pQ2#vL7$mW4%") + n,
-            .website = QStringLiteral("https://login.example") + n + QStringLiteral(".org/anmelden"),
-            .notes = QStringLiteral("Notiz für Eintrag ") + n,
-            .category = QStringLiteral("Login"),
-            .tags = {QStringLiteral("arbeit"), QStringLiteral("wichtig")},
-        }));
-    }
-    return data;
-}
+VaultData vaultWith(int count) { return bench::vaultWith(count, 0); }
 
 // A vault folder in a temporary directory holding one registered vault "default".
 struct OneVaultFolder {
@@ -92,6 +77,24 @@ void BM_UnlockOneVaultDefaultParameters(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UnlockOneVaultDefaultParameters)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum);
+
+// `unlockWithPassword` of a 10,000-entry vault with the default parameters, to hold against the
+// bare Argon2id call above (the goal: at most 1.25 times it).
+void BM_UnlockTenThousandEntryVaultDefaultParameters(benchmark::State& state) {
+    OneVaultFolder folder(vaultWith(10000), KdfParams::defaults());
+    VaultService service;
+    QCoro::waitFor(service.initialize());
+    for (auto _ : state) {
+        QCoro::waitFor(service.unlockWithPassword(kPassword));
+        state.PauseTiming();
+        service.lockAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UnlockTenThousandEntryVaultDefaultParameters)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", minimum);

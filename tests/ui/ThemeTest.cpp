@@ -77,8 +77,8 @@ TEST(ThemeColorsTest, HelpersFollowTheActiveThemeIncludingSystemMode) {
     };
     const Case cases[] = {
         {ThemeModeOption::dark, false, QColor(0x99, 0x99, 0x99), QColor(0x8A, 0x8A, 0x8A)},
-        {ThemeModeOption::light, true, QColor(0x66, 0x66, 0x66), QColor(0x76, 0x76, 0x76)},
-        {ThemeModeOption::system, false, QColor(0x66, 0x66, 0x66), QColor(0x76, 0x76, 0x76)},
+        {ThemeModeOption::light, true, QColor(0x66, 0x66, 0x66), QColor(0x6B, 0x6B, 0x6B)},
+        {ThemeModeOption::system, false, QColor(0x66, 0x66, 0x66), QColor(0x6B, 0x6B, 0x6B)},
         {ThemeModeOption::system, true, QColor(0x99, 0x99, 0x99), QColor(0x8A, 0x8A, 0x8A)},
     };
     QWidget page;
@@ -97,6 +97,65 @@ TEST(ThemeColorsTest, HelpersFollowTheActiveThemeIncludingSystemMode) {
     EXPECT_EQ(label.contentsMargins(), QMargins(16, 8, 16, 4));
     EXPECT_EQ(label.font().pixelSize(), 13);
     EXPECT_EQ(label.font().weight(), QFont::Bold);
+}
+
+}  // namespace
+}  // namespace lockmere
+
+namespace lockmere {
+namespace {
+
+// Every text colour of both themes is readable (4.5:1) on every background it is used on, and
+// the labels on filled buttons on their fill.
+TEST(ThemeColorsTest, TextColoursReachAContrastOfFourAndAHalf) {
+    using Role = QColor ThemeColors::*;
+    const std::pair<Role, Role> pairs[] = {
+        {&ThemeColors::onSurface, &ThemeColors::surface},
+        {&ThemeColors::onSurface, &ThemeColors::pageBackground},
+        {&ThemeColors::secondaryText, &ThemeColors::surface},
+        {&ThemeColors::secondaryText, &ThemeColors::pageBackground},
+        {&ThemeColors::hint, &ThemeColors::surface},
+        {&ThemeColors::hint, &ThemeColors::pageBackground},
+        {&ThemeColors::primary, &ThemeColors::surface},
+        {&ThemeColors::primary, &ThemeColors::pageBackground},
+        {&ThemeColors::error, &ThemeColors::surface},
+        {&ThemeColors::error, &ThemeColors::pageBackground},
+        {&ThemeColors::onPrimary, &ThemeColors::primary},
+        {&ThemeColors::onError, &ThemeColors::error},
+        {&ThemeColors::onSnackbar, &ThemeColors::snackbar},
+    };
+    for (const ThemeColors* colors : {&ThemeColors::darkColors(), &ThemeColors::lightColors()}) {
+        for (const auto& [text, background] : pairs) {
+            const QColor fore = colors->*text;
+            const QColor back = colors->*background;
+            EXPECT_GE(contrastRatio(fore, back), kReadableContrast)
+                << (colors->dark ? "dark " : "light ") << fore.name().toStdString() << " on "
+                << back.name().toStdString();
+        }
+    }
+}
+
+TEST(ThemeColorsTest, ReadableOnMovesAColourJustFarEnough) {
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.02);
+    struct Case {
+        QColor color, background;
+    };
+    const Case cases[] = {
+        {QColor(0x00, 0xFF, 0x00), Qt::white},                 // "Sehr stark" on the light theme
+        {QColor(0x44, 0xCC, 0x44), QColor(0xF5, 0xF5, 0xF5)},  // "Stark" on the light page
+        {QColor(0x66, 0x66, 0x66), QColor(0x1A, 0x1A, 0x1A)},  // "Kein Passwort" on a dark card
+        {QColor(0x00, 0xDD, 0x44), QColor(0x0A, 0x0A, 0x0A)},  // already readable: unchanged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.color.name().toStdString() + " on " + c.background.name().toStdString());
+        const QColor readable = readableOn(c.color, c.background);
+        EXPECT_GE(contrastRatio(readable, c.background), kReadableContrast);
+        if (contrastRatio(c.color, c.background) >= kReadableContrast)
+            EXPECT_EQ(readable, c.color);
+        else  // no further than needed: one step back would not do
+            EXPECT_LT(contrastRatio(readable, c.background), kReadableContrast + 1.0);
+    }
 }
 
 }  // namespace

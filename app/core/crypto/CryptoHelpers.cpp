@@ -6,6 +6,7 @@
 #include "app/core/errors/Exceptions.h"
 
 #include <QStringDecoder>
+#include <QUtf8StringView>
 
 #include <openssl/evp.h>
 
@@ -48,6 +49,28 @@ EncryptedBlob encryptString(const QString& plaintext, const SecureBytes& key) {
     }
 }
 
+EncryptedBlob encryptBytes(const SecureBytes& utf8, const SecureBytes& key) {
+    try {
+        return seal(utf8.data(), utf8.size(), key);
+    } catch (const std::exception& e) {
+        throw VaultCryptoException(QStringLiteral("Verschlüsselung fehlgeschlagen: ") + errorTextOf(e));
+    }
+}
+
+SecureBytes decryptUtf8(const QString& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
+    try {
+        SecureBytes plain = open(ciphertext, iv, tag, key);
+        if (!QUtf8StringView(plain.chars(), static_cast<qsizetype>(plain.size())).isValidUtf8())
+            throw std::runtime_error("Ungültige UTF-8-Daten");
+        return plain;
+    } catch (const AuthenticationFailed&) {
+        throw VaultCryptoException(
+            QStringLiteral("Entschlüsselung fehlgeschlagen: Falsches Passwort oder beschädigte Daten."));
+    } catch (const std::exception& e) {
+        throw VaultCryptoException(QStringLiteral("Entschlüsselung fehlgeschlagen: ") + errorTextOf(e));
+    }
+}
+
 QString decryptString(const QString& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
     try {
         SecureBytes plain = open(ciphertext, iv, tag, key);
@@ -78,8 +101,9 @@ SecureBytes unwrapKey(const QString& wrapped, const QString& iv, const QString& 
     }
 }
 
-QString sha256Base64(const QString& text) {
-    SecureBytes utf8 = utf8Bytes(text);
+QString sha256Base64(const QString& text) { return sha256Base64(utf8Bytes(text)); }
+
+QString sha256Base64(const SecureBytes& utf8) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(utf8.data(), utf8.size(), digest, &length, EVP_sha256(), nullptr) != 1)
@@ -92,13 +116,12 @@ QByteArray decodeBase64Strict(const QString& text, const char* what) {
     // Standard alphabet with padding: the length is a multiple of four.
     if (text.size() % 4 != 0)
         throw invalid();
-    QByteArray ascii;
-    ascii.reserve(text.size());
+    // Anything outside ASCII is invalid; checked first so that the bulk conversion below loses nothing.
     for (const QChar c : text) {
         if (c.unicode() > 0x7F)
             throw invalid();
-        ascii.append(static_cast<char>(c.unicode()));
     }
+    const QByteArray ascii = text.toLatin1();
     auto result =
         QByteArray::fromBase64Encoding(ascii, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)

@@ -23,6 +23,9 @@ SecureBytes newVaultKey();
 // VaultCryptoException "Verschlüsselung fehlgeschlagen: ..." on any error.
 EncryptedBlob encryptString(const QString& plaintext, const SecureBytes& key);
 
+// The same for text that is already UTF-8 (no conversion, no further copy of the plaintext).
+EncryptedBlob encryptBytes(const SecureBytes& utf8, const SecureBytes& key);
+
 // Decrypts and verifies; the plaintext must be valid UTF-8.
 // VaultCryptoException "Entschlüsselung fehlgeschlagen: Falsches Passwort oder beschädigte Daten." on a
 // tag mismatch, "Entschlüsselung fehlgeschlagen: " + the error's text otherwise.
@@ -30,6 +33,9 @@ QString decryptString(const QString& ciphertext, const QString& iv, const QStrin
 inline QString decryptString(const EncryptedBlob& blob, const SecureBytes& key) {
     return decryptString(blob.ciphertext, blob.iv, blob.tag, key);
 }
+
+// As decryptString, the plaintext left as UTF-8 bytes (checked, a leading byte-order mark kept).
+SecureBytes decryptUtf8(const QString& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key);
 
 // Encrypts key bytes under a key-encryption key. VaultCryptoException "Key-Wrapping fehlgeschlagen: ...".
 EncryptedBlob wrapKey(const SecureBytes& key, const SecureBytes& kek);
@@ -44,6 +50,7 @@ inline SecureBytes unwrapKey(const EncryptedBlob& blob, const SecureBytes& kek) 
 
 // Base64 of the SHA-256 digest of the text's UTF-8 bytes (44 characters).
 QString sha256Base64(const QString& text);
+QString sha256Base64(const SecureBytes& utf8);
 
 // Strict base64 (standard alphabet, padding required): std::runtime_error naming `what` on any
 // invalid character, missing or misplaced padding.

@@ -1,6 +1,7 @@
 #include "app/core/model/Json.h"
 
 #include "app/core/crypto/Wipe.h"
+#include "app/core/model/JsonTreeBuilder.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -71,11 +72,13 @@ QString toQString(const std::string& utf8) {
 QString toQString(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 Json parse(std::string_view utf8) {
+    JsonTreeBuilder builder;
     try {
-        return Json::parse(utf8.begin(), utf8.end());
+        Json::sax_parse(utf8.begin(), utf8.end(), &builder);
     } catch (const Json::parse_error& e) {
         throw JsonSyntaxError(std::string("Ungültiges JSON: ") + e.what());
     }
+    return builder.take();
 }
 
 Json parse(const QString& text) {

@@ -1,6 +1,7 @@
 #include "app/core/model/VaultData.h"
 
 #include "app/core/crypto/Wipe.h"
+#include "app/core/model/VaultText.h"
 
 #include <algorithm>
 
@@ -52,10 +53,8 @@ VaultData VaultData::fromJson(const Json& j) {
 }
 
 QString VaultData::encode() const {
-    std::string text = json::dump(toJson());
-    QString out = json::toQString(text);
-    wipe(text);
-    return out;
+    const SecureBytes utf8 = encodePayloadUtf8(*this);
+    return json::toQString(std::string_view(utf8.chars(), utf8.size()));
 }
 
 VaultData VaultData::decode(const QString& text) { return fromJson(json::parseObject(text)); }

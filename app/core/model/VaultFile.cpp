@@ -1,5 +1,7 @@
 #include "app/core/model/VaultFile.h"
 
+#include "app/core/model/VaultText.h"
+
 namespace lockmere {
 
 void VaultFile::setWrappedKey(const EncryptedBlob& blob) {
@@ -45,7 +47,7 @@ Json VaultFile::toJson() const {
     return j;
 }
 
-QString VaultFile::serialize() const { return json::dumpText(toJson()); }
+QString VaultFile::serialize() const { return QString::fromUtf8(vaultFileUtf8(*this)); }
 
 VaultFile VaultFile::fromJson(const Json& j) {
     VaultFile f;

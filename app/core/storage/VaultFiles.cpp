@@ -1,11 +1,12 @@
 #include "app/core/storage/VaultFiles.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/model/VaultText.h"
 #include "app/core/storage/FileOps.h"
 #include "app/core/storage/VaultPaths.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
+#include <QUtf8StringView>
 
 #include <stdexcept>
 
@@ -13,12 +14,15 @@ namespace lockmere {
 
 namespace {
 
-void writeEnvelopeText(const QString& path, const QString& text, bool keepBackup) {
+// A file whose first bytes are all blank is checked whole for being blank; others never are.
+constexpr qsizetype kBlankProbe = 4096;
+
+void writeEnvelopeBytes(const QString& path, const QByteArray& utf8, bool keepBackup) {
     try {
         ensureFolder(QFileInfo(path).absolutePath());
         if (keepBackup && regularFileExists(path))
             copyFileReplacing(path, path + QLatin1String(kBackupSuffix));
-        writeFileReplacing(path, text.toUtf8());
+        writeFileReplacing(path, utf8);
     } catch (const std::exception& e) {
         throw LocalStorageException(QStringLiteral("Fehler beim Speichern der Tresor-Datei: ") + errorText(e));
     }
@@ -40,15 +44,15 @@ VaultFile readEnvelope(const QString& path) {
         throw readFailure(e);
     }
 
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    // Checked and parsed as UTF-8 as read: the payload text is large, a UTF-16 copy costs.
+    if (!QUtf8StringView(bytes).isValidUtf8())
         throw malformed(QStringLiteral("Ungültige UTF-8-Daten."));
-    if (text.trimmed().isEmpty())
+    if (QString::fromUtf8(bytes.left(kBlankProbe)).trimmed().isEmpty() &&
+        (bytes.size() <= kBlankProbe || QString::fromUtf8(bytes).trimmed().isEmpty()))
         throw LocalStorageException(QStringLiteral("Tresor-Datei ist leer: ") + path);
 
     try {
-        return VaultFile::parse(text);
+        return VaultFile::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const JsonSyntaxError& e) {
         throw malformed(errorText(e));
     } catch (const LocalStorageException&) {
@@ -60,9 +64,11 @@ VaultFile readEnvelope(const QString& path) {
 
 }  // namespace
 
-void writeVaultFile(const QString& path, const VaultFile& file) { writeEnvelopeText(path, file.serialize(), true); }
+void writeVaultFile(const QString& path, const VaultFile& file) { writeEnvelopeBytes(path, vaultFileUtf8(file), true); }
 
-void writeVaultFileNoBackup(const QString& path, const QString& json) { writeEnvelopeText(path, json, false); }
+void writeVaultFileNoBackup(const QString& path, const QString& json) {
+    writeEnvelopeBytes(path, json.toUtf8(), false);
+}
 
 std::optional<VaultFile> readVaultFile(const QString& path) {
     if (!QFileInfo::exists(path))

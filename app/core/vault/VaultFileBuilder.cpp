@@ -1,15 +1,16 @@
 #include "app/core/vault/VaultFileBuilder.h"
 
 #include "app/core/crypto/CryptoHelpers.h"
+#include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
 
 namespace lockmere {
 
 namespace {
 
-void fillPayload(VaultFile& file, const QString& plaintext, const SecureBytes& payloadKey, const QString& deviceId,
+void fillPayload(VaultFile& file, const SecureBytes& plaintext, const SecureBytes& payloadKey, const QString& deviceId,
                  qint64 nowMs) {
-    const EncryptedBlob blob = encryptString(plaintext, payloadKey);
+    const EncryptedBlob blob = encryptBytes(plaintext, payloadKey);
     file.encryption = EncryptionInfo{QStringLiteral("aes-256-gcm"), blob.iv, blob.tag};
     file.data = blob.ciphertext;
     file.sync = SyncMeta{nowMs, deviceId, sha256Base64(plaintext)};
@@ -42,6 +43,12 @@ VaultFileForm chooseSaveForm(const std::optional<VaultFile>& previous, bool hasV
 }
 
 VaultFile buildSavedVaultFile(const QString& plaintext, const std::optional<VaultFile>& previous,
+                              const SecureBytes& masterKey, const std::optional<SecureBytes>& vaultKey,
+                              const std::optional<KdfParams>& kdf, const QString& deviceId, qint64 nowMs) {
+    return buildSavedVaultFile(utf8Bytes(plaintext), previous, masterKey, vaultKey, kdf, deviceId, nowMs);
+}
+
+VaultFile buildSavedVaultFile(const SecureBytes& plaintext, const std::optional<VaultFile>& previous,
                               const SecureBytes& masterKey, const std::optional<SecureBytes>& vaultKey,
                               const std::optional<KdfParams>& kdf, const QString& deviceId, qint64 nowMs) {
     VaultFile file;
@@ -80,11 +87,17 @@ VaultFile buildSavedVaultFile(const QString& plaintext, const std::optional<Vaul
 
 VaultFile buildWrappedVaultFile(const QString& plaintext, const SecureBytes& vaultKey, const SecureBytes& masterKey,
                                 const KdfParams& kdf, const QString& deviceId, qint64 nowMs) {
+    return buildWrappedVaultFile(utf8Bytes(plaintext), vaultKey, masterKey, kdf, deviceId, nowMs);
+}
+
+VaultFile buildWrappedVaultFile(const SecureBytes& plaintext, const SecureBytes& vaultKey, const SecureBytes& masterKey,
+                                const KdfParams& kdf, const QString& deviceId, qint64 nowMs) {
     return buildWrappedVaultFile(plaintext, vaultKey, wrapKey(vaultKey, masterKey), kdf, deviceId, nowMs);
 }
 
-VaultFile buildWrappedVaultFile(const QString& plaintext, const SecureBytes& vaultKey, const EncryptedBlob& wrappedKey,
-                                const KdfParams& kdf, const QString& deviceId, qint64 nowMs) {
+VaultFile buildWrappedVaultFile(const SecureBytes& plaintext, const SecureBytes& vaultKey,
+                                const EncryptedBlob& wrappedKey, const KdfParams& kdf, const QString& deviceId,
+                                qint64 nowMs) {
     VaultFile file;
     file.version = 1;
     file.kdf = kdf;

@@ -20,8 +20,12 @@ SecureBytes unwrapMemberKey(const VaultMember& member, const SecureBytes& master
 
 // Decrypts and parses the payload; `result` receives data and text.
 void decryptPayload(const VaultFile& file, const SecureBytes& payloadKey, OpenedVault& result) {
-    result.payloadJson = decryptString(file.data, file.encryption.iv, file.encryption.tag, payloadKey);
-    result.data = VaultData::decode(result.payloadJson);
+    // Parsed straight from the decrypted bytes; only the legacy conversion needs the text.
+    const SecureBytes plain = decryptUtf8(file.data, file.encryption.iv, file.encryption.tag, payloadKey);
+    const std::string_view utf8(plain.chars(), plain.size());
+    result.data = VaultData::decode(utf8);
+    if (!file.hasWrappedKey() && !file.isSharedForm())
+        result.payloadJson = json::toQString(utf8);
 }
 
 // The member id to open when the caller named none: the only member's.

@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/model/VaultText.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/time/Clock.h"
@@ -32,7 +33,7 @@ QCoro::Task<void> pushQuietly(QList<VaultEntry> entries) {
 void VaultService::save() {
     if (!data_ || !masterKey_)
         throw VaultServiceException(QStringLiteral("Tresor kann nicht gespeichert werden: Nicht entsperrt."));
-    const QString plaintext = data_->encode();
+    const SecureBytes plaintext = encodePayloadUtf8(*data_);
     // Encrypting and writing happen in one synchronous step, so two writes of one vault can never
     // interleave, whichever caller (queued entry change, settings, history) started them.
     VaultFile saved = buildSavedVaultFile(plaintext, file_, *masterKey_, vaultKey_, kdf_, deviceId_, Clock::nowMs());

@@ -8,6 +8,7 @@
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/time/Clock.h"
+#include "app/core/vault/HeapTrim.h"
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultLog.h"
 #include "app/core/vault/VaultService.h"
@@ -122,6 +123,7 @@ void VaultService::adoptOpenedVault(OpenedVault opened, const QString& filePath)
     }
     wipe(opened.payloadJson);
     data_ = std::move(opened.data);
+    releaseFreeHeap();
 }
 
 QCoro::Task<void> VaultService::openWithKey(const SecureBytes& key, std::optional<QString> memberUserId) {
@@ -496,6 +498,7 @@ bool VaultService::storeBackgroundSession(const VaultRecord& record, OpenedVault
                          std::move(opened.vaultKey), opened.kdf,      filePath};
     if (auto replaced = sessions_.insertOrReplace(record.id, std::move(session)))
         wipeSession(*replaced);
+    releaseFreeHeap();
     return true;
 }
 

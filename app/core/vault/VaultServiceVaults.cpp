@@ -4,6 +4,7 @@
 #include "app/core/crypto/CryptoHelpers.h"
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/model/VaultText.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
@@ -265,7 +266,8 @@ QCoro::Task<void> VaultService::createFirstVault(QString password) {
             throw VaultServiceException(kLockedText);
         SecureBytes vaultKey = newVaultKey();
         VaultData data = VaultData::create();
-        VaultFile file = buildWrappedVaultFile(data.encode(), vaultKey, *masterKey, kdf, deviceId_, Clock::nowMs());
+        VaultFile file =
+            buildWrappedVaultFile(encodePayloadUtf8(data), vaultKey, *masterKey, kdf, deviceId_, Clock::nowMs());
         if (vaultFileExists(filePath))
             throw VaultServiceException(QStringLiteral("Tresor konnte nicht erstellt werden."));
         writeVaultFile(filePath, file);
@@ -334,8 +336,8 @@ QCoro::Task<VaultRecord> VaultService::createVault(QString name, bool firm, Sync
         parkCurrentVault();
         NewVaultKeyMaterial material = newVaultKeyMaterial();
         VaultData data = VaultData::create();
-        VaultFile file = buildWrappedVaultFile(data.encode(), material.vaultKey, material.wrappedKey, material.kdf,
-                                               deviceId_, Clock::nowMs());
+        VaultFile file = buildWrappedVaultFile(encodePayloadUtf8(data), material.vaultKey, material.wrappedKey,
+                                               material.kdf, deviceId_, Clock::nowMs());
         writeVaultFile(newPath, file);
         VaultSession session{std::move(data), std::move(file), masterKey_->clone(), std::move(material.vaultKey),
                              material.kdf,    newPath};

@@ -167,7 +167,9 @@ void EntryListView::mouseReleaseEvent(QMouseEvent* event) {
     emit entryTapped(row);
 }
 
-void EntryListView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+// A press that follows the last one quickly comes as a double click: it starts a drag or a tap
+// like any press. (Swallowed, it left every quick retry of a swipe without effect.)
+void EntryListView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
 void EntryListView::scrollContentsBy(int dx, int dy) {
     if (dy != 0 && !swipeKey_.isEmpty() && !dragging_)

@@ -59,8 +59,8 @@ namespace detail {
 namespace {
 
 // Plain UTF-16 code-unit order (what QString's operator< gives), four code units at a time:
-// the comparison dominates the alphabetical sort.
-bool codeUnitsLess(const QString& a, const QString& b) {
+// the comparison dominates the alphabetical sort. Negative, zero or positive.
+int codeUnitsCompare(const QString& a, const QString& b) {
     const auto* pa = reinterpret_cast<const char16_t*>(a.constData());
     const auto* pb = reinterpret_cast<const char16_t*>(b.constData());
     const qsizetype n = std::min(a.size(), b.size());
@@ -75,11 +75,40 @@ bool codeUnitsLess(const QString& a, const QString& b) {
     }
     for (; i < n; ++i)
         if (pa[i] != pb[i])
-            return pa[i] < pb[i];
-    return a.size() < b.size();
+            return pa[i] < pb[i] ? -1 : 1;
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Code units [from, from + 4) of `text` in one number whose order is theirs; a missing unit is
+// 0, below every unit, as a shorter text sorts first.
+quint64 packedUnits(const QString& text, qsizetype from) {
+    quint64 packed = 0;
+    for (qsizetype i = from; i < from + 4; ++i)
+        packed = (packed << 16) | (i < text.size() ? text.at(i).unicode() : 0u);
+    return packed;
 }
 
 }  // namespace
+
+SortKey sortKeyOf(const VaultEntry& entry, SortMode mode, qsizetype index) {
+    SortKey key;
+    key.favorite = entry.favorite;
+    key.index = index;
+    switch (mode) {
+        case SortMode::alphabetical:
+            key.title = lowerCased(entry.title);
+            key.prefix[0] = packedUnits(key.title, 0);
+            key.prefix[1] = packedUnits(key.title, 4);
+            break;
+        case SortMode::lastModified:
+            key.time = entry.modifiedAt;
+            break;
+        case SortMode::created:
+            key.time = entry.createdAt;
+            break;
+    }
+    return key;
+}
 
 bool keepsEntry(const VaultEntry& entry, const VaultListFilterState& state, const QString& lowerQuery,
                 bool applyCategory) {
@@ -99,16 +128,25 @@ bool keepsEntry(const VaultEntry& entry, const VaultListFilterState& state, cons
 
 void sortKeys(std::vector<SortKey>& keys, SortMode mode) {
     if (mode == SortMode::alphabetical) {
+        // Equal titles keep their stored order, so that a filtered run lists them as a
+        // filter of the full order does.
         std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
             if (a.favorite != b.favorite)
                 return a.favorite;
-            return codeUnitsLess(a.title, b.title);
+            if (a.prefix[0] != b.prefix[0])
+                return a.prefix[0] < b.prefix[0];
+            if (a.prefix[1] != b.prefix[1])
+                return a.prefix[1] < b.prefix[1];
+            const int c = codeUnitsCompare(a.title, b.title);
+            return c != 0 ? c < 0 : a.index < b.index;
         });
     } else {
         std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
             if (a.favorite != b.favorite)
                 return a.favorite;
-            return a.time > b.time;
+            if (a.time != b.time)
+                return a.time > b.time;
+            return a.index < b.index;
         });
     }
 }

@@ -75,6 +75,12 @@ struct FilterMemo {
     SortMode sortMode = SortMode::alphabetical;
     bool applyCategory = false;
     std::shared_ptr<const void> result;  // FilteredRows<Item>
+    // Every entry of `sortedSource` in display order for `sortedMode`: typing in the search
+    // field then only filters that order instead of lower-casing and sorting again.
+    std::optional<std::type_index> sortedType;
+    std::shared_ptr<const void> sortedSource;  // QList<Item>
+    SortMode sortedMode = SortMode::alphabetical;
+    std::shared_ptr<const std::vector<qsizetype>> sortedOrder;
 };
 
 // What the vault list filters by, and the memo of the last run. Held only in memory.
@@ -91,11 +97,16 @@ struct VaultListFilterState {
 namespace detail {
 
 struct SortKey {
-    bool favorite;
-    qint64 time;
-    QString title;  // lower-cased; only for the alphabetical order
-    qsizetype index;
+    bool favorite = false;
+    qint64 time = 0;
+    // The alphabetical order: the first eight code units of the lower-cased title, packed so
+    // that comparing the numbers compares them (most comparisons end here), then the whole text.
+    quint64 prefix[2] = {0, 0};
+    QString title;
+    qsizetype index = 0;
 };
+
+SortKey sortKeyOf(const VaultEntry& entry, SortMode mode, qsizetype index);
 
 bool keepsEntry(const VaultEntry& entry, const VaultListFilterState& state, const QString& lowerQuery,
                 bool applyCategory);
@@ -117,36 +128,54 @@ RowsPtr<Item> filterAndSortEntries(VaultListFilterState& state, const QList<Item
         return std::static_pointer_cast<const FilteredRows<Item>>(memo.result);
 
     const QString lowerQuery = lowerCased(state.query);
-    std::vector<detail::SortKey> keys;
-    keys.reserve(static_cast<size_t>(items.size()));
+    std::vector<char> kept(static_cast<size_t>(items.size()), 0);
+    qsizetype keptCount = 0;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const VaultEntry& entry = entryOf(items.at(i));
-        if (!detail::keepsEntry(entry, state, lowerQuery, applyCategory))
-            continue;
-        detail::SortKey key{entry.favorite, 0, {}, i};
-        switch (state.sortMode) {
-            case SortMode::alphabetical:
-                key.title = lowerCased(entry.title);
-                break;
-            case SortMode::lastModified:
-                key.time = entry.modifiedAt;
-                break;
-            case SortMode::created:
-                key.time = entry.createdAt;
-                break;
+        if (detail::keepsEntry(entryOf(items.at(i)), state, lowerQuery, applyCategory)) {
+            kept[static_cast<size_t>(i)] = 1;
+            ++keptCount;
         }
-        keys.push_back(std::move(key));
     }
-    detail::sortKeys(keys, state.sortMode);
-
+    auto snapshot = std::make_shared<const QList<Item>>(items);
+    const bool haveOrder = memo.sortedOrder && memo.sortedType == std::type_index(typeid(Item)) &&
+                           memo.sortedMode == state.sortMode &&
+                           *std::static_pointer_cast<const QList<Item>>(memo.sortedSource) == items;
     std::vector<qsizetype> order;
-    order.reserve(keys.size());
-    for (const auto& key : keys)
-        order.push_back(key.index);
+    order.reserve(static_cast<size_t>(keptCount));
+    if (haveOrder || keptCount * 2 >= items.size()) {
+        // Most entries stay: sort them all once and keep that order for the following runs.
+        if (!haveOrder) {
+            std::vector<detail::SortKey> keys;
+            keys.reserve(static_cast<size_t>(items.size()));
+            for (qsizetype i = 0; i < items.size(); ++i)
+                keys.push_back(detail::sortKeyOf(entryOf(items.at(i)), state.sortMode, i));
+            detail::sortKeys(keys, state.sortMode);
+            auto all = std::make_shared<std::vector<qsizetype>>();
+            all->reserve(keys.size());
+            for (const auto& key : keys)
+                all->push_back(key.index);
+            memo.sortedType = std::type_index(typeid(Item));
+            memo.sortedSource = snapshot;
+            memo.sortedMode = state.sortMode;
+            memo.sortedOrder = std::move(all);
+        }
+        for (const qsizetype index : *memo.sortedOrder)
+            if (kept[static_cast<size_t>(index)])
+                order.push_back(index);
+    } else {
+        std::vector<detail::SortKey> keys;
+        keys.reserve(static_cast<size_t>(keptCount));
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (kept[static_cast<size_t>(i)])
+                keys.push_back(detail::sortKeyOf(entryOf(items.at(i)), state.sortMode, i));
+        detail::sortKeys(keys, state.sortMode);
+        for (const auto& key : keys)
+            order.push_back(key.index);
+    }
     auto rows = std::make_shared<const FilteredRows<Item>>(items, std::move(order));
 
     memo.itemType = std::type_index(typeid(Item));
-    memo.source = std::make_shared<const QList<Item>>(items);
+    memo.source = snapshot;
     memo.query = state.query;
     memo.category = state.category;
     memo.tags = state.selectedTags;

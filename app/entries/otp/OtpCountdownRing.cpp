@@ -26,7 +26,35 @@ void OtpCountdownRing::setPeriod(qint64 period) {
     tick();
 }
 
-QColor OtpCountdownRing::ringColor() const { return secondsLeft_ > 5 ? brand::accent : brand::danger; }
+QColor otpRingColor(qint64 secondsLeft) { return secondsLeft > 5 ? brand::accent : brand::danger; }
+
+void paintOtpRing(QPainter& p, const QRect& rect, qint64 period, qint64 secondsLeft) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const int size = std::min(rect.width(), rect.height());
+    const qreal stroke = qMax<qreal>(2.5, size / 12.0);
+    const QRectF ring = QRectF(rect).adjusted(stroke / 2 + 1, stroke / 2 + 1, -stroke / 2 - 1, -stroke / 2 - 1);
+    const QColor color = otpRingColor(secondsLeft);
+
+    p.setPen(QPen(withOpacity(color, 0.2), stroke));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(ring);
+    if (period > 0) {
+        const qreal fraction = qBound<qreal>(0, static_cast<qreal>(secondsLeft) / period, 1);
+        QPen arc(color, stroke);
+        arc.setCapStyle(Qt::RoundCap);
+        p.setPen(arc);
+        // Qt angles are in 1/16 degree, counter-clockwise from three o'clock: start at twelve.
+        p.drawArc(ring, 90 * 16, -qRound(fraction * 360 * 16));
+
+        p.setPen(color);
+        p.setFont(AppFonts::text(qMax(10, size * 3 / 8), QFont::Bold));
+        p.drawText(rect, Qt::AlignCenter, QString::number(secondsLeft));
+    }
+    p.restore();
+}
+
+QColor OtpCountdownRing::ringColor() const { return otpRingColor(secondsLeft_); }
 
 void OtpCountdownRing::tick() {
     secondsLeft_ = otpSecondsLeft(period_, Clock::nowMs());
@@ -36,25 +64,7 @@ void OtpCountdownRing::tick() {
 
 void OtpCountdownRing::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = qMax<qreal>(2.5, size_ / 12.0);
-    const QRectF ring = QRectF(rect()).adjusted(stroke / 2 + 1, stroke / 2 + 1, -stroke / 2 - 1, -stroke / 2 - 1);
-    const QColor color = ringColor();
-
-    p.setPen(QPen(withOpacity(color, 0.2), stroke));
-    p.drawEllipse(ring);
-    if (period_ <= 0)
-        return;
-    const qreal fraction = qBound<qreal>(0, static_cast<qreal>(secondsLeft_) / period_, 1);
-    QPen arc(color, stroke);
-    arc.setCapStyle(Qt::RoundCap);
-    p.setPen(arc);
-    // Qt angles are in 1/16 degree, counter-clockwise from three o'clock: start at twelve.
-    p.drawArc(ring, 90 * 16, -qRound(fraction * 360 * 16));
-
-    p.setPen(color);
-    p.setFont(AppFonts::text(qMax(10, size_ * 3 / 8), QFont::Bold));
-    p.drawText(rect(), Qt::AlignCenter, QString::number(secondsLeft_));
+    paintOtpRing(p, rect(), period_, secondsLeft_);
 }
 
 }  // namespace lockmere

@@ -3,9 +3,15 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
 class QTimer;
 
 namespace lockmere {
+
+// Paints the ring of `secondsLeft` out of `period` into the square `rect`.
+void paintOtpRing(QPainter& painter, const QRect& rect, qint64 period, qint64 secondsLeft);
+// Brand green above 5 seconds left, red from 5 down.
+QColor otpRingColor(qint64 secondsLeft);
 
 // The seconds left in the current one-time-code period: a ring filled by (seconds left ÷
 // period) with the number in its centre, brand green above 5 seconds and red from 5 down.

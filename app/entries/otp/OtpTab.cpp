@@ -2,15 +2,17 @@
 
 #include "app/core/async/Detached.h"
 #include "app/entries/otp/CurrentVaultSource.h"
-#include "app/entries/otp/OtpEntryTile.h"
-#include "app/entries/otp/Totp.h"
+#include "app/entries/otp/OtpListModel.h"
+#include "app/entries/otp/OtpTileDelegate.h"
 #include "app/ui/clipboard/ClipboardService.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/navigation/AppBar.h"
 #include "app/ui/theme/AppFonts.h"
 
+#include <QKeyEvent>
 #include <QLabel>
-#include <QScrollArea>
+#include <QListView>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,7 +28,10 @@ QString OtpTab::countTextFor(int rows) {
 }
 
 OtpTab::OtpTab(CurrentVaultSource& vault, QWidget* parent)
-    : Page(QStringLiteral("Einmalpasswörter"), parent), vault_(&vault), ticker_(new QTimer(this)) {
+    : Page(QStringLiteral("Einmalpasswörter"), parent),
+      vault_(&vault),
+      model_(new OtpListModel(this)),
+      ticker_(new QTimer(this)) {
     setBackVisible(false);
     count_ = new QLabel(this);
     count_->setProperty("role", QStringLiteral("muted"));
@@ -59,96 +64,114 @@ OtpTab::OtpTab(CurrentVaultSource& vault, QWidget* parent)
     emptyLayout->addStretch(2);
     stack_->addWidget(empty_);
 
-    auto* scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listContent_ = new QWidget;
-    listLayout_ = new QVBoxLayout(listContent_);
-    listLayout_->setContentsMargins(16, 12, 16, 16);
-    listLayout_->setSpacing(8);
-    listLayout_->addStretch(1);
-    scroll->setWidget(listContent_);
-    stack_->addWidget(scroll);
+    // The list sits a little below the app bar, as the cards of other tabs do.
+    auto* listBox = new QWidget(stack_);
+    auto* listLayout = new QVBoxLayout(listBox);
+    listLayout->setContentsMargins(0, 8, 0, 8);
+    view_ = new QListView(listBox);
+    listLayout->addWidget(view_);
+    view_->setObjectName(QStringLiteral("otpList"));
+    view_->setModel(model_);
+    view_->setItemDelegate(new OtpTileDelegate(view_));
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setSelectionMode(QAbstractItemView::NoSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setUniformItemSizes(true);
+    view_->setMouseTracking(true);
+    view_->setCursor(Qt::PointingHandCursor);
+    // Focus (and its outline) only by keyboard, as a card that is clicked to copy.
+    view_->setFocusPolicy(Qt::TabFocus);
+    view_->viewport()->setAutoFillBackground(false);
+    view_->verticalScrollBar()->setSingleStep(24);
+    view_->installEventFilter(this);
+    connect(view_, &QListView::clicked, this, [this](const QModelIndex& index) { copyRow(index.row()); });
+    stack_->addWidget(listBox);
     setBody(stack_);
 
-    entries_ = otpEntries();
-    buildList();
+    if (const VaultData* data = vault.data())
+        model_->setEntries(data->entries);
+    afterRowsChanged();
     connect(&vault, &CurrentVaultSource::changed, this, &OtpTab::followVault);
     ticker_->setInterval(1000);
     connect(ticker_, &QTimer::timeout, this, &OtpTab::refreshOtpCodes);
-    refreshOtpCodes();
-    ticker_->start();
-}
-
-QList<VaultEntry> OtpTab::otpEntries() const {
-    QList<VaultEntry> entries;
-    if (const VaultData* data = vault_ ? vault_->data() : nullptr) {
-        for (const VaultEntry& entry : data->entries) {
-            if (entry.otp)
-                entries.append(entry);
-        }
-    }
-    return entries;
 }
 
 void OtpTab::followVault() {
-    QList<VaultEntry> entries = otpEntries();
-    // Entry equality: same id, modification time and favourite flag.
-    if (entries == entries_)
-        return;
-    entries_ = std::move(entries);
-    buildList();
+    const VaultData* data = vault_ ? vault_->data() : nullptr;
+    if (model_->setEntries(data ? data->entries : QList<VaultEntry>{}))
+        afterRowsChanged();
 }
 
-void OtpTab::buildList() {
-    ++listBuilds_;
-    for (OtpEntryTile* tile : std::as_const(tiles_)) {
-        listLayout_->removeWidget(tile);
-        tile->deleteLater();
-    }
-    tiles_.clear();
-    for (const VaultEntry& entry : std::as_const(entries_)) {
-        const QString id = entry.id;
-        const QString title = entry.title;
-        auto* tile = new OtpEntryTile(
-            entry, codes_.contains(id) ? std::optional<QString>(codes_.value(id)) : std::nullopt,
-            [this, id, title] { runDetached(copyOtpCode(id, title), QStringLiteral("OtpTab: copy")); }, listContent_);
-        listLayout_->insertWidget(listLayout_->count() - 1, tile);
-        tiles_.append(tile);
-    }
+void OtpTab::afterRowsChanged() {
     count_->setText(countTextFor(rowCount()));
-    stack_->setCurrentIndex(entries_.isEmpty() ? 0 : 1);
+    stack_->setCurrentIndex(rowCount() == 0 ? 0 : 1);
+}
+
+void OtpTab::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    ticker_->start();
+}
+
+void OtpTab::hideEvent(QHideEvent* event) {
+    ticker_->stop();
+    Page::hideEvent(event);
+}
+
+bool OtpTab::ticking() const { return ticker_->isActive(); }
+
+std::pair<int, int> OtpTab::rowsInView() const {
+    if (!view_->isVisible() || rowCount() == 0)
+        return {0, -1};
+    const QRect area = view_->viewport()->rect();
+    const QModelIndex top = view_->indexAt(QPoint(area.center().x(), area.top()));
+    const QModelIndex bottom = view_->indexAt(QPoint(area.center().x(), area.bottom()));
+    const int first = top.isValid() ? top.row() : 0;
+    const int last = bottom.isValid() ? bottom.row() : rowCount() - 1;
+    return {first, last};
 }
 
 void OtpTab::refreshOtpCodes() {
-    QMap<QString, QString> codes;
-    for (const VaultEntry& entry : otpEntries()) {
-        try {
-            codes.insert(entry.id, currentTotpCode(*entry.otp).code);
-        } catch (const std::exception&) {
-            // No code for this entry: its row shows the placeholder, the others go on.
+    const auto [first, last] = rowsInView();
+    if (last < first)
+        return;
+    model_->refreshCodes(first, last);
+    view_->viewport()->update();  // the rings count down every second
+}
+
+void OtpTab::copyRow(int row) {
+    if (row < 0 || row >= rowCount())
+        return;
+    runDetached(copyOtpCode(model_->entryId(row), model_->title(row)), QStringLiteral("OtpTab: copy"));
+}
+
+bool OtpTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            copyRow(view_->currentIndex().row());
+            return true;
         }
     }
-    if (codes == codes_)
-        return;
-    codes_ = std::move(codes);
-    for (qsizetype row = 0; row < tiles_.size(); ++row) {
-        const QString& id = entries_[row].id;
-        tiles_[row]->setCode(codes_.contains(id) ? std::optional<QString>(codes_.value(id)) : std::nullopt);
-    }
+    return Page::eventFilter(watched, event);
 }
 
 QCoro::Task<void> OtpTab::copyOtpCode(QString entryId, QString title) {
-    const auto found = codes_.constFind(entryId);
-    if (found == codes_.constEnd())
+    std::optional<QString> code;
+    for (int row = 0; row < rowCount() && !code; ++row) {
+        if (model_->entryId(row) == entryId) {
+            code = model_->code(row);
+            break;
+        }
+    }
+    if (!code)
         co_return;
-    const QString code = *found;
     const int seconds = vault_ ? vault_->clipboardClearSeconds() : 30;
     QPointer<OtpTab> self(this);
     bool copied = true;
     try {
-        co_await ClipboardService::copyWithAutoClear(code, seconds);
+        co_await ClipboardService::copyWithAutoClear(*code, seconds);
     } catch (const std::exception&) {
         copied = false;
     }
@@ -160,8 +183,16 @@ QCoro::Task<void> OtpTab::copyOtpCode(QString entryId, QString title) {
                  2000);
 }
 
+int OtpTab::rowCount() const { return model_->rowCount(); }
+
+QString OtpTab::shownCode(int row) const { return OtpListModel::displayText(model_->code(row)); }
+
+std::optional<QString> OtpTab::code(int row) const { return model_->code(row); }
+
 QString OtpTab::countText() const { return count_->text(); }
 
 bool OtpTab::showsEmptyState() const { return stack_->currentWidget() == empty_; }
+
+int OtpTab::listBuilds() const { return model_->resets(); }
 
 }  // namespace lockmere

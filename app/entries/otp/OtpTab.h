@@ -1,62 +1,71 @@
 #pragma once
 
-#include "app/core/model/VaultEntry.h"
 #include "app/ui/navigation/Page.h"
 
-#include <QList>
-#include <QMap>
 #include <QPointer>
 
 #include <qcorotask.h>
 
+#include <optional>
+
 class QLabel;
+class QListView;
 class QStackedWidget;
 class QTimer;
-class QVBoxLayout;
 
 namespace lockmere {
 
 class CurrentVaultSource;
-class OtpEntryTile;
+class OtpListModel;
 
 // The home tab "OTP": every entry of the current vault with a TOTP configuration, in stored
-// order, with its running code. Codes are recomputed every second; the list is rebuilt only when
-// the entries with a configuration change (by entry equality), the codes only when one changed.
+// order, with its running code. The rows are a model/view list (like the vault list): a code
+// is computed only for a row that is painted or copied, once per period. While the tab is not
+// shown nothing ticks; while it is, once a second the rows in view refresh. The list is rebuilt
+// only when the entries with a configuration change (by entry equality).
 class OtpTab : public Page {
     Q_OBJECT
 public:
     explicit OtpTab(CurrentVaultSource& vault, QWidget* parent = nullptr);
 
-    // Recomputes every code; replaces the code map only when it differs.
+    // One tick: refreshes the codes of the rows in view and repaints them (rings).
     void refreshOtpCodes();
     // Copies the entry's current code (digits only) with the vault's clipboard delay.
     QCoro::Task<void> copyOtpCode(QString entryId, QString title);
 
-    const QMap<QString, QString>& codes() const { return codes_; }
-    int rowCount() const { return static_cast<int>(tiles_.size()); }
-    OtpEntryTile* tile(int row) const { return tiles_.value(row); }
+    int rowCount() const;
+    // What row `row` shows as its code (two halves, or the placeholder).
+    QString shownCode(int row) const;
+    // The row's current code, none when its configuration has none.
+    std::optional<QString> code(int row) const;
     QString countText() const;
     bool showsEmptyState() const;
-    int listBuilds() const { return listBuilds_; }
+    int listBuilds() const;
+    OtpListModel* model() const { return model_; }
+    QListView* view() const { return view_; }
+    bool ticking() const;
+    // The rows in view, as [first, last]; last < first when none is.
+    std::pair<int, int> rowsInView() const;
 
     static QString countTextFor(int rows);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    QList<VaultEntry> otpEntries() const;
     void followVault();
-    void buildList();
+    void afterRowsChanged();
+    void copyRow(int row);
 
     QPointer<CurrentVaultSource> vault_;
-    QList<VaultEntry> entries_;
-    QMap<QString, QString> codes_;
-    QList<OtpEntryTile*> tiles_;
+    OtpListModel* model_;
+    QListView* view_;
     QTimer* ticker_;
     QLabel* count_;
     QStackedWidget* stack_;
     QWidget* empty_;
-    QWidget* listContent_;
-    QVBoxLayout* listLayout_;
-    int listBuilds_ = 0;
 };
 
 }  // namespace lockmere

@@ -1,5 +1,8 @@
 #include "app/entries/widgets/PasswordStrengthMeter.h"
 
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ColorHelpers.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -124,7 +127,10 @@ void PasswordStrengthMeter::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(segment, kBarHeight / 2.0, kBarHeight / 2.0);
     }
     if (showLabel_) {
-        painter.setPen(labelShown_);
+        // The level colours are the bar's; as text they are made readable on the theme's card
+        // and page backgrounds ("Sehr stark" is bright green, too light on white).
+        const ThemeColors& colors = ThemeColors::of(this);
+        painter.setPen(readableOn(readableOn(labelShown_, colors.surface), colors.pageBackground));
         const QRect text(0, kBarHeight + kLabelSpacing, width(), fontMetrics().height());
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, labelFor(score_));
     }

@@ -40,11 +40,23 @@ std::optional<QList<CustomField>> fromJsonList(const QString& text) {
     }
 }
 
+bool mayBeJsonList(const QString& text) {
+    for (const QChar c : text) {
+        if (!c.isSpace() && c != QChar(0xFEFF))  // the parser skips a byte-order mark too
+            return c == u'[';
+    }
+    return false;
+}
+
 }  // namespace
 
 QList<CustomField> parseCustomFieldsText(const QString& text) {
-    if (auto fields = fromJsonList(text))
-        return *fields;
+    // Only a text that opens like a list is tried as JSON: a failed parse throws, and plain
+    // "label: value" lines are the common case in large imports.
+    if (mayBeJsonList(text)) {
+        if (auto fields = fromJsonList(text))
+            return *fields;
+    }
     QList<CustomField> fields;
     for (const QString& rawLine : text.split(u'\n')) {
         const QString line = rawLine.trimmed();

@@ -5,6 +5,7 @@
 #include "app/integration/crash/CrashReporter.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/frame/Localization.h"
+#include "app/shell/frame/LockReset.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/ui/dialogs/OverlayRoot.h"
 #include "app/ui/dialogs/SnackbarHost.h"
@@ -43,6 +44,10 @@ VaultApp::VaultApp(ServiceScope& scope, QWidget* parent) : QWidget(parent), scop
                 vault->onUserActivity();
         },
         this);
+
+    // Before the start gate exists: on a lock the pages, sheets and dialogs are emptied while
+    // the home shell is still up, then the gate swaps it for the unlock screen.
+    new LockReset(scope_.vaultService(), this, navigator_, this);
 
     registerHomeTabs(scope_);
     navigator_->pushNamed(routes::home);

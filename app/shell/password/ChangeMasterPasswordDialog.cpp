@@ -34,6 +34,14 @@ void showFieldError(QLineEdit* field, QLabel* label, const std::optional<QString
 
 ChangeMasterPasswordDialog::ChangeMasterPasswordDialog(VaultOperations& vaults, QWidget* parent)
     : AppDialog(parent, QStringLiteral("Master-Passwort ändern")), vaults_(&vaults) {
+    // Only the current vault's password changes: say which one, and that the others keep theirs,
+    // so that nobody later finds a second vault that still opens only with the old password.
+    const std::optional<VaultRecord> current = vaults.currentRecord();
+    const QString name = current ? current->name : QStringLiteral("Standard");
+    QString scope = QStringLiteral("Gilt für den Tresor „%1“.").arg(name);
+    if (vaults.vaultRecords().size() > 1)
+        scope += QStringLiteral(" Andere Tresore behalten ihr bisheriges Master-Passwort.");
+    setMessage(scope);
     const struct {
         const char* label;
         QLineEdit** field;

@@ -209,6 +209,14 @@ QCoro::Task<void> RecoveryResetScreen::submitRecoveryReset() {
                           QStringLiteral(
                               " Tresor(e) wiederhergestellt. Du kannst dich jetzt mit dem neuen "
                               "Passwort einloggen.");
+        // A vault without a recovery slot kept its old password: say so by name, or the user
+        // finds out only when it no longer opens with the new one.
+        const QStringList skipped = vaults ? vaults->vaultsWithoutRecovery() : QStringList();
+        if (!skipped.isEmpty())
+            *successMessage_ += QStringLiteral(
+                                    "\nNicht zurückgesetzt (ohne Recovery-Code): %1. Diese Tresore öffnen "
+                                    "weiterhin nur mit ihrem bisherigen Passwort.")
+                                    .arg(skipped.join(QStringLiteral(", ")));
     } else {
         errorMessage_ = error;
     }

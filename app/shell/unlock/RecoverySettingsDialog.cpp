@@ -100,6 +100,22 @@ QWidget* RecoverySettingsDialog::buildStatusView() {
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
 
+    // Which vaults the code covers: a vault created after recovery was switched on has no slot.
+    if (active) {
+        const QStringList uncovered = vault_->vaultsWithoutRecovery();
+        auto* coverage = new QLabel(
+            uncovered.isEmpty()
+                ? QStringLiteral("Der Code gilt für alle Tresore auf diesem Gerät.")
+                : QStringLiteral("Nicht abgedeckt: %1. Diese Tresore lassen sich mit dem Code nicht zurücksetzen; "
+                                 "„Neu generieren“ nimmt alle Tresore mit diesem Master-Passwort auf.")
+                      .arg(uncovered.join(QStringLiteral(", "))),
+            content);
+        coverage->setObjectName(QStringLiteral("recoveryCoverage"));
+        coverage->setProperty("role", uncovered.isEmpty() ? QStringLiteral("secondary") : QStringLiteral("error"));
+        coverage->setWordWrap(true);
+        layout->addWidget(coverage);
+    }
+
     if (error_) {
         auto* error = new QLabel(*error_, content);
         error->setObjectName(QStringLiteral("recoverySettingsError"));

@@ -149,6 +149,9 @@ void UnlockScreen::updateHeader() {
 
 void UnlockScreen::updateView() {
     const bool lockedOut = lockout_->isLockedOut();
+    // The end of a lockout hands the field back for typing.
+    const bool lockoutEnded = wasLockedOut_ && !lockedOut;
+    wasLockedOut_ = lockedOut;
     if (lockedOut) {
         message_->setText(lockoutText(lockout_->remainingSeconds().value_or(0)));
         message_->show();
@@ -167,6 +170,27 @@ void UnlockScreen::updateView() {
     biometricButton_->setEnabled(!busy_);
     forgot_->setEnabled(!busy_);
     header_->emblem()->setGlyph(busy_ ? icons::lockOpen : icons::lock);
+    if (lockoutEnded)
+        focusPassword();
+}
+
+void UnlockScreen::focusPassword() {
+    // In an inactive or hidden window this makes the field the window's focus widget, so that
+    // it has the focus as soon as the window is activated.
+    if (password_->isEnabled())
+        password_->setFocus(Qt::OtherFocusReason);
+}
+
+void UnlockScreen::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    window()->installEventFilter(this);
+    focusPassword();
+    // Again once the page switch that showed the screen is over: the page that had the focus
+    // is hidden after this one is shown and would pass its focus along the chain.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            focusPassword();
+    });
 }
 
 void UnlockScreen::submitUnlockPassword() {
@@ -238,6 +262,7 @@ QCoro::Task<void> UnlockScreen::attemptPasswordUnlock(QString password) {
         errorMessage_ = failure;
     busy_ = false;
     updateView();
+    focusPassword();
 }
 
 void UnlockScreen::startBackgroundKeyRefresh() {
@@ -311,6 +336,13 @@ bool UnlockScreen::windowIsVisible() const {
 }
 
 bool UnlockScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Restored from the tray or the taskbar: typing goes into the field unless the user had put
+    // the focus elsewhere on this screen.
+    if (watched == window() && event->type() == QEvent::WindowActivate && isVisible()) {
+        const QWidget* focused = window()->focusWidget();
+        if (!focused || !isAncestorOf(focused))
+            focusPassword();
+    }
     if (autoStartPending_ && watched == window() &&
         (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange ||
          event->type() == QEvent::WindowActivate)) {
@@ -324,7 +356,6 @@ void UnlockScreen::startPendingAutoStart() {
     if (!autoStartPending_ || !windowIsVisible() || !isScreenStillShown(this))
         return;
     autoStartPending_ = false;
-    window()->removeEventFilter(this);
     runDetached(unlockWithBiometrics(), QStringLiteral("UnlockScreen: biometric auto-start"));
 }
 

@@ -66,6 +66,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     using StoredKeyOpening = std::function<QCoro::Task<void>(VaultAccess&)>;
@@ -77,6 +78,7 @@ private:
     void applyShake(double t);
     void updateHeader();
     void updateView();
+    void focusPassword();
     bool windowIsVisible() const;
     void startPendingAutoStart();
 
@@ -91,6 +93,7 @@ private:
     std::optional<QString> backgroundKeyWarning_;
     bool prepared_ = false;
     bool autoStartPending_ = false;
+    bool wasLockedOut_ = false;
 
     QWidget* column_;
     AccessHeader* header_;

@@ -32,6 +32,8 @@ public:
     virtual std::optional<QString> errorText() const = 0;
     virtual std::optional<VaultRecord> currentRecord() const = 0;
     virtual bool isRecoveryEnabled() const = 0;
+    // Names of the device's vaults that have no recovery slot.
+    virtual QStringList vaultsWithoutRecovery() const = 0;
     virtual std::optional<SecureBytes> masterKeyCopy() const = 0;
     // Copies of the master keys of the current vault and of every vault unlocked in the background.
     virtual KeyMap unlockedVaultKeys() const = 0;

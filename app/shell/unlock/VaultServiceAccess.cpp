@@ -2,6 +2,7 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/core/vault/VaultService.h"
+#include "app/shell/vaults/RecoveryCoverage.h"
 
 namespace lockmere {
 
@@ -27,6 +28,10 @@ std::optional<VaultRecord> VaultServiceAccess::currentRecord() const {
 }
 
 bool VaultServiceAccess::isRecoveryEnabled() const { return vaults_ && vaults_->isRecoveryEnabled(); }
+
+QStringList VaultServiceAccess::vaultsWithoutRecovery() const {
+    return vaults_ ? lockmere::vaultsWithoutRecovery(vaults_->vaultRecords()) : QStringList();
+}
 
 std::optional<SecureBytes> VaultServiceAccess::masterKeyCopy() const {
     return vaults_ ? vaults_->masterKeyCopy() : std::nullopt;

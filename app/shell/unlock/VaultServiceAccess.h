@@ -20,6 +20,7 @@ public:
     std::optional<QString> errorText() const override;
     std::optional<VaultRecord> currentRecord() const override;
     bool isRecoveryEnabled() const override;
+    QStringList vaultsWithoutRecovery() const override;
     std::optional<SecureBytes> masterKeyCopy() const override;
     KeyMap unlockedVaultKeys() const override;
 

@@ -3,6 +3,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/vault/LegacyBiometricKey.h"
 #include "app/core/vault/VaultService.h"
+#include "app/shell/vaults/RecoveryCoverage.h"
 #include "app/sync/SyncService.h"
 
 namespace lockmere {
@@ -45,6 +46,10 @@ QMap<QString, QString> ServiceVaultOperations::backgroundUnlockErrors() const {
 }
 
 bool ServiceVaultOperations::isRecoveryEnabled() const { return vaults_ && vaults_->isRecoveryEnabled(); }
+
+QStringList ServiceVaultOperations::vaultsWithoutRecovery() const {
+    return lockmere::vaultsWithoutRecovery(vaultRecords());
+}
 
 std::optional<SecureBytes> ServiceVaultOperations::masterKeyCopy() const {
     return vaults_ ? vaults_->masterKeyCopy() : std::nullopt;

@@ -22,6 +22,7 @@ public:
     bool isVaultVisible(const QString& vaultId) const override;
     QMap<QString, QString> backgroundUnlockErrors() const override;
     bool isRecoveryEnabled() const override;
+    QStringList vaultsWithoutRecovery() const override;
     std::optional<SecureBytes> masterKeyCopy() const override;
     KeyMap unlockedVaultKeys() const override;
     bool isOwnCloudSignedIn() const override;

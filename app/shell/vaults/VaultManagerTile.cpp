@@ -135,12 +135,7 @@ void VaultManagerTile::changeEvent(QEvent* event) {
 
 void VaultManagerTile::applyColors() {
     const ThemeColors& c = ThemeColors::of(this);
-    visible_->setStyleSheet(
-        QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; border-radius: 3px; }"
-                       "QCheckBox::indicator:checked { background: %2; border-color: %2; }"
-                       "QCheckBox::indicator:disabled { border-color: %3; }"
-                       "QCheckBox::indicator:checked:disabled { background: %3; border-color: %3; }")
-            .arg(cssColor(c.secondaryText), cssColor(c.primary), cssColor(withOpacity(c.onSurface, 0.3))));
+    // The check box is the application style's (accent fill with a tick).
     const QColor iconColor = state_.current ? c.primary : withOpacity(c.onSurface, 0.5);
     icon_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(iconColor)));
     name_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(state_.current ? c.primary : c.onSurface)));

@@ -40,6 +40,8 @@ public:
     // Vault id -> reason its background opening failed.
     virtual QMap<QString, QString> backgroundUnlockErrors() const = 0;
     virtual bool isRecoveryEnabled() const = 0;
+    // Names of the device's vaults that have no recovery slot.
+    virtual QStringList vaultsWithoutRecovery() const = 0;
     virtual std::optional<SecureBytes> masterKeyCopy() const = 0;
     virtual KeyMap unlockedVaultKeys() const = 0;
     // The sync service's active provider is the own cloud and its client is signed in

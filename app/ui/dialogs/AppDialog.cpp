@@ -7,11 +7,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lockmere {
 
 namespace {
+
+constexpr int kSideMargin = 24;
 
 // Dims the parent window while a dialog is up.
 class Scrim : public QWidget {
@@ -29,6 +32,31 @@ protected:
         p.fillRect(rect(), QColor(0, 0, 0, 138));
     }
 };
+
+// The window a dialog is centred over and dims: a dialog opened from another dialog belongs
+// over the program's window, not over (and at the size of) the dialog that opened it.
+QWidget* hostWindowOf(const QDialog* dialog) {
+    QWidget* host = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    while (host && qobject_cast<QDialog*>(host) && host->parentWidget())
+        host = host->parentWidget()->window();
+    return host;
+}
+
+// Action buttons side by side when their labels fit the dialog's width, else stacked with the
+// confirming action on top, so that no label is cut.
+void fitActions(QBoxLayout* actions, int width) {
+    const int available = width - 2 * kSideMargin;
+    int needed = 0;
+    int buttons = 0;
+    for (int i = 0; i < actions->count(); ++i) {
+        if (QWidget* button = actions->itemAt(i)->widget()) {
+            needed += button->sizeHint().width();
+            ++buttons;
+        }
+    }
+    needed += qMax(0, buttons - 1) * actions->spacing();
+    actions->setDirection(needed > available ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
+}
 
 }  // namespace
 
@@ -55,7 +83,7 @@ AppDialog::AppDialog(QWidget* parent, const QString& title) : QDialog(parent) {
     outer->addWidget(surface);
 
     auto* layout = new QVBoxLayout(surface);
-    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setContentsMargins(kSideMargin, 24, kSideMargin, 16);
     layout->setSpacing(16);
     title_ = new QLabel(title, surface);
     title_->setObjectName(QStringLiteral("dialogTitle"));
@@ -120,10 +148,16 @@ void AppDialog::addActionButton(QPushButton* button) {
 }
 
 void AppDialog::showEvent(QShowEvent* event) {
-    if (QWidget* host = parentWidget() ? parentWidget()->window() : nullptr; host && !scrim_)
+    if (QWidget* host = hostWindowOf(this); host && !scrim_)
         scrim_ = new Scrim(host);
     placeOverParent();
     QDialog::showEvent(event);
+    // Once more after the window system has mapped the window: some window managers place a
+    // dialog of a dialog on their own at first.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            placeOverParent();
+    });
 }
 
 void AppDialog::hideEvent(QHideEvent* event) {
@@ -133,11 +167,12 @@ void AppDialog::hideEvent(QHideEvent* event) {
 }
 
 void AppDialog::placeOverParent() {
-    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    QWidget* host = hostWindowOf(this);
     if (!host)
         return;
     const int width = qMin(kMaxWidth, host->width() - 48);
     setFixedWidth(width);
+    fitActions(actions_, width);
     const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
     resize(width, height);
     const QPoint center = host->mapToGlobal(host->rect().center());

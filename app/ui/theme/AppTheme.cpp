@@ -104,6 +104,9 @@ QMenu { background: @surface; color: @onSurface; border: 1px solid @outline; bor
 QMenu::item { padding: 8px 16px; border-radius: 4px; }
 QMenu::item:selected { background: @primaryTint; }
 
+QCheckBox, QRadioButton { color: @onSurface; }
+QCheckBox:disabled, QRadioButton:disabled { color: @disabledText; }
+
 QLabel[role="secondary"] { color: @secondaryText; }
 QLabel[role="muted"] { color: @hint; }
 QLabel[role="error"] { color: @error; }

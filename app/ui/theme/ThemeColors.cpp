@@ -15,7 +15,8 @@ const ThemeColors& ThemeColors::darkColors() {
         c.secondary = QColor::fromRgb(0x00AA00);
         c.onSecondary = QColor::fromRgb(0x0A0A0A);
         c.error = QColor::fromRgb(0xFF4444);
-        c.onError = QColor::fromRgb(0xEEEEEE);
+        // Light text on this red reads at 2.9:1 only.
+        c.onError = QColor::fromRgb(0x0A0A0A);
         c.surface = QColor::fromRgb(0x1A1A1A);
         c.onSurface = QColor::fromRgb(0xEEEEEE);
         c.outline = QColor::fromRgb(0x2A2A2A);
@@ -38,11 +39,13 @@ const ThemeColors& ThemeColors::lightColors() {
     static const ThemeColors colors = [] {
         ThemeColors c;
         c.dark = false;
-        c.primary = QColor::fromRgb(0x00AA33);
+        // Darker than the dark theme's green: as text on white and under white labels it keeps a
+        // contrast of 4.5:1 (the brighter #00AA33 reached 3.1:1).
+        c.primary = QColor::fromRgb(0x007A29);
         c.onPrimary = QColor::fromRgb(0xFFFFFF);
         c.secondary = QColor::fromRgb(0x00BB33);
         c.onSecondary = QColor::fromRgb(0xFFFFFF);
-        c.error = QColor::fromRgb(0xFF4444);
+        c.error = QColor::fromRgb(0xC62828);  // #FF4444 reads at 3.4:1 on white
         c.onError = QColor::fromRgb(0xFFFFFF);
         c.surface = QColor::fromRgb(0xFFFFFF);
         c.onSurface = QColor::fromRgb(0x1A1A1A);
@@ -51,7 +54,7 @@ const ThemeColors& ThemeColors::lightColors() {
         c.onBackground = QColor::fromRgb(0x000000);
         c.pageBackground = QColor::fromRgb(0xF5F5F5);
         c.secondaryText = QColor::fromRgb(0x666666);
-        c.hint = QColor::fromRgb(0x767676);
+        c.hint = QColor::fromRgb(0x6B6B6B);  // 4.5:1 on the page background too
         c.appBar = QColor::fromRgb(0xFFFFFF);
         c.snackbar = QColor::fromRgb(0x323232);
         c.onSnackbar = QColor::fromRgb(0xFFFFFF);

@@ -6,7 +6,12 @@ namespace lockmere {
 
 MaxWidthBody::MaxWidthBody(QWidget* content, QWidget* parent) : QWidget(parent), content_(content) {
     content_->setParent(this);
-    setSizePolicy(content_->sizePolicy());
+    // A scroll area asks the height for its width only of a widget whose size policy says so;
+    // without it, content that wraps (chips, long labels) got its one-line minimum height and
+    // squeezed everything in it.
+    QSizePolicy policy = content_->sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     place();
 }
 
@@ -20,7 +25,12 @@ QSize MaxWidthBody::minimumSizeHint() const { return content_->minimumSizeHint()
 
 bool MaxWidthBody::hasHeightForWidth() const { return content_->hasHeightForWidth(); }
 
-int MaxWidthBody::heightForWidth(int width) const { return content_->heightForWidth(qMin(width, kMaxWidth)); }
+int MaxWidthBody::heightForWidth(int width) const {
+    // Never below the content's minimum; -1 (no preference) when its height does not depend on
+    // the width.
+    const int height = content_->heightForWidth(qMin(width, kMaxWidth));
+    return height < 0 ? height : qMax(height, content_->minimumSizeHint().height());
+}
 
 void MaxWidthBody::resizeEvent(QResizeEvent*) { place(); }
 

@@ -11,6 +11,7 @@
 #include "app/ui/widgets/IconActionButton.h"
 #include "tests/entries/support/EntryScreenFixture.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace lockmere {
@@ -252,6 +253,32 @@ TEST_F(EntryEditScreenTest, IconPickerResultSetsTheIconUrl) {
     runTask(std::move(choose));
     EXPECT_EQ(screen->iconUrl(), std::nullopt) << "every symbol means no icon URL";
     EXPECT_FALSE(screen->isChanged());
+}
+
+}  // namespace
+}  // namespace lockmere
+
+namespace lockmere {
+namespace {
+
+// With the category chips wrapped onto several lines the form is taller than its one-line
+// minimum: every field still gets its full height, so no text is cut at the bottom.
+TEST_F(EntryEditScreenTest, NoFieldIsSqueezedAtNarrowWindowSizes) {
+    Screen screen = openEdit(VaultEntry::create({.title = QStringLiteral("Bank"),
+                                                 .username = QStringLiteral("anna.beispiel"),
+                                                 .password = QStringLiteral("3ESqdVzJSfVY?]nJ=_i$"),
+                                                 .website = QStringLiteral("https://banking.beispiel.org")}));
+    for (const QSize size : {QSize(380, 560), QSize(480, 720), QSize(1200, 1000)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        root->resize(size);
+        navigator->resize(size);
+        processEventsFor(30);
+        for (QLineEdit* field : screen->findChildren<QLineEdit*>()) {
+            if (!field->isVisibleTo(screen))
+                continue;
+            EXPECT_GE(field->height(), field->sizeHint().height()) << field->placeholderText().toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -34,10 +34,11 @@ protected:
     QPoint rowCenter(int row) const { return view.visualRect(model.index(row)).center(); }
 
     // A drag with the left button held, in small steps as a pointer moves.
-    void drag(int row, int dx) {
+    // `pressType`: a press that follows the previous one quickly arrives as a double click.
+    void drag(int row, int dx, QEvent::Type pressType = QEvent::MouseButtonPress) {
         const QPoint from = rowCenter(row);
         QWidget* vp = view.viewport();
-        QMouseEvent press(QEvent::MouseButtonPress, from, vp->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent press(pressType, from, vp->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
         QApplication::sendEvent(vp, &press);
         for (int step = 1; step <= 10; ++step) {
             const QPoint at = from + QPoint(dx * step / 10, 0);
@@ -84,6 +85,19 @@ TEST_F(EntryListViewTest, SwipingRevealsAPaneAndTappingItsActionRunsItAndCloses)
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowCenter(3));
     ASSERT_EQ(taps.size(), 1);
     EXPECT_EQ(taps[0][0].toInt(), 3);
+}
+
+// Retrying a swipe right after the last one: the window system reports the press as a double
+// click, and the drag must still move the row.
+TEST_F(EntryListViewTest, ADragStartedByADoubleClickStillSwipes) {
+    QSignalSpy taps(&view, &EntryListView::entryTapped);
+    drag(1, 20);
+    EXPECT_EQ(view.openSide(1), EntryListView::SwipeSide::none);
+    drag(1, 160, QEvent::MouseButtonDblClick);
+    EXPECT_EQ(view.openSide(1), EntryListView::SwipeSide::start);
+    drag(2, -160, QEvent::MouseButtonDblClick);
+    EXPECT_EQ(view.openSide(2), EntryListView::SwipeSide::end);
+    EXPECT_TRUE(taps.isEmpty());
 }
 
 TEST_F(EntryListViewTest, ScrollingClosesAnOpenRow) {

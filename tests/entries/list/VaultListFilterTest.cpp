@@ -176,6 +176,43 @@ TEST(VaultListFilter, MemoReturnsTheSameRowsUntilAnInputOrTheSourceChanges) {
     EXPECT_EQ(idsOf(entries, self), (QStringList{"bank", "mail", "shop", "books"}));
 }
 
+// Typing filters the order kept from an earlier run of the same list; each step must list
+// exactly what a fresh run lists: titles equal in their first eight characters or in full,
+// a NUL inside a title, favourites, equal times, and an edit that reorders the list.
+TEST(VaultListFilter, RunsOverAKeptOrderListWhatAFreshRunLists) {
+    QList<VaultEntry> entries;
+    const char* const titles[] = {"Kontoauszug B", "kontoauszug a", "Konto", "Kontoauszug", "Bank", "bank",
+                                  "Zahnarzt",      "Kontoauszug a", "ab",    "a",           "Bank"};
+    for (int i = 0; i < 11; ++i) {
+        entries.append(listEntry(QStringLiteral("e%1").arg(i), QString::fromUtf8(titles[i]), [i](VaultEntry& e) {
+            e.favorite = i % 4 == 0;
+            e.createdAt = 1000 + i % 3;
+            e.modifiedAt = 2000 + i % 2;
+            e.username = i % 2 ? "max" : "erika";
+        }));
+    }
+    entries.append(listEntry("nul", QString("ab") + QChar(u'\0') + QString("c")));
+    for (const SortMode mode : {SortMode::alphabetical, SortMode::lastModified, SortMode::created}) {
+        VaultListFilterState typing;
+        typing.sortMode = mode;
+        QList<VaultEntry> list = entries;
+        const auto step = [&](const QString& query) {
+            typing.query = query;
+            VaultListFilterState fresh;
+            fresh.sortMode = mode;
+            fresh.query = query;
+            EXPECT_EQ(idsOf(*filterAndSortEntries(typing, list, self), self),
+                      idsOf(*filterAndSortEntries(fresh, list, self), self))
+                << "query \"" << query.toStdString() << "\", mode " << static_cast<int>(mode);
+        };
+        for (const char* query : {"", "k", "ko", "konto", "max", "", "b"})
+            step(QString::fromUtf8(query));
+        list[6] = list[6].copyWith(true, {.title = QStringLiteral("Aaa")});
+        for (const char* query : {"b", "", "a"})
+            step(QString::fromUtf8(query));
+    }
+}
+
 TEST(VaultListFilter, GroupedItemsAreFilteredThroughTheirEntry) {
     const auto refs = test::refsOf(searchFixture(), "v2", "Arbeit");
     VaultListFilterState state;

@@ -1,12 +1,15 @@
 #include "app/core/time/Clock.h"
 #include "app/entries/otp/OtpCountdownRing.h"
-#include "app/entries/otp/OtpEntryTile.h"
+#include "app/entries/otp/OtpListModel.h"
 #include "app/entries/otp/OtpTab.h"
+#include "app/entries/otp/Totp.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "tests/entries/otp/FakeCurrentVault.h"
 #include "tests/entries/otp/TabTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QListView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -56,10 +59,10 @@ TEST_F(OtpTabTest, RowsInStoredOrderWithSplitCodesAndThePlaceholder) {
     ASSERT_EQ(tab.rowCount(), 3);
     EXPECT_EQ(tab.countText(), QStringLiteral("3 Codes"));
     EXPECT_FALSE(tab.showsEmptyState());
-    EXPECT_EQ(tab.tile(0)->shownCode(), QStringLiteral("287 082"));
-    EXPECT_EQ(tab.tile(1)->shownCode(), QStringLiteral("--- ---"));
-    EXPECT_EQ(tab.tile(2)->shownCode(), QStringLiteral("9428 7082"));
-    EXPECT_EQ(tab.codes().size(), 2);
+    EXPECT_EQ(tab.shownCode(0), QStringLiteral("287 082"));
+    EXPECT_EQ(tab.shownCode(1), QStringLiteral("--- ---"));
+    EXPECT_EQ(tab.shownCode(2), QStringLiteral("9428 7082"));
+    EXPECT_EQ(tab.code(1), std::nullopt);
 }
 
 TEST_F(OtpTabTest, CountTextAndEmptyState) {
@@ -80,9 +83,9 @@ TEST_F(OtpTabTest, CountTextAndEmptyState) {
         EXPECT_EQ(tab.countText(), QString::fromUtf8(c.count));
         EXPECT_EQ(tab.showsEmptyState(), c.empty) << c.count;
     }
-    EXPECT_EQ(OtpEntryTile::displayText(std::nullopt), QStringLiteral("--- ---"));
-    EXPECT_EQ(OtpEntryTile::displayText(QStringLiteral("123")), QStringLiteral("123"));
-    EXPECT_EQ(OtpEntryTile::displayText(QStringLiteral("1234567")), QStringLiteral("123 4567"));
+    EXPECT_EQ(OtpListModel::displayText(std::nullopt), QStringLiteral("--- ---"));
+    EXPECT_EQ(OtpListModel::displayText(QStringLiteral("123")), QStringLiteral("123"));
+    EXPECT_EQ(OtpListModel::displayText(QStringLiteral("1234567")), QStringLiteral("123 4567"));
 }
 
 TEST_F(OtpTabTest, FollowsTheCurrentVaultAndRebuildsOnlyWhenItsCodeEntriesChange) {
@@ -94,19 +97,16 @@ TEST_F(OtpTabTest, FollowsTheCurrentVaultAndRebuildsOnlyWhenItsCodeEntriesChange
     emit vault.changed();  // nothing of interest changed
     EXPECT_EQ(tab.listBuilds(), builds);
 
-    // A new entry shows at once with the placeholder and gets its code at the next tick.
+    // A new entry shows at once with its code.
     vault.mutableData()->entries.append(otpEntry(QStringLiteral("New"), kSecret, 8));
     emit vault.changed();
     ASSERT_EQ(tab.rowCount(), 2);
-    EXPECT_EQ(tab.tile(1)->shownCode(), QStringLiteral("--- ---"));
-    tab.refreshOtpCodes();
-    EXPECT_EQ(tab.tile(1)->shownCode(), QStringLiteral("9428 7082"));
+    EXPECT_EQ(tab.shownCode(1), QStringLiteral("9428 7082"));
 
     // At the period boundary the codes change without rebuilding the list.
     const int afterAdd = tab.listBuilds();
     now = 60'000;
-    tab.refreshOtpCodes();
-    EXPECT_NE(tab.tile(1)->shownCode(), QStringLiteral("9428 7082"));
+    EXPECT_NE(tab.shownCode(1), QStringLiteral("9428 7082"));
     EXPECT_EQ(tab.listBuilds(), afterAdd);
 
     // Entries of another vault never show.
@@ -114,20 +114,62 @@ TEST_F(OtpTabTest, FollowsTheCurrentVaultAndRebuildsOnlyWhenItsCodeEntriesChange
     EXPECT_EQ(tab.rowCount(), 0);
     EXPECT_TRUE(tab.showsEmptyState());
     vault.lock();
+    EXPECT_EQ(tab.rowCount(), 0);
+}
+
+// Thousands of code entries cost nothing while the tab is hidden, and only the rows in view
+// while it is shown: a code is computed once per period and row, when the row is painted.
+TEST_F(OtpTabTest, CodesAreComputedOnlyForRowsInViewAndOnlyWhileShown) {
+    QList<VaultEntry> entries;
+    for (int i = 0; i < 3000; ++i)
+        entries.append(otpEntry(QStringLiteral("Konto %1").arg(i), kSecret));
+    FakeCurrentVault vault(vaultWith(entries));
+    OtpTab tab(vault);
+    EXPECT_EQ(tab.rowCount(), 3000);
+    EXPECT_FALSE(tab.ticking());
     tab.refreshOtpCodes();
-    EXPECT_TRUE(tab.codes().isEmpty());
+    EXPECT_EQ(tab.model()->computations(), 0) << "hidden: no code is computed";
+
+    tab.resize(480, 800);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    processEventsFor(50);
+    EXPECT_TRUE(tab.ticking());
+    const auto [first, last] = tab.rowsInView();
+    EXPECT_EQ(first, 0);
+    EXPECT_GT(last, 0);
+    EXPECT_LT(last, 20);
+    const int inView = last - first + 1;
+    EXPECT_LE(tab.model()->computations(), inView);
+
+    // Within one period a tick computes nothing again; at the next period only the rows in view.
+    const int painted = tab.model()->computations();
+    tab.refreshOtpCodes();
+    processEventsFor(20);
+    EXPECT_EQ(tab.model()->computations(), painted);
+    QSignalSpy changedRows(tab.model(), &QAbstractItemModel::dataChanged);
+    now = 60'000;
+    tab.refreshOtpCodes();
+    processEventsFor(20);
+    EXPECT_LE(tab.model()->computations(), painted + inView);
+    EXPECT_EQ(changedRows.size(), inView);
+
+    // Scrolled to the end, the rows there get their codes; the ones in between never did.
+    tab.view()->scrollToBottom();
+    processEventsFor(20);
+    tab.refreshOtpCodes();
+    EXPECT_EQ(tab.rowsInView().second, 2999);
+    EXPECT_LE(tab.model()->computations(), painted + 3 * inView);
+
+    tab.hide();
+    EXPECT_FALSE(tab.ticking());
 }
 
 TEST_F(OtpTabTest, TheRingTurnsRedAtFiveSecondsLeft) {
-    FakeCurrentVault vault(vaultWith({otpEntry(QStringLiteral("GitHub"), kSecret)}));
-    OtpTab tab(vault);
-    OtpCountdownRing* ring = tab.tile(0)->ring();
     const std::pair<qint64, qint64> cases[] = {{54'000, 6}, {55'000, 5}, {59'000, 1}, {60'000, 30}};
     for (const auto& [at, left] : cases) {
-        now = at;
-        ring->tick();
-        EXPECT_EQ(ring->secondsLeft(), left) << at;
-        EXPECT_EQ(ring->ringColor(), left > 5 ? brand::accent : brand::danger) << at;
+        EXPECT_EQ(otpSecondsLeft(30, at), left) << at;
+        EXPECT_EQ(otpRingColor(left), left > 5 ? brand::accent : brand::danger) << at;
     }
 }
 
@@ -141,17 +183,24 @@ TEST_F(OtpTabTest, ClickingATileCopiesTheDigitsWithoutTheSpace) {
     tab.resize(480, 800);
     tab.show();
 
-    QTest::mouseClick(tab.tile(0), Qt::LeftButton);  // placeholder: nothing to copy
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    const auto centreOf = [&](int row) { return tab.view()->visualRect(tab.model()->index(row)).center(); };
+    QTest::mouseClick(tab.view()->viewport(), Qt::LeftButton, {}, centreOf(0));  // placeholder: nothing to copy
     processEventsFor(20);
     EXPECT_EQ(clipboard.clipboard->writes, 0);
 
-    QTest::mouseClick(tab.tile(1), Qt::LeftButton);
+    QTest::mouseClick(tab.view()->viewport(), Qt::LeftButton, {}, centreOf(1));
     ASSERT_TRUE(waitUntil([&] { return clipboard.clipboard->writes == 1; }));
     EXPECT_EQ(clipboard.clipboard->content, QStringLiteral("94287082"));
     EXPECT_FALSE(ClipboardService::hasPendingClear()) << "the vault's delay 0 means never";
     EXPECT_TRUE(waitUntil([&] { return snackbarText(&tab) == QStringLiteral("OTP-Code für \"Cloud\" kopiert"); }));
 
+    // The keyboard copies the current row.
+    tab.view()->setFocus();
+    QTest::keyClick(tab.view(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return clipboard.clipboard->writes == 2; }));
+
     clipboard.clipboard->failWrite = true;
-    QTest::mouseClick(tab.tile(1), Qt::LeftButton);
+    QTest::mouseClick(tab.view()->viewport(), Qt::LeftButton, {}, centreOf(1));
     EXPECT_TRUE(waitUntil([&] { return snackbarText(&tab) == QStringLiteral("Kopieren fehlgeschlagen"); }));
 }

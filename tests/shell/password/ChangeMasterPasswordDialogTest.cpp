@@ -73,6 +73,25 @@ TEST_F(ChangeMasterPasswordDialogTest, FormChecksWhenTheButtonIsPressed) {
     EXPECT_EQ(shown(dialog->newError()), QString());
 }
 
+// Only the current vault changes: the dialog names it and, with more vaults on the device, says
+// that the others keep their password.
+TEST_F(ChangeMasterPasswordDialogTest, NamesTheVaultItChangesAndThatOthersKeepTheirPassword) {
+    auto texts = [](QWidget* dialog) {
+        QStringList out;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            out.append(label->text());
+        return out.join(QLatin1Char('\n'));
+    };
+    EXPECT_TRUE(texts(dialog).contains(QStringLiteral("Gilt für den Tresor „Privat“.")));
+    EXPECT_TRUE(texts(dialog).contains(QStringLiteral("Andere Tresore behalten ihr bisheriges Master-Passwort.")));
+
+    vaults->records = {vaults->records.first()};
+    auto* single = new ChangeMasterPasswordDialog(*vaults, home);
+    EXPECT_TRUE(texts(single).contains(QStringLiteral("Gilt für den Tresor „Privat“.")));
+    EXPECT_FALSE(texts(single).contains(QStringLiteral("Andere Tresore")));
+    delete single;
+}
+
 TEST_F(ChangeMasterPasswordDialogTest, ADoublePressChangesOnce) {
     test::Gate gate;
     vaults->gate = &gate;

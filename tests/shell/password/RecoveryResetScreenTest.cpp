@@ -95,6 +95,20 @@ TEST_F(RecoveryResetScreenTest, ATrimmedCodeAndAShortStrongPasswordResetEveryVau
     EXPECT_TRUE(screen->errorMessage().has_value());
 }
 
+// A vault created after recovery was switched on has no slot and keeps its old password: the
+// result names it.
+TEST_F(RecoveryResetScreenTest, TheResultNamesTheVaultsItCouldNotReset) {
+    vaults->resetCount = 1;
+    vaults->withoutRecovery = {QStringLiteral("Arbeit"), QStringLiteral("Verein")};
+    fill(code, kGood, kGood);
+    press();
+    ASSERT_TRUE(waitUntil([this] { return screen->successMessage().has_value(); }));
+    EXPECT_EQ(*screen->successMessage(),
+              QStringLiteral("Erfolg! 1 Tresor(e) wiederhergestellt. Du kannst dich jetzt mit dem neuen Passwort "
+                             "einloggen.\nNicht zurückgesetzt (ohne Recovery-Code): Arbeit, Verein. Diese Tresore "
+                             "öffnen weiterhin nur mit ihrem bisherigen Passwort."));
+}
+
 TEST_F(RecoveryResetScreenTest, FailuresOfTheResetAndTheBusyState) {
     test::Gate gate;
     vaults->gate = &gate;

@@ -51,6 +51,7 @@ public:
     std::optional<VaultRecord> record;
     QString password = QStringLiteral("richtig-passwort");
     bool recoveryEnabled = false;
+    QStringList withoutRecovery;
     std::optional<unsigned char> masterKey;         // fill byte of the master key
     std::map<QString, unsigned char> unlockedKeys;  // vault id -> fill byte
 
@@ -69,6 +70,7 @@ public:
     std::optional<QString> errorText() const override { return error; }
     std::optional<VaultRecord> currentRecord() const override { return record; }
     bool isRecoveryEnabled() const override { return recoveryEnabled; }
+    QStringList vaultsWithoutRecovery() const override { return withoutRecovery; }
     std::optional<SecureBytes> masterKeyCopy() const override {
         if (!masterKey)
             return std::nullopt;

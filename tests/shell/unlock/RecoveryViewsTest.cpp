@@ -132,6 +132,25 @@ TEST_F(RecoverySettingsTest, ActivatingShowsTheNewCodeOnceWithItsWarning) {
     EXPECT_FALSE(dialog->isVisible());
 }
 
+// The active state says which vaults the code covers.
+TEST_F(RecoverySettingsTest, ActiveRecoveryNamesTheVaultsTheCodeDoesNotCover) {
+    auto coverage = [&]() -> QString {
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("recoveryCoverage"));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(coverage(), QString()) << "inactive";
+    vault->recoveryEnabled = true;
+    vault->notify();
+    processEventsFor(5);
+    EXPECT_EQ(coverage(), "Der Code gilt für alle Tresore auf diesem Gerät.");
+    vault->withoutRecovery = {QStringLiteral("Arbeit")};
+    vault->notify();
+    processEventsFor(5);
+    EXPECT_EQ(coverage(),
+              "Nicht abgedeckt: Arbeit. Diese Tresore lassen sich mit dem Code nicht zurücksetzen; "
+              "„Neu generieren“ nimmt alle Tresore mit diesem Master-Passwort auf.");
+}
+
 TEST_F(RecoverySettingsTest, RegeneratingShowsANewCodeAndAWrongPasswordStaysWithTheMessage) {
     vault->recoveryEnabled = true;
     vault->notify();

@@ -156,6 +156,35 @@ TEST_F(UnlockScreenTest, ARestartDuringALockoutResumesItAndBlocksTheBiometricSta
     EXPECT_TRUE(vault->calls.filter("unlockWith").isEmpty());
 }
 
+// Typing goes into the field without a click: when the screen opens, when the window comes back
+// from the tray, after a failed attempt and when a lockout ends (the user had clicked the button,
+// which took the focus).
+TEST_F(UnlockScreenTest, TheFieldHasTheFocusWheneverTheUserIsToType) {
+    store->values[UnlockLockout::failedAttemptsKey()] = "4";
+    openScreen();
+    auto focused = [&] { return root->focusWidget() == screen->passwordField(); };
+    EXPECT_TRUE(focused()) << "opened";
+
+    screen->forgotButton()->setFocus();
+    root->hide();
+    processEventsFor(5);
+    root->show();
+    processEventsFor(5);
+    EXPECT_TRUE(focused()) << "restored";
+
+    screen->unlockButton()->setFocus();
+    ASSERT_FALSE(focused());
+    typeAndSubmit(QStringLiteral("falsch"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+    ASSERT_TRUE(screen->lockout().isLockedOut());
+    EXPECT_TRUE(focused()) << "failed";
+
+    screen->forgotButton()->setFocus();
+    ASSERT_FALSE(focused());
+    ASSERT_TRUE(waitUntil([&] { return !screen->lockout().isLockedOut(); }));
+    EXPECT_TRUE(focused()) << "lockout over";
+}
+
 TEST_F(UnlockScreenTest, TheHeaderNamesTheCurrentVaultOrStandardAndTheServiceErrorIsShown) {
     vault->error = QStringLiteral("Hintergrund-Unlock: kaputt");
     openScreen();

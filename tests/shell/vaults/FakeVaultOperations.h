@@ -58,6 +58,7 @@ public:
     std::set<QString> visible;
     QMap<QString, QString> errors;
     bool recoveryEnabled = false;
+    QStringList withoutRecovery;
     std::optional<unsigned char> masterKey;         // fill byte of the current master key
     std::map<QString, unsigned char> unlockedKeys;  // vault id -> fill byte
     bool ownCloudSignedIn = false;
@@ -83,6 +84,7 @@ public:
     bool isVaultVisible(const QString& id) const override { return visible.count(id) > 0; }
     QMap<QString, QString> backgroundUnlockErrors() const override { return errors; }
     bool isRecoveryEnabled() const override { return recoveryEnabled; }
+    QStringList vaultsWithoutRecovery() const override { return withoutRecovery; }
     std::optional<SecureBytes> masterKeyCopy() const override {
         if (!masterKey)
             return std::nullopt;

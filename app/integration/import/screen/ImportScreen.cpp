@@ -20,9 +20,11 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lockmere {
@@ -131,7 +133,17 @@ ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
     layout->addWidget(new SectionLabel(QStringLiteral("QUELLE WÄHLEN"), std::nullopt, QMargins(0, 4, 0, 4), content));
     for (ImportFormat format : kAllImportFormats) {
         auto* tile = new ImportSourceTile(format, content);
-        connect(tile, &QAbstractButton::clicked, this, [this, format] { pipeline_->chooseFormat(format); });
+        connect(tile, &QAbstractButton::clicked, this, [this, format, scroll] {
+            pipeline_->chooseFormat(format);
+            // The file card opens below the source list, on a small window out of sight: bring
+            // it into view once it is laid out.
+            QTimer::singleShot(0, this, [this, scroll = QPointer<QScrollArea>(scroll)] {
+                if (!scroll || !fileCard_->isVisible())
+                    return;
+                scroll->widget()->layout()->activate();
+                scroll->ensureWidgetVisible(fileCard_, 0, 16);
+            });
+        });
         tiles_.append(tile);
         layout->addWidget(tile);
     }
