@@ -1,4 +1,5 @@
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FormatException.h"
 #include "app/sync/SyncFailureText.h"
 #include "app/sync/cloud/PinnedHttpClient.h"
 #include "app/sync/cloud/TransportErrors.h"
@@ -139,6 +140,18 @@ TEST_F(PinnedHttpClientTest, RedirectIsReturnedNotFollowed) {
     auto http = createPinnedHttpClient();
     EXPECT_EQ(runTask(http->send(postTo(config))).status, 302);
     EXPECT_EQ(server->requests().size(), 1);
+}
+
+TEST_F(PinnedHttpClientTest, ReplyOverTheLimitIsAnInvalidReply) {
+    server->on("POST", "/api/echo", [](const standin::Request&) {
+        return standin::Response{200, QByteArray(5000, 'x'), "text/plain", 0, false};
+    });
+    auto http = createPinnedHttpClient();
+    HttpRequest request = postTo(config);
+    request.maxReplyBytes = 1000;
+    EXPECT_THROW(runTask(http->send(request)), FormatException);
+    request.maxReplyBytes = 5000;
+    EXPECT_EQ(runTask(http->send(request)).body.size(), 5000);
 }
 
 TEST(SyncFailureText, KindOfFailureChoosesTheText) {

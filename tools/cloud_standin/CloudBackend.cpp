@@ -9,6 +9,7 @@ CloudBackend::CloudBackend(CloudStandIn& server) : server_(server), state_(std::
     installVaultEndpoints(server, state_);
     installSharedVaultEndpoints(server, state_);
     installFeedbackEndpoints(server, state_);
+    installEmergencyEndpoints(server, state_);
 }
 
 }  // namespace lockmere::standin

@@ -16,6 +16,7 @@ void installAuthEndpoints(CloudStandIn& server, State state);
 void installVaultEndpoints(CloudStandIn& server, State state);
 void installSharedVaultEndpoints(CloudStandIn& server, State state);
 void installFeedbackEndpoints(CloudStandIn& server, State state);
+void installEmergencyEndpoints(CloudStandIn& server, State state);
 
 // Helpers of the handlers.
 namespace reply {

@@ -121,6 +121,12 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent)
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
     fade_->setEasingCurve(easeInOut());
+    connect(fade_, &QAbstractAnimation::finished, this, [this] {
+        if (fade_->direction() == QAbstractAnimation::Backward && regenerateAfterFade_) {
+            regenerateAfterFade_ = false;
+            regeneratePassword();
+        }
+    });
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -387,8 +393,14 @@ void GeneratorTab::showConfig(const GeneratorConfig& config) {
 }
 
 void GeneratorTab::regeneratePassword() {
-    if (isFading())
+    // A change during the fade-out is read when it ends; one during the fade-in would be lost
+    // (the preview would stay behind the length shown), so it regenerates once the fade is over.
+    if (fading_)
         return;
+    if (isFading()) {
+        regenerateAfterFade_ = true;
+        return;
+    }
     runDetached(regenerate(), QStringLiteral("GeneratorTab: regenerate"));
 }
 

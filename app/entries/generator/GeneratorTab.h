@@ -91,6 +91,7 @@ private:
     QString preview_;
     bool copied_ = false;
     bool fading_ = false;
+    bool regenerateAfterFade_ = false;
 
     QVariantAnimation* fade_ = nullptr;
     QLabel* previewLabel_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/sync/cloud/PinnedHttpClient.h"
 
+#include "app/core/errors/FormatException.h"
 #include "app/sync/cloud/CloudConfig.h"
 #include "app/sync/cloud/TransportErrors.h"
 
@@ -100,6 +101,16 @@ QCoro::Task<HttpReply> PinnedHttpClient::send(HttpRequest request) {
             raw->ignoreSslErrors(errors);
     });
 
+    bool tooLarge = false;
+    const QMetaObject::Connection sizeWatch =
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                         [raw, &tooLarge, max = request.maxReplyBytes](qint64 received, qint64) {
+                             if (received > max && !tooLarge) {
+                                 tooLarge = true;
+                                 raw->abort();
+                             }
+                         });
+
     bool timedOut = false;
     QTimer limit;
     limit.setSingleShot(true);
@@ -112,8 +123,11 @@ QCoro::Task<HttpReply> PinnedHttpClient::send(HttpRequest request) {
     QPointer<QNetworkReply> watched(raw);
     co_await raw;
     limit.stop();
+    QObject::disconnect(sizeWatch);
     if (!watched)
         throw HttpClientException(QStringLiteral("Client wurde geschlossen"));
+    if (tooLarge)
+        throw FormatException(QStringLiteral("Antwort größer als %1 Bytes").arg(request.maxReplyBytes));
 
     if (timedOut || !carriesHttpReply(*raw))
         throwTransportError(*raw, timedOut, closed_);

@@ -30,6 +30,8 @@ struct HttpRequest {
     QByteArray body;
     // Limit on the whole exchange, connection and TLS handshake included.
     std::chrono::milliseconds timeout{30000};
+    // Largest reply body read; a larger one is cut off and fails as an invalid reply.
+    qint64 maxReplyBytes = 64 * 1024 * 1024;
 };
 
 // HTTPS client whose trust store holds only the built-in root certificate. A chain that does
@@ -48,7 +50,8 @@ public:
     const QStringList& pins() const { return pins_; }
 
     // Sends one request and returns its reply whatever the status. Failures without a reply
-    // throw SocketException, HttpClientException, TlsException or RequestTimeoutException.
+    // throw SocketException, HttpClientException, TlsException or RequestTimeoutException; a
+    // reply body over the request's limit throws FormatException (never repeated).
     QCoro::Task<HttpReply> send(HttpRequest request);
 
     // Aborts requests in flight; later sends fail with HttpClientException.

@@ -291,3 +291,27 @@ TEST_F(GeneratorTabTest, ClearingTheHistoryAsksFirst) {
     }
     EXPECT_FALSE(tab.historyShown());
 }
+
+namespace {
+
+// Dragging the slider fast: changes that come while the new preview fades in are not lost, the
+// preview ends with the length the badge shows.
+TEST_F(GeneratorTabTest, AFastDragEndsWithThePreviewOfTheShownLength) {
+    FakeCurrentVault vault(vaultWithGenerator(20, true, true, true, true));
+    GeneratorTab tab(vault);
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+    for (int round = 0; round < 3; ++round) {
+        for (int length = 87; length >= 4; length -= 7) {
+            tab.lengthSlider()->setValue(length);
+            processEventsFor(3);
+        }
+        tab.lengthSlider()->setValue(4 + round);
+        ASSERT_TRUE(settle(tab));
+        EXPECT_EQ(tab.lengthText(), QString::number(4 + round));
+        EXPECT_EQ(tab.preview().size(), 4 + round);
+        EXPECT_EQ(tab.shownPreview(), tab.preview());
+    }
+}
+
+}  // namespace

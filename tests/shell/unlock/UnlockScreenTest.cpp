@@ -87,7 +87,10 @@ TEST_F(UnlockScreenTest, WrongPasswordsShowTheServiceMessageUntilTheFifthLocksOu
     EXPECT_TRUE(screen->unlockButton()->isEnabled());
     typeAndSubmit(QStringLiteral("falsch"));
     ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
-    EXPECT_EQ(screen->messageLine()->text(), "Zu viele Fehlversuche. Bitte 60s warten.");
+    // Checked against the test clock: the fast test ticker may already have counted a second.
+    EXPECT_EQ(screen->lockout().lockoutUntilMs(), nowMs + 60'000);
+    ASSERT_TRUE(screen->lockout().remainingSeconds().has_value());
+    EXPECT_EQ(screen->messageLine()->text(), UnlockScreen::lockoutText(*screen->lockout().remainingSeconds()));
 }
 
 TEST_F(UnlockScreenTest, AnErrorOtherThanTheServicesGetsTheFixedText) {
