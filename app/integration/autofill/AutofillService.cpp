@@ -2,7 +2,7 @@
 
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
-#include "app/integration/autofill/EntryDomain.h"
+#include "app/core/model/EntryDomain.h"
 
 namespace lockmere {
 

@@ -6,9 +6,9 @@
 #include "app/sharing/emergency/OwnerCoefficientStream.h"
 #include "app/sharing/emergency/ShareSealing.h"
 #include "app/sharing/emergency/ThresholdSplit.h"
-#include "app/sync/cloud/CloudConfig.h"
-#include "app/sync/cloud/PinnedHttpClient.h"
-#include "app/sync/cloud/TransportErrors.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/platform/network/PinnedHttpClient.h"
+#include "app/platform/network/TransportErrors.h"
 
 #include <QUrl>
 

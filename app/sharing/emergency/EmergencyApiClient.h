@@ -4,7 +4,7 @@
 #include "app/core/model/Json.h"
 #include "app/sharing/emergency/EmergencyKeyPair.h"
 #include "app/sharing/emergency/EmergencySettings.h"
-#include "app/sync/cloud/HttpReply.h"
+#include "app/platform/network/HttpReply.h"
 
 #include <qcorotask.h>
 #include <QList>

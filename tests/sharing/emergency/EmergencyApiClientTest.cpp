@@ -4,8 +4,8 @@
 #include "app/sharing/emergency/EmergencyReplies.h"
 #include "app/sharing/emergency/Gf256.h"
 #include "app/sharing/emergency/ShareSealing.h"
-#include "app/sync/cloud/CloudConfig.h"
-#include "app/sync/cloud/PinnedHttpClient.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/platform/network/PinnedHttpClient.h"
 #include "tests/support/TestSupport.h"
 #include "tools/cloud_standin/CloudBackend.h"
 

@@ -1,4 +1,4 @@
-#include "app/entries/widgets/PasswordStrengthMeter.h"
+#include "app/ui/strength/PasswordStrengthMeter.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,6 @@
-#include "app/sync/cloud/HttpReply.h"
+#include "app/platform/network/HttpReply.h"
 
-#include "app/core/model/Json.h"
-#include "app/core/model/JsonLimits.h"
+#include "app/platform/text/JsonLimits.h"
 
 #include <QStringDecoder>
 
@@ -41,12 +40,9 @@ QString HttpReply::text() const {
 
 nlohmann::ordered_json HttpReply::json() const {
     const std::string utf8 = text().toStdString();
-    try {
-        json::checkLimits(utf8);
-    } catch (const JsonSyntaxError& e) {
-        // Callers tell malformed bodies apart by this type.
-        throw nlohmann::ordered_json::parse_error::create(101, 0, e.what(), nullptr);
-    }
+    // Callers tell malformed bodies apart by this type.
+    if (std::optional<std::string> violation = json::jsonLimitViolation(utf8))
+        throw nlohmann::ordered_json::parse_error::create(101, 0, *violation, nullptr);
     return nlohmann::ordered_json::parse(utf8);
 }
 

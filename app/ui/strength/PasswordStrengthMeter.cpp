@@ -1,4 +1,4 @@
-#include "app/entries/widgets/PasswordStrengthMeter.h"
+#include "app/ui/strength/PasswordStrengthMeter.h"
 
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/ColorHelpers.h"

@@ -1,4 +1,4 @@
-#include "app/entries/strength/PasswordStrength.h"
+#include "app/ui/strength/PasswordStrength.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
-#include "app/sync/cloud/PinnedHttpClient.h"
+#include "app/platform/network/PinnedHttpClient.h"
 
-#include "app/core/errors/FormatException.h"
-#include "app/sync/cloud/CloudConfig.h"
-#include "app/sync/cloud/TransportErrors.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/platform/network/TransportErrors.h"
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
@@ -127,7 +126,7 @@ QCoro::Task<HttpReply> PinnedHttpClient::send(HttpRequest request) {
     if (!watched)
         throw HttpClientException(QStringLiteral("Client wurde geschlossen"));
     if (tooLarge)
-        throw FormatException(QStringLiteral("Antwort größer als %1 Bytes").arg(request.maxReplyBytes));
+        throw InvalidReplyException(QStringLiteral("Antwort größer als %1 Bytes").arg(request.maxReplyBytes));
 
     if (timedOut || !carriesHttpReply(*raw))
         throwTransportError(*raw, timedOut, closed_);

@@ -39,4 +39,11 @@ public:
     using TransportException::TransportException;
 };
 
+// A reply arrived but cannot be used (larger than the request allows). Not a transport
+// failure: repeating the request would get the same reply.
+class InvalidReplyException : public std::runtime_error {
+public:
+    explicit InvalidReplyException(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
 }  // namespace lockmere

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sync/cloud/HttpReply.h"
+#include "app/platform/network/HttpReply.h"
 
 #include <QByteArray>
 #include <QList>

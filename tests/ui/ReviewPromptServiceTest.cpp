@@ -2,7 +2,7 @@
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/FakeStoreReview.h"
 #include "app/platform/fakes/MemoryPreferences.h"
-#include "app/shell/review/ReviewPromptService.h"
+#include "app/ui/review/ReviewPromptService.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "app/shell/review/ReviewPromptService.h"
+#include "app/ui/review/ReviewPromptService.h"
 
 #include "app/core/time/Clock.h"
 #include "app/platform/Platform.h"

@@ -1,4 +1,4 @@
-#include "app/entries/detail/ElidedLabel.h"
+#include "app/ui/widgets/ElidedLabel.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "app/sync/cloud/CloudConfig.h"
+#include "app/platform/network/CloudConfig.h"
 
 #include <QDebug>
 #include <QFile>
