@@ -77,10 +77,7 @@ bool PinnedHttpClient::acceptsUnverified(const QNetworkReply& reply) const {
     return !server.isNull() && pins_.contains(pinOf(server));
 }
 
-QCoro::Task<HttpReply> PinnedHttpClient::send(HttpRequest request) {
-    if (closed_)
-        throw HttpClientException(QStringLiteral("Client wurde geschlossen"));
-
+QNetworkReply* PinnedHttpClient::start(const HttpRequest& request) {
     QNetworkRequest outgoing(request.url);
     outgoing.setSslConfiguration(tls_);
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -91,14 +88,21 @@ QCoro::Task<HttpReply> PinnedHttpClient::send(HttpRequest request) {
 
     QNetworkReply* raw = request.body.isNull() ? manager_->sendCustomRequest(outgoing, request.method)
                                                : manager_->sendCustomRequest(outgoing, request.method, request.body);
-    std::unique_ptr<QNetworkReply, DeleteLater> owned(raw);
-
     // Runs during the handshake, before any byte of the request leaves: errors not ignored
     // here end the connection.
     QObject::connect(raw, &QNetworkReply::sslErrors, raw, [this, raw](const QList<QSslError>& errors) {
         if (acceptsUnverified(*raw))
             raw->ignoreSslErrors(errors);
     });
+    return raw;
+}
+
+QCoro::Task<HttpReply> PinnedHttpClient::send(HttpRequest request) {
+    if (closed_)
+        throw HttpClientException(QStringLiteral("Client wurde geschlossen"));
+
+    QNetworkReply* raw = start(request);
+    std::unique_ptr<QNetworkReply, DeleteLater> owned(raw);
 
     bool tooLarge = false;
     const QMetaObject::Connection sizeWatch =
@@ -137,6 +141,85 @@ QCoro::Task<HttpReply> PinnedHttpClient::send(HttpRequest request) {
         reply.headers.append(pair);
     reply.body = raw->readAll();
     co_return reply;
+}
+
+QCoro::Task<int> PinnedHttpClient::stream(HttpRequest request, std::function<bool(int, qint64)> onHeaders,
+                                          std::function<bool(QByteArrayView)> onChunk) {
+    if (closed_)
+        throw HttpClientException(QStringLiteral("Client wurde geschlossen"));
+
+    QNetworkReply* raw = start(request);
+    std::unique_ptr<QNetworkReply, DeleteLater> owned(raw);
+    // The handlers below use this frame; none may run once it is gone.
+    struct Unhook {
+        QPointer<QNetworkReply> reply;
+        ~Unhook() {
+            if (reply)
+                reply->disconnect();
+        }
+    } unhook{raw};
+
+    bool timedOut = false;
+    bool stopped = false;
+    bool headersSeen = false;
+    int status = 0;
+    QTimer stall;
+    stall.setSingleShot(true);
+    QObject::connect(&stall, &QTimer::timeout, raw, [raw, &timedOut] {
+        timedOut = true;
+        raw->abort();
+    });
+    stall.start(request.timeout);
+
+    // Aborted from the event loop: an abort finishes the reply at once, which would resume and
+    // end this coroutine inside the very handler that is still reading its frame.
+    auto stop = [raw, &stopped] {
+        stopped = true;
+        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    auto headers = [raw, &headersSeen, &status, &onHeaders, &stop]() -> bool {
+        if (headersSeen)
+            return true;
+        const QVariant code = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!code.isValid())
+            return false;
+        headersSeen = true;
+        status = code.toInt();
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (onHeaders && !onHeaders(status, length.isValid() ? length.toLongLong() : -1)) {
+            stop();
+            return false;
+        }
+        return true;
+    };
+    auto drain = [raw, &stopped, &onChunk, &stop, &headers, &stall, timeout = request.timeout] {
+        if (stopped || !headers())
+            return;
+        stall.start(timeout);
+        while (!stopped && raw->bytesAvailable() > 0) {
+            const QByteArray chunk = raw->read(64 * 1024);
+            if (chunk.isEmpty())
+                break;
+            if (onChunk && !onChunk(QByteArrayView(chunk)))
+                stop();
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&headers] { headers(); });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, drain);
+
+    QPointer<QNetworkReply> watched(raw);
+    co_await raw;
+    stall.stop();
+    if (!watched)
+        throw HttpClientException(QStringLiteral("Client wurde geschlossen"));
+    if (stopped)
+        co_return status;
+    if (timedOut || !carriesHttpReply(*raw))
+        throwTransportError(*raw, timedOut, closed_);
+    drain();
+    if (stopped || headersSeen)
+        co_return status;
+    co_return raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 void PinnedHttpClient::close() {

@@ -14,9 +14,11 @@
 #include <qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QByteArrayView;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QSslError;
@@ -54,6 +56,14 @@ public:
     // reply body over the request's limit throws FormatException (never repeated).
     QCoro::Task<HttpReply> send(HttpRequest request);
 
+    // Streams the reply body of one request to `onChunk` as it arrives instead of keeping it.
+    // `onHeaders` gets the status and the announced length (-1 when none) before the first
+    // chunk; either callback stops the transfer by returning false (the connection is
+    // dropped). Here `request.timeout` is a stall limit: the longest wait for the reply's
+    // headers or for the next bytes. Returns the status; transport failures throw as for `send`.
+    QCoro::Task<int> stream(HttpRequest request, std::function<bool(int status, qint64 length)> onHeaders,
+                            std::function<bool(QByteArrayView chunk)> onChunk);
+
     // Aborts requests in flight; later sends fail with HttpClientException.
     void close();
     bool isClosed() const { return closed_; }
@@ -63,6 +73,7 @@ public:
 
 private:
     bool acceptsUnverified(const QNetworkReply& reply) const;
+    QNetworkReply* start(const HttpRequest& request);
 
     QString host_;
     QStringList pins_;

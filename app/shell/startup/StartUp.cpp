@@ -140,8 +140,9 @@ QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps) {
 }
 
 int appMain() {
-    // The package information the settings and the feedback read: "<version>+<build>".
-    QCoreApplication::setApplicationVersion(QStringLiteral(LOCKMERE_VERSION "+" LOCKMERE_BUILD_NUMBER));
+    // The version ("<version>+<build>") is the running shell program's own: it sets it as the
+    // application version before it loads this module, and the settings, the feedback, the
+    // crash reporter and the updater read it from there.
     // The guarded zone: whatever escapes an asynchronous step goes to the crash reporter.
     setDetachedErrorSink([](std::exception_ptr error, const QString& tag) { reportToCrashReporter(error, tag); });
     runDetached([]() -> QCoro::Task<void> { co_await runStartUp(HostWindow::mainWindow()); }(),

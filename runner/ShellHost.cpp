@@ -1,8 +1,8 @@
-// The shell program: creates the main window, loads the application module from the folder
-// `data` next to this program, hands it the command-line arguments and runs the event loop.
+#include "runner/ShellHost.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLibrary>
 #include <QTimer>
 #include <QWidget>
@@ -27,7 +27,7 @@ constexpr char kMainWindowName[] = "lockmereMainWindow";
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runShellHost(int argc, char** argv, const ShellProgram& program) {
 #ifdef Q_OS_LINUX
     // Before anything is decrypted: a crash must not write the process's memory to a core file.
     // The module repeats this; here it also covers the toolkit's start.
@@ -36,15 +36,19 @@ int main(int argc, char** argv) {
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 #endif
     QApplication application(argc, argv);
+    // The module reads its own version from the program that runs it.
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(program.version));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/runner/lockmere.png")));
 
     QWidget window;
     window.setObjectName(QString::fromLatin1(kMainWindowName));
-    window.setWindowTitle(QStringLiteral("Lockmere"));
+    window.setWindowTitle(QString::fromUtf8(program.title));
     window.move(100, 100);
-    window.resize(480, 800);
+    window.resize(program.width, program.height);
 #ifdef Q_OS_WIN
     // Keep the window's content out of screenshots and screen sharing.
-    SetWindowDisplayAffinity(reinterpret_cast<HWND>(window.winId()), 0x11);
+    if (program.excludeFromCapture)
+        SetWindowDisplayAffinity(reinterpret_cast<HWND>(window.winId()), 0x11);
 #endif
 
     // Resolved from the program's own folder, never from the current directory.
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
     QLibrary module(modulePath);
     const auto entry = reinterpret_cast<AppMain>(module.resolve(kEntryPoint));
     if (!entry) {
-        std::fprintf(stderr, "lockmere: cannot load %s: %s\n", qUtf8Printable(modulePath),
+        std::fprintf(stderr, "%s: cannot load %s: %s\n", program.name, qUtf8Printable(modulePath),
                      qUtf8Printable(module.errorString()));
         return 1;
     }
