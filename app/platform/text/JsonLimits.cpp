@@ -28,8 +28,8 @@ std::optional<std::string> jsonLimitViolation(std::string_view utf8) {
             case '[':
             case '{':
                 if (depth == kMaxDepth)
-                    return std::string("Ungültiges JSON: zu tief verschachtelt (mehr als " +
-                                          std::to_string(kMaxDepth) + " Ebenen).");
+                    return std::string("Ungültiges JSON: zu tief verschachtelt (mehr als " + std::to_string(kMaxDepth) +
+                                       " Ebenen).");
                 isObject[static_cast<std::size_t>(depth)] = c == '{';
                 keys[static_cast<std::size_t>(depth)] = 0;
                 ++depth;
@@ -43,7 +43,7 @@ std::optional<std::string> jsonLimitViolation(std::string_view utf8) {
                 if (depth > 0 && isObject[static_cast<std::size_t>(depth - 1)] &&
                     ++keys[static_cast<std::size_t>(depth - 1)] > kMaxObjectKeys)
                     return std::string("Ungültiges JSON: Objekt mit mehr als " + std::to_string(kMaxObjectKeys) +
-                                          " Schlüsseln.");
+                                       " Schlüsseln.");
                 break;
             default:
                 break;
