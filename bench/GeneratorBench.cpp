@@ -1,5 +1,5 @@
 #include "app/entries/generator/PasswordGenerator.h"
-#include "app/entries/strength/PasswordStrength.h"
+#include "app/ui/strength/PasswordStrength.h"
 
 #include <benchmark/benchmark.h>
 

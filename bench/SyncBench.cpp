@@ -9,8 +9,8 @@
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
+#include "app/platform/network/CloudConfig.h"
 #include "app/sync/SyncService.h"
-#include "app/sync/cloud/CloudConfig.h"
 #include "tools/cloud_standin/CloudBackend.h"
 #include "tools/cloud_standin/CloudStandIn.h"
 

@@ -11,6 +11,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev python3-websockets
     fonts-roboto fonts-material-design-icons-iconfont
     dbus dbus-x11 gnome-keyring libsecret-1-0
+    g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #include "app/sync/InviteEmail.h"
 
-#include "app/sync/cloud/CloudConfig.h"
-#include "app/sync/cloud/PinnedHttpClient.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/platform/network/PinnedHttpClient.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 
 #include "app/core/errors/FormatException.h"
 #include "app/core/model/Json.h"
-#include "app/sync/cloud/TransportErrors.h"
+#include "app/platform/network/TransportErrors.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +16,8 @@ QString syncFailureText(std::exception_ptr failure) {
     } catch (const nlohmann::json::parse_error&) {
         return QStringLiteral("Ungültige Antwort vom Server.");
     } catch (const FormatException&) {
+        return QStringLiteral("Ungültige Antwort vom Server.");
+    } catch (const InvalidReplyException&) {
         return QStringLiteral("Ungültige Antwort vom Server.");
     } catch (const JsonSyntaxError&) {
         return QStringLiteral("Ungültige Antwort vom Server.");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/model/SyncMeta.h"
+#include "app/core/vault/FirmVaultCreator.h"
 #include "app/core/vault/VaultService.h"
 #include "app/sync/SyncBackend.h"
 #include "app/sync/SyncProvider.h"
@@ -27,8 +28,9 @@ class AsyncMutex;
 // of saves into one run, and the runs themselves. Runs never overlap: automatic runs (after a
 // save or an unlock), manual syncs, background vaults, registry uploads and restores all wait
 // in one serial queue, and a trigger that arrives while a run is in flight queues one more run
-// (however many triggers arrive, one run waits).
-class SyncService : public QObject {
+// (however many triggers arrive, one run waits). Company vaults live in the own cloud, so the
+// vault service creates them through this service.
+class SyncService : public QObject, public FirmVaultCreator {
     Q_OBJECT
 public:
     using LogSink = std::function<void(const QString&)>;
@@ -60,6 +62,9 @@ public:
     void setCloudClient(std::shared_ptr<TandrelCloudClient> client);
     // Makes `backend` the active backend of `provider` without saving the choice (tests).
     void useBackend(SyncProvider provider, std::shared_ptr<SyncBackend> backend);
+
+    // Needs a signed-in own-cloud client; company vaults are not available in this version yet.
+    QCoro::Task<VaultRecord> createFirmVault(VaultService& vault, QString name) override;
 
     // Sign-in and registration at the own cloud. On success the own cloud becomes the active
     // provider; on failure the error text is set and the error is rethrown unchanged.
@@ -162,7 +167,7 @@ private:
     LogSink log_;
 };
 
-// Start-up link: the vault service's on-saved callback becomes the sync debounce, and the sync
+// Start-up link: every save of the vault service restarts the sync debounce, and the sync
 // service keeps the vault service.
 void linkSyncAndVault(SyncService& sync, VaultService& vault);
 

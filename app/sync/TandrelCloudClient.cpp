@@ -4,8 +4,8 @@
 #include "app/core/model/Json.h"
 #include "app/platform/Platform.h"
 #include "app/platform/ProtectedStore.h"
-#include "app/sync/cloud/CloudConfig.h"
-#include "app/sync/cloud/TransportErrors.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/platform/network/TransportErrors.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/platform/network/HttpReply.h"
+#include "app/platform/network/PinnedHttpClient.h"
 #include "app/sync/SyncBackend.h"
-#include "app/sync/cloud/HttpReply.h"
-#include "app/sync/cloud/PinnedHttpClient.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,8 +2,8 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FormatException.h"
+#include "app/platform/network/TransportErrors.h"
 #include "app/sync/TandrelCloudClient.h"
-#include "app/sync/cloud/TransportErrors.h"
 
 #include <QUrl>
 

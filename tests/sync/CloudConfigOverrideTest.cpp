@@ -1,4 +1,4 @@
-#include "app/sync/cloud/CloudConfig.h"
+#include "app/platform/network/CloudConfig.h"
 #include "tests/support/TestSupport.h"
 #include "tools/cloud_standin/TestCertificate.h"
 

@@ -1,7 +1,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/platform/fakes/MemoryPreferences.h"
+#include "app/platform/network/TransportErrors.h"
 #include "app/sync/SyncService.h"
-#include "app/sync/cloud/TransportErrors.h"
 #include "tests/sync/CloudTestSupport.h"
 
 #include <QSignalSpy>

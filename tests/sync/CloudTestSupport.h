@@ -7,8 +7,8 @@
 
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
+#include "app/platform/network/CloudConfig.h"
 #include "app/sync/TandrelCloudClient.h"
-#include "app/sync/cloud/CloudConfig.h"
 #include "tests/support/TestSupport.h"
 #include "tools/cloud_standin/CloudStandIn.h"
 

@@ -1,8 +1,7 @@
 #include "app/core/errors/Exceptions.h"
-#include "app/core/errors/FormatException.h"
+#include "app/platform/network/PinnedHttpClient.h"
+#include "app/platform/network/TransportErrors.h"
 #include "app/sync/SyncFailureText.h"
-#include "app/sync/cloud/PinnedHttpClient.h"
-#include "app/sync/cloud/TransportErrors.h"
 #include "tests/sync/CloudTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +148,7 @@ TEST_F(PinnedHttpClientTest, ReplyOverTheLimitIsAnInvalidReply) {
     auto http = createPinnedHttpClient();
     HttpRequest request = postTo(config);
     request.maxReplyBytes = 1000;
-    EXPECT_THROW(runTask(http->send(request)), FormatException);
+    EXPECT_THROW(runTask(http->send(request)), InvalidReplyException);
     request.maxReplyBytes = 5000;
     EXPECT_EQ(runTask(http->send(request)).body.size(), 5000);
 }

@@ -1,8 +1,8 @@
 #include "app/core/async/Detached.h"
 #include "app/core/time/Clock.h"
+#include "app/platform/network/TransportErrors.h"
 #include "app/sync/SyncByComparison.h"
 #include "app/sync/SyncService.h"
-#include "app/sync/cloud/TransportErrors.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/sync/FakeSyncBackend.h"
 

@@ -1,3 +1,4 @@
+#include "app/core/errors/Exceptions.h"
 #include "app/core/vault/VaultService.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
@@ -50,8 +51,14 @@ TEST(SyncService, EverySaveRestartsOneDebounce) {
     SyncService sync;
     VaultService vault;
     linkSyncAndVault(sync, vault);
+    linkSyncAndVault(sync, vault);  // linking twice subscribes once
     EXPECT_EQ(sync.vaultService(), &vault);
     EXPECT_FALSE(sync.isSyncScheduled());
+    emit vault.saved(QStringLiteral("default"));  // what the vault service announces after a save
+    EXPECT_TRUE(sync.isSyncScheduled());
+    EXPECT_EQ(QObject::disconnect(&vault, &VaultService::saved, &sync, &SyncService::scheduleSync), true);
+    EXPECT_EQ(QObject::disconnect(&vault, &VaultService::saved, &sync, &SyncService::scheduleSync), false);
+    linkSyncAndVault(sync, vault);
 
     sync.scheduleSync();
     processEventsFor(300);
@@ -61,4 +68,15 @@ TEST(SyncService, EverySaveRestartsOneDebounce) {
     EXPECT_TRUE(sync.isSyncScheduled());
     EXPECT_GT(sync.scheduledSyncRemainingMs(), before);
     runTask(sync.syncAfterUnlock());  // nothing to sync while locked and local
+}
+
+TEST(SyncService, CompanyVaultsNeedASignedInOwnCloud) {
+    SyncService sync;
+    VaultService vault;
+    try {
+        runTask(sync.createFirmVault(vault, QStringLiteral("Firma")));
+        ADD_FAILURE() << "creation did not fail";
+    } catch (const VaultServiceException& e) {
+        EXPECT_EQ(e.message(), "Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung.");
+    }
 }

@@ -1,5 +1,5 @@
 #include "app/core/errors/Exceptions.h"
-#include "app/sync/cloud/TransportErrors.h"
+#include "app/platform/network/TransportErrors.h"
 #include "tests/sync/CloudTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -34,14 +34,12 @@ protected:
         config.backendPort = server->port();
         config.pinSetB = {config.pinSetB.value(0), identity.pin()};
         CloudConfig::setCurrent(config);
-        AutofillService::instance().setChannel(std::make_shared<RecordingAutofillChannel>());
     }
     void TearDown() override {
         for (auto& device : devices) {
             device->sync.reset();
             device->vault.reset();
         }
-        AutofillService::instance().setChannel(nullptr);
         CloudConfig::setCurrent(std::nullopt);
         setVaultBaseDirectoryForTesting(QString());
         processEventsFor(1);

@@ -3,6 +3,7 @@
 #include "app/core/crypto/Wipe.h"
 #include "app/core/model/JsonLimits.h"
 #include "app/core/model/JsonTreeBuilder.h"
+#include "app/platform/text/JsonLimits.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -75,50 +76,8 @@ QString toQString(const std::string& utf8) {
 QString toQString(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 void checkLimits(std::string_view utf8) {
-    // Per open level: whether it is an object and how many keys it has seen.
-    std::array<std::size_t, kMaxDepth> keys{};
-    std::array<bool, kMaxDepth> isObject{};
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : utf8) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        switch (c) {
-            case '"':
-                inString = true;
-                break;
-            case '[':
-            case '{':
-                if (depth == kMaxDepth)
-                    throw JsonSyntaxError("Ungültiges JSON: zu tief verschachtelt (mehr als " +
-                                          std::to_string(kMaxDepth) + " Ebenen).");
-                isObject[static_cast<std::size_t>(depth)] = c == '{';
-                keys[static_cast<std::size_t>(depth)] = 0;
-                ++depth;
-                break;
-            case ']':
-            case '}':
-                if (depth > 0)
-                    --depth;
-                break;
-            case ':':
-                if (depth > 0 && isObject[static_cast<std::size_t>(depth - 1)] &&
-                    ++keys[static_cast<std::size_t>(depth - 1)] > kMaxObjectKeys)
-                    throw JsonSyntaxError("Ungültiges JSON: Objekt mit mehr als " + std::to_string(kMaxObjectKeys) +
-                                          " Schlüsseln.");
-                break;
-            default:
-                break;
-        }
-    }
+    if (std::optional<std::string> violation = jsonLimitViolation(utf8))
+        throw JsonSyntaxError(*violation);
 }
 
 Json parse(std::string_view utf8) {

@@ -44,7 +44,7 @@ void VaultService::setVaultState(VaultState state) {
     errorText_.reset();
     emit changed();
     if (state == VaultState::unlocked && data_)
-        pushAutofillEntries();
+        emit unlocked(currentVaultId());
 }
 
 void VaultService::setVaultError(const QString& text) {
@@ -99,6 +99,10 @@ std::optional<VaultRecord> VaultService::findRecord(const QString& id) const {
             return record;
     }
     return std::nullopt;
+}
+
+QString VaultService::currentVaultId() const {
+    return currentRecord_ ? currentRecord_->id : QString::fromLatin1(kDefaultVaultId);
 }
 
 void VaultService::rememberLastActiveVault(const QString& vaultId) {

@@ -13,6 +13,7 @@
 #include "app/core/vault/AutoLockTimer.h"
 #include "app/core/vault/BackgroundSyncItem.h"
 #include "app/core/vault/Completion.h"
+#include "app/core/vault/FirmVaultCreator.h"
 #include "app/core/vault/KeyDeriver.h"
 #include "app/core/vault/MutationQueue.h"
 #include "app/core/vault/NewVaultKeyMaterial.h"
@@ -35,12 +36,12 @@
 
 namespace lockmere {
 
-class SyncService;
-
 // The one service object of the vault core. It owns the current vault (decrypted data, file,
 // master key, vault key, KDF parameters), the vaults unlocked in the background (`sessions`),
 // the registry list, the auto-lock timer and the mutation queue. Every change a screen can see
-// ends with `changed()`.
+// ends with `changed()`; what happened is announced as well (`saved`, `locked`, `unlocked`,
+// `vaultSwitched`, `updatedFromRemote`), and the features (autofill, sync) subscribe to that
+// where the program is put together. The core calls no feature.
 //
 // Key ownership: every key buffer the service holds is its own. Keys handed in are copied
 // (`SecureBytes::clone`) before the first wait, keys handed out are copies the caller wipes, and
@@ -80,8 +81,6 @@ public:
     void setVaultState(VaultState state);
     void setVaultError(const QString& text);
 
-    // Runs after every successful save; start-up installs the sync debounce here.
-    void setOnSaved(std::function<void()> onSaved) { onSaved_ = std::move(onSaved); }
     void setKeyDeriver(KeyDeriver deriver) { deriver_ = std::move(deriver); }
     // Source of the KDF parameters of every new key slot (`KdfParams::defaults`); tests install
     // cheaper ones.
@@ -125,11 +124,10 @@ public:
 
     // --- Save and mutation queue ---
     // Encrypts the payload into a new file and writes it (synchronously, so two writes of one
-    // vault never overlap); then autofill, the parked copy of the current vault and `onSaved`.
-    // Does not notify.
+    // vault never overlap); then the parked copy of the current vault and `saved`. Does not emit
+    // `changed`.
     void save();
     void saveAndNotify();
-    void pushAutofillEntries();
 
     template <typename T>
     QCoro::Task<T> mutationQueue(std::function<QCoro::Task<T>()> operation) {
@@ -172,8 +170,9 @@ public:
     // Refuses when that file already exists.
     QCoro::Task<void> createFirstVault(QString password);
     // A new empty vault beside the current one, opened with the same master password and kept
-    // as a session; the current vault stays current. Company vaults need the own cloud.
-    QCoro::Task<VaultRecord> createVault(QString name, bool firm, SyncService* sync);
+    // as a session; the current vault stays current. Company vaults are made by `firmVaults`
+    // (the own-cloud side); without one they are refused.
+    QCoro::Task<VaultRecord> createVault(QString name, bool firm, FirmVaultCreator* firmVaults);
     NewVaultKeyMaterial newVaultKeyMaterial() const;
     QCoro::Task<void> deleteVault(QString vaultId);
     QCoro::Task<void> renameVault(QString vaultId, QString name);
@@ -215,6 +214,17 @@ public:
 
 signals:
     void changed();
+    // The current vault's file was written by `save` (not by a download).
+    void saved(const QString& vaultId);
+    // The current vault is open with its data: after an unlock, or after a switch to a vault
+    // unlocked in the background.
+    void unlocked(const QString& vaultId);
+    // The current vault was locked (alone or with all others); its data and keys are gone.
+    void locked(const QString& vaultId);
+    // Another vault became the current one (unlocked or not).
+    void vaultSwitched(const QString& vaultId);
+    // A download replaced the current vault's data (and file on disk).
+    void updatedFromRemote(const QString& vaultId);
 
 private:
     QCoro::Task<void> openVaultIn(QString password, std::optional<QString> memberUserId, quint64 epoch);
@@ -224,6 +234,8 @@ private:
     void recordDiscoveredMember(const QString& recordId, const QString& memberId);
     void rememberLastActiveVault(const QString& vaultId);
     std::optional<VaultRecord> findRecord(const QString& id) const;
+    // The id the signals carry for the current vault ("default" before the registry has a row).
+    QString currentVaultId() const;
 
     void startBackgroundUnlock(QString password);
     void startBackgroundUnlockWithStoredKeys(VaultKeyMap keys, std::optional<QString> skipId);
@@ -263,7 +275,6 @@ private:
     quint64 lockEpoch_ = 0;
     MutationQueue queue_;
     QString deviceId_;
-    std::function<void()> onSaved_;
     std::optional<VaultRecord> currentRecord_;
     QList<VaultRecord> records_;
     QStringList selectedVaultIds_;

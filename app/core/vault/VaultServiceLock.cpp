@@ -1,11 +1,9 @@
 // Locking and the auto-lock timer.
 
-#include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/vault/EntrySecrets.h"
 #include "app/core/vault/VaultLog.h"
 #include "app/core/vault/VaultService.h"
-#include "app/integration/autofill/AutofillService.h"
 
 namespace lockmere {
 
@@ -15,16 +13,6 @@ constexpr qint64 kDefaultAutoLockMinutes = 5;
 constexpr qint64 kMsPerMinute = 60'000;
 // Far beyond any sensible setting; keeps minutes * 60000 inside 64 bits.
 constexpr qint64 kMaxAutoLockMinutes = qint64(1) << 40;
-
-QCoro::Task<void> clearAutofillQuietly() {
-    try {
-        co_await AutofillService::instance().clearAutofillData();
-    } catch (const std::exception& e) {
-        qCDebug(lcVaultService).noquote()
-            << "AutofillService.clearAutofillData failed — autofill cache may not be cleared:"
-            << lockmere::errorText(e);
-    }
-}
 
 }  // namespace
 
@@ -53,8 +41,8 @@ void VaultService::lockCurrentVault() {
     vaultKey_.reset();
     kdf_.reset();
     autoLockTimer_.stop();
-    runDetached(clearAutofillQuietly(), QStringLiteral("VaultService: autofill"));
     setVaultState(path_ ? VaultState::locked : VaultState::uninitialized);
+    emit locked(currentVaultId());
 }
 
 void VaultService::wipeCurrentKeys() {

@@ -1,15 +1,12 @@
 // Saving the current vault and the changes that lead to a save.
 
-#include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/model/VaultText.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/time/Clock.h"
 #include "app/core/vault/VaultFileBuilder.h"
-#include "app/core/vault/VaultLog.h"
 #include "app/core/vault/VaultService.h"
-#include "app/integration/autofill/AutofillService.h"
 
 #include <QPointer>
 
@@ -20,14 +17,6 @@ namespace {
 const QString kLockedText = QStringLiteral("Tresor ist gesperrt.");
 constexpr qsizetype kGeneratorHistoryLimit = 20;
 
-QCoro::Task<void> pushQuietly(QList<VaultEntry> entries) {
-    try {
-        co_await AutofillService::instance().updateEntries(std::move(entries));
-    } catch (const std::exception& e) {
-        qCDebug(lcVaultService).noquote() << "Autofill update failed:" << lockmere::errorText(e);
-    }
-}
-
 }  // namespace
 
 void VaultService::save() {
@@ -36,16 +25,15 @@ void VaultService::save() {
     const SecureBytes plaintext = encodePayloadUtf8(*data_);
     // Encrypting and writing happen in one synchronous step, so two writes of one vault can never
     // interleave, whichever caller (queued entry change, settings, history) started them.
-    VaultFile saved = buildSavedVaultFile(plaintext, file_, *masterKey_, vaultKey_, kdf_, deviceId_, Clock::nowMs());
-    file_ = saved;
+    VaultFile written = buildSavedVaultFile(plaintext, file_, *masterKey_, vaultKey_, kdf_, deviceId_, Clock::nowMs());
+    file_ = written;
     const QString filePath = path_.value_or(defaultVaultFilePath());
     path_ = filePath;
-    writeVaultFile(filePath, saved);
+    writeVaultFile(filePath, written);
 
-    pushAutofillEntries();
     if (currentRecord_ && sessions_.contains(currentRecord_->id)) {
         VaultSession parked{*data_,
-                            std::move(saved),
+                            std::move(written),
                             masterKey_->clone(),
                             vaultKey_ ? std::optional<SecureBytes>(vaultKey_->clone()) : std::nullopt,
                             kdf_,
@@ -53,20 +41,12 @@ void VaultService::save() {
         if (auto replaced = sessions_.insertOrReplace(currentRecord_->id, std::move(parked)))
             wipeSession(*replaced);
     }
-    if (onSaved_)
-        onSaved_();
+    emit saved(currentVaultId());
 }
 
 void VaultService::saveAndNotify() {
     save();
     emit changed();
-}
-
-void VaultService::pushAutofillEntries() {
-    const QList<VaultEntry> entries = data_ ? data_->entries : QList<VaultEntry>{};
-    qCDebug(lcVaultService).noquote()
-        << QStringLiteral("Autofill: pushing %1 entries to native service").arg(entries.size());
-    runDetached(pushQuietly(entries), QStringLiteral("VaultService: autofill"));
 }
 
 // --- Queued entry changes ---

@@ -14,7 +14,6 @@
 #include "app/core/vault/VaultService.h"
 #include "app/platform/Platform.h"
 #include "app/platform/ProtectedStore.h"
-#include "app/sync/SyncService.h"
 
 #include <QPointer>
 
@@ -226,6 +225,7 @@ QCoro::Task<void> VaultService::switchVault(VaultRecord target) {
             failure != backgroundUnlockErrors_.constEnd())
             errorText_ = QStringLiteral("Hintergrund-Unlock: ") + *failure;
         emit changed();
+        emit vaultSwitched(target.id);
         co_return;
     }
     data_ = std::move(session->data);
@@ -235,6 +235,7 @@ QCoro::Task<void> VaultService::switchVault(VaultRecord target) {
     kdf_ = session->kdf;
     setVaultState(VaultState::unlocked);
     restartAutoLockTimer();
+    emit vaultSwitched(target.id);
 }
 
 // --- Creating, deleting, renaming ---
@@ -317,14 +318,14 @@ NewVaultKeyMaterial VaultService::newVaultKeyMaterial() const {
     return material;
 }
 
-QCoro::Task<VaultRecord> VaultService::createVault(QString name, bool firm, SyncService* sync) {
+QCoro::Task<VaultRecord> VaultService::createVault(QString name, bool firm, FirmVaultCreator* firmVaults) {
     if (!masterKey_)
         throw VaultServiceException(kNotUnlockedText);
     if (firm) {
-        if (!sync || !sync->cloudClient().isSignedIn())
+        if (!firmVaults)
             throw VaultServiceException(
                 QStringLiteral("Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung."));
-        throw VaultServiceException(QStringLiteral("Firmen-Tresore sind in dieser Version noch nicht verfügbar."));
+        co_return co_await firmVaults->createFirmVault(*this, std::move(name));
     }
     QPointer<VaultService> self(this);
     VaultRecord record = co_await VaultRegistry::add(name);
@@ -423,7 +424,7 @@ void VaultService::applyRemoteToCurrent(const QString& fileJson) {
         lockCurrentVault();
         return;
     }
-    pushAutofillEntries();
+    emit updatedFromRemote(currentVaultId());
     emit changed();
 }
 

@@ -1,7 +1,7 @@
 #include "app/entries/breach/BreachResultCard.h"
 
 #include "app/entries/breach/BreachGlyphs.h"
-#include "app/entries/widgets/PasswordStrengthMeter.h"
+#include "app/ui/strength/PasswordStrengthMeter.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"

@@ -1,9 +1,9 @@
 #include "app/entries/detail/CopyableFieldRow.h"
 
-#include "app/entries/detail/ElidedLabel.h"
 #include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ElidedLabel.h"
 #include "app/ui/widgets/IconActionButton.h"
 
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "app/entries/detail/CustomFieldDetailRow.h"
 
-#include "app/entries/detail/ElidedLabel.h"
 #include "app/entries/detail/EntryDetailContent.h"
 #include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/fields/FieldTypeInfo.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ElidedLabel.h"
 #include "app/ui/widgets/IconActionButton.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,6 @@
 #include "app/entries/detail/CopyableFieldRow.h"
 #include "app/entries/detail/CustomFieldDetailRow.h"
 #include "app/entries/detail/DeleteEntryConfirmDialog.h"
-#include "app/entries/detail/ElidedLabel.h"
 #include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/otp/EntryOtpCodeView.h"
 #include "app/entries/otp/OtpCodeException.h"
@@ -14,18 +13,20 @@
 #include "app/entries/source/EntrySource.h"
 #include "app/entries/widgets/CategoryIcon.h"
 #include "app/platform/ui/UrlLauncher.h"
-#include "app/shell/review/ReviewPromptService.h"
 #include "app/ui/clipboard/ClipboardService.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/navigation/AppBar.h"
 #include "app/ui/navigation/Navigator.h"
+#include "app/ui/review/ReviewPromptService.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/Chip.h"
+#include "app/ui/widgets/ElidedLabel.h"
 #include "app/ui/widgets/FlowLayout.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/IconActionButton.h"
 #include "app/ui/widgets/MaxWidthBody.h"
+#include "app/ui/widgets/PageScrollArea.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -92,10 +93,7 @@ EntryDetailScreen::EntryDetailScreen(EntrySource* source, QString entryId, QWidg
     appBar()->addAction(edit_);
     appBar()->addAction(menu_);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = newPageScrollArea(this);
     setBody(scroll_);
 
     shown_ = source_ ? source_->findEntry(entryId_) : std::nullopt;

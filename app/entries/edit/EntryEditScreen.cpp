@@ -10,22 +10,23 @@
 #include "app/entries/generator/PasswordGenerator.h"
 #include "app/entries/icon/IconPickerDialog.h"
 #include "app/entries/source/EntrySource.h"
-#include "app/entries/strength/PasswordStrength.h"
 #include "app/entries/tags/TagsEditor.h"
 #include "app/entries/widgets/CategoryChip.h"
 #include "app/entries/widgets/CategoryIcon.h"
-#include "app/entries/widgets/PasswordStrengthMeter.h"
-#include "app/shell/review/ReviewPromptService.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/navigation/AppBar.h"
 #include "app/ui/navigation/Navigator.h"
+#include "app/ui/review/ReviewPromptService.h"
+#include "app/ui/strength/PasswordStrength.h"
+#include "app/ui/strength/PasswordStrengthMeter.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/FlowLayout.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/IconActionButton.h"
 #include "app/ui/widgets/MaxWidthBody.h"
+#include "app/ui/widgets/PageScrollArea.h"
 #include "app/ui/widgets/ProgressCircle.h"
 
 #include <QAction>
@@ -250,10 +251,7 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     layout->addSpacing(80);
     layout->addStretch(1);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = newPageScrollArea(this);
     scroll->setWidget(new MaxWidthBody(content));
     setBody(scroll);
 

@@ -6,17 +6,18 @@
 #include "app/entries/generator/GeneratorHistoryView.h"
 #include "app/entries/generator/PasswordGenerator.h"
 #include "app/entries/otp/CurrentVaultSource.h"
-#include "app/entries/strength/PasswordStrength.h"
-#include "app/entries/widgets/PasswordStrengthMeter.h"
 #include "app/ui/clipboard/ClipboardService.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/dialogs/AwaitSignal.h"
 #include "app/ui/dialogs/SnackbarHost.h"
+#include "app/ui/strength/PasswordStrength.h"
+#include "app/ui/strength/PasswordStrengthMeter.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
+#include "app/ui/widgets/PageScrollArea.h"
 #include "app/ui/widgets/ToggleSwitch.h"
 
 #include <QEasingCurve>
@@ -128,10 +129,7 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent)
         }
     });
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = newPageScrollArea(this);
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 16);

@@ -1,7 +1,7 @@
 #include "app/entries/list/EntryTileContent.h"
 
+#include "app/core/model/EntryDomain.h"
 #include "app/entries/widgets/CategoryIcon.h"
-#include "app/integration/autofill/EntryDomain.h"
 
 namespace lockmere {
 

@@ -1,13 +1,13 @@
 #include "app/entries/password/PasswordDisplayRow.h"
 
 #include "app/core/async/Detached.h"
-#include "app/entries/detail/ElidedLabel.h"
 #include "app/entries/detail/EntryDetailContent.h"
 #include "app/entries/fields/EntryScreenGlyphs.h"
-#include "app/entries/strength/PasswordStrength.h"
-#include "app/entries/widgets/PasswordStrengthMeter.h"
+#include "app/ui/strength/PasswordStrength.h"
+#include "app/ui/strength/PasswordStrengthMeter.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ElidedLabel.h"
 #include "app/ui/widgets/IconActionButton.h"
 
 #include <QFrame>

@@ -2,7 +2,10 @@
 
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
-#include "app/integration/autofill/EntryDomain.h"
+#include "app/core/model/EntryDomain.h"
+#include "app/integration/autofill/MessengerAutofillChannel.h"
+
+#include <stdexcept>
 
 namespace lockmere {
 
@@ -20,11 +23,57 @@ void wipeTexts(Json& value) {
     }
 }
 
+void requireMap(const Json& arguments, const QString& method) {
+    if (!arguments.is_object())
+        throw std::invalid_argument(method.toStdString() + ": the arguments are not a map");
+}
+
+// A text under `key`; null or absent only when `nullable`.
+void requireText(const Json& arguments, const char* key, bool nullable) {
+    const auto it = arguments.find(key);
+    if (it == arguments.end() || it->is_null()) {
+        if (!nullable)
+            throw std::invalid_argument(std::string("\"") + key + "\" is missing");
+        return;
+    }
+    if (!it->is_string())
+        throw std::invalid_argument(std::string("\"") + key + "\" is not a text");
+}
+
 }  // namespace
+
+AutofillService::AutofillService() {
+    MethodChannel channel(channelName());
+    channel.setMethodCallHandler(&AutofillService::handleMethodCall);
+    channel_ = std::make_shared<MessengerAutofillChannel>(channel);
+}
 
 AutofillService& AutofillService::instance() {
     static AutofillService service;
     return service;
+}
+
+Json AutofillService::handleMethodCall(const QString& method, const Json& arguments) {
+    if (method == QLatin1String("onAutofillRequest")) {
+        requireMap(arguments, method);
+        requireText(arguments, "requestId", false);
+        requireText(arguments, "packageName", true);
+        requireText(arguments, "webDomain", true);
+        const auto fieldTypes = arguments.find("fieldTypes");
+        if (fieldTypes != arguments.end() && !fieldTypes->is_null()) {
+            if (!fieldTypes->is_array())
+                throw std::invalid_argument("\"fieldTypes\" is not a list");
+            for (const Json& type : *fieldTypes) {
+                if (!type.is_string())
+                    throw std::invalid_argument("\"fieldTypes\" holds a value that is not a text");
+            }
+        }
+    } else if (method == QLatin1String("onSaveRequest")) {
+        requireMap(arguments, method);
+        for (const char* key : {"username", "password", "webDomain", "packageName"})
+            requireText(arguments, key, true);
+    }
+    return nullptr;
 }
 
 Json AutofillService::toAutofillRecord(const VaultEntry& entry) {

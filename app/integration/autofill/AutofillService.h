@@ -32,8 +32,14 @@ public:
     // The record the native side receives for one entry.
     static Json toAutofillRecord(const VaultEntry& entry);
 
+    // Answers the native side's calls. "onAutofillRequest" and "onSaveRequest" are only checked
+    // for the types of their arguments (a wrong one throws, which fails the call back to the
+    // caller) and nothing is done with them; every call answers null.
+    static Json handleMethodCall(const QString& method, const Json& arguments);
+
 private:
-    AutofillService() = default;
+    // Installs the channel and the handler of incoming calls.
+    AutofillService();
 
     std::shared_ptr<AutofillChannel> channel_;
 };

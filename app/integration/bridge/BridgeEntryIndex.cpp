@@ -1,6 +1,6 @@
 #include "app/integration/bridge/BridgeEntryIndex.h"
 
-#include "app/integration/autofill/EntryDomain.h"
+#include "app/core/model/EntryDomain.h"
 #include "app/integration/bridge/DomainMatch.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 #include "app/integration/crash/BreadcrumbNavigatorObserver.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
-#include "app/sync/cloud/CloudConfig.h"
-#include "app/sync/cloud/PinnedHttpClient.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/platform/network/PinnedHttpClient.h"
 #include "app/ui/navigation/FrameworkErrors.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "app/integration/export/ExportFormatSheet.h"
 
 #include "app/core/vault/VaultService.h"
-#include "app/shell/settings/SettingsOptionSheets.h"
 #include "app/ui/dialogs/BottomSheet.h"
+#include "app/ui/dialogs/OptionSheetRow.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/SheetHeader.h"

@@ -8,6 +8,7 @@
 #include "app/integration/export/BitwardenCsv.h"
 #include "app/integration/export/MultiVaultExport.h"
 #include "app/ui/dialogs/AppDialog.h"
+#include "app/ui/dialogs/FileDialog.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
@@ -108,19 +109,11 @@ QCoro::Task<bool> askSeeds(QWidget* parent, int count) {
 }  // namespace
 
 QCoro::Task<std::optional<QString>> saveFileDialog(QWidget* parent, QString title, QString suggestedName) {
-    QPointer<QFileDialog> dialog(new QFileDialog(parent, title));
+    auto* dialog = new QFileDialog(parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->selectFile(suggestedName);
-    QCoro::Task<int> opening = openDialog(dialog);
-    const int result = co_await std::move(opening);
-    std::optional<QString> path;
-    if (dialog) {
-        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-            path = dialog->selectedFiles().first();
-        dialog->deleteLater();
-    }
-    co_return path;
+    co_return co_await chooseFile(dialog);
 }
 
 ExportDialogs ExportDialogs::standard() {

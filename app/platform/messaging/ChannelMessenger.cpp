@@ -12,6 +12,17 @@ ChannelMessenger& ChannelMessenger::instance() {
 }
 
 void ChannelMessenger::setHandler(const QString& channel, Handler handler) {
+    if (!handler) {
+        handlers_.remove(channel);
+        return;
+    }
+    handlers_.insert(channel, [handler = std::move(handler)](const QByteArray& message, const Reply& reply) {
+        handler(message);
+        reply(QByteArray());
+    });
+}
+
+void ChannelMessenger::setReplyingHandler(const QString& channel, ReplyingHandler handler) {
     if (handler)
         handlers_.insert(channel, std::move(handler));
     else
@@ -21,13 +32,38 @@ void ChannelMessenger::setHandler(const QString& channel, Handler handler) {
 bool ChannelMessenger::hasHandler(const QString& channel) const { return handlers_.contains(channel); }
 
 bool ChannelMessenger::send(const QString& channel, const QByteArray& message) {
-    auto it = handlers_.constFind(channel);
-    if (it == handlers_.constEnd())
+    if (!handlers_.contains(channel))
         return false;
-    // A copy: the handler may replace or remove itself while it runs.
-    Handler handler = *it;
-    handler(message);
+    send(channel, message, [](const std::optional<QByteArray>&) {});
     return true;
+}
+
+void ChannelMessenger::send(const QString& channel, const QByteArray& message, const Reply& reply) {
+    auto it = handlers_.constFind(channel);
+    if (it == handlers_.constEnd()) {
+        reply(std::nullopt);
+        return;
+    }
+    // A copy: the handler may replace or remove itself while it runs.
+    ReplyingHandler handler = *it;
+    handler(message, reply);
+}
+
+void ChannelMessenger::setNativeHandler(const QString& channel, ReplyingHandler handler) {
+    if (handler)
+        nativeHandlers_.insert(channel, std::move(handler));
+    else
+        nativeHandlers_.remove(channel);
+}
+
+void ChannelMessenger::sendToNative(const QString& channel, const QByteArray& message, const Reply& reply) {
+    auto it = nativeHandlers_.constFind(channel);
+    if (it == nativeHandlers_.constEnd()) {
+        reply(std::nullopt);
+        return;
+    }
+    ReplyingHandler handler = *it;
+    handler(message, reply);
 }
 
 TextMessageChannel::TextMessageChannel(QString name, ChannelMessenger& messenger)

@@ -2,13 +2,13 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/platform/Preferences.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/platform/network/PinnedHttpClient.h"
+#include "app/platform/network/TransportErrors.h"
 #include "app/sharing/emergency/EmergencyReplies.h"
 #include "app/sharing/emergency/OwnerCoefficientStream.h"
 #include "app/sharing/emergency/ShareSealing.h"
 #include "app/sharing/emergency/ThresholdSplit.h"
-#include "app/sync/cloud/CloudConfig.h"
-#include "app/sync/cloud/PinnedHttpClient.h"
-#include "app/sync/cloud/TransportErrors.h"
 
 #include <QUrl>
 

@@ -2,9 +2,9 @@
 
 #include "app/core/crypto/SecureBytes.h"
 #include "app/core/model/Json.h"
+#include "app/platform/network/HttpReply.h"
 #include "app/sharing/emergency/EmergencyKeyPair.h"
 #include "app/sharing/emergency/EmergencySettings.h"
-#include "app/sync/cloud/HttpReply.h"
 
 #include <qcorotask.h>
 #include <QList>

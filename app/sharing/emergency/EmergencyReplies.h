@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/model/Json.h"
-#include "app/sync/cloud/HttpReply.h"
+#include "app/platform/network/HttpReply.h"
 
 #include <QString>
 

@@ -12,6 +12,7 @@
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
+#include "app/ui/widgets/PageScrollArea.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -34,10 +35,7 @@ constexpr int kMessageMs = 4000;
 FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackClient> client, QWidget* parent)
     : Page(QStringLiteral("Feedback senden"), parent), client_(std::move(client)) {
     setObjectName(QStringLiteral("FeedbackScreen"));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = newPageScrollArea();
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 24);

@@ -15,9 +15,12 @@
 #include "app/integration/crash/CrashReporter.h"
 #include "app/integration/export/ExportFormatSheet.h"
 #include "app/integration/import/screen/ImportScreen.h"
+#include "app/integration/update/ManualUpdateCheck.h"
+#include "app/integration/update/UpdateChecks.h"
 #include "app/shell/feedback/CloudFeedbackClient.h"
 #include "app/shell/feedback/FeedbackScreen.h"
 #include "app/shell/frame/ServiceScope.h"
+#include "app/shell/home/DeferredStartupChecks.h"
 #include "app/shell/home/HomeShell.h"
 #include "app/shell/home/HomeTabs.h"
 #include "app/shell/password/ForgotPasswordScreen.h"
@@ -145,6 +148,9 @@ StartGate::Screens startScreens(ServiceScope& scope) {
 }
 
 void registerHomeTabs(ServiceScope& scope) {
+    DeferredStartupChecks::setUpdateCheck([](QWidget* shell, std::function<bool()> stillShown) {
+        return UpdateChecks::_autoCheckForUpdate(shell, std::move(stillShown));
+    });
     QPointer<VaultService> vault(&scope.vaultService());
     QPointer<SyncService> sync(&scope.syncService());
     HomeTabPages::setFactory(HomeTab::vault, [vault, sync](QWidget* parent) -> QWidget* {
@@ -191,6 +197,11 @@ QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget*
         hooks.crashReportsEnabled = [] { return CrashReporter::instance().isEnabled(); };
     if (!hooks.setCrashReportsEnabled)
         hooks.setCrashReportsEnabled = [](bool value) { return CrashReporter::instance().setEnabled(value); };
+    if (!hooks.checkForNewerVersion) {
+        auto manual = std::make_shared<ManualUpdateCheck>();
+        hooks.checkForNewerVersion = [manual] { return ManualUpdateCheck::check(manual); };
+        hooks.showUpdateDialog = [manual](QWidget* context) { return ManualUpdateCheck::showDialog(manual, context); };
+    }
     auto* operations = new ServiceVaultOperations(&scope.vaultService(), &scope.syncService());
     auto* tab =
         new SettingsTab(*operations, scope.biometricKeyService(), scope.themeController(), std::move(hooks), parent);

@@ -57,7 +57,11 @@ QCoro::Task<void> DeferredStartupChecks::_runDeferredStartupChecks(QPointer<Home
     if (autoUpdateCheckEnabled()) {
         if (auto check = hooks().updateCheck) {
             try {
-                co_await check();
+                // Made before the wait: a temporary in the awaited expression would have to live
+                // across the suspension.
+                std::function<bool()> shown = [shell] { return stillShown(shell); };
+                QCoro::Task<void> running = check(shell.data(), std::move(shown));
+                co_await std::move(running);
             } catch (const std::exception& e) {
                 qWarning().noquote() << "[HomeShell] update check failed:" << errorText(e);
             }

@@ -18,7 +18,8 @@ class HomeShell;
 // in; until then they do nothing.
 class DeferredStartupChecks {
 public:
-    using UpdateCheck = std::function<QCoro::Task<void>()>;
+    // Gets the shell and whether it is still shown (the dialog it may open sits over it).
+    using UpdateCheck = std::function<QCoro::Task<void>(QWidget* shell, std::function<bool()> stillShown)>;
     using ExtensionPrompt = std::function<void(QWidget* shell)>;
 
     static void setUpdateCheck(UpdateCheck check);

@@ -3,10 +3,10 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/recovery/RecoveryCode.h"
-#include "app/entries/strength/PasswordStrength.h"
-#include "app/entries/widgets/PasswordStrengthMeter.h"
 #include "app/shell/password/MasterPasswordRules.h"
 #include "app/shell/vaults/VaultOperations.h"
+#include "app/ui/strength/PasswordStrength.h"
+#include "app/ui/strength/PasswordStrengthMeter.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/BusyButton.h"
@@ -14,6 +14,7 @@
 #include "app/ui/widgets/IconActionButton.h"
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
+#include "app/ui/widgets/PageScrollArea.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -46,10 +47,7 @@ QLineEdit* lockedField(const QString& label, QWidget* parent) {
 RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* parent) : QWidget(parent), vaults_(&vaults) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = newPageScrollArea(this);
     outer->addWidget(scroll);
 
     auto* content = new QWidget;

@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/biometric/BiometricKeyService.h"
+#include "app/core/errors/ErrorTypeName.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
@@ -16,6 +17,7 @@
 #include "app/shell/vaults/VaultOperations.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/dialogs/BottomSheet.h"
+#include "app/ui/dialogs/OptionSheetRow.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/navigation/Navigator.h"
 #include "app/ui/navigation/PlaceholderScreen.h"
@@ -24,6 +26,7 @@
 #include "app/ui/theme/ThemeController.h"
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
+#include "app/ui/widgets/PageScrollArea.h"
 #include "app/ui/widgets/ProgressCircle.h"
 #include "app/ui/widgets/SectionLabel.h"
 #include "app/ui/widgets/ToggleSwitch.h"
@@ -33,8 +36,6 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <typeinfo>
 
 namespace lockmere {
 
@@ -61,18 +62,6 @@ constexpr char16_t warning = 0xe002;
 }  // namespace glyph
 
 const QString kNotAvailable = QStringLiteral("Diese Funktion ist in dieser Version noch nicht verfügbar.");
-
-QString errorType(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const LockmereException& e) {
-        return e.className();
-    } catch (const std::exception& e) {
-        return QString::fromLatin1(typeid(e).name());
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-}
 
 }  // namespace
 
@@ -129,10 +118,7 @@ SettingsTile* SettingsTab::addTile(QVBoxLayout* layout, char16_t icon, const QSt
 }
 
 void SettingsTab::buildContent() {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = newPageScrollArea();
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 8, 0, 0);
@@ -403,7 +389,7 @@ QCoro::Task<void> SettingsTab::checkBiometric() {
         enabled = co_await BiometricKeyService::isEnabled();
     } catch (...) {
         failed = true;
-        qWarning().noquote() << "SettingsTab: security status not read:" << errorType(std::current_exception());
+        qWarning().noquote() << "SettingsTab: security status not read:" << errorTypeName(std::current_exception());
     }
     if (!self)
         co_return;
@@ -444,7 +430,7 @@ QCoro::Task<void> SettingsTab::setBiometricUnlock(bool value) {
         co_return;
     if (failure) {
         // The switch keeps its value; the user learns why instead of seeing it snap back.
-        qWarning().noquote() << "setBiometricUnlock failed:" << errorType(failure);
+        qWarning().noquote() << "setBiometricUnlock failed:" << errorTypeName(failure);
         QString message = QStringLiteral("Biometrie konnte nicht geändert werden.");
         try {
             std::rethrow_exception(failure);

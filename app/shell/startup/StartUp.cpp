@@ -3,13 +3,14 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/vault/VaultService.h"
+#include "app/integration/autofill/AutofillLink.h"
 #include "app/integration/crash/CrashReporter.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/frame/VaultApp.h"
-#include "app/shell/review/ReviewPromptService.h"
 #include "app/shell/startup/HostWindow.h"
 #include "app/sync/SyncService.h"
 #include "app/ui/navigation/FrameworkErrors.h"
+#include "app/ui/review/ReviewPromptService.h"
 #include "app/ui/theme/ThemeController.h"
 
 #include <QApplication>
@@ -88,8 +89,10 @@ QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps) {
         dropped("restoreProvider", std::current_exception());
     }
 
-    // 9.
+    // 9. The features follow what the vault service announces: every save schedules a sync,
+    // autofill gets the open vault's entries and forgets them on lock.
     linkSyncAndVault(*services.sync, *services.vault);
+    linkAutofillAndVault(*services.vault);
 
     // 10. Window, tray and power message. The lock callback comes first and on its own: a
     // window or tray that cannot be set up must not leave a suspend without a lock.
@@ -137,8 +140,9 @@ QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps) {
 }
 
 int appMain() {
-    // The package information the settings and the feedback read: "<version>+<build>".
-    QCoreApplication::setApplicationVersion(QStringLiteral(LOCKMERE_VERSION "+" LOCKMERE_BUILD_NUMBER));
+    // The version ("<version>+<build>") is the running shell program's own: it sets it as the
+    // application version before it loads this module, and the settings, the feedback, the
+    // crash reporter and the updater read it from there.
     // The guarded zone: whatever escapes an asynchronous step goes to the crash reporter.
     setDetachedErrorSink([](std::exception_ptr error, const QString& tag) { reportToCrashReporter(error, tag); });
     runDetached([]() -> QCoro::Task<void> { co_await runStartUp(HostWindow::mainWindow()); }(),

@@ -1,4 +1,5 @@
 #include "app/shell/unlock/AccessColumn.h"
+#include "app/ui/widgets/PageScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -7,10 +8,7 @@
 namespace lockmere {
 
 QScrollArea* centredScrollColumn(QWidget* column) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = newPageScrollArea();
     auto* holder = new QWidget;
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(24, 32, 24, 24);

@@ -1,32 +1,14 @@
 #include "app/shell/unlock/BiometricKeyRefresh.h"
 
 #include "app/core/biometric/BiometricKeyService.h"
+#include "app/core/errors/ErrorTypeName.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/shell/unlock/VaultAccess.h"
 #include "app/shell/vaults/BiometricKeyUpdate.h"
 
 #include <QDebug>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
-
 namespace lockmere {
-
-namespace {
-
-QString errorType(const std::exception& e) {
-    if (const auto* known = dynamic_cast<const LockmereException*>(&e))
-        return known->className();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
-                                                std::free);
-    return QString::fromLatin1(status == 0 && name ? name.get() : typeid(e).name());
-}
-
-}  // namespace
 
 QCoro::Task<bool> refreshBiometricKeys(QPointer<VaultAccess> vault) {
     VaultAccess::KeyMap keys;
@@ -42,7 +24,7 @@ QCoro::Task<bool> refreshBiometricKeys(QPointer<VaultAccess> vault) {
         // biometric key. The copies in `keys` are zero-filled however it ends.
         co_await mergeBiometricKeys(keys);
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Background biometric key update failed:" << errorType(e);
+        qWarning().noquote() << "Background biometric key update failed:" << errorTypeName(e);
         co_return false;
     }
     co_return true;

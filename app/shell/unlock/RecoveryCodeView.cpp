@@ -1,11 +1,11 @@
 #include "app/shell/unlock/RecoveryCodeView.h"
 
 #include "app/core/async/Detached.h"
-#include "app/entries/detail/ElidedLabel.h"
 #include "app/ui/clipboard/ClipboardService.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ElidedLabel.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
 

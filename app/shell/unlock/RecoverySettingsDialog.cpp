@@ -11,6 +11,7 @@
 #include "app/ui/widgets/ColorHelpers.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
+#include "app/ui/widgets/PageScrollArea.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -49,10 +50,7 @@ QPushButton* fullWidthButton(const QString& text, bool outlined, QWidget* parent
 RecoverySettingsDialog::RecoverySettingsDialog(VaultAccess* vault, QWidget* parent)
     : AppDialog(parent, QStringLiteral("Recovery-Code")), vault_(vault) {
     setObjectName(QStringLiteral("recoverySettingsDialog"));
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = newPageScrollArea(this);
     setBody(scroll_);
     actionClose_ = addAction(QStringLiteral("Schliessen"), QDialog::Rejected, ActionStyle::text);
     if (vault_)

@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/biometric/BiometricKeyService.h"
+#include "app/core/errors/ErrorTypeName.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/vaults/BiometricKeyUpdate.h"
@@ -16,6 +17,7 @@
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
+#include "app/ui/widgets/PageScrollArea.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -24,8 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <typeinfo>
 
 namespace lockmere {
 
@@ -42,18 +42,6 @@ QString errorText(std::exception_ptr error, const QString& fallback) {
         return e.message();
     } catch (...) {
         return fallback;
-    }
-}
-
-QString errorType(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const LockmereException& e) {
-        return e.className();
-    } catch (const std::exception& e) {
-        return QString::fromLatin1(typeid(e).name());
-    } catch (...) {
-        return QStringLiteral("unknown");
     }
 }
 
@@ -95,10 +83,7 @@ VaultManagerSheet::VaultManagerSheet(VaultOperations& vaults, Navigator* navigat
     divider->setProperty("divider", true);
     layout->addWidget(divider);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = newPageScrollArea(this);
     auto* content = new QWidget;
     body_ = new QVBoxLayout(content);
     body_->setContentsMargins(0, 4, 0, 12);
@@ -256,7 +241,7 @@ void VaultManagerSheet::changeVisibility(const QString& vaultId, bool visible) {
     } catch (...) {
         // Reported here: the checkbox would otherwise just flip back without a word.
         const std::exception_ptr error = std::current_exception();
-        qWarning().noquote() << "setVaultVisible failed:" << errorType(error);
+        qWarning().noquote() << "setVaultVisible failed:" << errorTypeName(error);
         showSnackbar(this, errorText(error, QStringLiteral("Anzeige des Tresors konnte nicht geändert werden.")),
                      kMessageMs);
     }
@@ -283,7 +268,7 @@ QCoro::Task<void> VaultManagerSheet::switchVaultAndReturn(VaultRecord record) {
         failure = std::current_exception();
     }
     if (failure) {
-        qWarning().noquote() << "switchVault failed:" << errorType(failure);
+        qWarning().noquote() << "switchVault failed:" << errorTypeName(failure);
         if (navigator)
             showSnackbar(navigator, errorText(failure, QStringLiteral("Tresor konnte nicht gewechselt werden.")),
                          kMessageMs);
@@ -325,7 +310,7 @@ QCoro::Task<void> VaultManagerSheet::submitCreateVault() {
             }
         } catch (...) {
             qWarning().noquote() << "Biometrie-Speicherung für neuen Vault fehlgeschlagen:"
-                                 << errorType(std::current_exception());
+                                 << errorTypeName(std::current_exception());
         }
 
         if (!self)

@@ -16,7 +16,6 @@
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultOpener.h"
 #include "app/core/vault/VaultService.h"
-#include "app/integration/autofill/AutofillService.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
@@ -169,20 +168,7 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// Records what reaches the native autofill side.
-class RecordingAutofillChannel : public AutofillChannel {
-public:
-    QCoro::Task<void> invoke(QString method, const Json& arguments) override {
-        calls.append(method);
-        if (method == QLatin1String("updateEntries"))
-            lastEntryCount = static_cast<int>(arguments["entries"].size());
-        co_return;
-    }
-    QStringList calls;
-    int lastEntryCount = -1;
-};
-
-// A fresh vault folder, in-memory platform stores, a recording autofill channel and a service.
+// A fresh vault folder, in-memory platform stores and a service.
 class VaultServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -192,8 +178,6 @@ protected:
         protectedStore = std::make_shared<MemoryProtectedStore>();
         Platform::setPreferences(preferences);
         Platform::setProtectedStore(protectedStore);
-        autofill = std::make_shared<RecordingAutofillChannel>();
-        AutofillService::instance().setChannel(autofill);
         service = newService();
     }
 
@@ -206,7 +190,6 @@ protected:
 
     void TearDown() override {
         service.reset();
-        AutofillService::instance().setChannel(nullptr);
         processEventsFor(1);
     }
 
@@ -222,10 +205,28 @@ protected:
 
     VaultFile fileOnDisk(const QString& id) { return *readVaultFile(vaultFilePath(id)); }
 
+    // Installs `vaults`, starts the service and unlocks with `password`; the background unlock of
+    // the other vaults has ended when this returns.
+    void installAndUnlock(const std::vector<std::pair<VaultRecord, VaultFile>>& vaults,
+                          const QString& password = QStringLiteral("geheim")) {
+        installVaults(vaults);
+        runTask(service->initialize());
+        runTask(service->unlockWithPassword(password));
+        runTask(service->waitForBackgroundUnlock());
+    }
+
+    // The service's registry row `id`; a test failure when it has none.
+    VaultRecord record(const QString& id) const {
+        for (const VaultRecord& r : service->records())
+            if (r.id == id)
+                return r;
+        ADD_FAILURE() << "no record " << id.toStdString();
+        return makeRecord(id);
+    }
+
     QTemporaryDir folder;
     std::shared_ptr<MemoryPreferences> preferences;
     std::shared_ptr<MemoryProtectedStore> protectedStore;
-    std::shared_ptr<RecordingAutofillChannel> autofill;
     std::unique_ptr<VaultService> service;
 };
 

@@ -3,6 +3,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/recovery/RecoveryCode.h"
 #include "app/core/recovery/RecoverySeed.h"
+#include "tests/support/Failures.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -11,17 +12,6 @@ using namespace lockmere;
 using namespace lockmere::test;
 
 namespace {
-
-template <typename Task>
-QString failureOf(Task&& task) {
-    try {
-        runTask(std::forward<Task>(task));
-    } catch (const LockmereException& e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "operation did not fail";
-    return {};
-}
 
 // Whether `password` opens the vault file as stored (through its personal or any member slot).
 bool opensWith(const VaultFile& file, const QString& password) {
@@ -57,18 +47,9 @@ protected:
     // Vaults "default" (current) and "b" under "geheim", "c" under "anders"; all in the registry,
     // "default" and "b" unlocked.
     void unlockThree() {
-        installVaults({{makeRecord("default", true), personalFile("geheim", dataWithTitles({"A1"}))},
-                       {makeRecord("b"), personalFile("geheim", dataWithTitles({"B1"}))},
-                       {makeRecord("c"), personalFile("anders", dataWithTitles({"C1"}))}});
-        runTask(service->initialize());
-        runTask(service->unlockWithPassword("geheim"));
-        runTask(service->waitForBackgroundUnlock());
-    }
-    VaultRecord record(const QString& id) {
-        for (const VaultRecord& r : service->records())
-            if (r.id == id)
-                return r;
-        return makeRecord(id);
+        installAndUnlock({{makeRecord("default", true), personalFile("geheim", dataWithTitles({"A1"}))},
+                          {makeRecord("b"), personalFile("geheim", dataWithTitles({"B1"}))},
+                          {makeRecord("c"), personalFile("anders", dataWithTitles({"C1"}))}});
     }
     // A restart: a new service resets with the code.
     int resetOnNewService(const QString& code, const QString& newPassword) {

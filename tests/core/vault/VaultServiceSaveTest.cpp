@@ -2,6 +2,7 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/core/time/Clock.h"
+#include "tests/support/Failures.h"
 
 #include <QSignalSpy>
 
@@ -9,17 +10,6 @@ using namespace lockmere;
 using namespace lockmere::test;
 
 namespace {
-
-template <typename Task>
-QString failureOf(Task&& task) {
-    try {
-        runTask(std::forward<Task>(task));
-    } catch (const LockmereException& e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "operation did not fail";
-    return {};
-}
 
 // Queues an operation that holds the queue until `gate` completes.
 QCoro::Task<void> holdQueue(VaultService& service, std::shared_ptr<Completion> gate, QStringList& log) {
@@ -121,7 +111,7 @@ TEST_F(VaultServiceSave, EntryOperationsChangeTheFileAndNotify) {
     unlockPersonal({"A", "B", "A2"});
     QSignalSpy changed(service.get(), &VaultService::changed);
     int saved = 0;
-    service->setOnSaved([&] { ++saved; });
+    QObject::connect(service.get(), &VaultService::saved, [&] { ++saved; });
     const QString idOfB = service->data()->entries[1].id;
 
     VaultEntry renamed = service->data()->entries[1];
@@ -237,12 +227,19 @@ TEST_F(VaultServiceSave, SaveNeedsAnUnlockedVault) {
     }
 }
 
-TEST_F(VaultServiceSave, AutofillGetsTheEntriesOnUnlockAndSaveAndIsClearedOnLock) {
+TEST_F(VaultServiceSave, AnnouncesUnlockSaveAndLockWithTheVaultId) {
+    QStringList events;
+    QObject::connect(service.get(), &VaultService::unlocked, [&](const QString& id) { events << "unlocked:" + id; });
+    QObject::connect(service.get(), &VaultService::saved, [&](const QString& id) { events << "saved:" + id; });
+    QObject::connect(service.get(), &VaultService::locked, [&](const QString& id) { events << "locked:" + id; });
     unlockPersonal({"A", "B"});
-    ASSERT_TRUE(waitUntil([&] { return autofill->calls.contains("updateEntries"); }));
-    EXPECT_EQ(autofill->lastEntryCount, 2);
     runTask(service->addEntry(VaultEntry::create({.title = "C"})));
-    EXPECT_TRUE(waitUntil([&] { return autofill->lastEntryCount == 3; }));
+    service->updateSettings(service->data()->settings);
     service->lockCurrentVault();
-    EXPECT_TRUE(waitUntil([&] { return autofill->calls.last() == "clearEntries"; }));
+    EXPECT_EQ(events, QStringList({"unlocked:default", "saved:default", "saved:default", "locked:default"}));
+
+    // A refused save announces nothing.
+    events.clear();
+    EXPECT_THROW(service->save(), VaultServiceException);
+    EXPECT_TRUE(events.isEmpty());
 }

@@ -1,27 +1,12 @@
 #include "tests/core/vault/VaultFixtures.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "tests/support/Failures.h"
 
 #include <QSignalSpy>
 
 using namespace lockmere;
 using namespace lockmere::test;
-
-namespace {
-
-// Runs an operation that must fail with a LockmereException; returns its message.
-template <typename Task>
-QString failureOf(Task&& task) {
-    try {
-        runTask(std::forward<Task>(task));
-    } catch (const LockmereException& e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "operation did not fail";
-    return {};
-}
-
-}  // namespace
 
 using VaultServiceUnlock = VaultServiceTest;
 

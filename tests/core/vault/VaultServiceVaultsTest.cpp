@@ -2,8 +2,7 @@
 
 #include "app/core/async/AsyncMutex.h"
 #include "app/core/errors/Exceptions.h"
-#include "app/shell/vaults/ServiceVaultOperations.h"
-#include "app/sync/SyncService.h"
+#include "tests/support/Failures.h"
 
 #include <QSignalSpy>
 
@@ -11,17 +10,6 @@ using namespace lockmere;
 using namespace lockmere::test;
 
 namespace {
-
-template <typename Task>
-QString failureOf(Task&& task) {
-    try {
-        runTask(std::forward<Task>(task));
-    } catch (const LockmereException& e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "operation did not fail";
-    return {};
-}
 
 QCoro::Task<AsyncMutex::Guard> holdRegistryLock() { co_return co_await VaultRegistry::lock().lock(); }
 
@@ -39,24 +27,27 @@ QStringList recordIds(const QList<VaultRecord>& records) {
     return ids;
 }
 
+// Stands in for the own-cloud side: records what it is asked and answers with `result`.
+class RecordingFirmVaults : public FirmVaultCreator {
+public:
+    QCoro::Task<VaultRecord> createFirmVault(VaultService& vault, QString name) override {
+        calls.append(name);
+        service = &vault;
+        co_return result;
+    }
+    QStringList calls;
+    VaultService* service = nullptr;
+    VaultRecord result = makeRecord("firma");
+};
+
 }  // namespace
 
 class VaultServiceVaults : public VaultServiceTest {
 protected:
     // "default" (current) and "b" share the password; both are unlocked afterwards.
     void unlockTwo(const QString& passwordB = "geheim") {
-        installVaults({{makeRecord("default", true), personalFile("geheim", dataWithTitles({"A1", "A2"}))},
-                       {makeRecord("b"), personalFile(passwordB, dataWithTitles({"B1"}))}});
-        runTask(service->initialize());
-        runTask(service->unlockWithPassword("geheim"));
-        runTask(service->waitForBackgroundUnlock());
-    }
-    VaultRecord record(const QString& id) {
-        for (const VaultRecord& r : service->records())
-            if (r.id == id)
-                return r;
-        ADD_FAILURE() << "no record " << id.toStdString();
-        return {};
+        installAndUnlock({{makeRecord("default", true), personalFile("geheim", dataWithTitles({"A1", "A2"}))},
+                          {makeRecord("b"), personalFile(passwordB, dataWithTitles({"B1"}))}});
     }
 };
 
@@ -132,7 +123,13 @@ TEST_F(VaultServiceVaults, SwitchingToAVaultTheBackgroundUnlockIsOpeningNeedsNoP
     EXPECT_EQ(preferences->string("lockmere_last_active_vault_id"), "b");
     // The vault left behind is parked unlocked, and switching back restores it.
     EXPECT_TRUE(service->isVaultUnlocked("default"));
+    QSignalSpy switched(service.get(), &VaultService::vaultSwitched);
+    QSignalSpy unlocked(service.get(), &VaultService::unlocked);
     runTask(service->switchVault(record("default")));
+    ASSERT_EQ(switched.count(), 1);
+    EXPECT_EQ(switched.at(0).at(0).toString(), "default");
+    ASSERT_EQ(unlocked.count(), 1);
+    EXPECT_EQ(unlocked.at(0).at(0).toString(), "default");
     EXPECT_EQ(titlesOf(*service->data()), QStringList{"A1"});
     EXPECT_EQ(gate.calls(), 2);
 }
@@ -141,7 +138,12 @@ TEST_F(VaultServiceVaults, SwitchingToAVaultWhoseBackgroundUnlockFailedShowsTheR
     unlockTwo("anders");
     const QString reason = service->backgroundUnlockErrors().value("b");
     ASSERT_FALSE(reason.isEmpty());
+    QSignalSpy switched(service.get(), &VaultService::vaultSwitched);
+    QSignalSpy unlocked(service.get(), &VaultService::unlocked);
     runTask(service->switchVault(record("b")));
+    ASSERT_EQ(switched.count(), 1);
+    EXPECT_EQ(switched.at(0).at(0).toString(), "b");
+    EXPECT_EQ(unlocked.count(), 0);
     EXPECT_EQ(service->state(), VaultState::locked);
     EXPECT_FALSE(service->data().has_value());
     EXPECT_FALSE(service->masterKeyCopy().has_value());
@@ -213,15 +215,19 @@ TEST_F(VaultServiceVaults, ACreationThatFailsTakesItsRegistryRowBack) {
     EXPECT_EQ(recordIds(runTask(VaultRegistry::load())), QStringList({"default", "b"}));
 }
 
-TEST_F(VaultServiceVaults, CompanyVaultsNeedTheOwnCloudAndAreNotAvailableYet) {
+TEST_F(VaultServiceVaults, CompanyVaultsAreMadeByTheOwnCloudSide) {
     unlockTwo();
-    SyncService sync;
-    EXPECT_EQ(failureOf(service->createVault("Firma", true, &sync)),
-              "Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung.");
+    RecordingFirmVaults firmVaults;
+    EXPECT_EQ(runTask(service->createVault("Firma", true, &firmVaults)).id, "firma");
+    EXPECT_EQ(firmVaults.calls, QStringList{"Firma"});
+    EXPECT_EQ(firmVaults.service, service.get());
     EXPECT_EQ(failureOf(service->createVault("Firma", true, nullptr)),
               "Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung.");
     EXPECT_EQ(recordIds(runTask(VaultRegistry::load())), QStringList({"default", "b"}));
     service->lockAll();
+    EXPECT_EQ(failureOf(service->createVault("Firma", true, &firmVaults)),
+              "Nicht entsperrt. Bitte zuerst Tresor oeffnen.");
+    EXPECT_EQ(firmVaults.calls.size(), 1);
     EXPECT_EQ(failureOf(service->createVault("Neu", false, nullptr)), "Nicht entsperrt. Bitte zuerst Tresor oeffnen.");
 }
 
@@ -265,7 +271,11 @@ TEST_F(VaultServiceVaults, ApplyRemoteToCurrentWritesOnlyWhatDecrypts) {
     writeVaultFile(vaultFilePath("default"), before);
 
     QSignalSpy changed(service.get(), &VaultService::changed);
+    QSignalSpy updated(service.get(), &VaultService::updatedFromRemote);
+    QSignalSpy saved(service.get(), &VaultService::saved);
     service->applyRemoteToCurrent(remote);
+    EXPECT_EQ(updated.count(), 1);
+    EXPECT_EQ(saved.count(), 0);  // a download is no save: it schedules no sync
     EXPECT_EQ(titlesOf(*service->data()), QStringList({"A1", "A2", "Remote"}));
     EXPECT_EQ(fileOnDisk("default").serialize(), remote);
     EXPECT_GE(changed.count(), 1);
@@ -380,17 +390,4 @@ TEST_F(VaultServiceVaults, ARevokedCurrentVaultIsReplacedByTheFirstOther) {
     EXPECT_EQ(service->currentRecord()->id, "default");
     EXPECT_EQ(service->state(), VaultState::unlocked);
     EXPECT_EQ(recordIds(service->records()), QStringList{"default"});
-}
-
-TEST_F(VaultServiceVaults, TheScreensAdapterReachesTheServiceOperations) {
-    unlockTwo();
-    ServiceVaultOperations operations(service.get(), nullptr);
-    EXPECT_TRUE(operations.isVaultUnlocked("b"));
-    operations.setVaultVisible("b", true);
-    EXPECT_TRUE(operations.isVaultVisible("b"));
-    runTask(operations.switchVault(record("b")));
-    EXPECT_EQ(service->currentRecord()->id, "b");
-    EXPECT_FALSE(operations.isRecoveryEnabled());
-    EXPECT_EQ(failureOf(operations.createVault("Firma", true)),
-              "Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung.");
 }

@@ -1,8 +1,8 @@
+#include "app/core/model/EntryDomain.h"
 #include "app/entries/list/EntryTileContent.h"
 #include "app/entries/list/ReusedPasswords.h"
 #include "app/entries/widgets/CategoryIcon.h"
 #include "app/entries/widgets/EntryGlyphs.h"
-#include "app/integration/autofill/EntryDomain.h"
 
 #include "tests/entries/list/ListFixtures.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/entries/password/PasswordAgeBadge.h"
 #include "app/entries/password/PasswordDisplayRow.h"
-#include "app/entries/widgets/PasswordStrengthMeter.h"
+#include "app/ui/strength/PasswordStrengthMeter.h"
 #include "app/ui/widgets/IconActionButton.h"
 #include "tests/entries/support/EntryScreenFixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/integration/autofill/EntryDomain.h"
+#include "app/core/model/EntryDomain.h"
 #include "app/integration/bridge/BridgeEntryIndex.h"
 #include "app/integration/bridge/DomainMatch.h"
 #include "app/integration/bridge/OriginRule.h"

@@ -6,8 +6,8 @@
 
 #include "app/integration/crash/CrashReporter.h"
 #include "app/platform/fakes/MemoryPreferences.h"
-#include "app/sync/cloud/CloudConfig.h"
-#include "app/sync/cloud/PinnedHttpClient.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/platform/network/PinnedHttpClient.h"
 #include "tests/support/TestSupport.h"
 #include "tools/cloud_standin/CloudStandIn.h"
 

@@ -7,7 +7,7 @@
 #include "app/integration/export/MultiVaultExport.h"
 #include "app/integration/export/VaultExport.h"
 #include "app/integration/import/ImportPipeline.h"
-#include "app/shell/settings/SettingsOptionSheets.h"
+#include "app/ui/dialogs/OptionSheetRow.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "tests/core/vault/VaultFixtures.h"
 

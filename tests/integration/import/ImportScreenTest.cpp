@@ -1,10 +1,10 @@
-#include "app/entries/detail/ElidedLabel.h"
 #include "app/integration/import/ImportPipeline.h"
 #include "app/integration/import/screen/ImportScreen.h"
 #include "app/integration/import/screen/ImportSourceTile.h"
 #include "app/integration/import/screen/ImportVaultPasswordDialog.h"
 #include "app/integration/import/screen/KdbxPasswordDialog.h"
 #include "app/ui/dialogs/SnackbarHost.h"
+#include "app/ui/widgets/ElidedLabel.h"
 #include "tests/integration/import/ImportFixture.h"
 #include "tests/integration/import/KdbxTestWriter.h"
 

@@ -1,11 +1,11 @@
 #include "app/core/crypto/SecureRandom.h"
 #include "app/platform/fakes/MemoryPreferences.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/platform/network/PinnedHttpClient.h"
 #include "app/sharing/emergency/EmergencyApiClient.h"
 #include "app/sharing/emergency/EmergencyReplies.h"
 #include "app/sharing/emergency/Gf256.h"
 #include "app/sharing/emergency/ShareSealing.h"
-#include "app/sync/cloud/CloudConfig.h"
-#include "app/sync/cloud/PinnedHttpClient.h"
 #include "tests/support/TestSupport.h"
 #include "tools/cloud_standin/CloudBackend.h"
 

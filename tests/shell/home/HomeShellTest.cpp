@@ -271,7 +271,7 @@ TEST_F(HomeShellTest, DeferredChecks) {
             prefs->values["auto_update_check"] = *c.autoUpdateCheck;
         int updateChecks = 0;
         QList<QWidget*> prompted;
-        DeferredStartupChecks::setUpdateCheck([&]() -> QCoro::Task<void> {
+        DeferredStartupChecks::setUpdateCheck([&](QWidget*, std::function<bool()>) -> QCoro::Task<void> {
             ++updateChecks;
             if (c.lockDuringUpdateCheck)
                 vault.unlocked = false;

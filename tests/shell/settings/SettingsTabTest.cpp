@@ -3,6 +3,7 @@
 #include "app/shell/settings/SettingsTab.h"
 #include "app/shell/settings/SettingsTile.h"
 #include "app/shell/vaults/VaultManagerSheet.h"
+#include "app/ui/dialogs/OptionSheetRow.h"
 #include "app/ui/theme/ThemeController.h"
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/ToggleSwitch.h"

@@ -73,7 +73,11 @@ TEST_F(UnlockScreenTest, WrongPasswordsShowTheServiceMessageUntilTheFifthLocksOu
 
     typeAndSubmit(QStringLiteral("falsch"));
     ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
-    EXPECT_EQ(screen->messageLine()->text(), "Zu viele Fehlversuche. Bitte 30s warten.");
+    // The fast test ticker may already have counted a second, so the line is read against the lockout.
+    EXPECT_EQ(screen->lockout().lockoutUntilMs(), nowMs + 30'000);
+    EXPECT_EQ(UnlockScreen::lockoutText(30), "Zu viele Fehlversuche. Bitte 30s warten.");
+    ASSERT_TRUE(screen->lockout().remainingSeconds().has_value());
+    EXPECT_EQ(screen->messageLine()->text(), UnlockScreen::lockoutText(*screen->lockout().remainingSeconds()));
     EXPECT_FALSE(screen->unlockButton()->isEnabled());
 
     // Enter does nothing during the lockout, not even with the right password.

@@ -1,7 +1,6 @@
 #include "app/integration/import/screen/ImportScreen.h"
 
 #include "app/core/async/Detached.h"
-#include "app/entries/detail/ElidedLabel.h"
 #include "app/integration/import/ImportPipeline.h"
 #include "app/integration/import/screen/ImportGlyphs.h"
 #include "app/integration/import/screen/ImportSourceInfo.h"
@@ -9,9 +8,11 @@
 #include "app/integration/import/screen/ImportVaultPasswordDialog.h"
 #include "app/integration/import/screen/KdbxPasswordDialog.h"
 #include "app/ui/dialogs/AppDialog.h"
+#include "app/ui/dialogs/FileDialog.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ElidedLabel.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/ProgressCircle.h"
 #include "app/ui/widgets/SectionLabel.h"
@@ -85,19 +86,11 @@ QString ImportScreen::fileDialogFilter(ImportFormat format) {
 }
 
 QCoro::Task<std::optional<QString>> ImportScreen::openFileDialog(QWidget* parent, ImportFormat format) {
-    QPointer<QFileDialog> dialog(new QFileDialog(parent));
+    auto* dialog = new QFileDialog(parent);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(fileDialogFilter(format));
-    QCoro::Task<int> opening = openDialog(dialog);
-    const int result = co_await std::move(opening);
-    std::optional<QString> path;
-    if (dialog) {
-        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-            path = dialog->selectedFiles().first();
-        dialog->deleteLater();
-    }
-    co_return path;
+    co_return co_await chooseFile(dialog);
 }
 
 ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)

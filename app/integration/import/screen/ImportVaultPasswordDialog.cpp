@@ -1,6 +1,7 @@
 #include "app/integration/import/screen/ImportVaultPasswordDialog.h"
 
 #include "app/integration/import/screen/ImportGlyphs.h"
+#include "app/ui/dialogs/SecretPrompt.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace lockmere {
@@ -59,22 +59,12 @@ void ImportVaultPasswordDialog::applyVisibility() {
 }
 
 QCoro::Task<std::optional<QString>> ImportVaultPasswordDialog::ask(QWidget* parent) {
-    QPointer<ImportVaultPasswordDialog> dialog(new ImportVaultPasswordDialog(parent));
-    std::optional<QString> password;
-    int result = QDialog::Rejected;
+    auto* dialog = new ImportVaultPasswordDialog(parent);
     try {
-        QCoro::Task<int> opening = openDialog(dialog);
-        result = co_await std::move(opening);
+        co_return co_await askSecretText(dialog, dialog->input_);
     } catch (...) {
-        result = QDialog::Rejected;
+        co_return std::nullopt;  // a dialog that cannot be shown counts as cancelled
     }
-    if (dialog) {
-        if (result == QDialog::Accepted)
-            password = dialog->input_->text();
-        dialog->input_->clear();
-        dialog->deleteLater();
-    }
-    co_return password;
 }
 
 }  // namespace lockmere

@@ -1,11 +1,11 @@
 #include "app/integration/import/screen/KdbxPasswordDialog.h"
 
 #include "app/integration/import/screen/ImportGlyphs.h"
+#include "app/ui/dialogs/SecretPrompt.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 namespace lockmere {
@@ -26,17 +26,8 @@ KdbxPasswordDialog::KdbxPasswordDialog(QWidget* parent) : AppDialog(parent, QStr
 }
 
 QCoro::Task<std::optional<QString>> KdbxPasswordDialog::ask(QWidget* parent) {
-    QPointer<KdbxPasswordDialog> dialog(new KdbxPasswordDialog(parent));
-    QCoro::Task<int> opening = openDialog(dialog);
-    const int result = co_await std::move(opening);
-    std::optional<QString> password;
-    if (dialog) {
-        if (result == QDialog::Accepted)
-            password = dialog->input_->text();
-        dialog->input_->clear();
-        dialog->deleteLater();
-    }
-    co_return password;
+    auto* dialog = new KdbxPasswordDialog(parent);
+    co_return co_await askSecretText(dialog, dialog->input_);
 }
 
 }  // namespace lockmere

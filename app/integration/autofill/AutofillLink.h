@@ -1,0 +1,12 @@
+#pragma once
+
+namespace lockmere {
+
+class VaultService;
+
+// Start-up link: the native autofill side gets the current vault's entries whenever they are
+// opened, saved or replaced by a download, and is told to forget them when the vault locks.
+// Failures of the native side are logged only.
+void linkAutofillAndVault(VaultService& vault);
+
+}  // namespace lockmere

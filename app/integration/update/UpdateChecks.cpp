@@ -1,0 +1,43 @@
+#include "app/integration/update/UpdateChecks.h"
+
+#include "app/integration/update/UpdateDialog.h"
+#include "app/platform/Platform.h"
+#include "app/platform/Preferences.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace lockmere {
+
+namespace {
+
+std::function<UpdateEnvironment()>& factory() {
+    static std::function<UpdateEnvironment()> value;
+    return value;
+}
+
+}  // namespace
+
+void UpdateChecks::setEnvironmentFactory(std::function<UpdateEnvironment()> make) { factory() = std::move(make); }
+
+UpdateEnvironment UpdateChecks::environment() { return factory() ? factory()() : UpdateEnvironment::standard(); }
+
+QCoro::Task<void> UpdateChecks::_autoCheckForUpdate(QPointer<QWidget> shell, std::function<bool()> stillShown) {
+    try {
+        auto service = std::make_shared<UpdateService>(environment());
+        const std::optional<UpdateInfo> info = co_await service->checkForUpdate();
+        Platform::preferences().setValue(lastUpdateCheckKey(), QDateTime::currentMSecsSinceEpoch());
+        if (!info || !info->available)
+            co_return;
+        if (!shell || (stillShown && !stillShown()))
+            co_return;
+        QCoro::Task<void> dialog = showUpdateDialog(shell, *info, service);
+        co_await std::move(dialog);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[UpdateChecks] automatic check failed:" << e.what();
+    } catch (...) {
+        qDebug().noquote() << "[UpdateChecks] automatic check failed";
+    }
+}
+
+}  // namespace lockmere

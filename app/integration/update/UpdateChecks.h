@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/integration/update/UpdateService.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcorotask.h>
+
+#include <functional>
+
+namespace lockmere {
+
+// The two ways an update check starts: automatically after the home shell appears, and from
+// the settings' "Auf Updates prüfen". Each check builds its own UpdateService.
+class UpdateChecks {
+public:
+    // The environment every check's service gets (tests point it at a stand-in).
+    static void setEnvironmentFactory(std::function<UpdateEnvironment()> factory);
+    static UpdateEnvironment environment();
+
+    // The automatic check: asks for an update, records `last_update_check` (also when there
+    // was no answer) and, when one is available and the shell is still shown, shows the
+    // update dialog over it and waits until it is closed. Errors are logged, never raised.
+    // (Whether it runs at all, `auto_update_check`, is the caller's decision.)
+    static QCoro::Task<void> _autoCheckForUpdate(QPointer<QWidget> shell, std::function<bool()> stillShown);
+
+    static QString lastUpdateCheckKey() { return QStringLiteral("last_update_check"); }
+};
+
+}  // namespace lockmere
