@@ -31,4 +31,18 @@ QString syncFailureText(std::exception_ptr failure) {
     }
 }
 
+SyncFailureKind syncFailureKind(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RequestTimeoutException&) {
+        return SyncFailureKind::timeout;
+    } catch (const SocketException&) {
+        return SyncFailureKind::network;
+    } catch (const HttpClientException&) {
+        return SyncFailureKind::network;
+    } catch (...) {
+        return SyncFailureKind::other;
+    }
+}
+
 }  // namespace lockmere

@@ -2,7 +2,10 @@
 
 namespace lockmere {
 
-SyncResult SyncResult::error(QString message) { return {SyncAction::error, std::move(message), std::nullopt}; }
+SyncResult SyncResult::error(QString message, SyncFailureKind kind) {
+    return {SyncAction::error, std::move(message), std::nullopt,
+            kind == SyncFailureKind::none ? SyncFailureKind::other : kind};
+}
 
 SyncResult SyncResult::accessRevoked() {
     return {SyncAction::accessRevoked, QStringLiteral("Zugriff auf diesen Tresor wurde entzogen."), std::nullopt};

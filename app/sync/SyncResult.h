@@ -8,12 +8,16 @@
 
 namespace lockmere {
 
+// Why a run ended in `error`, so that a caller can tell a failure worth retrying (no network,
+// a time-out) from one that is not.
+enum class SyncFailureKind { none, network, timeout, other };
+
 // What one sync run did, with the German text for the user and, after a download (or the
 // upload that settled a conflict), the vault-file text. Made only through the named
 // constructors.
 class SyncResult {
 public:
-    static SyncResult error(QString message);
+    static SyncResult error(QString message, SyncFailureKind kind = SyncFailureKind::other);
     static SyncResult accessRevoked();
     static SyncResult pulledRemote(QString fileText);
     static SyncResult noChange();
@@ -23,14 +27,18 @@ public:
     SyncAction action() const { return action_; }
     const QString& message() const { return message_; }
     const std::optional<QString>& data() const { return data_; }
+    // `none` unless the action is `error`.
+    SyncFailureKind failureKind() const { return failureKind_; }
 
 private:
-    SyncResult(SyncAction action, QString message, std::optional<QString> data)
-        : action_(action), message_(std::move(message)), data_(std::move(data)) {}
+    SyncResult(SyncAction action, QString message, std::optional<QString> data,
+               SyncFailureKind kind = SyncFailureKind::none)
+        : action_(action), message_(std::move(message)), data_(std::move(data)), failureKind_(kind) {}
 
     SyncAction action_;
     QString message_;
     std::optional<QString> data_;
+    SyncFailureKind failureKind_;
 };
 
 }  // namespace lockmere

@@ -240,7 +240,7 @@ QCoro::Task<SyncResult> SyncService::transferWithProvider(QString fileText, Sync
             const QString text = failureText(failure);
             if (self)
                 setLastError(text);
-            co_return SyncResult::error(text);
+            co_return SyncResult::error(text, syncFailureKind(failure));
         }
         if (!self)
             co_return SyncResult::error(QStringLiteral("Kein Sync-Anbieter konfiguriert."));
@@ -266,7 +266,7 @@ QCoro::Task<SyncResult> SyncService::transferWithProvider(QString fileText, Sync
         emit changed();
     }
     if (failure)
-        co_return SyncResult::error(text);
+        co_return SyncResult::error(text, syncFailureKind(failure));
     co_return std::move(*result);
 }
 
@@ -294,7 +294,7 @@ QCoro::Task<SyncResult> SyncService::transferSharedVault(QString fileText, SyncM
             failure = std::current_exception();
         }
         if (failure)
-            co_return SyncResult::error(failureText(failure));
+            co_return SyncResult::error(failureText(failure), syncFailureKind(failure));
         if (!self)
             co_return SyncResult::error(QStringLiteral("Shared-Vault-Sync erfordert Tandrel Cloud."));
     }
@@ -333,7 +333,7 @@ QCoro::Task<SyncResult> SyncService::transferSharedVault(QString fileText, SyncM
         result = SyncResult::accessRevoked();
     } else if (failure) {
         errorText_ = failureText(failure);
-        result = SyncResult::error(*errorText_);
+        result = SyncResult::error(*errorText_, syncFailureKind(failure));
     }
     emit changed();
     co_return std::move(*result);

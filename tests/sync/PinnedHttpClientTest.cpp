@@ -141,6 +141,23 @@ TEST_F(PinnedHttpClientTest, RedirectIsReturnedNotFollowed) {
     EXPECT_EQ(server->requests().size(), 1);
 }
 
+// Error statuses come back as replies with their bodies; a 400 too, which Qt reports as an
+// invalid operation of the protocol.
+TEST_F(PinnedHttpClientTest, ErrorStatusesAreReplies) {
+    int status = 0;
+    server->on("POST", "/api/echo", [&](const standin::Request&) {
+        return standin::Response::json(status, {{"error", "nein"}});
+    });
+    auto http = createPinnedHttpClient();
+    for (int code : {400, 401, 403, 404, 409, 429, 500, 503}) {
+        SCOPED_TRACE(code);
+        status = code;
+        const HttpReply reply = runTask(http->send(postTo(config)));
+        EXPECT_EQ(reply.status, code);
+        EXPECT_EQ(reply.text(), R"({"error":"nein"})");
+    }
+}
+
 TEST_F(PinnedHttpClientTest, ReplyOverTheLimitIsAnInvalidReply) {
     server->on("POST", "/api/echo", [](const standin::Request&) {
         return standin::Response{200, QByteArray(5000, 'x'), "text/plain", 0, false};

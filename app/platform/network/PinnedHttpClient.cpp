@@ -25,9 +25,11 @@ struct DeleteLater {
 bool carriesHttpReply(const QNetworkReply& reply) {
     if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         return false;
-    // Statuses of 4xx and 5xx show up as content and server "errors"; they are replies all the same.
+    // Statuses of 4xx and 5xx show up as content and server "errors"; they are replies all the same
+    // (a 400 shows up as an "invalid operation" of the protocol).
     const int code = reply.error();
-    return reply.error() == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    return reply.error() == QNetworkReply::NoError || (code >= 201 && code <= 299) ||
+           reply.error() == QNetworkReply::ProtocolInvalidOperationError || (code >= 401 && code <= 499);
 }
 
 [[noreturn]] void throwTransportError(const QNetworkReply& reply, bool timedOut, bool closed) {

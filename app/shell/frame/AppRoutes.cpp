@@ -7,6 +7,7 @@
 #include "app/entries/detail/EntryDetailScreen.h"
 #include "app/entries/edit/EntryEditScreen.h"
 #include "app/entries/generator/GeneratorTab.h"
+#include "app/entries/generator/PasswordGenerator.h"
 #include "app/entries/list/VaultListTab.h"
 #include "app/entries/list/VaultServiceListSource.h"
 #include "app/entries/otp/OtpTab.h"
@@ -31,7 +32,10 @@
 #include "app/shell/unlock/VaultServiceAccess.h"
 #include "app/shell/vaults/ServiceVaultOperations.h"
 #include "app/sync/SyncService.h"
+#include "app/sync/screens/CloudResetRequestScreen.h"
+#include "app/sync/screens/SyncSettingsScreen.h"
 #include "app/ui/clipboard/ClipboardService.h"
+#include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/navigation/PlaceholderScreen.h"
 #include "app/ui/widgets/MaterialIcons.h"
 
@@ -47,6 +51,12 @@ QWidget* setupWizard(QPointer<ServiceScope> services) {
     auto* access = new VaultServiceAccess(&services->vaultService());
     auto* wizard = new SetupWizard(access, &services->biometricKeyService());
     access->setParent(wizard);
+    wizard->enableRestore(&services->syncService(), [wizard](SyncProvider) {
+        // The drive backends are not part of this build yet.
+        showSnackbar(wizard,
+                     QStringLiteral("Die Anmeldung bei diesem Anbieter ist in dieser Version noch nicht verfügbar."),
+                     4000);
+    });
     return wizard;
 }
 
@@ -57,6 +67,13 @@ QWidget* unlockScreen(QPointer<ServiceScope> services) {
     auto* screen = new UnlockScreen(access, &services->biometricKeyService());
     access->setParent(screen);
     return screen;
+}
+
+QWidget* syncSettingsScreen(ServiceScope& scope) {
+    SyncSettingsScreen::Options options;
+    // A new own-cloud account gets a password of 20 characters of all four classes.
+    options.generatePassword = [] { return generatePassword(GeneratorConfig{}); };
+    return new SyncSettingsScreen(&scope.syncService(), &scope.vaultService(), std::move(options));
 }
 
 QWidget* homeShell(QPointer<VaultService> vault) {
@@ -109,11 +126,7 @@ QHash<QString, Navigator::RouteFactory> namedRoutes(ServiceScope& scope) {
         {routes::unlock, [services] { return unlockScreen(services); }},
         {routes::homeShell, [services] { return homeShell(&services->vaultService()); }},
         {routes::entryNew, [services] { return createEntryEditScreen(&services->vaultService(), std::nullopt); }},
-        {routes::sync,
-         [] {
-             return new PlaceholderScreen(QStringLiteral("SyncSettingsScreen"), QStringLiteral("Sync"),
-                                          icons::cloudQueue);
-         }},
+        {routes::sync, [services] { return syncSettingsScreen(*services); }},
         {routes::import, [services] { return new ImportScreen(services->vaultService()); }},
         {routes::breachCheck, [services] { return createBreachCheckScreen(&services->vaultService()); }},
     };
@@ -211,7 +224,9 @@ QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget*
 
 QWidget* createForgotPasswordScreen(ServiceScope& scope, QWidget* parent) {
     auto* operations = new ServiceVaultOperations(&scope.vaultService(), &scope.syncService());
-    auto* screen = new ForgotPasswordScreen(*operations, {}, parent);
+    ForgotPasswordScreen::OtherTabs tabs;
+    tabs.cloudResetRequest = [] { return new CloudResetRequestScreen(); };
+    auto* screen = new ForgotPasswordScreen(*operations, std::move(tabs), parent);
     operations->setParent(screen);
     return screen;
 }

@@ -12,6 +12,7 @@
 #include "app/shell/unlock/RecoveryCodeConfirmation.h"
 #include "app/shell/unlock/RecoveryCodeView.h"
 #include "app/shell/unlock/ScreenPresence.h"
+#include "app/shell/unlock/SetupRestorePage.h"
 #include "app/shell/unlock/VaultAccess.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/dialogs/SnackbarHost.h"
@@ -188,7 +189,11 @@ QWidget* SetupWizard::buildWelcomePage() {
     createNew_->setCursor(Qt::PointingHandCursor);
     connect(createNew_, &QPushButton::clicked, this, [this] { showPage(SetupPage::masterPassword); });
     layout->addWidget(createNew_);
-    // Restoring from a sync provider is offered once sync is part of the program.
+    restoreFromCloud_ = outlinedButton(QStringLiteral("Tresor aus Cloud wiederherstellen"), page);
+    restoreFromCloud_->setIcon(glyphIcon(icons::cloudDownload, ThemeColors::of(this).primary));
+    connect(restoreFromCloud_, &QPushButton::clicked, this, [this] { showPage(SetupPage::restore); });
+    restoreFromCloud_->hide();  // until a sync service is given
+    layout->addWidget(restoreFromCloud_);
     layout->addStretch(1);
     return page;
 }
@@ -427,7 +432,22 @@ void SetupWizard::rebuildRecoveryPage() {
     updateBusyState();
 }
 
+void SetupWizard::enableRestore(SyncService* sync, std::function<void(SyncProvider)> connectDrive) {
+    if (restorePage_ || !sync)
+        return;
+    SetupRestorePage::Hooks hooks;
+    hooks.biometricAvailable = [this] { return biometricAvailable_; };
+    hooks.back = [this] { showPage(SetupPage::welcome); };
+    hooks.connectDrive = std::move(connectDrive);
+    restorePage_ = new SetupRestorePage(vault_, biometric_, sync, std::move(hooks));
+    pages_->addWidget(restorePage_);
+    restoreFromCloud_->show();
+    showPage(page_);
+}
+
 void SetupWizard::showPage(SetupPage page) {
+    if (page == SetupPage::restore && !restorePage_)
+        return;
     page_ = page;
     const int index = static_cast<int>(page);
     // A stacked widget is as tall as its tallest page; the scroll area should follow the page shown.

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/sync/SyncProvider.h"
 #include "app/ui/navigation/Page.h"
 
 #include <QPointer>
 
 #include <qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -21,6 +23,8 @@ class PasswordField;
 class PasswordStrengthMeter;
 class RecoveryCodeConfirmation;
 class RecoveryCodeView;
+class SetupRestorePage;
+class SyncService;
 class ToggleSwitch;
 class VaultAccess;
 
@@ -32,7 +36,7 @@ class VaultAccess;
 class SetupWizard : public Page {
     Q_OBJECT
 public:
-    enum class SetupPage { welcome = 0, masterPassword = 1, recoveryCode = 2, biometrics = 3 };
+    enum class SetupPage { welcome = 0, masterPassword = 1, recoveryCode = 2, biometrics = 3, restore = 4 };
     // What page 2 shows.
     enum class RecoveryView { offer, code, confirmation, done };
 
@@ -53,6 +57,8 @@ public:
 
     // Widgets, for the tests and the screenshots.
     QPushButton* createNewButton() const { return createNew_; }
+    QPushButton* restoreButton() const { return restoreFromCloud_; }
+    SetupRestorePage* restorePage() const { return restorePage_; }
     PasswordField* passwordField() const { return password_; }
     PasswordField* confirmationField() const { return confirmation_; }
     PasswordStrengthMeter* strengthMeter() const { return meter_; }
@@ -79,6 +85,11 @@ public:
     void proceedAfterRecovery();
     QCoro::Task<void> toggleBiometricChoice(bool on);
     QCoro::Task<void> finishSetup();
+
+    // Offers "Tresor aus Cloud wiederherstellen" on the welcome page and the restore page, which
+    // restores through `sync`; `connectDrive` starts a drive's sign-in from its row.
+    void enableRestore(SyncService* sync, std::function<void(SyncProvider)> connectDrive = {});
+    void showRestorePage() { showPage(SetupPage::restore); }
 
     // The snackbar shown when the recovery slot could not be written into the new vault.
     static QString recoveryFailedText();
@@ -112,6 +123,8 @@ private:
     QWidget* recoveryHost_;
     QWidget* recoveryContent_ = nullptr;
     QPushButton* createNew_ = nullptr;
+    QPushButton* restoreFromCloud_ = nullptr;
+    SetupRestorePage* restorePage_ = nullptr;
     PasswordField* password_ = nullptr;
     PasswordField* confirmation_ = nullptr;
     PasswordStrengthMeter* meter_ = nullptr;

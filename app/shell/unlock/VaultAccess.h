@@ -43,6 +43,10 @@ public:
     // behind: the service is `uninitialized` again, so the start gate keeps the setup wizard.
     virtual QCoro::Task<void> createFirstVault(QString password) = 0;
 
+    // --- Start ---
+    // Reloads the registry and selects the vault to open (after a restore wrote new files).
+    virtual QCoro::Task<void> initialize() = 0;
+
     // --- Unlock ---
     virtual QCoro::Task<void> unlockWithPassword(QString password) = 0;
     virtual QCoro::Task<void> unlockWithStoredKeys(KeyMap keys) = 0;

@@ -41,6 +41,8 @@ VaultAccess::KeyMap VaultServiceAccess::unlockedVaultKeys() const {
     return vaults_ ? vaults_->unlockedVaultKeys() : KeyMap();
 }
 
+QCoro::Task<void> VaultServiceAccess::initialize() { co_await service().initialize(); }
+
 QCoro::Task<void> VaultServiceAccess::createFirstVault(QString password) {
     QPointer<VaultService> vaults = vaults_;
     std::exception_ptr failure;

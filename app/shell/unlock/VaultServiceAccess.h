@@ -25,6 +25,7 @@ public:
     KeyMap unlockedVaultKeys() const override;
 
     QCoro::Task<void> createFirstVault(QString password) override;
+    QCoro::Task<void> initialize() override;
     QCoro::Task<void> unlockWithPassword(QString password) override;
     QCoro::Task<void> unlockWithStoredKeys(KeyMap keys) override;
     QCoro::Task<void> openWithKey(SecureBytes key, std::optional<QString> memberUserId) override;

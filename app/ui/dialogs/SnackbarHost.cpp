@@ -26,6 +26,8 @@ SnackbarHost::SnackbarHost(QWidget* root) : QFrame(root), timer_(new QTimer(this
     layout->setSpacing(8);
     text_ = new QLabel(this);
     text_->setObjectName(QStringLiteral("snackbarText"));
+    // Messages may carry server texts: never read as rich text.
+    text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
     text_->setFont(AppFonts::text(14));
     layout->addWidget(text_, 1);
@@ -114,8 +116,10 @@ void SnackbarHost::applyColors() {
     }
     if (styleSheet() != css)
         setStyleSheet(css);
-    // The action keeps the accent colour that reads on both snack bar backgrounds.
-    const QString actionCss = QStringLiteral("color: %1;").arg(cssColor(c.dark ? c.primary : brand::accent));
+    // The action keeps the accent colour that reads on both snack bar backgrounds; on a coloured
+    // background (the red of errors) it is white like the text.
+    const QColor actionColor = background_ ? QColor(Qt::white) : (c.dark ? c.primary : brand::accent);
+    const QString actionCss = QStringLiteral("color: %1; font-weight: bold;").arg(cssColor(actionColor));
     if (action_->styleSheet() != actionCss)
         action_->setStyleSheet(actionCss);
 }

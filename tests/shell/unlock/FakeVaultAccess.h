@@ -92,6 +92,12 @@ public:
         masterKey = 0x42;
         emit changed();
     }
+    QCoro::Task<void> initialize() override {
+        calls << QStringLiteral("initialize");
+        co_await step();
+        vaultState = VaultState::locked;
+        emit changed();
+    }
     QCoro::Task<void> unlockWithPassword(QString pw) override {
         calls << QStringLiteral("unlockWithPassword:") + pw;
         co_await step();

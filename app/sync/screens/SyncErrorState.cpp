@@ -1,0 +1,54 @@
+#include "app/sync/screens/SyncErrorState.h"
+
+#include <algorithm>
+
+namespace lockmere {
+
+SyncErrorState::SyncErrorState(std::shared_ptr<ScreenTimers> timers, std::function<void()> retry, QObject* parent)
+    : QObject(parent), timers_(timers ? std::move(timers) : ScreenTimers::system()), retry_(std::move(retry)) {}
+
+SyncErrorState::~SyncErrorState() = default;
+
+std::chrono::seconds SyncErrorState::retryWait(int failedAttempts) {
+    const int exponent = std::clamp(failedAttempts - 1, 0, 8);
+    return std::chrono::seconds(1 << exponent);
+}
+
+std::optional<std::chrono::seconds> SyncErrorState::armedWait() const {
+    return isRetryArmed() ? armedWait_ : std::nullopt;
+}
+
+void SyncErrorState::reportSyncFailure(QString message, SyncErrorKind kind) {
+    message_ = std::move(message);
+    kind_ = kind;
+    if (kind != SyncErrorKind::applyFailed)
+        failedAttempts_ = std::clamp(failedAttempts_ + 1, 0, kMaxCountedFailures);
+    cancelRetry();
+    if (isRetried(kind)) {
+        armedWait_ = retryWait(failedAttempts_);
+        retryTimer_ = timers_->start(*armedWait_, [this] {
+            retryTimer_.reset();
+            armedWait_.reset();
+            if (retry_)
+                retry_();
+        });
+    }
+    emit changed();
+}
+
+void SyncErrorState::clearSyncError() {
+    cancelRetry();
+    if (!message_ && failedAttempts_ == 0)
+        return;
+    message_.reset();
+    kind_ = SyncErrorKind::unknown;
+    failedAttempts_ = 0;
+    emit changed();
+}
+
+void SyncErrorState::cancelRetry() {
+    retryTimer_.reset();
+    armedWait_.reset();
+}
+
+}  // namespace lockmere

@@ -1,0 +1,396 @@
+#include "app/sync/screens/SyncSettingsScreen.h"
+
+#include "app/core/async/Detached.h"
+#include "app/core/errors/Exceptions.h"
+#include "app/core/vault/Completion.h"
+#include "app/core/vault/VaultService.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/platform/network/TransportErrors.h"
+#include "app/sync/SyncService.h"
+#include "app/sync/screens/CloudAccountCard.h"
+#include "app/sync/screens/CloudAccountForm.h"
+#include "app/sync/screens/ScreenTimers.h"
+#include "app/sync/screens/SyncErrorBanner.h"
+#include "app/sync/screens/SyncErrorState.h"
+#include "app/sync/screens/SyncProviderTile.h"
+#include "app/sync/screens/SyncScreenParts.h"
+#include "app/sync/screens/SyncStatusCard.h"
+#include "app/ui/dialogs/SnackbarHost.h"
+#include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/MaterialIcons.h"
+#include "app/ui/widgets/MaxWidthBody.h"
+#include "app/ui/widgets/PageScrollArea.h"
+#include "app/ui/widgets/SectionLabel.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace lockmere {
+
+namespace {
+
+constexpr int kMessageMs = 4000;
+
+const QString kNetworkText = QStringLiteral("Keine Internetverbindung. Bitte Netzwerk pruefen.");
+const QString kTimeoutText = QStringLiteral("Synchronisation hat zu lange gedauert (60s). Bitte erneut versuchen.");
+const QString kUnknownText = QStringLiteral("Synchronisation fehlgeschlagen. Bitte spaeter erneut versuchen.");
+const QString kApplyFailedText =
+    QStringLiteral("Synchronisation abgeschlossen, aber lokale Aktualisierung fehlgeschlagen.");
+
+constexpr SyncProvider kProviders[] = {SyncProvider::local, SyncProvider::tandrel, SyncProvider::dropbox,
+                                       SyncProvider::gdrive, SyncProvider::onedrive};
+
+bool isDrive(SyncProvider provider) {
+    return provider == SyncProvider::dropbox || provider == SyncProvider::gdrive || provider == SyncProvider::onedrive;
+}
+
+// One manual run, shared between the run itself, the limit's timer and the waiting screen.
+struct ManualRun {
+    std::optional<SyncResult> result;
+    std::exception_ptr failure;
+    bool timedOut = false;
+    std::shared_ptr<Completion> settled = std::make_shared<Completion>();
+
+    void settle() {
+        if (!settled->isDone())
+            settled->complete();
+    }
+};
+
+QCoro::Task<void> runManualSync(QPointer<SyncService> sync, std::shared_ptr<ManualRun> run, QString fileText,
+                                SyncMeta meta, std::optional<VaultRecord> record) {
+    try {
+        if (!sync)
+            throw std::runtime_error("no sync service");
+        if (record && record->isFirmVault && record->sharedVaultId) {
+            run->result = co_await sync->syncSharedVault(std::move(fileText), std::move(meta), *record->sharedVaultId);
+        } else {
+            std::optional<QString> id = record ? std::optional<QString>(record->id) : std::nullopt;
+            std::optional<QString> name = record ? std::optional<QString>(record->name) : std::nullopt;
+            run->result =
+                co_await sync->syncWithProvider(std::move(fileText), std::move(meta), std::move(id), std::move(name));
+        }
+    } catch (...) {
+        run->failure = std::current_exception();
+    }
+    run->settle();
+}
+
+// Applies a downloaded copy through the vault service's write queue, unless the vault was saved
+// or switched since `compared` was read (that save's own sync follows). True when applied.
+QCoro::Task<bool> applyDownload(QPointer<VaultService> vaults, QString vaultId, SyncMeta compared, QString fileText) {
+    if (!vaults)
+        co_return false;
+    std::function<QCoro::Task<bool>()> apply = [vaults, vaultId, compared, fileText]() -> QCoro::Task<bool> {
+        if (!vaults || !vaults->isUnlockedWithData() || !vaults->file())
+            co_return false;
+        const std::optional<VaultRecord>& record = vaults->currentRecord();
+        if ((record ? record->id : QStringLiteral("default")) != vaultId || !(vaults->file()->sync == compared))
+            co_return false;
+        vaults->applyRemoteToCurrent(fileText);
+        co_return true;
+    };
+    QCoro::Task<bool> queued = vaults->mutationQueue<bool>(std::move(apply));
+    const bool applied = co_await std::move(queued);
+    co_return applied;
+}
+
+QCoro::Task<void> logOutOfCloud(QPointer<SyncService> sync, QPointer<QWidget> screen) {
+    if (!sync)
+        co_return;
+    co_await sync->disconnectProvider();
+    if (isStillShown(screen))
+        showSnackbar(screen, QStringLiteral("Abgemeldet."), kMessageMs);
+}
+
+SyncErrorKind kindOfFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SocketException&) {
+        return SyncErrorKind::network;
+    } catch (const HttpClientException&) {
+        return SyncErrorKind::network;
+    } catch (...) {
+        return SyncErrorKind::unknown;
+    }
+}
+
+}  // namespace
+
+SyncSettingsScreen::SyncSettingsScreen(SyncService* sync, VaultService* vault, Options options, QWidget* parent)
+    : Page(QStringLiteral("Synchronisation"), parent), sync_(sync), vault_(vault), options_(std::move(options)) {
+    setObjectName(QStringLiteral("SyncSettingsScreen"));
+    if (!options_.timers)
+        options_.timers = ScreenTimers::system();
+    errors_ = new SyncErrorState(
+        options_.timers, [this] { retryNow(); }, this);
+
+    auto* scroll = newPageScrollArea();
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 24);
+    layout->setSpacing(10);
+
+    layout->addWidget(new SectionLabel(QStringLiteral("SYNC-ANBIETER"), ThemeColors::of(nullptr).primary,
+                                       QMargins(4, 0, 0, 4), content));
+    const QString host = CloudConfig::current().backendHost;
+    for (SyncProvider provider : kProviders) {
+        auto* tile = new SyncProviderTile(provider, SyncProviderTile::lookOf(provider, host), content);
+        connect(tile, &SyncProviderTile::tapped, this, &SyncSettingsScreen::chooseProvider);
+        tiles_[provider] = tile;
+        layout->addWidget(tile);
+    }
+    layout->addSpacing(8);
+    sectionHost_ = new QVBoxLayout;
+    sectionHost_->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(sectionHost_);
+
+    status_ = new SyncStatusCard(content);
+    connect(status_, &SyncStatusCard::syncRequested, this,
+            [this] { runDetached(syncNow(), QStringLiteral("SyncSettingsScreen.syncNow")); });
+    layout->addWidget(status_);
+
+    banner_ = new SyncErrorBanner(content);
+    connect(banner_, &SyncErrorBanner::retryRequested, this, [this] {
+        errors_->cancelRetry();
+        runDetached(syncNow(), QStringLiteral("SyncSettingsScreen.syncNow"));
+    });
+    connect(banner_, &SyncErrorBanner::dismissRequested, errors_, &SyncErrorState::clearSyncError);
+    layout->addWidget(banner_);
+    layout->addStretch(1);
+
+    QSizePolicy policy = content->sizePolicy();
+    policy.setHeightForWidth(true);
+    content->setSizePolicy(policy);
+    scroll->setWidget(new MaxWidthBody(content));
+    setBody(scroll);
+
+    if (sync_)
+        connect(sync_, &SyncService::changed, this, &SyncSettingsScreen::rebuild);
+    connect(errors_, &SyncErrorState::changed, this, &SyncSettingsScreen::rebuild);
+    rebuild();
+}
+
+SyncSettingsScreen::~SyncSettingsScreen() = default;
+
+SyncProviderTile* SyncSettingsScreen::tile(SyncProvider provider) const {
+    auto found = tiles_.find(provider);
+    return found == tiles_.end() ? nullptr : found->second;
+}
+
+CloudAccountForm* SyncSettingsScreen::cloudForm() const {
+    return section_ == Section::cloudForm ? qobject_cast<CloudAccountForm*>(sectionWidget_) : nullptr;
+}
+
+CloudAccountCard* SyncSettingsScreen::cloudCard() const {
+    return section_ == Section::cloudCard ? qobject_cast<CloudAccountCard*>(sectionWidget_) : nullptr;
+}
+
+SyncSettingsScreen::Section SyncSettingsScreen::wantedSection() const {
+    if (!sync_)
+        return Section::none;
+    const SyncProvider provider = sync_->activeProvider();
+    if (provider == SyncProvider::tandrel)
+        return sync_->isSyncConnected() ? Section::cloudCard : Section::cloudForm;
+    if (isDrive(provider) && !sync_->activeBackend())
+        return Section::driveUnavailable;
+    return Section::none;
+}
+
+void SyncSettingsScreen::rebuild() {
+    const SyncProvider provider = sync_ ? sync_->activeProvider() : SyncProvider::local;
+    for (auto& [tileProvider, tile] : tiles_)
+        tile->setSelected(tileProvider == provider);
+    rebuildSection();
+
+    SyncStatusCard::State state;
+    if (sync_) {
+        state.lastError = sync_->errorText();
+        state.lastSync = sync_->lastSync();
+        state.showSyncButton = provider != SyncProvider::local && sync_->isSyncConnected();
+        state.syncing = sync_->isSyncing();
+    }
+    status_->setState(state);
+
+    if (const std::optional<QString>& message = errors_->errorMessage()) {
+        banner_->setFailure(*message, errors_->errorKind(), errors_->failedAttempts());
+        banner_->show();
+    } else {
+        banner_->hide();
+    }
+}
+
+void SyncSettingsScreen::rebuildSection() {
+    const Section wanted = wantedSection();
+    const std::optional<SyncProvider> provider =
+        sync_ ? std::optional<SyncProvider>(sync_->activeProvider()) : std::nullopt;
+    if (wanted == section_ && (wanted != Section::driveUnavailable || provider == sectionProvider_)) {
+        if (CloudAccountCard* card = cloudCard())
+            card->setEmail(sync_ ? sync_->cloudClient().email().value_or(QString()) : QString());
+        return;
+    }
+    if (sectionWidget_) {
+        // Often replaced from inside one of its own handlers (a sign-in that just ended).
+        sectionWidget_->hide();
+        sectionWidget_->deleteLater();
+        sectionWidget_ = nullptr;
+    }
+    section_ = wanted;
+    sectionProvider_ = provider;
+    QWidget* parent = status_->parentWidget();
+    switch (wanted) {
+        case Section::none:
+            break;
+        case Section::cloudForm:
+            sectionWidget_ = new CloudAccountForm(
+                sync_, [this] { onCloudLoginCompleted(); }, options_.generatePassword, parent);
+            break;
+        case Section::cloudCard: {
+            auto* card = new CloudAccountCard(parent);
+            card->setEmail(sync_->cloudClient().email().value_or(QString()));
+            connect(card, &CloudAccountCard::logoutRequested, this, &SyncSettingsScreen::logOut);
+            sectionWidget_ = card;
+            break;
+        }
+        case Section::driveUnavailable: {
+            const QString name = SyncProviderTile::lookOf(*provider, QString()).title;
+            sectionWidget_ =
+                messageBox(QStringLiteral("driveUnavailable"), icons::infoOutline, ThemeColors::of(nullptr).hint,
+                           QStringLiteral("Die Synchronisation mit %1 ist in dieser Version noch nicht "
+                                          "verfügbar. Der Tresor bleibt auf diesem Gerät.")
+                               .arg(name),
+                           parent);
+            break;
+        }
+    }
+    if (sectionWidget_)
+        sectionHost_->addWidget(sectionWidget_);
+}
+
+void SyncSettingsScreen::chooseProvider(SyncProvider provider) {
+    if (sync_)
+        runDetached(sync_->switchProvider(provider), QStringLiteral("SyncSettingsScreen.switchProvider"));
+}
+
+void SyncSettingsScreen::logOut() {
+    runDetached(logOutOfCloud(sync_, QPointer<QWidget>(this)), QStringLiteral("logOutOfCloud"));
+}
+
+void SyncSettingsScreen::onCloudLoginCompleted() {
+    if (sync_ && vault_ && vault_->isUnlockedWithData())
+        runDetached(sync_->syncAfterUnlock(), QStringLiteral("syncAfterUnlock"));
+}
+
+void SyncSettingsScreen::retryNow() {
+    if (isStillShown(this))
+        runDetached(syncNow(), QStringLiteral("SyncSettingsScreen.syncNow"));
+}
+
+void SyncSettingsScreen::reportSyncFailure(const QString& message, SyncErrorKind kind) {
+    errors_->reportSyncFailure(message, kind);
+    SnackbarOptions options{.background = ThemeColors::of(nullptr).error};
+    if (kind != SyncErrorKind::applyFailed) {
+        options.actionLabel = QStringLiteral("Erneut");
+        QPointer<SyncSettingsScreen> self(this);
+        options.action = [self] {
+            if (!isStillShown(self))
+                return;
+            self->errors_->cancelRetry();
+            runDetached(self->syncNow(), QStringLiteral("SyncSettingsScreen.syncNow"));
+        };
+    }
+    showSnackbar(this, message, kMessageMs, std::move(options));
+}
+
+QCoro::Task<void> SyncSettingsScreen::syncNow() {
+    QPointer<SyncSettingsScreen> self(this);
+    QPointer<VaultService> vault = vault_;
+    QPointer<SyncService> sync = sync_;
+    if (!vault || !vault->isUnlockedWithData()) {
+        showSnackbar(this, QStringLiteral("Tresor ist gesperrt."), kMessageMs);
+        co_return;
+    }
+    const std::optional<QString> fileText = vault->currentVaultFileJson();
+    if (!fileText || !vault->file())
+        co_return;
+    const std::optional<VaultRecord> record = vault->currentRecord();
+    const QString vaultId = record ? record->id : QStringLiteral("default");
+    const SyncMeta meta = vault->file()->sync;
+
+    auto run = std::make_shared<ManualRun>();
+    std::shared_ptr<ScreenTimers> timers = options_.timers;
+    runDetached(runManualSync(sync, run, *fileText, meta, record), QStringLiteral("SyncSettingsScreen.syncNow run"));
+    std::unique_ptr<ScreenTimer> limit = timers->start(kManualSyncLimit, [run] {
+        if (!run->settled->isDone()) {
+            run->timedOut = true;
+            run->settle();
+        }
+    });
+    co_await *run->settled;
+    limit.reset();
+
+    if (run->timedOut) {
+        // The run goes on in the sync service; its outcome no longer reaches this screen.
+        if (isStillShown(self))
+            self->reportSyncFailure(kTimeoutText, SyncErrorKind::timeout);
+        co_return;
+    }
+    if (run->failure) {
+        if (isStillShown(self)) {
+            const SyncErrorKind kind = kindOfFailure(run->failure);
+            self->reportSyncFailure(kind == SyncErrorKind::network ? kNetworkText : kUnknownText, kind);
+        }
+        co_return;
+    }
+    const SyncResult& result = *run->result;
+    if (result.action() == SyncAction::accessRevoked && record && vault) {
+        try {
+            co_await vault->removeRevokedVault(record->id);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "syncNow: removeRevokedVault failed:" << e.what();
+        }
+    }
+    if (!isStillShown(self))
+        co_return;
+    if (result.action() == SyncAction::pulledRemote && result.data()) {
+        bool applied = false;
+        bool failed = false;
+        try {
+            applied = co_await applyDownload(vault, vaultId, meta, *result.data());
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "syncNow: applyRemoteToCurrent failed:" << e.what();
+            failed = true;
+        }
+        if (!isStillShown(self))
+            co_return;
+        if (failed) {
+            self->reportSyncFailure(kApplyFailedText, SyncErrorKind::applyFailed);
+            co_return;
+        }
+        if (!applied) {
+            self->errors_->clearSyncError();
+            showSnackbar(self,
+                         QStringLiteral("Tresor wurde inzwischen geändert — die Änderung wird gleich synchronisiert."),
+                         kMessageMs);
+            co_return;
+        }
+    }
+    // The sync service catches transport failures and answers with an error result: those are
+    // still worth the banner and its automatic retry.
+    if (result.action() == SyncAction::error && result.failureKind() == SyncFailureKind::network) {
+        self->reportSyncFailure(kNetworkText, SyncErrorKind::network);
+        co_return;
+    }
+    if (result.action() == SyncAction::error && result.failureKind() == SyncFailureKind::timeout) {
+        self->reportSyncFailure(result.message(), SyncErrorKind::timeout);
+        co_return;
+    }
+    self->errors_->clearSyncError();
+    const bool bad = result.action() == SyncAction::error || result.action() == SyncAction::accessRevoked;
+    showSnackbar(self, result.message(), kMessageMs,
+                 {.background = bad ? ThemeColors::of(nullptr).error : ThemeColors::of(nullptr).primary});
+}
+
+}  // namespace lockmere

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/sync/SyncProvider.h"
+#include "app/ui/navigation/Page.h"
+
+#include <QPointer>
+
+#include <qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace lockmere {
+
+class CloudAccountCard;
+class CloudAccountForm;
+class ScreenTimers;
+class SyncErrorBanner;
+class SyncErrorState;
+class SyncProviderTile;
+class SyncService;
+class SyncStatusCard;
+class VaultService;
+enum class SyncErrorKind;
+
+// "Synchronisation" (route "/sync"): the provider to sync with, the own cloud's sign-in or
+// account, the status of the last sync with a manual sync, and after a failed manual sync the
+// error banner with its automatic retry. It shows the sync service's state and calls its
+// operations; what it keeps itself (the failure and the retry) ends with the screen.
+class SyncSettingsScreen : public Page {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kManualSyncLimit{60000};
+
+    struct Options {
+        // The timers of the retry and of the manual sync's limit (Qt's when none).
+        std::shared_ptr<ScreenTimers> timers;
+        // A strong password for a new own-cloud account (the form's dice button).
+        std::function<QString()> generatePassword;
+    };
+
+    SyncSettingsScreen(SyncService* sync, VaultService* vault, Options options = {}, QWidget* parent = nullptr);
+    ~SyncSettingsScreen() override;
+
+    // The manual sync ("Jetzt synchronisieren", "Jetzt erneut", "Erneut" and the retry).
+    QCoro::Task<void> syncNow();
+    // After a sign-in or registration in the form: the unlocked vault syncs at once.
+    void onCloudLoginCompleted();
+
+    // What the section below the tiles shows.
+    enum class Section { none, cloudForm, cloudCard, driveUnavailable };
+    Section section() const { return section_; }
+
+    SyncProviderTile* tile(SyncProvider provider) const;
+    CloudAccountForm* cloudForm() const;
+    CloudAccountCard* cloudCard() const;
+    QWidget* sectionWidget() const { return sectionWidget_; }
+    SyncStatusCard* statusCard() const { return status_; }
+    SyncErrorBanner* errorBanner() const { return banner_; }
+    SyncErrorState& errorState() const { return *errors_; }
+
+private:
+    void rebuild();
+    void rebuildSection();
+    Section wantedSection() const;
+    void reportSyncFailure(const QString& message, SyncErrorKind kind);
+    void retryNow();
+    void chooseProvider(SyncProvider provider);
+    void logOut();
+
+    QPointer<SyncService> sync_;
+    QPointer<VaultService> vault_;
+    Options options_;
+    SyncErrorState* errors_;
+    std::map<SyncProvider, SyncProviderTile*> tiles_;
+    QVBoxLayout* sectionHost_;
+    QWidget* sectionWidget_ = nullptr;
+    Section section_ = Section::none;
+    std::optional<SyncProvider> sectionProvider_;
+    SyncStatusCard* status_;
+    SyncErrorBanner* banner_;
+};
+
+}  // namespace lockmere

@@ -1,0 +1,324 @@
+// The setup wizard's restore page: what it offers per connection state, its messages, the
+// biometric offer after the unlock, and a restore end to end against the stand-in backend.
+
+#include "app/core/vault/VaultService.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/shell/frame/StartGate.h"
+#include "app/shell/unlock/PasswordField.h"
+#include "app/shell/unlock/SetupRestorePage.h"
+#include "app/shell/unlock/SetupWizard.h"
+#include "app/shell/unlock/VaultServiceAccess.h"
+#include "app/sync/SyncService.h"
+#include "app/sync/screens/SyncScreenParts.h"
+#include "app/ui/theme/AppTheme.h"
+#include "tests/core/vault/VaultFixtures.h"
+#include "tests/shell/unlock/AccessScreenFixture.h"
+#include "tests/sync/FakeSyncBackend.h"
+#include "tools/cloud_standin/CloudBackend.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QTest>
+
+namespace lockmere::test {
+namespace {
+
+const QString kPassword = QStringLiteral("korrekt-pferd-42");
+
+class RestorePageTest : public AccessScreenFixture {
+protected:
+    void SetUp() override {
+        AccessScreenFixture::SetUp();
+        setVaultBaseDirectoryForTesting(folder.path() + QStringLiteral("/Lockmere"));
+        vault = new FakeVaultAccess;
+        vault->setParent(root.get());
+        vault->vaultState = VaultState::uninitialized;
+        vault->password = kPassword;
+        sync = std::make_unique<SyncService>();
+    }
+    void TearDown() override {
+        AccessScreenFixture::TearDown();
+        sync.reset();
+        setVaultBaseDirectoryForTesting(QString());
+    }
+
+    SetupRestorePage* openRestorePage() {
+        wizard = place(new SetupWizard(vault, &biometric));
+        wizard->enableRestore(sync.get(), [this](SyncProvider provider) { driveTaps << provider; });
+        processEventsFor(10);  // the biometric probe
+        wizard->restoreButton()->click();
+        EXPECT_EQ(wizard->page(), SetupWizard::SetupPage::restore);
+        return wizard->restorePage();
+    }
+
+    // A connected drive holding `count` vault files under "geheim".
+    std::shared_ptr<FakeSyncBackend> connectedDrive(SyncProvider provider, int count) {
+        auto drive = std::make_shared<FakeSyncBackend>(provider);
+        for (int i = 0; i < count; ++i) {
+            const QString id = i == 0 ? QStringLiteral("default") : QStringLiteral("v%1").arg(i);
+            drive->files.insert(id, personalFile(QStringLiteral("geheim"), dataWithTitles({id})).serialize());
+        }
+        sync->useBackend(provider, drive);
+        return drive;
+    }
+
+    void restore(SetupRestorePage* page, const QString& password) {
+        page->passwordField()->setText(password);
+        page->restoreButton()->click();
+    }
+
+    QTemporaryDir folder;
+    FakeVaultAccess* vault = nullptr;
+    BiometricKeyService biometric;
+    std::unique_ptr<SyncService> sync;
+    SetupWizard* wizard = nullptr;
+    QList<SyncProvider> driveTaps;
+};
+
+TEST_F(RestorePageTest, WithoutConnectionThereIsNoPasswordSection) {
+    SetupRestorePage* page = openRestorePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->passwordSection()->isVisibleTo(page));
+    EXPECT_FALSE(page->errorBox()->isVisibleTo(page));
+    EXPECT_FALSE(page->waitingLine()->isVisibleTo(page));
+    for (SyncProvider provider :
+         {SyncProvider::dropbox, SyncProvider::gdrive, SyncProvider::onedrive, SyncProvider::tandrel})
+        EXPECT_FALSE(page->isRowConnected(provider));
+
+    page->backButton()->click();
+    EXPECT_EQ(wizard->page(), SetupWizard::SetupPage::welcome);
+}
+
+TEST_F(RestorePageTest, OnlyTheConnectedRowIsMarkedAndTheOthersStillSignIn) {
+    connectedDrive(SyncProvider::onedrive, 1);
+    SetupRestorePage* page = openRestorePage();
+    EXPECT_TRUE(page->isRowConnected(SyncProvider::onedrive));
+    EXPECT_FALSE(page->isRowConnected(SyncProvider::dropbox));
+    EXPECT_TRUE(page->passwordSection()->isVisibleTo(page));
+    EXPECT_EQ(page->restoreButton()->text(), QStringLiteral("Tresor wiederherstellen"));
+
+    QTest::mouseClick(page->row(SyncProvider::onedrive), Qt::LeftButton);
+    QTest::mouseClick(page->row(SyncProvider::dropbox), Qt::LeftButton);
+    EXPECT_EQ(driveTaps, QList<SyncProvider>({SyncProvider::dropbox}));
+}
+
+TEST_F(RestorePageTest, MessagesForAnEmptyPasswordAndAnEmptyCloud) {
+    connectedDrive(SyncProvider::dropbox, 0);
+    SetupRestorePage* page = openRestorePage();
+    restore(page, QString());
+    EXPECT_EQ(page->errorMessage(), QStringLiteral("Bitte Master-Passwort eingeben."));
+    EXPECT_EQ(page->errorLabel()->text(), QStringLiteral("Bitte Master-Passwort eingeben."));
+
+    restore(page, kPassword);
+    ASSERT_TRUE(waitUntil([&] { return !page->isRestoring(); }));
+    EXPECT_EQ(page->errorMessage(), QStringLiteral("Kein Tresor in der Cloud gefunden."));
+    EXPECT_TRUE(page->restoreButton()->isEnabled());
+    EXPECT_FALSE(vault->calls.contains(QStringLiteral("initialize")));
+    EXPECT_TRUE(page->passwordField()->text().isEmpty() || page->passwordField()->text() == kPassword);
+}
+
+TEST_F(RestorePageTest, WrongPasswordShowsTheVaultServicesMessage) {
+    connectedDrive(SyncProvider::dropbox, 1);
+    SetupRestorePage* page = openRestorePage();
+    restore(page, QStringLiteral("falsch"));
+    ASSERT_TRUE(waitUntil([&] { return !page->isRestoring(); }));
+    EXPECT_EQ(page->errorMessage(), QStringLiteral("Falsches Master-Passwort."));
+    EXPECT_EQ(vault->calls, QStringList({"initialize", "unlockWithPassword:falsch"}));
+    EXPECT_TRUE(page->passwordField()->text().isEmpty());
+}
+
+TEST_F(RestorePageTest, ThreeVaultsAreNamedInTheOfferAndNoStoresNothing) {
+    EXPECT_EQ(SetupRestorePage::biometricOfferText(1),
+              QStringLiteral("Möchtest du den Tresor zukünftig mit Fingerabdruck oder Gesichtserkennung entsperren?"));
+    connectedDrive(SyncProvider::gdrive, 3);
+    vault->masterKey = 0x42;
+    SetupRestorePage* page = openRestorePage();
+    restore(page, kPassword);
+    ASSERT_TRUE(waitUntil([] { return openDialogNamed(QStringLiteral("restoreBiometricDialog")) != nullptr; }));
+    QDialog* dialog = openDialogNamed(QStringLiteral("restoreBiometricDialog"));
+    bool found = false;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        found = found || label->text() == QStringLiteral(
+                                              "3 Tresore wiederhergestellt!\n\nMöchtest du zukünftig mit "
+                                              "Fingerabdruck oder Gesichtserkennung entsperren?");
+    EXPECT_TRUE(found);
+    ASSERT_TRUE(answerDialog(QStringLiteral("restoreBiometricDialog"), QStringLiteral("Nein")));
+    ASSERT_TRUE(waitUntil([&] { return !page->isRestoring(); }));
+    EXPECT_TRUE(verification->prompts.isEmpty());
+    EXPECT_FALSE(store->values.contains(BiometricKeyService::keysEntry()));
+    EXPECT_FALSE(store->values.contains(BiometricKeyService::enabledEntry()));
+    EXPECT_EQ(page->errorMessage(), std::nullopt);
+}
+
+TEST_F(RestorePageTest, YesStoresTheKeysOfTheUnlockedVaults) {
+    connectedDrive(SyncProvider::gdrive, 2);
+    vault->masterKey = 0x42;
+    vault->unlockedKeys = {{QStringLiteral("default"), 0x42}, {QStringLiteral("v1"), 0x43}};
+    passPrompt();
+    SetupRestorePage* page = openRestorePage();
+    restore(page, kPassword);
+    ASSERT_TRUE(answerDialog(QStringLiteral("restoreBiometricDialog"), QStringLiteral("Ja")));
+    ASSERT_TRUE(waitUntil([&] { return !page->isRestoring(); }));
+    ASSERT_EQ(verification->prompts.size(), 1);
+    EXPECT_EQ(verification->prompts.first().reason, QStringLiteral("Biometrie für Lockmere aktivieren"));
+    EXPECT_EQ(store->values.value(BiometricKeyService::enabledEntry()), QStringLiteral("true"));
+    const QString keys = store->values.value(BiometricKeyService::keysEntry());
+    EXPECT_TRUE(keys.contains(QStringLiteral("\"default\"")) && keys.contains(QStringLiteral("\"v1\"")))
+        << keys.toStdString();
+}
+
+// Screenshots of the welcome page and the restore page in both themes; not a check. Run with
+//   QT_QPA_PLATFORM=offscreen build/test/tests/test_shell --gtest_also_run_disabled_tests
+//       --gtest_filter='RestorePageTest.DISABLED*'
+TEST_F(RestorePageTest, DISABLED_Screenshots) {
+    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
+    QDir().mkpath(dir);
+    auto save = [&](const QString& name) {
+        processEventsFor(150);
+        EXPECT_TRUE(root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    };
+    for (bool dark : {true, false}) {
+        applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        runTask(sync->switchProvider(SyncProvider::local));
+        SetupRestorePage* page = openRestorePage();
+        page->backButton()->click();
+        save(QStringLiteral("setup-welcome") + suffix);
+        wizard->restoreButton()->click();
+        save(QStringLiteral("setup-restore") + suffix);
+        connectedDrive(SyncProvider::dropbox, 0);
+        processEventsFor(10);
+        restore(page, kPassword);
+        ASSERT_TRUE(waitUntil([&] { return !page->isRestoring(); }));
+        save(QStringLiteral("setup-restore-connected") + suffix);
+        delete wizard;
+        wizard = nullptr;
+    }
+    applyAppTheme(buildDarkTheme());
+}
+
+// End to end: a device syncs two vaults to the stand-in; a fresh folder signs in, the wizard's
+// restore page brings both back, unlocks them and offers biometrics while it is still shown
+// (the gate switches to the home screen only after the offer).
+class RestoreEndToEnd : public AccessScreenFixture {
+protected:
+    void SetUp() override {
+        AccessScreenFixture::SetUp();
+        identity = standin::TestCertificate::make(QStringLiteral("stand-in"));
+        server = std::make_unique<standin::CloudStandIn>(identity);
+        backend = std::make_unique<standin::CloudBackend>(*server);
+        ASSERT_TRUE(server->start());
+        CloudConfig config = CloudConfig::defaults();
+        config.backendHost = QStringLiteral("127.0.0.1");
+        config.backendPort = server->port();
+        config.pinSetB = {config.pinSetB.value(0), identity.pin()};
+        CloudConfig::setCurrent(config);
+    }
+    void TearDown() override {
+        AccessScreenFixture::TearDown();
+        for (auto* sync : {&syncA, &syncB})
+            sync->reset();
+        for (auto* vault : {&vaultA, &vaultB})
+            vault->reset();
+        CloudConfig::setCurrent(std::nullopt);
+        setVaultBaseDirectoryForTesting(QString());
+        processEventsFor(1);
+    }
+
+    std::unique_ptr<SyncService> makeSync(VaultService& vault, std::shared_ptr<MemoryProtectedStore> keys) {
+        auto sync = std::make_unique<SyncService>();
+        auto client = std::make_shared<TandrelCloudClient>(createPinnedHttpClient(), keys.get());
+        client->setRetryDelay([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+        sync->setCloudClient(client);
+        sync->setVaultService(&vault);
+        return sync;
+    }
+
+    standin::TestCertificate identity;
+    std::unique_ptr<standin::CloudStandIn> server;
+    std::unique_ptr<standin::CloudBackend> backend;
+    QTemporaryDir folderA;
+    QTemporaryDir folderB;
+    std::unique_ptr<VaultService> vaultA;
+    std::unique_ptr<VaultService> vaultB;
+    std::unique_ptr<SyncService> syncA;
+    std::unique_ptr<SyncService> syncB;
+    BiometricKeyService biometric;
+};
+
+TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {
+    // Device A: two vaults under one password, synced.
+    auto storeA = std::make_shared<MemoryProtectedStore>();
+    setVaultBaseDirectoryForTesting(folderA.path() + QStringLiteral("/Lockmere"));
+    Platform::setProtectedStore(storeA);
+    vaultA = std::make_unique<VaultService>();
+    vaultA->setNewKdfParams(minimumKdf);
+    syncA = makeSync(*vaultA, storeA);
+    runTask(vaultA->createFirstVault(kPassword));
+    runTask(syncA->registerCloudAccount(QStringLiteral("anna@example.org"), QStringLiteral("konto-pw")));
+    runTask(vaultA->createVault(QStringLiteral("Arbeit"), false, nullptr));
+    runTask(vaultA->addEntry(VaultEntry::create({.title = QStringLiteral("Mail")})));
+    runTask(syncA->syncAfterUnlock());
+    ASSERT_TRUE(waitUntil([&] { return !syncA->isRunQueued(); }));
+    ASSERT_EQ(backend->state().vaults.first().size(), 2);
+
+    // Device B: an empty folder; the gate shows the wizard.
+    setVaultBaseDirectoryForTesting(folderB.path() + QStringLiteral("/Lockmere"));
+    Platform::setProtectedStore(store);
+    Platform::setPreferences(preferences);
+    vaultB = std::make_unique<VaultService>();
+    vaultB->setNewKdfParams(minimumKdf);
+    syncB = makeSync(*vaultB, store);
+    runTask(vaultB->initialize());
+    ASSERT_EQ(vaultB->state(), VaultState::uninitialized);
+    SetupWizard* wizard = nullptr;
+    auto* gate = place(new StartGate(
+        *vaultB,
+        {[&]() -> QWidget* {
+             auto* access = new VaultServiceAccess(vaultB.get());
+             wizard = new SetupWizard(access, &biometric);
+             access->setParent(wizard);
+             wizard->enableRestore(syncB.get());
+             return wizard;
+         },
+         [] { return new QLabel(QStringLiteral("unlock")); }, [] { return new QLabel(QStringLiteral("home")); }},
+        {}));
+    ASSERT_EQ(gate->shownScreen(), StartGate::Screen::setupWizard);
+    processEventsFor(10);
+    wizard->restoreButton()->click();
+    SetupRestorePage* page = wizard->restorePage();
+    EXPECT_FALSE(page->passwordSection()->isVisibleTo(page));
+
+    // The own cloud is signed in on the sync screen; the page follows the sync service.
+    runTask(syncB->loginCloudAccount(QStringLiteral("anna@example.org"), QStringLiteral("konto-pw")));
+    processEventsFor(5);
+    EXPECT_TRUE(page->isRowConnected(SyncProvider::tandrel));
+    ASSERT_TRUE(page->passwordSection()->isVisibleTo(page));
+
+    passPrompt();
+    page->passwordField()->setText(kPassword);
+    page->restoreButton()->click();
+    ASSERT_TRUE(waitUntil([] { return openDialogNamed(QStringLiteral("restoreBiometricDialog")) != nullptr; }, 20000));
+    // Unlocked, yet the wizard is still on screen for the offer.
+    EXPECT_TRUE(vaultB->isUnlockedWithData());
+    EXPECT_EQ(gate->shownScreen(), StartGate::Screen::setupWizard);
+    runTask(vaultB->waitForBackgroundUnlock());
+    ASSERT_TRUE(answerDialog(QStringLiteral("restoreBiometricDialog"), QStringLiteral("Ja")));
+    ASSERT_TRUE(waitUntil([&] { return gate->shownScreen() == StartGate::Screen::homeShell; }));
+
+    QStringList names;
+    for (const VaultRecord& record : vaultB->records())
+        names << record.name;
+    EXPECT_EQ(names, QStringList({"Standard", "Arbeit"}));
+    EXPECT_EQ(vaultB->backgroundSyncItems().size(), 1);  // the other vault is open as well
+    EXPECT_EQ(store->values.value(BiometricKeyService::enabledEntry()), QStringLiteral("true"));
+    const QString keys = store->values.value(BiometricKeyService::keysEntry());
+    for (const VaultRecord& record : vaultB->records())
+        EXPECT_TRUE(keys.contains(record.id)) << record.name.toStdString();
+}
+
+}  // namespace
+}  // namespace lockmere::test

@@ -1,0 +1,296 @@
+// The own cloud's account screens against the stand-in backend: sign-in and registration in
+// the form, the account card and its sign-out, and the account-deletion request.
+
+#include "app/platform/network/CloudConfig.h"
+#include "app/platform/network/PinnedHttpClient.h"
+#include "app/sync/screens/CloudAccountCard.h"
+#include "app/sync/screens/CloudAccountForm.h"
+#include "app/sync/screens/CloudResetRequestScreen.h"
+#include "app/sync/screens/SyncProviderTile.h"
+#include "app/sync/screens/SyncScreenParts.h"
+#include "app/sync/screens/SyncStatusCard.h"
+#include "tests/sync/CloudTestSupport.h"
+#include "tests/sync/screens/SyncScreenFixture.h"
+#include "tools/cloud_standin/CloudBackend.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace lockmere;
+using namespace lockmere::test;
+
+namespace {
+
+class CloudAccountScreens : public SyncScreenFixture {
+protected:
+    void SetUp() override {
+        SyncScreenFixture::SetUp();
+        identity = standin::TestCertificate::make(QStringLiteral("stand-in"));
+        server = std::make_unique<standin::CloudStandIn>(identity);
+        backend = std::make_unique<standin::CloudBackend>(*server);
+        ASSERT_TRUE(server->start());
+        CloudConfig config = CloudConfig::defaults();
+        config.backendHost = QStringLiteral("127.0.0.1");
+        config.backendPort = server->port();
+        config.pinSetB = {config.pinSetB.value(0), identity.pin()};
+        CloudConfig::setCurrent(config);
+        auto client = std::make_shared<TandrelCloudClient>(createPinnedHttpClient(), store.get());
+        client->setRetryDelay([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+        sync->setCloudClient(client);
+    }
+    void TearDown() override {
+        SyncScreenFixture::TearDown();
+        CloudConfig::setCurrent(std::nullopt);
+    }
+
+    // The sync screen with the own cloud chosen (not signed in): its form.
+    CloudAccountForm* openForm(SyncSettingsScreen*& screen) {
+        screen = openScreen();
+        runTask(sync->switchProvider(SyncProvider::tandrel));
+        processEventsFor(5);
+        return screen->cloudForm();
+    }
+
+    void fill(CloudAccountForm* form, const QString& email, const QString& password) {
+        form->emailField()->setText(email);
+        form->passwordField()->setText(password);
+    }
+
+    void submit(CloudAccountForm* form) {
+        form->submitButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !form->isBusy(); }));
+    }
+
+    standin::TestCertificate identity;
+    std::unique_ptr<standin::CloudStandIn> server;
+    std::unique_ptr<standin::CloudBackend> backend;
+};
+
+}  // namespace
+
+TEST_F(CloudAccountScreens, RegistrationLeadsToTheAccountCardAndSignOutBackToLocal) {
+    createVault();
+    SyncSettingsScreen* screen = nullptr;
+    CloudAccountForm* form = openForm(screen);
+    ASSERT_NE(form, nullptr);
+    form->modeButton()->click();
+    EXPECT_EQ(form->titleLabel()->text(), QStringLiteral("Konto erstellen"));
+    EXPECT_EQ(form->submitButton()->text(), QStringLiteral("Registrieren"));
+    fill(form, QStringLiteral("  anna@example.org \t"), QStringLiteral("konto-pw"));
+    form->submitButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return screen->section() == SyncSettingsScreen::Section::cloudCard; }));
+    EXPECT_EQ(snackbarText(), QStringLiteral("Konto erstellt und angemeldet!"));
+    // The e-mail travels and is kept without its blanks.
+    EXPECT_TRUE(backend->state().accounts.contains(QStringLiteral("anna@example.org")));
+    CloudAccountCard* card = screen->cloudCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->emailLabel()->text(), QStringLiteral("anna@example.org"));
+    // The unlocked vault syncs right after the sign-in.
+    ASSERT_TRUE(waitUntil([&] { return server->count("PUT", "/api/vault") == 1 && !sync->isRunQueued(); }));
+    EXPECT_TRUE(screen->statusCard()->syncButton()->isVisibleTo(screen));
+
+    card->logoutButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sync->activeProvider() == SyncProvider::local; }));
+    ASSERT_TRUE(waitUntil([&] { return snackbarText() == QStringLiteral("Abgemeldet."); }));
+    EXPECT_EQ(screen->section(), SyncSettingsScreen::Section::none);
+    EXPECT_TRUE(screen->tile(SyncProvider::local)->isSelected());
+    EXPECT_FALSE(screen->statusCard()->syncButton()->isVisibleTo(screen));
+}
+
+TEST_F(CloudAccountScreens, SignInFailuresKeepTheEmailAndEmptyThePassword) {
+    SyncSettingsScreen* screen = nullptr;
+    CloudAccountForm* form = openForm(screen);
+    ASSERT_NE(form, nullptr);
+
+    // Only blanks: nothing is sent.
+    fill(form, QStringLiteral("   "), QStringLiteral("pw"));
+    submit(form);
+    EXPECT_EQ(form->errorText(), QStringLiteral("Bitte E-Mail und Passwort eingeben."));
+    EXPECT_TRUE(form->errorBox()->isVisibleTo(form));
+    EXPECT_TRUE(server->requests().isEmpty());
+
+    // Wrong credentials: the client's text, shown as plain text.
+    fill(form, QStringLiteral("bob@example.org"), QStringLiteral("falsch"));
+    submit(form);
+    EXPECT_EQ(form->errorText(), QStringLiteral("Ungueltige Anmeldedaten."));
+    EXPECT_EQ(form->errorLabel()->text(), QStringLiteral("Ungueltige Anmeldedaten."));
+    EXPECT_EQ(form->errorLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(form->emailField()->text(), QStringLiteral("bob@example.org"));
+    EXPECT_TRUE(form->passwordField()->text().isEmpty());
+    EXPECT_EQ(screen->section(), SyncSettingsScreen::Section::cloudForm);
+
+    // No connection: the fixed text.
+    server->close();
+    fill(form, QStringLiteral("bob@example.org"), QStringLiteral("pw"));
+    submit(form);
+    EXPECT_EQ(form->errorText(), QStringLiteral("Anmeldung fehlgeschlagen. Bitte erneut versuchen."));
+}
+
+TEST_F(CloudAccountScreens, ModeSwitchClearsTheErrorKeepsTheFieldsAndOffersTheDice) {
+    SyncSettingsScreen* screen = nullptr;
+    CloudAccountForm* form = openForm(screen);
+    ASSERT_NE(form, nullptr);
+    fill(form, QStringLiteral("x@example.org"), QString());
+    submit(form);
+    ASSERT_TRUE(form->errorText());
+    EXPECT_FALSE(form->diceAction()->isVisible());
+    form->passwordField()->setText(QStringLiteral("getippt"));
+
+    form->modeButton()->click();
+    EXPECT_FALSE(form->isLoginMode());
+    EXPECT_EQ(form->errorText(), std::nullopt);
+    EXPECT_FALSE(form->errorBox()->isVisibleTo(form));
+    EXPECT_EQ(form->emailField()->text(), QStringLiteral("x@example.org"));
+    EXPECT_EQ(form->passwordField()->text(), QStringLiteral("getippt"));
+    EXPECT_EQ(form->modeButton()->text(), QStringLiteral("Bereits registriert"));
+    ASSERT_TRUE(form->diceAction()->isVisible());
+    EXPECT_EQ(form->diceAction()->toolTip(), QStringLiteral("Sicheres Passwort generieren"));
+
+    ASSERT_TRUE(form->isPasswordObscured());
+    form->diceAction()->trigger();
+    EXPECT_EQ(form->passwordField()->text(), QStringLiteral("Gen3rated!Passw0rd#xyz"));
+    EXPECT_FALSE(form->isPasswordObscured());
+    EXPECT_EQ(form->passwordField()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(form->eyeAction()->toolTip(), QStringLiteral("Passwort verbergen"));
+
+    form->modeButton()->click();
+    EXPECT_TRUE(form->isLoginMode());
+    EXPECT_FALSE(form->diceAction()->isVisible());
+}
+
+TEST_F(CloudAccountScreens, SignedInWithoutKnownEmailTheCardSaysConnectedTwice) {
+    // A stored session without an e-mail (an older program wrote none).
+    runTask(store->write(TandrelCloudClient::tokenKey(), QStringLiteral("A1")));
+    runTask(store->write(TandrelCloudClient::refreshTokenKey(), QStringLiteral("R1")));
+    server->on("GET", "/api/auth/verify", [](const standin::Request&) {
+        return standin::Response::json(200, {{"id", "u1"}});
+    });
+    runTask(sync->cloudClient().connect());
+    runTask(sync->switchProvider(SyncProvider::tandrel));
+    SyncSettingsScreen* screen = openScreen();
+    ASSERT_EQ(screen->section(), SyncSettingsScreen::Section::cloudCard);
+    EXPECT_EQ(screen->cloudCard()->statusLabel()->text(), QStringLiteral("Verbunden"));
+    EXPECT_EQ(screen->cloudCard()->emailLabel()->text(), QStringLiteral("Verbunden"));
+}
+
+namespace {
+
+class CloudResetRequest : public CloudAccountScreens {
+protected:
+    CloudResetRequestScreen* openResetScreen() {
+        auto* page = new Page(QStringLiteral("Passwort vergessen?"));
+        auto* screen = new CloudResetRequestScreen;
+        page->setBody(screen);
+        navigator->push(page);
+        processEventsFor(10);
+        return screen;
+    }
+    void request(CloudResetRequestScreen* screen, const QString& email) {
+        screen->emailField()->setText(email);
+        screen->requestButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+    }
+};
+
+}  // namespace
+
+TEST_F(CloudResetRequest, AnswersBecomeInfoOrErrorTexts) {
+    QList<QByteArray> bodies;
+    int status = 202;
+    QByteArray reply;
+    QByteArray contentType = "application/json";
+    server->on("POST", "/api/auth/reset/request", [&](const standin::Request& r) {
+        bodies << r.body;
+        EXPECT_EQ(r.header("Authorization"), std::nullopt);
+        return standin::Response{status, reply, contentType, 0, false};
+    });
+    CloudResetRequestScreen* screen = openResetScreen();
+
+    request(screen, QStringLiteral("  anna@example.org "));
+    ASSERT_EQ(bodies.size(), 1);
+    EXPECT_EQ(bodies[0], QByteArray(R"({"email":"anna@example.org"})"));
+    EXPECT_EQ(screen->infoText(),
+              QStringLiteral("Wenn fuer anna@example.org ein Konto existiert, wurde ein Bestaetigungs-Link versendet. "
+                             "Pruefe dein Postfach. Nach Klick auf den Link hast du 7 Tage Zeit, den Vorgang durch "
+                             "Einloggen abzubrechen."));
+    EXPECT_TRUE(screen->infoBox()->isVisibleTo(screen));
+    EXPECT_EQ(screen->errorText(), std::nullopt);
+
+    struct Case {
+        int status;
+        QByteArray body;
+        QByteArray type;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {404, R"({"error":"<b>Kein</b> Konto"})", "application/json", QStringLiteral("<b>Kein</b> Konto")},
+        {500, "<html><body>Internal</body></html>", "text/html", QStringLiteral("Fehler (500)")},
+        {400, R"({"error":42})", "application/json", QStringLiteral("Fehler (400)")},
+        {200, "", "application/json", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        status = c.status;
+        reply = c.body;
+        contentType = c.type;
+        request(screen, QStringLiteral("anna@example.org"));
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(screen->infoText());
+            EXPECT_EQ(screen->errorText(), std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(screen->errorText(), c.shown);
+        EXPECT_EQ(screen->errorLabel()->text(), c.shown);
+        EXPECT_EQ(screen->errorLabel()->textFormat(), Qt::PlainText);  // a server's markup stays text
+        EXPECT_EQ(screen->infoText(), std::nullopt);
+        EXPECT_FALSE(screen->infoBox()->isVisibleTo(screen));
+    }
+}
+
+TEST_F(CloudResetRequest, InvalidAddressSendsNothingAndNoConnectionSaysSo) {
+    CloudResetRequestScreen* screen = openResetScreen();
+    for (const QString& email : {QString(), QStringLiteral("   "), QStringLiteral("anna.example.org")}) {
+        request(screen, email);
+        EXPECT_EQ(screen->errorText(), QStringLiteral("Bitte gueltige E-Mail-Adresse eingeben."));
+    }
+    EXPECT_TRUE(server->requests().isEmpty());
+
+    CloudConfig moved = CloudConfig::current();
+    moved.backendPort = closedPort();
+    CloudConfig::setCurrent(moved);
+    request(screen, QStringLiteral("anna@example.org"));
+    EXPECT_EQ(screen->errorText(), QStringLiteral("Netzwerk-Fehler. Bitte erneut versuchen."));
+    EXPECT_TRUE(screen->requestButton()->isEnabled());
+}
+
+TEST_F(CloudResetRequest, LeavingWhileTheRequestRunsClosesTheClientAndShowsNothing) {
+    server->on("POST", "/api/auth/reset/request", [](const standin::Request&) {
+        return standin::Response::json(202, {{"ok", true}}, 300);
+    });
+    PinnedHttpClient* made = nullptr;
+    auto* page = new Page(QStringLiteral("Passwort vergessen?"));
+    auto* screen = new CloudResetRequestScreen([&made] {
+        std::unique_ptr<PinnedHttpClient> client = createPinnedHttpClient();
+        made = client.get();
+        return client;
+    });
+    page->setBody(screen);
+    navigator->push(page);
+    processEventsFor(10);
+    screen->emailField()->setText(QStringLiteral("anna@example.org"));
+    screen->requestButton()->click();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(screen->isBusy());
+    QPointer<CloudResetRequestScreen> watched(screen);
+    navigator->pop();
+    processEventsFor(5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(watched);
+    // The request still ends (and its client with it) although nobody looks.
+    ASSERT_TRUE(waitUntil([&] { return server->count("POST", "/api/auth/reset/request") == 1; }));
+    processEventsFor(400);
+}

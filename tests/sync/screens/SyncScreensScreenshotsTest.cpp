@@ -1,0 +1,119 @@
+// Screenshots of the sync screens in both themes; not a check. Run with
+//   QT_QPA_PLATFORM=offscreen build/test/tests/test_sync --gtest_also_run_disabled_tests
+//       --gtest_filter='SyncScreenshots*'
+// The PNGs land in the build folder's `shots` (or $LOCKMERE_SHOTS_DIR).
+
+#include "app/platform/network/TransportErrors.h"
+#include "app/sync/screens/CloudAccountForm.h"
+#include "app/sync/screens/CloudResetRequestScreen.h"
+#include "app/sync/screens/SyncErrorState.h"
+#include "app/sync/screens/SyncProviderTile.h"
+#include "app/ui/theme/AppTheme.h"
+#include "tests/sync/FakeSyncBackend.h"
+#include "tests/sync/screens/SyncScreenFixture.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace lockmere::test {
+namespace {
+
+QString shotsDir() {
+    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+class SyncScreenshots : public SyncScreenFixture {
+protected:
+    void TearDown() override {
+        SyncScreenFixture::TearDown();
+        applyAppTheme(buildDarkTheme());
+    }
+    void save(const QString& name) {
+        processEventsFor(150);
+        const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
+        EXPECT_TRUE(root->grab().save(path)) << path.toStdString();
+    }
+    void scrollToEnd(QWidget* screen) {
+        processEventsFor(100);
+        if (auto* scroll = screen->findChild<QScrollArea*>())
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    }
+    void closeAll() {
+        while (navigator->depth() > 1)
+            navigator->pop();
+        if (SnackbarHost* host = SnackbarHost::of(navigator))
+            host->hideCurrent();
+        processEventsFor(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(SyncScreenshots, DISABLED_AllScreens) {
+    createVault();
+    for (bool dark : {true, false}) {
+        applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+
+        // Local only.
+        runTask(sync->switchProvider(SyncProvider::local));
+        openScreen();
+        save(QStringLiteral("sync-local") + suffix);
+        closeAll();
+
+        // The own cloud, not signed in: the form, then registration with an error.
+        runTask(sync->switchProvider(SyncProvider::tandrel));
+        SyncSettingsScreen* screen = openScreen();
+        save(QStringLiteral("sync-cloud-login") + suffix);
+        CloudAccountForm* form = screen->cloudForm();
+        form->switchMode();
+        form->emailField()->setText(QStringLiteral("anna@example.org"));
+        runTask(form->submitCloudAccountForm());  // no password: nothing is sent
+        form->fillGeneratedPassword();
+        save(QStringLiteral("sync-cloud-register-error") + suffix);
+        closeAll();
+
+        // Connected (a scripted backend), with the banner after a network failure.
+        auto backend = std::make_shared<FakeSyncBackend>(SyncProvider::tandrel);
+        sync->useBackend(SyncProvider::tandrel, backend);
+        screen = openScreen();
+        save(QStringLiteral("sync-cloud-card") + suffix);
+        backend->failure = std::make_exception_ptr(SocketException(QStringLiteral("down")));
+        runTask(screen->syncNow());
+        runTask(screen->syncNow());
+        scrollToEnd(screen);
+        save(QStringLiteral("sync-banner-network") + suffix);
+        screen->errorState().reportSyncFailure(
+            QStringLiteral("Synchronisation abgeschlossen, aber lokale Aktualisierung fehlgeschlagen."),
+            SyncErrorKind::applyFailed);
+        scrollToEnd(screen);
+        save(QStringLiteral("sync-banner-apply") + suffix);
+        closeAll();
+
+        // A drive without its backend in this build.
+        runTask(sync->switchProvider(SyncProvider::gdrive));
+        openScreen();
+        save(QStringLiteral("sync-drive-unavailable") + suffix);
+        closeAll();
+
+        // The account-deletion request, with an answer.
+        auto* page = new Page(QStringLiteral("Passwort vergessen?"));
+        auto* reset = new CloudResetRequestScreen;
+        page->setBody(reset);
+        navigator->push(page);
+        save(QStringLiteral("cloud-reset-request") + suffix);
+        reset->emailField()->setText(QStringLiteral("keine-adresse"));
+        runTask(reset->requestCloudDeletion());
+        save(QStringLiteral("cloud-reset-request-error") + suffix);
+        closeAll();
+        runTask(sync->switchProvider(SyncProvider::local));
+    }
+}
+
+}  // namespace
+}  // namespace lockmere::test

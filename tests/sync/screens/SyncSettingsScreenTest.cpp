@@ -1,0 +1,223 @@
+// The sync settings screen over a vault service on a temporary folder and a scripted sync
+// backend: what it shows per provider, the status line, the manual sync with its limit, and
+// the error banner with its automatic retry.
+
+#include "app/core/errors/Exceptions.h"
+#include "app/platform/network/TransportErrors.h"
+#include "app/sync/screens/SyncErrorBanner.h"
+#include "app/sync/screens/SyncErrorState.h"
+#include "app/sync/screens/SyncProviderTile.h"
+#include "app/sync/screens/SyncScreenParts.h"
+#include "app/sync/screens/SyncStatusCard.h"
+#include "tests/sync/FakeSyncBackend.h"
+#include "tests/sync/screens/SyncScreenFixture.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace lockmere;
+using namespace lockmere::test;
+
+namespace {
+
+class SyncSettings : public SyncScreenFixture {
+protected:
+    // The own cloud, connected through a scripted backend.
+    void useFakeCloud() {
+        backend = std::make_shared<FakeSyncBackend>(SyncProvider::tandrel);
+        sync->useBackend(SyncProvider::tandrel, backend);
+    }
+    int uploads() const { return static_cast<int>(backend->calls.count(QStringLiteral("upload:default"))); }
+    void pressSyncNow(SyncSettingsScreen* screen) {
+        screen->statusCard()->syncButton()->click();
+        processEventsFor(5);
+    }
+    bool settled() const { return !sync->isRunQueued() && !sync->isSyncing(); }
+
+    std::shared_ptr<FakeSyncBackend> backend;
+};
+
+}  // namespace
+
+TEST_F(SyncSettings, LocalShowsTheTilesAndTheStatusWithoutSyncButton) {
+    createVault();
+    SyncSettingsScreen* screen = openScreen();
+    EXPECT_EQ(screen->appBar() ? screen->objectName() : QString(), QStringLiteral("SyncSettingsScreen"));
+    EXPECT_TRUE(screen->tile(SyncProvider::local)->isSelected());
+    for (SyncProvider other :
+         {SyncProvider::tandrel, SyncProvider::dropbox, SyncProvider::gdrive, SyncProvider::onedrive})
+        EXPECT_FALSE(screen->tile(other)->isSelected());
+    EXPECT_EQ(screen->section(), SyncSettingsScreen::Section::none);
+    EXPECT_EQ(screen->sectionWidget(), nullptr);
+    EXPECT_FALSE(screen->statusCard()->syncButton()->isVisibleTo(screen));
+    EXPECT_EQ(screen->statusCard()->statusLabel()->text(), QStringLiteral("Noch nicht synchronisiert"));
+    EXPECT_FALSE(screen->errorBanner()->isVisibleTo(screen));
+}
+
+TEST_F(SyncSettings, StatusLineFollowsErrorThenLastSyncTime) {
+    const QDateTime nineOhFive(QDate(2026, 3, 4), QTime(9, 5), Qt::LocalTime);
+    struct Case {
+        SyncStatusCard::State state;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {{QStringLiteral("Cloud nicht erreichbar. Offline-Modus aktiv."), nineOhFive},
+         QStringLiteral("Fehler: Cloud nicht erreichbar. Offline-Modus aktiv.")},
+        {{std::nullopt, std::nullopt}, QStringLiteral("Noch nicht synchronisiert")},
+        {{std::nullopt, nineOhFive}, QStringLiteral("Letzte Synchronisation: 09:05")},
+        {{std::nullopt, QDateTime(QDate(2026, 3, 4), QTime(23, 59), Qt::LocalTime)},
+         QStringLiteral("Letzte Synchronisation: 23:59")},
+    };
+    SyncStatusCard card;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        card.setState(c.state);
+        EXPECT_EQ(card.statusLabel()->text(), c.text);
+        EXPECT_EQ(card.statusLabel()->textFormat(), Qt::PlainText);
+    }
+}
+
+TEST_F(SyncSettings, TappingTilesSwitchesProviderAndTheSameTileChangesNothing) {
+    createVault();
+    SyncSettingsScreen* screen = openScreen();
+    QTest::mouseClick(screen->tile(SyncProvider::tandrel), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sync->activeProvider() == SyncProvider::tandrel; }));
+    EXPECT_TRUE(screen->tile(SyncProvider::tandrel)->isSelected());
+    EXPECT_EQ(screen->section(), SyncSettingsScreen::Section::cloudForm);
+    EXPECT_EQ(preferences->string(SyncService::providerPreferenceKey()), QStringLiteral("tandrel"));
+    QWidget* form = screen->sectionWidget();
+    QTest::mouseClick(screen->tile(SyncProvider::tandrel), Qt::LeftButton);
+    processEventsFor(10);
+    EXPECT_EQ(screen->sectionWidget(), form);
+
+    // A drive whose backend this build lacks says so instead of offering a sign-in.
+    QTest::mouseClick(screen->tile(SyncProvider::dropbox), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sync->activeProvider() == SyncProvider::dropbox; }));
+    EXPECT_EQ(screen->section(), SyncSettingsScreen::Section::driveUnavailable);
+    EXPECT_FALSE(screen->statusCard()->syncButton()->isVisibleTo(screen));
+}
+
+TEST_F(SyncSettings, LockedVaultStartsNoSync) {
+    useFakeCloud();
+    SyncSettingsScreen* screen = openScreen();
+    ASSERT_TRUE(screen->statusCard()->syncButton()->isVisibleTo(screen));
+    pressSyncNow(screen);
+    EXPECT_EQ(snackbarText(), QStringLiteral("Tresor ist gesperrt."));
+    EXPECT_TRUE(backend->calls.isEmpty());
+    EXPECT_FALSE(screen->errorBanner()->isVisibleTo(screen));
+}
+
+TEST_F(SyncSettings, ButtonIsDisabledWhileSyncingAndTheResultIsShown) {
+    createVault();
+    useFakeCloud();
+    SyncSettingsScreen* screen = openScreen();
+    ProgressButton* button = screen->statusCard()->syncButton();
+    backend->close();
+    pressSyncNow(screen);
+    ASSERT_TRUE(waitUntil([&] { return sync->isSyncing(); }));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("Synchronisiere..."));
+    backend->open();
+    ASSERT_TRUE(waitUntil([&] { return settled() && button->isEnabled(); }));
+    EXPECT_EQ(button->text(), QStringLiteral("Jetzt synchronisieren"));
+    EXPECT_EQ(uploads(), 1);
+    EXPECT_EQ(snackbarText(), QStringLiteral("Lokale Änderungen wurden hochgeladen."));
+    EXPECT_TRUE(screen->statusCard()->statusLabel()->text().startsWith(QStringLiteral("Letzte Synchronisation: ")));
+}
+
+// The sync service turns a transport failure into an error result; its kind still reaches the
+// banner, so the retry is armed instead of the failure being cleared.
+TEST_F(SyncSettings, NetworkFailureShowsTheBannerAndRetriesWithGrowingWaits) {
+    createVault();
+    useFakeCloud();
+    SyncSettingsScreen* screen = openScreen();
+    backend->failure = std::make_exception_ptr(SocketException(QStringLiteral("connection refused")));
+    pressSyncNow(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->errorBanner()->isVisibleTo(screen); }));
+    SyncErrorBanner* banner = screen->errorBanner();
+    EXPECT_EQ(banner->titleLabel()->text(), QStringLiteral("Offline"));
+    EXPECT_EQ(banner->messageLabel()->text(), QStringLiteral("Keine Internetverbindung. Bitte Netzwerk pruefen."));
+    EXPECT_EQ(banner->retryLabel()->text(), QStringLiteral("Automatischer Retry in ca. 1 s (Versuch 2)."));
+    EXPECT_EQ(snackbarText(), QStringLiteral("Keine Internetverbindung. Bitte Netzwerk pruefen."));
+    EXPECT_EQ(screen->errorState().armedWait(), std::chrono::seconds(1));
+    // The status card shows the service's own text for the same failure.
+    EXPECT_TRUE(screen->statusCard()->statusLabel()->text().startsWith(QStringLiteral("Fehler: ")));
+
+    timers->advance(1000);
+    ASSERT_TRUE(waitUntil([&] { return settled() && screen->errorState().failedAttempts() == 2; }));
+    EXPECT_EQ(uploads(), 2);
+    EXPECT_EQ(banner->retryLabel()->text(), QStringLiteral("Automatischer Retry in ca. 2 s (Versuch 3)."));
+
+    backend->failure = nullptr;
+    timers->advance(2000);
+    ASSERT_TRUE(waitUntil([&] { return settled() && !screen->errorBanner()->isVisibleTo(screen); }));
+    EXPECT_EQ(uploads(), 3);
+    EXPECT_EQ(screen->errorState().failedAttempts(), 0);
+    EXPECT_FALSE(screen->errorState().isRetryArmed());
+}
+
+TEST_F(SyncSettings, ManualSyncGivesUpAfterSixtySeconds) {
+    createVault();
+    useFakeCloud();
+    SyncSettingsScreen* screen = openScreen();
+    backend->close();
+    pressSyncNow(screen);
+    ASSERT_TRUE(waitUntil([&] { return sync->isSyncing(); }));
+    timers->advance(59999);
+    processEventsFor(10);
+    EXPECT_FALSE(screen->errorBanner()->isVisibleTo(screen));
+    timers->advance(1);
+    ASSERT_TRUE(waitUntil([&] { return screen->errorBanner()->isVisibleTo(screen); }));
+    EXPECT_EQ(screen->errorBanner()->titleLabel()->text(), QStringLiteral("Zeitüberschreitung"));
+    EXPECT_EQ(screen->errorState().errorMessage(),
+              QStringLiteral("Synchronisation hat zu lange gedauert (60s). Bitte erneut versuchen."));
+    EXPECT_EQ(screen->errorState().armedWait(), std::chrono::seconds(1));
+    backend->open();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+}
+
+TEST_F(SyncSettings, OtherFailuresGoToTheSnackbarAndLaterDismissesTheBanner) {
+    createVault();
+    useFakeCloud();
+    SyncSettingsScreen* screen = openScreen();
+    // A failure before: the banner is up with an armed retry.
+    backend->failure = std::make_exception_ptr(SocketException(QStringLiteral("down")));
+    pressSyncNow(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->errorState().isRetryArmed(); }));
+
+    // A refused request is an `error` result, not a failure to retry: step through the
+    // snackbar, and the banner goes.
+    backend->failure = std::make_exception_ptr(TandrelCloudException(QStringLiteral("Zugriff verweigert.")));
+    screen->errorBanner()->retryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return settled() && !screen->errorBanner()->isVisibleTo(screen); }));
+    EXPECT_FALSE(screen->errorState().isRetryArmed());
+    EXPECT_EQ(snackbarText(), QStringLiteral("Sync fehlgeschlagen. Bitte später erneut versuchen."));
+
+    // "Später" hides the banner, stops the retry and resets the count.
+    backend->failure = std::make_exception_ptr(SocketException(QStringLiteral("down")));
+    pressSyncNow(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->errorState().isRetryArmed(); }));
+    screen->errorBanner()->laterButton()->click();
+    EXPECT_FALSE(screen->errorBanner()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->errorState().isRetryArmed());
+    EXPECT_EQ(screen->errorState().failedAttempts(), 0);
+    const int before = uploads();
+    timers->advance(60000);
+    processEventsFor(10);
+    EXPECT_EQ(uploads(), before);
+}
+
+TEST_F(SyncSettings, RetryDoesNothingOnceTheScreenIsGone) {
+    createVault();
+    useFakeCloud();
+    SyncSettingsScreen* screen = openScreen();
+    backend->failure = std::make_exception_ptr(SocketException(QStringLiteral("down")));
+    pressSyncNow(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->errorState().isRetryArmed(); }));
+    navigator->pop();
+    processEventsFor(10);
+    const int before = uploads();
+    timers->advance(60000);
+    processEventsFor(10);
+    EXPECT_EQ(uploads(), before);
+}
