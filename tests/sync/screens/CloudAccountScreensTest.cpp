@@ -83,7 +83,7 @@ TEST_F(CloudAccountScreens, RegistrationLeadsToTheAccountCardAndSignOutBackToLoc
     fill(form, QStringLiteral("  anna@example.org \t"), QStringLiteral("konto-pw"));
     form->submitButton()->click();
     ASSERT_TRUE(waitUntil([&] { return screen->section() == SyncSettingsScreen::Section::cloudCard; }));
-    EXPECT_EQ(snackbarText(), QStringLiteral("Konto erstellt und angemeldet!"));
+    EXPECT_TRUE(waitUntil([&] { return snackbarText() == QStringLiteral("Konto erstellt und angemeldet!"); }));
     // The e-mail travels and is kept without its blanks.
     EXPECT_TRUE(backend->state().accounts.contains(QStringLiteral("anna@example.org")));
     CloudAccountCard* card = screen->cloudCard();

@@ -121,7 +121,8 @@ TEST_F(SyncSettings, ButtonIsDisabledWhileSyncingAndTheResultIsShown) {
     ASSERT_TRUE(waitUntil([&] { return settled() && button->isEnabled(); }));
     EXPECT_EQ(button->text(), QStringLiteral("Jetzt synchronisieren"));
     EXPECT_EQ(uploads(), 1);
-    EXPECT_EQ(snackbarText(), QStringLiteral("Lokale Änderungen wurden hochgeladen."));
+    // The screen hears of the outcome on the next turn of the event loop.
+    EXPECT_TRUE(waitUntil([&] { return snackbarText() == QStringLiteral("Lokale Änderungen wurden hochgeladen."); }));
     EXPECT_TRUE(screen->statusCard()->statusLabel()->text().startsWith(QStringLiteral("Letzte Synchronisation: ")));
 }
 
@@ -191,7 +192,8 @@ TEST_F(SyncSettings, OtherFailuresGoToTheSnackbarAndLaterDismissesTheBanner) {
     screen->errorBanner()->retryButton()->click();
     ASSERT_TRUE(waitUntil([&] { return settled() && !screen->errorBanner()->isVisibleTo(screen); }));
     EXPECT_FALSE(screen->errorState().isRetryArmed());
-    EXPECT_EQ(snackbarText(), QStringLiteral("Sync fehlgeschlagen. Bitte später erneut versuchen."));
+    EXPECT_TRUE(waitUntil(
+        [&] { return snackbarText() == QStringLiteral("Sync fehlgeschlagen. Bitte später erneut versuchen."); }));
 
     // "Später" hides the banner, stops the retry and resets the count.
     backend->failure = std::make_exception_ptr(SocketException(QStringLiteral("down")));
