@@ -8,7 +8,9 @@
 #include "app/sync/oauth/Pkce.h"
 #include "tests/sync/DriveTestSupport.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 using namespace lockmere;
@@ -272,4 +274,74 @@ TEST_F(OAuthFlows, UnconfiguredDriveIsRefused) {
     EXPECT_FALSE(sync->isAwaitingOAuth());
     EXPECT_TRUE(browser->opened.isEmpty());
     EXPECT_EQ(sync->errorText(), QStringLiteral("Google Drive ist in dieser Version nicht eingerichtet."));
+}
+
+// Browsers open speculative connections that send nothing: the server takes the first
+// complete request, wherever it comes from, and its answer reaches the browser whole.
+TEST(LoopbackRedirectServer, TakesTheFirstCompleteRequest) {
+    LoopbackRedirectServer server;
+    ASSERT_TRUE(server.listen());
+    QTcpSocket idle;
+    idle.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.port()));
+    QTcpSocket browser;
+    browser.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.port()));
+    ASSERT_TRUE(waitUntil([&] {
+        return idle.state() == QAbstractSocket::ConnectedState && browser.state() == QAbstractSocket::ConnectedState;
+    }));
+    browser.write("GET /?code=abc&state=x%2By HTTP/1.1\r\nHost: localhost\r\n");
+    browser.flush();
+    std::optional<QUrlQuery> query;
+    bool done = false;
+    auto wait = [&]() -> QCoro::Task<void> {
+        query = co_await server.waitForRequest(5000);
+        done = true;
+    };
+    QCoro::Task<void> waiting = wait();
+    processEventsFor(20);
+    EXPECT_FALSE(done);  // the head is not complete yet
+    browser.write("\r\n");
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(query.has_value());
+    EXPECT_EQ(query->queryItemValue("code"), QStringLiteral("abc"));
+    EXPECT_EQ(query->queryItemValue("state", QUrl::FullyDecoded), QStringLiteral("x+y"));
+    server.respond(200, QStringLiteral("Anmeldung erfolgreich!"), QStringLiteral("<ok>"));
+    server.close();
+    QByteArray page;
+    ASSERT_TRUE(waitUntil([&] {
+        page += browser.readAll();
+        return browser.state() == QAbstractSocket::UnconnectedState;
+    }));
+    page += browser.readAll();
+    EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(page.contains("text/html; charset=utf-8"));
+    EXPECT_TRUE(page.endsWith("<h2>Anmeldung erfolgreich!</h2><p>&lt;ok&gt;</p></body></html>"));
+    EXPECT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+// A run holds its backend: a OneDrive login that replaces the client meanwhile does not pull
+// it from under the run, which ends with the client it started with.
+TEST_F(OAuthFlows, ReplacingAClientDuringARunIsSafe) {
+    storeLogin(Drive::onedrive);
+    runTask(sync->switchProvider(SyncProvider::onedrive));
+    std::weak_ptr<OneDriveSyncClient> old = sync->oneDriveClient();
+    // The run's first request is answered late, so the login happens while it waits.
+    drives->server().onPattern("GET", "/v1.0/me/drive/special/approot:/Apps/Lockmere/{item}",
+                               [](const standin::Request&) { return standin::Response::json(404, {}, 1500); });
+    std::optional<SyncResult> result;
+    // Named: a braced temporary inside a co_await expression is destroyed twice by GCC 12.
+    const SyncMeta meta{1, QStringLiteral("dev"), QStringLiteral("a")};
+    const QString text = vaultText(1, "a");
+    auto run = [&]() -> QCoro::Task<void> {
+        QCoro::Task<SyncResult> pending = sync->syncWithProvider(text, meta, std::nullopt, std::nullopt);
+        result = co_await std::move(pending);
+    };
+    QCoro::Task<void> running = run();
+    runTask(sync->connectOneDrive());
+    ASSERT_FALSE(result.has_value()) << "the run ended before the login; nothing was replaced under it";
+    EXPECT_NE(sync->activeBackend(), old.lock().get());
+    EXPECT_FALSE(old.expired());
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
+    EXPECT_EQ(result->action(), SyncAction::pushedLocal);
+    EXPECT_TRUE(drives->file(Drive::onedrive, QStringLiteral("default.lockmere")).has_value());
+    EXPECT_TRUE(waitUntil([&] { return old.expired(); }));
 }
