@@ -1,24 +1,60 @@
 // A second start of the real program with a link: it hands the link to the running instance
 // (here the test, listening where the program looks) and ends without a window of its own.
 
-#include "app/platform/links/LinkInstanceChannel.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 using namespace lockmere;
 
+namespace {
+
+// The running instance's end of the hand-over: one line with the link, answered "ok".
+class RunningInstance {
+public:
+    explicit RunningInstance(const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile::setPermissions(QFileInfo(path).path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        listening = server.listen(path);
+        QObject::connect(&server, &QLocalServer::newConnection, [this] {
+            QLocalSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QLocalSocket::readyRead, [this, socket] {
+                buffer += socket->readAll();
+                if (!buffer.endsWith('\n'))
+                    return;
+                received << QUrl(QString::fromLatin1(buffer.trimmed()));
+                buffer.clear();
+                socket->write("ok\n");
+                socket->flush();
+                socket->disconnectFromServer();
+            });
+        });
+    }
+
+    QLocalServer server;
+    bool listening = false;
+    QByteArray buffer;
+    QList<QUrl> received;
+};
+
+}  // namespace
+
 TEST(LinkHandOver, ASecondStartForwardsItsLinkAndEnds) {
     QTemporaryDir runtime;
     QTemporaryDir home;
     ASSERT_TRUE(runtime.isValid() && home.isValid());
-    LinkInstanceChannel running(runtime.path() + QStringLiteral("/lockmere/links"));
-    ASSERT_TRUE(running.listen());
-    QList<QUrl> received;
-    QObject::connect(&running, &LinkInstanceChannel::linkReceived, [&](const QUrl& link) { received << link; });
+    RunningInstance running(runtime.path() + QStringLiteral("/lockmere/links"));
+    ASSERT_TRUE(running.listening);
 
     QProcess second;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -39,5 +75,5 @@ TEST(LinkHandOver, ASecondStartForwardsItsLinkAndEnds) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(received, QList<QUrl>({QUrl("lockmere://invite/ABCD-EFGH-2345-WXYZ")}));
+    EXPECT_EQ(running.received, QList<QUrl>({QUrl("lockmere://invite/ABCD-EFGH-2345-WXYZ")}));
 }
