@@ -39,7 +39,6 @@
 #include "app/sync/screens/CloudResetRequestScreen.h"
 #include "app/sync/screens/SyncSettingsScreen.h"
 #include "app/ui/clipboard/ClipboardService.h"
-#include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/navigation/PlaceholderScreen.h"
 #include "app/ui/widgets/MaterialIcons.h"
 
@@ -55,12 +54,7 @@ QWidget* setupWizard(QPointer<ServiceScope> services) {
     auto* access = new VaultServiceAccess(&services->vaultService());
     auto* wizard = new SetupWizard(access, &services->biometricKeyService());
     access->setParent(wizard);
-    wizard->enableRestore(&services->syncService(), [wizard](SyncProvider) {
-        // The drive backends are not part of this build yet.
-        showSnackbar(wizard,
-                     QStringLiteral("Die Anmeldung bei diesem Anbieter ist in dieser Version noch nicht verfügbar."),
-                     4000);
-    });
+    wizard->enableRestore(&services->syncService());
     return wizard;
 }
 

@@ -215,8 +215,24 @@ void SetupRestorePage::tapRow(SyncProvider provider) {
             navigator->pushNamed(kSyncRoute);
         return;
     }
-    if (hooks_.connectDrive)
+    if (hooks_.connectDrive) {
         hooks_.connectDrive(provider);
+        return;
+    }
+    if (!sync_)
+        return;
+    // The login ends in the browser; the page follows the sync service's notifications.
+    auto connectDrive = [](QPointer<SyncService> sync, SyncProvider drive) -> QCoro::Task<void> {
+        if (!sync)
+            co_return;
+        if (drive == SyncProvider::dropbox)
+            co_await sync->connectDropbox();
+        else if (drive == SyncProvider::gdrive)
+            co_await sync->connectGDrive();
+        else if (drive == SyncProvider::onedrive)
+            co_await sync->connectOneDrive();
+    };
+    runDetached(connectDrive(sync_, provider), QStringLiteral("SetupWizard: connect drive"));
 }
 
 QCoro::Task<void> SetupRestorePage::restoreFromCloud() {

@@ -34,7 +34,7 @@ public:
         std::function<bool()> biometricAvailable;
         // "Zurück": back to the welcome page.
         std::function<void()> back;
-        // A tap on a drive row that is not connected (the drive's sign-in in the browser).
+        // A tap on a drive row that is not connected; none: the drive's sign-in in the browser.
         std::function<void(SyncProvider)> connectDrive;
     };
 

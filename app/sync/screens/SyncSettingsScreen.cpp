@@ -9,6 +9,7 @@
 #include "app/sync/SyncService.h"
 #include "app/sync/screens/CloudAccountCard.h"
 #include "app/sync/screens/CloudAccountForm.h"
+#include "app/sync/screens/DriveConnectPanels.h"
 #include "app/sync/screens/ScreenTimers.h"
 #include "app/sync/screens/SyncErrorBanner.h"
 #include "app/sync/screens/SyncErrorState.h"
@@ -97,12 +98,17 @@ QCoro::Task<bool> applyDownload(QPointer<VaultService> vaults, QString vaultId, 
     co_return applied;
 }
 
-QCoro::Task<void> logOutOfCloud(QPointer<SyncService> sync, QPointer<QWidget> screen) {
+// "Abmelden" and "Trennen": the provider becomes `local`, then the message.
+QCoro::Task<void> disconnectAndSay(QPointer<SyncService> sync, QPointer<QWidget> screen, QString message) {
     if (!sync)
         co_return;
     co_await sync->disconnectProvider();
     if (isStillShown(screen))
-        showSnackbar(screen, QStringLiteral("Abgemeldet."), kMessageMs);
+        showSnackbar(screen, message, kMessageMs);
+}
+
+QCoro::Task<void> logOutOfCloud(QPointer<SyncService> sync, QPointer<QWidget> screen) {
+    co_await disconnectAndSay(std::move(sync), std::move(screen), QStringLiteral("Abgemeldet."));
 }
 
 SyncErrorKind kindOfFailure(const std::exception_ptr& failure) {
@@ -188,15 +194,25 @@ CloudAccountCard* SyncSettingsScreen::cloudCard() const {
     return section_ == Section::cloudCard ? qobject_cast<CloudAccountCard*>(sectionWidget_) : nullptr;
 }
 
+OAuthConnectPanel* SyncSettingsScreen::oauthPanel() const {
+    return section_ == Section::oauthPanel ? qobject_cast<OAuthConnectPanel*>(sectionWidget_) : nullptr;
+}
+
+CloudDriveCard* SyncSettingsScreen::driveCard() const {
+    return section_ == Section::driveCard ? qobject_cast<CloudDriveCard*>(sectionWidget_) : nullptr;
+}
+
 SyncSettingsScreen::Section SyncSettingsScreen::wantedSection() const {
     if (!sync_)
         return Section::none;
     const SyncProvider provider = sync_->activeProvider();
     if (provider == SyncProvider::tandrel)
         return sync_->isSyncConnected() ? Section::cloudCard : Section::cloudForm;
-    if (isDrive(provider) && !sync_->activeBackend())
+    if (!isDrive(provider))
+        return Section::none;
+    if (!sync_->activeBackend())
         return Section::driveUnavailable;
-    return Section::none;
+    return sync_->isSyncConnected() ? Section::driveCard : Section::oauthPanel;
 }
 
 void SyncSettingsScreen::rebuild() {
@@ -226,9 +242,11 @@ void SyncSettingsScreen::rebuildSection() {
     const Section wanted = wantedSection();
     const std::optional<SyncProvider> provider =
         sync_ ? std::optional<SyncProvider>(sync_->activeProvider()) : std::nullopt;
-    if (wanted == section_ && (wanted != Section::driveUnavailable || provider == sectionProvider_)) {
+    if (wanted == section_ && provider == sectionProvider_) {
         if (CloudAccountCard* card = cloudCard())
             card->setEmail(sync_ ? sync_->cloudClient().email().value_or(QString()) : QString());
+        if (OAuthConnectPanel* panel = oauthPanel())
+            panel->refresh();
         return;
     }
     if (sectionWidget_) {
@@ -254,6 +272,16 @@ void SyncSettingsScreen::rebuildSection() {
             sectionWidget_ = card;
             break;
         }
+        case Section::oauthPanel:
+            sectionWidget_ = new OAuthConnectPanel(sync_, *provider, parent);
+            break;
+        case Section::driveCard: {
+            auto* card = new CloudDriveCard(*provider, parent);
+            const SyncProvider drive = *provider;
+            connect(card, &CloudDriveCard::disconnectRequested, this, [this, drive] { disconnectDrive(drive); });
+            sectionWidget_ = card;
+            break;
+        }
         case Section::driveUnavailable: {
             const QString name = SyncProviderTile::lookOf(*provider, QString()).title;
             sectionWidget_ =
@@ -276,6 +304,12 @@ void SyncSettingsScreen::chooseProvider(SyncProvider provider) {
 
 void SyncSettingsScreen::logOut() {
     runDetached(logOutOfCloud(sync_, QPointer<QWidget>(this)), QStringLiteral("logOutOfCloud"));
+}
+
+void SyncSettingsScreen::disconnectDrive(SyncProvider provider) {
+    runDetached(disconnectAndSay(sync_, QPointer<QWidget>(this),
+                                 CloudDriveCard::nameOf(provider) + QStringLiteral(" getrennt.")),
+                QStringLiteral("disconnectProvider"));
 }
 
 void SyncSettingsScreen::onCloudLoginCompleted() {

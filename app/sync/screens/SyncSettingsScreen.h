@@ -19,6 +19,8 @@ namespace lockmere {
 
 class CloudAccountCard;
 class CloudAccountForm;
+class CloudDriveCard;
+class OAuthConnectPanel;
 class ScreenTimers;
 class SyncErrorBanner;
 class SyncErrorState;
@@ -53,12 +55,14 @@ public:
     void onCloudLoginCompleted();
 
     // What the section below the tiles shows.
-    enum class Section { none, cloudForm, cloudCard, driveUnavailable };
+    enum class Section { none, cloudForm, cloudCard, oauthPanel, driveCard, driveUnavailable };
     Section section() const { return section_; }
 
     SyncProviderTile* tile(SyncProvider provider) const;
     CloudAccountForm* cloudForm() const;
     CloudAccountCard* cloudCard() const;
+    OAuthConnectPanel* oauthPanel() const;
+    CloudDriveCard* driveCard() const;
     QWidget* sectionWidget() const { return sectionWidget_; }
     SyncStatusCard* statusCard() const { return status_; }
     SyncErrorBanner* errorBanner() const { return banner_; }
@@ -72,6 +76,7 @@ private:
     void retryNow();
     void chooseProvider(SyncProvider provider);
     void logOut();
+    void disconnectDrive(SyncProvider provider);
 
     QPointer<SyncService> sync_;
     QPointer<VaultService> vault_;

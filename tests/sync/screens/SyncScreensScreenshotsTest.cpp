@@ -95,10 +95,14 @@ TEST_F(SyncScreenshots, DISABLED_AllScreens) {
         save(QStringLiteral("sync-banner-apply") + suffix);
         closeAll();
 
-        // A drive without its backend in this build.
+        // A drive: its sign-in panel, then connected.
         runTask(sync->switchProvider(SyncProvider::gdrive));
         openScreen();
-        save(QStringLiteral("sync-drive-unavailable") + suffix);
+        save(QStringLiteral("sync-drive-signin") + suffix);
+        closeAll();
+        sync->useBackend(SyncProvider::onedrive, std::make_shared<FakeSyncBackend>(SyncProvider::onedrive));
+        openScreen();
+        save(QStringLiteral("sync-drive-card") + suffix);
         closeAll();
 
         // The account-deletion request, with an answer.

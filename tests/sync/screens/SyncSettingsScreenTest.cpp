@@ -90,10 +90,10 @@ TEST_F(SyncSettings, TappingTilesSwitchesProviderAndTheSameTileChangesNothing) {
     processEventsFor(10);
     EXPECT_EQ(screen->sectionWidget(), form);
 
-    // A drive whose backend this build lacks says so instead of offering a sign-in.
+    // A drive that is not connected offers its sign-in.
     QTest::mouseClick(screen->tile(SyncProvider::dropbox), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sync->activeProvider() == SyncProvider::dropbox; }));
-    EXPECT_EQ(screen->section(), SyncSettingsScreen::Section::driveUnavailable);
+    EXPECT_EQ(screen->section(), SyncSettingsScreen::Section::oauthPanel);
     EXPECT_FALSE(screen->statusCard()->syncButton()->isVisibleTo(screen));
 }
 
