@@ -328,4 +328,6 @@ TEST(EmergencyExceptions, BothKindsAreServiceExceptionsWithTheirOwnTextForm) {
               "EmergencyKeypairException(localBlobCorrupt): m");
     EXPECT_EQ(caughtAsBase(EmergencyKeypairException(QStringLiteral("m"), EmergencyKeypairError::wrongMasterPassword)),
               "EmergencyKeypairException(wrongMasterPassword): m");
+    EXPECT_EQ(enumText(EmergencyKeypairError::localBlobCorrupt), "EmergencyKeypairError.localBlobCorrupt");
+    EXPECT_EQ(enumFromName<EmergencyKeypairError>("wrongMasterPassword"), EmergencyKeypairError::wrongMasterPassword);
 }

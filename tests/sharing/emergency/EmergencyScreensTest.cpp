@@ -199,11 +199,21 @@ TEST(EmergencyContactElements, RowTextsWithMissingAndMistypedMembers) {
 }
 
 TEST_F(EmergencyScreens, SignedOutShowsTheSignInTextAndNoAddButton) {
-    EmergencyContactsScreen& view = openAnna(EmergencySessionToken([] { return std::optional<QString>(); }));
-    EXPECT_EQ(view.error(), QStringLiteral("Bitte zuerst bei Tandrel-Cloud anmelden."));
-    EXPECT_TRUE(view.errorView()->isVisible());
-    EXPECT_FALSE(view.floatingButton()->isVisible());
+    std::shared_ptr<EmergencyApiClient> own;
+    auto view = std::make_unique<EmergencyContactsScreen>([] { return std::optional<QString>(); }, service.get(),
+                                                          [&own] {
+                                                              own = std::make_shared<EmergencyApiClient>();
+                                                              return own;
+                                                          });
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return !view->isLoading(); }));
+    EXPECT_EQ(view->error(), QStringLiteral("Bitte zuerst bei Tandrel-Cloud anmelden."));
+    EXPECT_TRUE(view->errorView()->isVisible());
+    EXPECT_FALSE(view->floatingButton()->isVisible());
     EXPECT_EQ(standIn.server->requests().size(), 0);
+    ASSERT_TRUE(own);
+    view.reset();
+    EXPECT_TRUE(own->isClosed());  // closed with the screen
 }
 
 // No key on the server: the set-up card; "Einrichten" with the password makes and uploads one
