@@ -329,5 +329,6 @@ TEST(EmergencyExceptions, BothKindsAreServiceExceptionsWithTheirOwnTextForm) {
     EXPECT_EQ(caughtAsBase(EmergencyKeypairException(QStringLiteral("m"), EmergencyKeypairError::wrongMasterPassword)),
               "EmergencyKeypairException(wrongMasterPassword): m");
     EXPECT_EQ(enumText(EmergencyKeypairError::localBlobCorrupt), "EmergencyKeypairError.localBlobCorrupt");
-    EXPECT_EQ(enumFromName<EmergencyKeypairError>("wrongMasterPassword"), EmergencyKeypairError::wrongMasterPassword);
+    EXPECT_EQ(enumFromName<EmergencyKeypairError>(std::string_view("wrongMasterPassword")),
+              EmergencyKeypairError::wrongMasterPassword);
 }
