@@ -13,6 +13,14 @@
 
 namespace lockmere::test {
 
+// A list of backend records, appended one by one: a braced list would be taken for one JSON array.
+template <typename... Items>
+QList<nlohmann::ordered_json> jsonList(const Items&... items) {
+    QList<nlohmann::ordered_json> list;
+    (list.append(nlohmann::ordered_json(items)), ...);
+    return list;
+}
+
 class FakeSharingCloud final : public SharingCloud {
 public:
     bool ownCloud = true;
@@ -44,7 +52,7 @@ public:
                      {"vaultId", vaultId.toStdString()},         {"vaultName", vaultName.toStdString()},
                      {"wrappedVaultKey", wrapped.toStdString()}, {"wrappingIv", iv.toStdString()},
                      {"wrappingTag", tag.toStdString()}};
-        co_return shareReply;
+        co_return copyOf(shareReply);
     }
     QCoro::Task<Json> acceptInvitation(QString codeHash, QString invitationId, Json kdf, QString shareKey,
                                        QString wrapped, QString iv, QString tag) override {
@@ -56,18 +64,18 @@ public:
                       {"wrappedVaultKey", wrapped.toStdString()},
                       {"wrappingIv", iv.toStdString()},
                       {"wrappingTag", tag.toStdString()}};
-        co_return acceptReply;
+        co_return copyOf(acceptReply);
     }
     QCoro::Task<void> rejectInvitation(QString invitationId, QString) override {
         co_await call("rejectInvitation " + invitationId);
     }
     QCoro::Task<QList<Json>> getPendingInvitations() override {
         co_await call("getPendingInvitations");
-        co_return pendingInvitations;
+        co_return copyOf(pendingInvitations);
     }
     QCoro::Task<Json> getVaultMembers(QString vaultId) override {
         co_await call("getVaultMembers " + vaultId);
-        co_return members;
+        co_return copyOf(members);
     }
     QCoro::Task<void> revokeInvitation(QString vaultId, QString invitationId) override {
         co_await call("revokeInvitation " + vaultId + " " + invitationId);
@@ -81,11 +89,11 @@ public:
                                {"wrappedVaultKey", wrapped.toStdString()},
                                {"wrappingIv", iv.toStdString()},
                                {"wrappingTag", tag.toStdString()}});
-        co_return firmReply;
+        co_return copyOf(firmReply);
     }
     QCoro::Task<std::optional<QString>> getSharedVaultData(QString) override {
         co_await call("getSharedVaultData");
-        co_return sharedData;
+        co_return copyOf(sharedData);
     }
     QCoro::Task<void> syncSharedVault(QString fileText, SyncMeta, QString) override {
         co_await call("syncSharedVault");
@@ -96,6 +104,12 @@ public:
     Json lastAccept;
 
 private:
+    // A copy to return: co_return of a member would move the member itself out.
+    template <typename T>
+    static T copyOf(const T& value) {
+        return value;
+    }
+
     QCoro::Task<void> call(QString name) {
         calls.append(name);
         if (std::shared_ptr<Completion> gate = hold)

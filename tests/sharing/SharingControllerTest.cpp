@@ -154,8 +154,9 @@ TEST_F(SharingFlows, AcceptingSendsTheNewSlotAndAddsTheVault) {
     runTask(controller->convertToShared());
     const CreatedInvitation created = service->createInvitation();
     const QString ownerFile = *service->currentVaultFileJson();
-    cloud.pendingInvitations = {invitationFor(created, "i1", "share-1"), invitationFor(created, "i2", "share-2"),
-                                invitationFor(created, "i3", "share-1")};
+    cloud.pendingInvitations =
+        jsonList(invitationFor(created, "i1", "share-1"), invitationFor(created, "i2", "share-2"),
+                 invitationFor(created, "i3", "share-1"));
     runTask(controller->loadData());
     cloud.calls.clear();
     cloud.userId.reset();  // the reply names the user
@@ -245,11 +246,11 @@ TEST_F(SharingFlows, AutoAcceptPicksTheInvitationOfTheCode) {
         bool warning;
     };
     const Case cases[] = {
-        {{}, first.code, std::nullopt, false},
-        {{a}, second.code, "i1", false},  // the only one, not compared
-        {{a, b}, second.code, "i2", false},
-        {{a, b}, second.code.toLower(), "i2", false},
-        {{a, b}, QStringLiteral("ZZZZ-ZZZZ-ZZZZ-ZZZZ"), "i1", true},
+        {jsonList(), first.code, std::nullopt, false},
+        {jsonList(a), second.code, "i1", false},  // the only one, not compared
+        {jsonList(a, b), second.code, "i2", false},
+        {jsonList(a, b), second.code.toLower(), "i2", false},
+        {jsonList(a, b), QStringLiteral("ZZZZ-ZZZZ-ZZZZ-ZZZZ"), "i1", true},
     };
     for (const Case& c : cases) {
         cloud.pendingInvitations = c.incoming;
@@ -280,7 +281,7 @@ TEST_F(SharingFlows, AnInvitationLinkOpensTheAcceptDialogOnce) {
     EXPECT_TRUE(requested.isEmpty());
     EXPECT_FALSE(linked.isAutoAcceptDone());
 
-    cloud.pendingInvitations = {invitationFor(created, "i1", "s1"), invitationFor(created, "i2", "s2")};
+    cloud.pendingInvitations = jsonList(invitationFor(created, "i1", "s1"), invitationFor(created, "i2", "s2"));
     runTask(linked.loadData());
     runTask(linked.loadData());
     processEventsFor(1);
@@ -325,8 +326,8 @@ TEST_F(SharingFlows, TheOwnerSeesMembersAndRevokesRemovesAndRejects) {
                      {"pendingInvitations",
                       {{{"id", "p1"}, {"email", "cleo@example.org"}, {"expiresAt", "x"}},
                        {{"id", "p2"}, {"email", "dora@example.org"}}}}};
-    cloud.pendingInvitations = {{{"invitationId", "i1"}, {"shareKey", "s1"}},
-                                {{"invitationId", "i2"}, {"shareKey", "s2"}}};
+    cloud.pendingInvitations =
+        jsonList(Json{{"invitationId", "i1"}, {"shareKey", "s1"}}, Json{{"invitationId", "i2"}, {"shareKey", "s2"}});
     runTask(controller->loadData());
     ASSERT_EQ(controller->members().size(), 2);
     ASSERT_EQ(controller->pendingInvitations().size(), 2);

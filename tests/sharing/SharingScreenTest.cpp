@@ -1,6 +1,7 @@
 // The sharing screen and its dialogs: what is offered to whom, the auto-accept of a link, the
 // dialogs' checks and the QR scan page without a camera.
 
+#include "app/core/crypto/InvitationCode.h"
 #include "app/platform/fakes/RecordingUrlLauncher.h"
 #include "app/sharing/InviteLink.h"
 #include "app/sharing/screen/AcceptInvitationDialog.h"
@@ -84,8 +85,8 @@ TEST_F(SharingScreen, WhatEachRoleIsOffered) {
 
 TEST_F(SharingScreen, AnInvitationLinkOpensTheAcceptDialogOnce) {
     const QString code = QStringLiteral("ABCD-EFGH-JKLM-NP23");
-    cloud->pendingInvitations = {incoming("i1", "Familie", QStringLiteral("ZZZZ-ZZZZ-ZZZZ-ZZZZ")),
-                                 incoming("i2", "Arbeit", code)};
+    cloud->pendingInvitations =
+        jsonList(incoming("i1", "Familie", QStringLiteral("ZZZZ-ZZZZ-ZZZZ-ZZZZ")), incoming("i2", "Arbeit", code));
     VaultSharingScreen* screen = openScreen(code);
     processEventsFor(10);
     auto* dialog = visibleDialogOf<AcceptInvitationDialog>();

@@ -69,11 +69,11 @@ TEST_F(SharingScreenshots, DISABLED_AllScreens) {
         navigator->pop();
 
         cloud->ownCloud = true;
-        cloud->pendingInvitations = {Json{{"invitationId", "i1"},
-                                          {"shareKey", "s1"},
-                                          {"vaultName", "Familie"},
-                                          {"ownerEmail", "owner@example.org"},
-                                          {"role", "editor"}}};
+        cloud->pendingInvitations = jsonList(Json{{"invitationId", "i1"},
+                                                  {"shareKey", "s1"},
+                                                  {"vaultName", "Familie"},
+                                                  {"ownerEmail", "owner@example.org"},
+                                                  {"role", "editor"}});
         openScreen();
         save(root.get(), QStringLiteral("sharing-personal") + suffix);
         navigator->pop();

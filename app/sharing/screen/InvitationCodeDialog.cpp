@@ -28,7 +28,7 @@ namespace {
 QPushButton* iconTextButton(char16_t icon, const QString& text, QWidget* parent) {
     auto* button = new QPushButton(glyphIcon(icon, ThemeColors::of(parent).primary), text, parent);
     button->setAccessibleName(text);
-    button->setFlat(true);
+    button->setProperty("variant", QStringLiteral("text"));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -167,9 +167,8 @@ QWidget* InvitationQrScanScreen::buildNoCameraView() {
             [this] { runDetached(chooseImage(), QStringLiteral("InvitationQrScanScreen.chooseImage")); });
     layout->addWidget(choose, 0, Qt::AlignCenter);
     auto* back = new QPushButton(QStringLiteral("Zurück"), view);
-    back->setFlat(true);
+    back->setProperty("variant", QStringLiteral("text"));
     back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("color: white;"));
     connect(back, &QPushButton::clicked, this, [this] {
         if (Navigator* navigator = Navigator::of(this))
             navigator->pop();

@@ -15,7 +15,7 @@ inline constexpr char16_t cloudOff = 0xe2c1;
 inline constexpr char16_t chevronRight = 0xe5cc;
 inline constexpr char16_t qrScanner = 0xf206;
 inline constexpr char16_t copy = 0xe14d;
-inline constexpr char16_t noCamera = 0xe3ad;  // no_photography
+inline constexpr char16_t noCamera = 0xe04c;  // videocam_off
 inline constexpr char16_t image = 0xe3f4;
 
 }  // namespace lockmere::sharingIcons
