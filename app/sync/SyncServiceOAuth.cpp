@@ -65,6 +65,8 @@ quint64 SyncService::beginOAuth(SyncProvider provider) {
     oauthState_ = generateOAuthState();
     oauthProvider_ = provider;
     ++oauthLogin_;
+    // A new login starts without the failure of an earlier one.
+    errorText_.reset();
     oauthExpiry_.start();
     const quint64 login = oauthLogin_;
     // A login still waiting on its loopback server ends here; its wait finds that it is no
@@ -94,6 +96,8 @@ bool SyncService::endOAuth(quint64 login, bool connected) {
 
 void SyncService::cancelOAuth() {
     QPointer<LoopbackRedirectServer> waiting = std::exchange(loopback_, nullptr);
+    if (pkceVerifier_)
+        errorText_.reset();  // given up, not failed
     endOAuth(oauthLogin_, false);
     if (waiting)
         waiting->close();

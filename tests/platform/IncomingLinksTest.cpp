@@ -37,7 +37,7 @@ TEST(IncomingLink, OnlyWellFormedOwnOrHttpsLinksPass) {
 
 class LinkChannel : public ::testing::Test {
 protected:
-    void SetUp() override { path = folder.path() + QStringLiteral("/run/lockmere/links"); }
+    void SetUp() override { path = folder.path() + QStringLiteral("/lockmere/links"); }
 
     // A second start, in its own thread as in its own process: it blocks until answered.
     std::future<bool> forwardLater(const QUrl& link) {

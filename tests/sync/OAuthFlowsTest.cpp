@@ -260,9 +260,12 @@ TEST_F(OAuthFlows, ConnectionFlowReportsTheEnd) {
     browser->followRedirects = false;
     flow.start();
     ASSERT_TRUE(waitUntil([&] { return flow.isWaiting(); }));
+    QStringList failures;
+    QObject::connect(&flow, &OAuthConnectionFlow::failed, [&](const QString& text) { failures << text; });
     flow.cancel();
     EXPECT_FALSE(flow.isWaiting());
     EXPECT_FALSE(sync->isAwaitingOAuth());
+    EXPECT_EQ(failures, QStringList({QString()}));
 }
 
 // Without an application id the drive cannot be connected and says so.

@@ -160,6 +160,29 @@ QUrl DriveStandIn::authorize(const QUrl& authorizeUrl, bool deny) {
     return redirect;
 }
 
+void DriveStandIn::serveAuthorizePages(bool linksToApp) {
+    for (const QByteArray path : {QByteArray("/oauth2/authorize"), QByteArray("/o/oauth2/v2/auth"),
+                                  QByteArray("/common/oauth2/v2.0/authorize")}) {
+        server_->on("GET", path, [this, linksToApp](const Request& r) {
+            QUrl next = authorize(QUrl(QStringLiteral("https://127.0.0.1") + QString::fromUtf8(r.path)));
+            if (linksToApp && next.scheme() == QLatin1String("https") && next.path().startsWith("/oauth/")) {
+                QUrl link(QStringLiteral("lockmere://oauth") + next.path().mid(6));
+                link.setQuery(next.query(QUrl::FullyEncoded), QUrl::StrictMode);
+                next = link;
+            }
+            const QByteArray target = QString::fromLatin1(next.toEncoded()).toHtmlEscaped().toUtf8();
+            const QByteArray page =
+                "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                "<meta http-equiv=\"refresh\" content=\"0;url=" +
+                target +
+                "\"></head><body>"
+                "<p>Stand-in: access granted. <a href=\"" +
+                target + "\">Continue</a></p></body></html>";
+            return Response{200, page, "text/html; charset=utf-8", 0, false};
+        });
+    }
+}
+
 Response DriveStandIn::token(Drive drive, const Request& request) {
     const QUrlQuery form = formOf(request);
     const QString grant = formValue(form, QStringLiteral("grant_type"));

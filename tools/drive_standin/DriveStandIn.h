@@ -40,6 +40,12 @@ public:
     // and `state`, or with `error` when `deny` is set).
     QUrl authorize(const QUrl& authorizeUrl, bool deny = false);
 
+    // The providers' authorize pages for a real browser (the stand-in as a program): the user
+    // agrees at once and the page sends the browser on. Google Drive and Dropbox would return
+    // through the backend's pages, which hand the login to the program as a link; with
+    // `linksToApp` the page sends that link itself.
+    void serveAuthorizePages(bool linksToApp);
+
     // Tokens as a login of `drive` would issue them, without the browser.
     QPair<QString, QString> issueTokens(Drive drive);
     // Every access token stops working (the next request gets 401).

@@ -9,16 +9,20 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace lockmere {
 
 QString LinkInstanceChannel::defaultSocketPath() {
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::tempPath() + QStringLiteral("/lockmere-%1").arg(::getuid());
-    return base + QStringLiteral("/lockmere/links");
+    // The runtime folder is the user's own (0700); the temporary folder is shared, so the
+    // private folder sits directly in it, where nobody else can rename or replace it.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return runtime + QStringLiteral("/lockmere/links");
+    return QDir::tempPath() + QStringLiteral("/lockmere-%1/links").arg(::getuid());
 }
 
 LinkInstanceChannel::LinkInstanceChannel(QString socketPath, QObject* parent)
@@ -28,8 +32,7 @@ LinkInstanceChannel::~LinkInstanceChannel() = default;
 
 bool LinkInstanceChannel::preparePrivateFolder(const QString& folder) {
     const QByteArray native = QFile::encodeName(folder);
-    // Parents as needed; the folder itself owner-only.
-    QDir().mkpath(QFileInfo(folder).path());
+    // Only the folder itself is made (owner-only); its parent must exist already.
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat info {};

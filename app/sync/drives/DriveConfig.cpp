@@ -1,5 +1,9 @@
 #include "app/sync/drives/DriveConfig.h"
 
+#include <QDebug>
+#include <QFile>
+#include <QHostAddress>
+
 namespace lockmere {
 
 namespace {
@@ -12,11 +16,17 @@ std::optional<DriveConfig>& overrideSlot() {
 }  // namespace
 
 QUrl DriveHost::url(const QString& pathAndQuery) const {
-    QString text = QStringLiteral("https://") + host;
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(host);  // brackets an IPv6 address
     if (port)
-        text += QLatin1Char(':') + QString::number(*port);
-    // The caller has percent-encoded path and query; parsing keeps that encoding.
-    return QUrl(text + pathAndQuery);
+        url.setPort(*port);
+    // The caller has percent-encoded path and query; they are taken as they are.
+    const qsizetype mark = pathAndQuery.indexOf(QLatin1Char('?'));
+    url.setPath(mark < 0 ? pathAndQuery : pathAndQuery.left(mark), QUrl::TolerantMode);
+    if (mark >= 0)
+        url.setQuery(pathAndQuery.mid(mark + 1), QUrl::TolerantMode);
+    return url;
 }
 
 DriveConfig DriveConfig::defaults() {
@@ -35,8 +45,43 @@ DriveConfig DriveConfig::defaults() {
     return config;
 }
 
+std::optional<DriveConfig> DriveConfig::fromEnvironment() {
+    const QString drives = qEnvironmentVariable("LOCKMERE_DEV_DRIVES");
+    const QString rootPath = qEnvironmentVariable("LOCKMERE_DEV_DRIVES_ROOT");
+    if (drives.isEmpty() && rootPath.isEmpty())
+        return std::nullopt;
+    auto refuse = [](const char* why) -> std::optional<DriveConfig> {
+        qWarning().noquote() << "[DriveConfig] development override ignored:" << why;
+        return std::nullopt;
+    };
+    const qsizetype colon = drives.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0 || rootPath.isEmpty())
+        return refuse("LOCKMERE_DEV_DRIVES needs <host>:<port> and LOCKMERE_DEV_DRIVES_ROOT a certificate file");
+    const QString host = drives.left(colon);
+    bool portOk = false;
+    const int port = drives.mid(colon + 1).toInt(&portOk);
+    if (!portOk || port <= 0 || port > 65535)
+        return refuse("invalid port");
+    // Only this machine: the override is for a stand-in, never a way to another server.
+    const QHostAddress address(host);
+    if (address.isNull() || !address.isLoopback())
+        return refuse("host is not a loopback address");
+    QFile file(rootPath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024)
+        return refuse("root certificate cannot be read");
+    const QList<QSslCertificate> roots = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    if (roots.size() != 1)
+        return refuse("root certificate file must hold one PEM certificate");
+    DriveConfig config = loopback(port, roots);
+    for (DriveHost* each : {&config.dropboxApi, &config.dropboxContent, &config.dropboxAuthorize, &config.gdriveApi,
+                            &config.googleToken, &config.googleAuthorize, &config.graphApi, &config.microsoftLogin})
+        each->host = host;
+    qWarning().noquote() << "[DriveConfig] development override: drives" << drives;
+    return config;
+}
+
 const DriveConfig& DriveConfig::current() {
-    static const DriveConfig builtIn = defaults();
+    static const DriveConfig builtIn = fromEnvironment().value_or(defaults());
     const std::optional<DriveConfig>& replaced = overrideSlot();
     return replaced ? *replaced : builtIn;
 }

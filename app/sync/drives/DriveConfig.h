@@ -49,7 +49,13 @@ struct DriveConfig {
     // application ids from `LOCKMERE_DROPBOX_APP_KEY`, `LOCKMERE_GDRIVE_CLIENT_ID` and
     // `LOCKMERE_ONEDRIVE_CLIENT_ID` (empty when those are not set).
     static DriveConfig defaults();
-    // A test's replacement, else the built-in values.
+    // Development override: `LOCKMERE_DEV_DRIVES` ("<loopback host>:<port>") and
+    // `LOCKMERE_DEV_DRIVES_ROOT` (path of a PEM root certificate) point every drive host at a
+    // stand-in on this machine, trusting only that root. Both must be set, the host must be a
+    // loopback address and the certificate must read; otherwise none (and a log line when
+    // something was set).
+    static std::optional<DriveConfig> fromEnvironment();
+    // A test's replacement, else the development override, else the built-in values.
     static const DriveConfig& current();
     static void setCurrent(std::optional<DriveConfig> config);
 
