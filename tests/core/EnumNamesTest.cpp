@@ -34,6 +34,8 @@ TEST(EnumNames, TextFormsAndValueOrder) {
     EXPECT_EQ(textForms<KeyDerivationErrorReason>(),
               (QStringList{"KeyDerivationErrorReason.validationFailed", "KeyDerivationErrorReason.outOfMemory",
                            "KeyDerivationErrorReason.timeout", "KeyDerivationErrorReason.unknown"}));
+    EXPECT_EQ(textForms<EmergencyKeypairError>(),
+              (QStringList{"EmergencyKeypairError.wrongMasterPassword", "EmergencyKeypairError.localBlobCorrupt"}));
 
     EXPECT_EQ(enumFromName<VaultMemberRole>(QStringLiteral("Owner")), std::nullopt);  // names are exact
     EXPECT_EQ(enumFromName<FieldType>(std::string_view("")), std::nullopt);

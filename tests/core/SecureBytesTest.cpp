@@ -40,4 +40,6 @@ TEST(Exceptions, TextForms) {
     EXPECT_EQ(TandrelCloudConflictException("m", 42).toString(),
               "TandrelCloudConflictException: m (serverLastModified=42)");
     EXPECT_EQ(SyncApiException("m", 409).toString(), "SyncApiException(409): m");
+    EXPECT_EQ(EmergencyKeypairException("m", EmergencyKeypairError::localBlobCorrupt).toString(),
+              "EmergencyKeypairException(localBlobCorrupt): m");
 }

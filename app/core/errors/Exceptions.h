@@ -50,6 +50,8 @@ LOCKMERE_SIMPLE_EXCEPTION(TandrelCloudException)
 LOCKMERE_SIMPLE_EXCEPTION(DropboxSyncException)
 LOCKMERE_SIMPLE_EXCEPTION(GDriveSyncException)
 LOCKMERE_SIMPLE_EXCEPTION(OneDriveSyncException)
+LOCKMERE_SIMPLE_EXCEPTION(EmergencyServiceException)
+LOCKMERE_SIMPLE_EXCEPTION(EmergencyNetworkException)
 
 #undef LOCKMERE_SIMPLE_EXCEPTION
 
@@ -104,6 +106,28 @@ public:
 
 private:
     int status_;
+};
+
+enum class EmergencyKeypairError { wrongMasterPassword, localBlobCorrupt };
+
+template <>
+struct EnumNames<EmergencyKeypairError> {
+    static constexpr std::string_view type = "EmergencyKeypairError";
+    static constexpr std::array<std::string_view, 2> values{"wrongMasterPassword", "localBlobCorrupt"};
+};
+
+class EmergencyKeypairException : public LockmereException {
+public:
+    EmergencyKeypairException(QString message, EmergencyKeypairError kind)
+        : LockmereException(std::move(message)), kind_(kind) {}
+    EmergencyKeypairError kind() const noexcept { return kind_; }
+    QString className() const override { return QStringLiteral("EmergencyKeypairException"); }
+    QString toString() const override {
+        return QStringLiteral("EmergencyKeypairException(") + enumName(kind_) + QStringLiteral("): ") + message();
+    }
+
+private:
+    EmergencyKeypairError kind_;
 };
 
 // Text form of any error, as used when a message appends "the error's text".

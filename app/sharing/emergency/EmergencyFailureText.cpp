@@ -12,6 +12,10 @@ QString actionFailureText(std::exception_ptr failure) {
         std::rethrow_exception(failure);
     } catch (const EmergencyServiceException& e) {
         return e.message();
+    } catch (const EmergencyNetworkException& e) {
+        return e.message();
+    } catch (const EmergencyKeypairException& e) {
+        return e.message();
     } catch (const TransportException&) {
         return QStringLiteral("Keine Verbindung zum Server. Bitte Internet pruefen.");
     } catch (...) {
@@ -23,6 +27,10 @@ QString loadFailureText(std::exception_ptr failure, const QString& fallback) {
     try {
         std::rethrow_exception(failure);
     } catch (const EmergencyServiceException& e) {
+        return e.message();
+    } catch (const EmergencyNetworkException& e) {
+        return e.message();
+    } catch (const EmergencyKeypairException& e) {
         return e.message();
     } catch (...) {
         return fallback;

@@ -313,22 +313,3 @@ TEST_F(EmergencyBackend, TransportFailuresBecomeNetworkErrors) {
         EXPECT_EQ(e.message(), QStringLiteral("Verbindung zum Server fehlgeschlagen."));
     }
 }
-
-TEST(EmergencyExceptions, BothKindsAreServiceExceptionsWithTheirOwnTextForm) {
-    auto caughtAsBase = [](auto thrown) {
-        try {
-            throw thrown;
-        } catch (const EmergencyServiceException& e) {
-            return e.toString();
-        }
-    };
-    EXPECT_EQ(caughtAsBase(EmergencyServiceException(QStringLiteral("m"))), "EmergencyServiceException: m");
-    EXPECT_EQ(caughtAsBase(EmergencyNetworkException(QStringLiteral("m"))), "EmergencyNetworkException: m");
-    EXPECT_EQ(caughtAsBase(EmergencyKeypairException(QStringLiteral("m"), EmergencyKeypairError::localBlobCorrupt)),
-              "EmergencyKeypairException(localBlobCorrupt): m");
-    EXPECT_EQ(caughtAsBase(EmergencyKeypairException(QStringLiteral("m"), EmergencyKeypairError::wrongMasterPassword)),
-              "EmergencyKeypairException(wrongMasterPassword): m");
-    EXPECT_EQ(enumText(EmergencyKeypairError::localBlobCorrupt), "EmergencyKeypairError.localBlobCorrupt");
-    EXPECT_EQ(enumFromName<EmergencyKeypairError>(std::string_view("wrongMasterPassword")),
-              EmergencyKeypairError::wrongMasterPassword);
-}
