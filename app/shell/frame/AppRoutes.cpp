@@ -22,6 +22,9 @@
 #include "app/integration/import/screen/ImportScreen.h"
 #include "app/integration/update/ManualUpdateCheck.h"
 #include "app/integration/update/UpdateChecks.h"
+#include "app/sharing/emergency/EmergencyContactsScreen.h"
+#include "app/sharing/emergency/EmergencyInvitesScreen.h"
+#include "app/sharing/emergency/EmergencyRecoveryScreen.h"
 #include "app/shell/feedback/CloudFeedbackClient.h"
 #include "app/shell/feedback/FeedbackScreen.h"
 #include "app/shell/frame/ServiceScope.h"
@@ -30,6 +33,7 @@
 #include "app/shell/home/HomeTabs.h"
 #include "app/shell/password/ForgotPasswordScreen.h"
 #include "app/shell/settings/SettingsTab.h"
+#include "app/shell/sharing/SharingRoute.h"
 #include "app/shell/unlock/RecoverySettingsDialog.h"
 #include "app/shell/unlock/SetupWizard.h"
 #include "app/shell/unlock/UnlockScreen.h"
@@ -98,6 +102,11 @@ QCoro::Task<void> pullToRefresh(QPointer<SyncService> sync) {
         co_await sync->onPullToRefresh();
 }
 
+// The emergency screens' bearer token: the access token the own-cloud session holds.
+EmergencySessionToken cloudSessionToken(QPointer<SyncService> sync) {
+    return [sync]() -> std::optional<QString> { return sync ? sync->cloudClient().accessToken() : std::nullopt; };
+}
+
 std::optional<QString> requiredText(const RouteSettings& settings) {
     if (settings.argument.typeId() != QMetaType::QString) {
         qWarning().noquote() << "Route" << settings.name << "needs the entry id as text";
@@ -131,11 +140,8 @@ QHash<QString, Navigator::RouteFactory> namedRoutes(ServiceScope& scope) {
 }
 
 QWidget* generateRoute(ServiceScope& scope, const RouteSettings& settings) {
-    if (settings.name == routes::sharing) {
-        // The invitation code is optional; the sharing screen takes it when there is one.
-        return new PlaceholderScreen(QStringLiteral("VaultSharingScreen"), QStringLiteral("Vault-Sharing"),
-                                     icons::group);
-    }
+    if (settings.name == routes::sharing)
+        return createVaultSharingScreen(scope, settings);  // the optional argument: an invitation code
     if (settings.name == routes::forgotPassword)
         return createForgotPasswordScreen(scope);
     if (settings.name == routes::feedback)
@@ -208,6 +214,16 @@ QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget*
             return vault ? createCategoryEditorDialog(vault, std::move(onSaved), dialogParent) : nullptr;
         };
     }
+    QPointer<SyncService> sync(&scope.syncService());
+    if (!hooks.emergencyContactsScreen) {
+        hooks.emergencyContactsScreen = [vault, sync]() -> QWidget* {
+            return new EmergencyContactsScreen(cloudSessionToken(sync), vault);
+        };
+    }
+    if (!hooks.emergencyInvitesScreen)
+        hooks.emergencyInvitesScreen = [sync]() -> QWidget* {
+            return new EmergencyInvitesScreen(cloudSessionToken(sync));
+        };
     if (!hooks.browserBridgeStatus)
         hooks.browserBridgeStatus = [] { return BridgeStatus::of(BrowserBridge::instance()).statusLine(); };
     if (!hooks.showBrowserBridgeStatus) {
@@ -234,6 +250,7 @@ QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget*
 QWidget* createForgotPasswordScreen(ServiceScope& scope, QWidget* parent) {
     auto* operations = new ServiceVaultOperations(&scope.vaultService(), &scope.syncService());
     ForgotPasswordScreen::OtherTabs tabs;
+    tabs.emergencyRecovery = [] { return new EmergencyRecoveryScreen; };
     tabs.cloudResetRequest = [] { return new CloudResetRequestScreen(); };
     auto* screen = new ForgotPasswordScreen(*operations, std::move(tabs), parent);
     operations->setParent(screen);
