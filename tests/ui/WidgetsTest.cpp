@@ -3,8 +3,11 @@
 #include "app/ui/widgets/IconActionButton.h"
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
+#include "app/ui/widgets/WrapAnywhereLabel.h"
 #include "tests/support/TestSupport.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,6 +29,29 @@ TEST(MaxWidthBodyTest, CentresAtMostSixHundredPixels) {
         body.show();
         EXPECT_EQ(content->geometry(), c.content) << c.windowWidth;
     }
+}
+
+// One unbroken word of 200 characters: it wraps between characters instead of widening the
+// page, and a selection copies exactly the text, with nothing inserted at the line breaks.
+TEST(WrapAnywhereLabelTest, AnUnbrokenWordWrapsAndCopiesAsItIs) {
+    const QString word = QString(200, QLatin1Char('x')) + QStringLiteral("Ä9");
+    WrapAnywhereLabel label;
+    label.setText(word);
+    const int oneLine = label.heightForWidth(100'000);
+    EXPECT_LT(label.minimumSizeHint().width(), 60);
+    EXPECT_GT(label.heightForWidth(200), 3 * oneLine);
+    label.resize(200, label.heightForWidth(200));
+    label.show();
+
+    QTest::mouseDClick(&label, Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_EQ(label.selectedText(), word);
+    QGuiApplication::clipboard()->clear();
+    label.setFocus();
+    QTest::keySequence(&label, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), word);
+
+    label.setText(QStringLiteral("neu"));
+    EXPECT_TRUE(label.selectedText().isEmpty());
 }
 
 TEST(IconActionButtonTest, ChangingTheIconCrossFadesOnceTheSameIconDoesNotAnimate) {

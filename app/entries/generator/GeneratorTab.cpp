@@ -19,6 +19,7 @@
 #include "app/ui/widgets/MaxWidthBody.h"
 #include "app/ui/widgets/PageScrollArea.h"
 #include "app/ui/widgets/ToggleSwitch.h"
+#include "app/ui/widgets/WrapAnywhereLabel.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -140,16 +141,13 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent)
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(20, 20, 20, 16);
     cardLayout->setSpacing(0);
-    previewLabel_ = new QLabel(card);
+    // Wraps between any two characters: a long password must not widen the page.
+    previewLabel_ = new WrapAnywhereLabel(card);
     QFont mono = AppFonts::text(20, QFont::DemiBold);
     mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     mono.setStyleHint(QFont::Monospace);
     previewLabel_->setFont(mono);
     previewLabel_->setProperty("role", QStringLiteral("accent"));
-    previewLabel_->setAlignment(Qt::AlignCenter);
-    previewLabel_->setWordWrap(true);
-    previewLabel_->setTextFormat(Qt::PlainText);
-    previewLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* opacity = new QGraphicsOpacityEffect(previewLabel_);
     opacity->setOpacity(1.0);
     previewLabel_->setGraphicsEffect(opacity);

@@ -24,6 +24,7 @@ class CurrentVaultSource;
 class GeneratorHistoryView;
 class PasswordStrengthMeter;
 class ToggleSwitch;
+class WrapAnywhereLabel;
 
 // The home tab "Generator": a fresh password with its strength, the length, the character
 // classes and the excluded characters, copy with timed clearing, and the current vault's
@@ -94,7 +95,7 @@ private:
     bool regenerateAfterFade_ = false;
 
     QVariantAnimation* fade_ = nullptr;
-    QLabel* previewLabel_ = nullptr;
+    WrapAnywhereLabel* previewLabel_ = nullptr;
     PasswordStrengthMeter* meter_ = nullptr;
     QLabel* characters_ = nullptr;
     QLabel* lengthBadge_ = nullptr;

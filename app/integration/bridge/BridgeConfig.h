@@ -9,4 +9,9 @@ namespace lockmere::bridge_config {
 // extension is published under its real identifier.
 inline const QString kChromeExtensionId = QStringLiteral("abcdefghijklmnopabcdefghijklmnop");
 
+// Built-in setting: the extension's page in the Chrome Web Store, opened by the extension prompt's
+// "Jetzt installieren". Follows the placeholder identifier above.
+inline const QString kExtensionStoreUrl =
+    QStringLiteral("https://chromewebstore.google.com/detail/") + kChromeExtensionId;
+
 }  // namespace lockmere::bridge_config

@@ -87,10 +87,10 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
 
     readyLabel_ =
         label(QStringLiteral("Download abgeschlossen — Installer bereit."), this, QStringLiteral("updateReady"));
-    readyLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::accent)));
+    readyLabel_->setProperty("role", QStringLiteral("accent"));
     setBody(readyLabel_);
     errorLabel_ = label(QString(), this, QStringLiteral("updateError"));
-    errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::danger)));
+    errorLabel_->setProperty("role", QStringLiteral("error"));
     setBody(errorLabel_);
 
     later_ = addAction(QStringLiteral("Später"), QDialog::Rejected);

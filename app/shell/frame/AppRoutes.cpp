@@ -12,6 +12,10 @@
 #include "app/entries/otp/OtpTab.h"
 #include "app/entries/otp/VaultServiceCurrentVault.h"
 #include "app/entries/source/VaultServiceEntrySource.h"
+#include "app/integration/bridge/BrowserBridge.h"
+#include "app/integration/bridge/screen/BridgeStatus.h"
+#include "app/integration/bridge/screen/BridgeStatusDialog.h"
+#include "app/integration/bridge/screen/ExtensionPrompt.h"
 #include "app/integration/crash/CrashReporter.h"
 #include "app/integration/export/ExportFormatSheet.h"
 #include "app/integration/import/screen/ImportScreen.h"
@@ -151,6 +155,10 @@ void registerHomeTabs(ServiceScope& scope) {
     DeferredStartupChecks::setUpdateCheck([](QWidget* shell, std::function<bool()> stillShown) {
         return UpdateChecks::_autoCheckForUpdate(shell, std::move(stillShown));
     });
+    DeferredStartupChecks::setExtensionPrompt([](QWidget* shell, std::function<bool()> stillShown) {
+        runDetached(ExtensionPrompt::_maybeShowExtensionPrompt(shell, std::move(stillShown)),
+                    QStringLiteral("_maybeShowExtensionPrompt"));
+    });
     QPointer<VaultService> vault(&scope.vaultService());
     QPointer<SyncService> sync(&scope.syncService());
     HomeTabPages::setFactory(HomeTab::vault, [vault, sync](QWidget* parent) -> QWidget* {
@@ -191,6 +199,13 @@ QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget*
     if (!hooks.categoryEditorDialog) {
         hooks.categoryEditorDialog = [vault](QWidget* dialogParent, std::function<void()> onSaved) -> QDialog* {
             return vault ? createCategoryEditorDialog(vault, std::move(onSaved), dialogParent) : nullptr;
+        };
+    }
+    if (!hooks.browserBridgeStatus)
+        hooks.browserBridgeStatus = [] { return BridgeStatus::of(BrowserBridge::instance()).statusLine(); };
+    if (!hooks.showBrowserBridgeStatus) {
+        hooks.showBrowserBridgeStatus = [](QWidget* context) {
+            BridgeStatusDialog::openFor(context, BridgeStatus::of(BrowserBridge::instance()));
         };
     }
     if (!hooks.crashReportsEnabled)

@@ -70,7 +70,7 @@ QCoro::Task<void> DeferredStartupChecks::_runDeferredStartupChecks(QPointer<Home
     if (!stillShown(shell))
         co_return;
     if (auto prompt = hooks().extensionPrompt)
-        prompt(shell.data());
+        prompt(shell.data(), [shell] { return stillShown(shell); });
 }
 
 }  // namespace lockmere

@@ -20,7 +20,7 @@ class DeferredStartupChecks {
 public:
     // Gets the shell and whether it is still shown (the dialog it may open sits over it).
     using UpdateCheck = std::function<QCoro::Task<void>(QWidget* shell, std::function<bool()> stillShown)>;
-    using ExtensionPrompt = std::function<void(QWidget* shell)>;
+    using ExtensionPrompt = std::function<void(QWidget* shell, std::function<bool()> stillShown)>;
 
     static void setUpdateCheck(UpdateCheck check);
     static void setExtensionPrompt(ExtensionPrompt prompt);

@@ -329,8 +329,6 @@ void SettingsTab::refreshFromVault() {
                          QStringLiteral(" Tresore (verschlüsselt)"));
     backup_->setVisible(vaultCount >= 2);
     categories_->setSubtitle(categoriesSubtitle(selection_.categoryCount));
-    if (hooks_.browserBridgeStatus)
-        bridge_->setSubtitle(hooks_.browserBridgeStatus());
 }
 
 void SettingsTab::showSecurityStatus() {

@@ -34,7 +34,8 @@ struct SettingsTabHooks {
     // when empty).
     std::function<QWidget*()> emergencyContactsScreen;
     std::function<QWidget*()> emergencyInvitesScreen;
-    // Browser extension section: the row's subtitle ("Nicht gestartet" when empty) and its tap.
+    // Browser extension section: the row's subtitle ("Nicht gestartet" when empty), read once
+    // when the tab is made, and its tap.
     std::function<QString()> browserBridgeStatus;
     std::function<void(QWidget* context)> showBrowserBridgeStatus;
     // Data section: the export choices and the backup of all vaults.

@@ -1,5 +1,8 @@
 #include "app/entries/otp/Totp.h"
+#include "app/integration/bridge/BridgeUnlockActions.h"
 #include "app/integration/bridge/BrowserBridge.h"
+#include "app/integration/bridge/NativeHostRegistration.h"
+#include "app/integration/bridge/VaultServiceUnlockVault.h"
 #include "app/platform/power/SuspendForwarder.h"
 #include "app/platform/ui/PlatformUi.h"
 #include "app/shell/startup/StartUp.h"
@@ -36,6 +39,10 @@ StartUpSteps StartUpSteps::defaults() {
         bridge.setTotpCodeSource([](const TotpConfig& config, qint64 unixMs) {
             return totpCodeAt(config.secret, config.algorithm, config.digits, config.period, unixMs).code;
         });
+        bridge.setUnlockHandler(
+            std::make_shared<BridgeUnlockActions>(std::make_shared<VaultServiceUnlockVault>(vault), &biometric));
+        bridge.setNativeHostRegistration(
+            []() -> QCoro::Task<bool> { co_return NativeHostRegistration::forThisProgram().registerNativeHost(); });
         co_await bridge.start(vault, biometric);
     };
     return steps;

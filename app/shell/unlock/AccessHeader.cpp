@@ -18,7 +18,8 @@ AccessHeader::AccessHeader(bool pulsing, const QString& subtitle, QWidget* paren
     auto* title = new QLabel(QStringLiteral("Lockmere"), this);
     title->setObjectName(QStringLiteral("accessTitle"));
     title->setFont(AppFonts::text(28, QFont::Bold, 1.5));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::accent)));
+    // The theme's accent: the brand green itself is too light to read on the light theme.
+    title->setProperty("role", QStringLiteral("accent"));
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
     subtitle_ = new QLabel(subtitle, this);

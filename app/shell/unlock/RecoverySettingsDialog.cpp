@@ -131,8 +131,10 @@ QWidget* RecoverySettingsDialog::buildStatusView() {
         connect(regenerate_, &QPushButton::clicked, this, [start] { start(Action::regenerate); });
         layout->addWidget(regenerate_);
         disable_ = fullWidthButton(QStringLiteral("Deaktivieren"), true, content);
-        disable_->setIcon(glyphIcon(kRemoveCircleOutline, brand::danger));
-        disable_->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(cssColor(brand::danger)));
+        // The theme's error colour, readable on both backgrounds.
+        const QColor danger = ThemeColors::of(this).error;
+        disable_->setIcon(glyphIcon(kRemoveCircleOutline, danger));
+        disable_->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(cssColor(danger)));
         connect(disable_, &QPushButton::clicked, this, [start] { start(Action::disable); });
         layout->addWidget(disable_);
     } else {

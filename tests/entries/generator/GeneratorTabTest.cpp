@@ -6,6 +6,7 @@
 #include "app/ui/strength/PasswordStrengthMeter.h"
 #include "app/ui/widgets/IconActionButton.h"
 #include "app/ui/widgets/ToggleSwitch.h"
+#include "app/ui/widgets/WrapAnywhereLabel.h"
 #include "tests/entries/otp/FakeCurrentVault.h"
 #include "tests/entries/otp/TabTestSupport.h"
 #include "tests/support/Overrides.h"
@@ -90,6 +91,24 @@ TEST_F(GeneratorTabTest, FirstPreviewIsEmptyDuringTheFadeThenHasTheVaultsLength)
     EXPECT_EQ(tab.preview().size(), 16);
     EXPECT_EQ(tab.shownPreview(), tab.preview());
     EXPECT_GT(tab.meter()->score(), 0);
+}
+
+// The longest password at the narrowest window: the preview wraps inside the page.
+TEST_F(GeneratorTabTest, ALongPasswordWrapsInsideANarrowPage) {
+    FakeCurrentVault vault(vaultWithGenerator(16, true, true, true, true));
+    GeneratorTab tab(vault);
+    tab.resize(380, 560);
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+    tab.lengthSlider()->setValue(tab.lengthSlider()->maximum());
+    ASSERT_TRUE(settle(tab));
+    ASSERT_GE(tab.preview().size(), 64);
+    EXPECT_LE(tab.minimumSizeHint().width(), 380);
+    auto* preview = tab.findChild<WrapAnywhereLabel*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->text(), tab.preview());
+    EXPECT_LE(preview->mapTo(&tab, QPoint(preview->width(), 0)).x(), 380);
+    EXPECT_GE(preview->height(), preview->heightForWidth(preview->width()));
 }
 
 TEST_F(GeneratorTabTest, TheLastClassCannotBeSwitchedOff) {

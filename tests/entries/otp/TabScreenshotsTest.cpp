@@ -106,6 +106,10 @@ TEST(TabScreenshots, DISABLED_GeneratorTab) {
             return tab;
         },
         true);
+    // The longest password wraps inside the page.
+    data.settings.defaultGenerator.length = 128;
+    FakeCurrentVault longVault(data);
+    shoot(QStringLiteral("generator-tab-long"), [&] { return new GeneratorTab(longVault); });
 }
 
 TEST(TabScreenshots, DISABLED_BreachCheck) {

@@ -61,7 +61,9 @@ TEST_F(CrashFixture, UnpinnedCertificateSendsNothingAndKeepsTheReport) {
     raise(*reporter, "boom");
 
     EXPECT_EQ(server->count("POST", kPath), 0);
-    EXPECT_GE(server->failedHandshakes(), 1);
+    // The client gives up as soon as it sees the certificate; the stand-in may take a moment
+    // longer to see the broken handshake.
+    EXPECT_TRUE(waitUntil([&] { return server->failedHandshakes() >= 1; }));
     ASSERT_EQ(reporter->queue().size(), 1);
     EXPECT_EQ(reporter->queue().first().attempts, 1);
     ASSERT_EQ(timers.size(), 1u);

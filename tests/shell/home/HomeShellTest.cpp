@@ -279,7 +279,7 @@ TEST_F(HomeShellTest, DeferredChecks) {
                 throw std::runtime_error("Update-Server nicht erreichbar");
             co_return;
         });
-        DeferredStartupChecks::setExtensionPrompt([&](QWidget* shell) { prompted << shell; });
+        DeferredStartupChecks::setExtensionPrompt([&](QWidget* shell, std::function<bool()>) { prompted << shell; });
         // The shell's own run waits for ever; the run under test is awaited here.
         DeferredStartupChecks::setDelayForTesting(1h);
         auto shell = std::make_unique<HomeShell>(vault.hooks(), lifecycle);

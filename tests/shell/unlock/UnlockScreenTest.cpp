@@ -3,7 +3,9 @@
 #include "app/shell/unlock/UnlockScreen.h"
 #include "app/ui/navigation/Navigator.h"
 #include "app/ui/navigation/PlaceholderScreen.h"
+#include "app/ui/theme/AppTheme.h"
 #include "app/ui/widgets/BusyButton.h"
+#include "app/ui/widgets/ColorHelpers.h"
 #include "tests/shell/unlock/AccessScreenFixture.h"
 
 #include <QLabel>
@@ -386,6 +388,24 @@ TEST_F(UnlockScreenTest, ThreeFailedRefreshesRaiseTheBannerAndASuccessfulOneHide
     typeAndSubmit(vault->password);
     ASSERT_TRUE(waitUntil([&] { return screen->backgroundKeyFailures() == 0; }));
     EXPECT_TRUE(screen->warningBanner()->isHidden());
+}
+
+// The program's name over the access screens is drawn in the theme's accent, which is
+// readable on both backgrounds (the brand green itself is not on the light one).
+TEST(AccessHeaderTest, TheTitleIsReadableInBothThemes) {
+    for (const bool dark : {true, false}) {
+        const AppTheme theme = dark ? buildDarkTheme() : buildLightTheme();
+        applyAppTheme(theme);
+        AccessHeader header(false, QStringLiteral("Tresor entsperren"));
+        header.show();
+        auto* title = header.findChild<QLabel*>(QStringLiteral("accessTitle"));
+        ASSERT_NE(title, nullptr);
+        title->ensurePolished();
+        EXPECT_GE(contrastRatio(title->palette().color(title->foregroundRole()), theme.colors.pageBackground),
+                  kReadableContrast)
+            << (dark ? "dark" : "light");
+    }
+    applyAppTheme(buildDarkTheme());
 }
 
 }  // namespace
