@@ -52,9 +52,6 @@ function(lockmere_speed_up target kind)
     if(LOCKMERE_UNITY)
         set_target_properties(${target} PROPERTIES
             UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${LOCKMERE_UNITY_BATCH_SIZE})
-        # In a batch the files are included ones, for which GCC warns about members whose type
-        # comes from an anonymous namespace (coroutine frames holding a local lambda).
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
     if(LOCKMERE_PCH)
         target_precompile_headers(${target} PRIVATE ${LOCKMERE_PCH_${kind}})
