@@ -7,6 +7,9 @@
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
 #include "app/sync/SyncFailureText.h"
+#include "app/sync/drives/DropboxSyncClient.h"
+#include "app/sync/drives/GDriveSyncClient.h"
+#include "app/sync/drives/OneDriveSyncClient.h"
 
 #include <QDebug>
 
@@ -18,6 +21,9 @@ SyncService::SyncService(QObject* parent) : QObject(parent), runLock_(std::make_
     debounce_.setInterval(syncDebounceMs);
     connect(&debounce_, &QTimer::timeout, this,
             [this] { runDetached(syncActiveVault(), QStringLiteral("[SyncService] syncActiveVault")); });
+    oauthExpiry_.setSingleShot(true);
+    oauthExpiry_.setInterval(oauthWaitMs);
+    connect(&oauthExpiry_, &QTimer::timeout, this, &SyncService::expirePendingOAuth);
 }
 
 SyncService::~SyncService() = default;
@@ -63,12 +69,19 @@ void SyncService::markSynced() {
 }
 
 std::shared_ptr<SyncBackend> SyncService::createBackend(SyncProvider provider) {
-    if (provider == SyncProvider::tandrel) {
-        cloudClient();
-        return cloudClient_;
+    switch (provider) {
+        case SyncProvider::tandrel:
+            cloudClient();
+            return cloudClient_;
+        case SyncProvider::dropbox:
+            return dropboxClient();
+        case SyncProvider::gdrive:
+            return gDriveClient();
+        case SyncProvider::onedrive:
+            return oneDriveClient();
+        case SyncProvider::local:
+            break;
     }
-    // The drive backends (Dropbox, Google Drive, OneDrive) are not part of this build yet; a
-    // restored drive provider stays without backend and is not synchronised.
     return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 #include <qcorotask.h>
 
@@ -23,6 +24,10 @@
 namespace lockmere {
 
 class AsyncMutex;
+class DropboxSyncClient;
+class GDriveSyncClient;
+class LoopbackRedirectServer;
+class OneDriveSyncClient;
 
 // The one sync service: the active provider and its backend, the debounce that turns a burst
 // of saves into one run, and the runs themselves. Runs never overlap: automatic runs (after a
@@ -114,7 +119,34 @@ public:
     QCoro::Task<int> restoreVaultsFromCloud();
 
     bool isSyncConnected() const { return backend_ && backend_->isConnected(); }
-    bool isAwaitingOAuth() const { return awaitingOAuth_; }
+
+    // The drive clients, created on first use and kept for the life of the service (a OneDrive
+    // login replaces its client with one that carries the login's redirect URI).
+    std::shared_ptr<DropboxSyncClient> dropboxClient();
+    std::shared_ptr<GDriveSyncClient> gDriveClient();
+    std::shared_ptr<OneDriveSyncClient> oneDriveClient();
+
+    // OAuth logins of the drives (PKCE). There is at most one pending login for all providers;
+    // a new one replaces it. OneDrive returns to a loopback server and completes when the login
+    // has ended; Google Drive and Dropbox complete once the browser has been asked to open, and
+    // their login ends in `handleOAuthCallback`. Every end of a login emits `oauthFinished`.
+    static constexpr int oauthWaitMs = 300000;
+    QCoro::Task<void> connectOneDrive();
+    QCoro::Task<void> connectGDrive();
+    QCoro::Task<void> connectDropbox();
+    // Finishes an app-link login ("lockmere://oauth/<provider>?code=...&state=..."): true when
+    // the code was exchanged and the provider is now active.
+    QCoro::Task<bool> handleOAuthCallback(QUrl link);
+    // Ends the pending login (the user gave up); nothing happens without one.
+    void cancelOAuth();
+    bool isAwaitingOAuth() const { return pkceVerifier_.has_value(); }
+    // The provider of the pending login.
+    std::optional<SyncProvider> pendingOAuthProvider() const { return pkceVerifier_ ? oauthProvider_ : std::nullopt; }
+    // The loopback server of a pending OneDrive login (tests play the browser against it).
+    LoopbackRedirectServer* loopbackServer() const;
+    // Ends the pending login as if its 300 s had run out (its timer calls this; tests own the
+    // clock and call it themselves).
+    void expirePendingOAuth();
     // True while a run holds the queue.
     bool isRunQueued() const;
 
@@ -124,6 +156,8 @@ public:
 
 signals:
     void changed();
+    // A login has ended: `connected` when its provider is now the active one.
+    void oauthFinished(SyncProvider provider, bool connected);
 
 private:
     bool canRunAutomatically() const;
@@ -145,6 +179,15 @@ private:
     QCoro::Task<bool> applyDownload(QString vaultId, SyncMeta compared, QString fileText, bool current);
     void startRegistryUpload();
 
+    // OAuth: a new pending login of `provider` (returns its number), and its end when it is
+    // still the pending one.
+    quint64 beginOAuth(SyncProvider provider);
+    bool endOAuth(quint64 login, bool connected);
+    bool isPendingOAuth(quint64 login) const;
+    QCoro::Task<void> connectByAppLink(SyncProvider provider);
+    QCoro::Task<void> runOneDriveLoopbackLogin(quint64 login);
+    void activateDrive(SyncProvider provider, std::shared_ptr<SyncBackend> client);
+
     void setLastError(QString text);
     void markSynced();
     void log(const QString& line) const;
@@ -155,7 +198,15 @@ private:
     QPointer<VaultService> vaultService_;
     QTimer debounce_;
     bool syncing_ = false;
-    bool awaitingOAuth_ = false;
+    std::shared_ptr<DropboxSyncClient> dropbox_;
+    std::shared_ptr<GDriveSyncClient> gdrive_;
+    std::shared_ptr<OneDriveSyncClient> onedrive_;
+    std::optional<QString> pkceVerifier_;
+    std::optional<QString> oauthState_;
+    std::optional<SyncProvider> oauthProvider_;
+    quint64 oauthLogin_ = 0;
+    QTimer oauthExpiry_;
+    QPointer<LoopbackRedirectServer> loopback_;
     std::optional<QString> errorText_;
     std::optional<QDateTime> lastSync_;
 

@@ -2,6 +2,7 @@
 #include "app/core/vault/VaultService.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
+#include "app/platform/fakes/MemoryProtectedStore.h"
 #include "app/sync/SyncService.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,11 +40,16 @@ TEST(SyncService, RestoreProviderReadsTheSavedChoice) {
         if (c.saved)
             preferences->values[SyncService::providerPreferenceKey()] = *c.saved;
         Platform::setPreferences(preferences);
+        // No stored drive tokens: the background connect of a restored drive fails.
+        Platform::setProtectedStore(std::make_shared<MemoryProtectedStore>());
         SyncService sync;
         QSignalSpy changed(&sync, &SyncService::changed);
         EXPECT_EQ(runTask(sync.restoreProvider()), c.restored);
         EXPECT_EQ(sync.activeProvider(), c.provider);
-        EXPECT_EQ(changed.count(), c.restored ? 1 : 0);
+        // The restore notifies once; the background connect's end notifies again.
+        EXPECT_TRUE(waitUntil([&] { return changed.count() == (c.restored ? 2 : 0); }));
+        if (c.restored)
+            EXPECT_EQ(sync.errorText(), QStringLiteral("Cloud nicht erreichbar. Offline-Modus aktiv."));
     }
 }
 

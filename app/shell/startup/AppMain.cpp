@@ -4,12 +4,15 @@
 #include "app/platform/ProcessHardening.h"
 #include "app/shell/startup/StartUp.h"
 
+#include <QStringList>
 #include <QtGlobal>
 
-// `argc`/`argv` are the command-line arguments after the program name; the module ignores them.
+// `argc`/`argv` are the command-line arguments after the program name; of them the module takes
+// only a link (what the desktop passes when a "lockmere:" link is opened).
 extern "C" Q_DECL_EXPORT int lockmere_app_main(int argc, char** argv) {
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
     lockmere::disableCoreDumps();
-    return lockmere::appMain();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return lockmere::appMain(arguments);
 }

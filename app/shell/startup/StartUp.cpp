@@ -5,6 +5,10 @@
 #include "app/core/vault/VaultService.h"
 #include "app/integration/autofill/AutofillLink.h"
 #include "app/integration/crash/CrashReporter.h"
+#include "app/platform/links/DeepLinkSource.h"
+#include "app/platform/links/IncomingLink.h"
+#include "app/platform/links/LinkInstanceChannel.h"
+#include "app/shell/frame/DeepLinkRouter.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/frame/VaultApp.h"
 #include "app/shell/startup/HostWindow.h"
@@ -17,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -129,7 +134,10 @@ QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps) {
     if (!window)
         throw std::logic_error("the main window is gone");
     auto* scope = new ServiceScope(std::move(services));
-    scope->setChild(new VaultApp(*scope, scope));
+    auto* root = new VaultApp(*scope, scope);
+    scope->setChild(root);
+    // 14. Links: the one the program started with, and those later starts hand over.
+    startDeepLinks(scope->syncService(), scope->vaultService(), *root->navigator());
     if (!window->layout()) {
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -139,7 +147,22 @@ QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps) {
     co_return scope;
 }
 
-int appMain() {
+int appMain(const QStringList& arguments) {
+    // A start with a link while the program runs already: the running instance takes the link
+    // and this start ends without a window.
+    const std::optional<QUrl> link = linkFromArguments(arguments);
+    auto* channel = new LinkInstanceChannel(LinkInstanceChannel::defaultSocketPath(), qApp);
+    if (!channel->listen() && link && LinkInstanceChannel::forward(channel->socketPath(), *link)) {
+        qDebug().noquote() << "Link handed to the running instance.";
+        if (QWidget* window = HostWindow::mainWindow())
+            window->setAttribute(Qt::WA_DontShowOnScreen);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        return 0;
+    }
+    DeepLinkSource::instance().setInitialLink(link);
+    QObject::connect(channel, &LinkInstanceChannel::linkReceived, &DeepLinkSource::instance(),
+                     &DeepLinkSource::deliver);
+
     // The version ("<version>+<build>") is the running shell program's own: it sets it as the
     // application version before it loads this module, and the settings, the feedback, the
     // crash reporter and the updater read it from there.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 
 #include <qcorotask.h>
 
@@ -36,8 +37,10 @@ struct StartUpSteps {
 // dark). Returns the attached scope.
 QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps = StartUpSteps::defaults());
 
-// The module's `main`: installs the handler that passes every error escaping an asynchronous
-// step to the crash reporter, and starts runStartUp on the host window. Returns 0.
-int appMain();
+// The module's `main`: a start with a link while another instance runs hands the link over
+// and ends; otherwise it listens for links of later starts, keeps its own link for the root
+// view, installs the handler that passes every error escaping an asynchronous step to the
+// crash reporter, and starts runStartUp on the host window. Returns 0.
+int appMain(const QStringList& arguments = {});
 
 }  // namespace lockmere

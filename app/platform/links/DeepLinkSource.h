@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+#include <optional>
+
+namespace lockmere {
+
+// Where links reach the program: the link it was started with (asked for once) and the links
+// that arrive while it runs (a second start hands them over). One per process; start-up feeds
+// it, the root view listens.
+class DeepLinkSource : public QObject {
+    Q_OBJECT
+public:
+    static DeepLinkSource& instance();
+
+    // The link of the program's own start, handed out once.
+    std::optional<QUrl> takeInitialLink() { return std::exchange(initial_, std::nullopt); }
+    void setInitialLink(std::optional<QUrl> link) { initial_ = std::move(link); }
+    // A link that arrived while the program runs.
+    void deliver(const QUrl& link) { emit linkReceived(link); }
+
+signals:
+    void linkReceived(const QUrl& link);
+
+private:
+    std::optional<QUrl> initial_;
+};
+
+}  // namespace lockmere

@@ -1,0 +1,129 @@
+#include "app/shell/frame/DeepLinkRouter.h"
+
+#include "app/core/async/Detached.h"
+#include "app/core/vault/VaultService.h"
+#include "app/platform/links/DeepLinkSource.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/shell/frame/AppRoutes.h"
+#include "app/sync/SyncService.h"
+#include "app/ui/navigation/Navigator.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace lockmere {
+
+namespace {
+
+QCoro::Task<void> runCallback(QPointer<SyncService> sync, QPointer<DeepLinkRouter> router, QUrl link,
+                              std::function<void(bool)> then) {
+    if (!sync)
+        co_return;
+    const bool accepted = co_await sync->handleOAuthCallback(std::move(link));
+    if (router)
+        then(accepted);
+}
+
+}  // namespace
+
+bool DeepLinkRouter::isInvitationCode(const QString& code) {
+    static const QRegularExpression form(
+        QStringLiteral("^[A-Za-z0-9]{4}-[A-Za-z0-9]{4}-[A-Za-z0-9]{4}-[A-Za-z0-9]{4}$"));
+    return form.match(code).hasMatch();
+}
+
+DeepLinkRouter::Classified DeepLinkRouter::classify(const QUrl& link, const QString& backendHost,
+                                                    std::optional<int> backendPort) {
+    Classified result;
+    const QString scheme = link.scheme();
+    const QString path = link.path(QUrl::FullyEncoded);
+    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (scheme == QLatin1String("lockmere")) {
+        if (link.host() == QLatin1String("oauth")) {
+            result.kind = Classified::Kind::oauth;
+            result.oauthLink = link;
+        } else if (link.host() == QLatin1String("invite")) {
+            result.kind = Classified::Kind::invitation;
+            result.invitation = QUrl::fromPercentEncoding(segments.value(0).toUtf8());
+        }
+        return result;
+    }
+    const bool backend = scheme == QLatin1String("https") &&
+                         link.host().compare(backendHost, Qt::CaseInsensitive) == 0 &&
+                         link.port(-1) == backendPort.value_or(-1);
+    if (!backend)
+        return result;
+    if (path.startsWith(QLatin1String("/oauth/"))) {
+        // "/oauth/<provider>?<query>" -> "lockmere://oauth/<provider>?<query>".
+        result.kind = Classified::Kind::oauth;
+        QUrl rewritten(QStringLiteral("lockmere://oauth") + path.mid(QStringLiteral("/oauth").size()));
+        rewritten.setQuery(link.query(QUrl::FullyEncoded), QUrl::StrictMode);
+        result.oauthLink = rewritten;
+    } else if (path.startsWith(QLatin1String("/invite/"))) {
+        result.kind = Classified::Kind::invitation;
+        result.invitation = QUrl::fromPercentEncoding(segments.value(1).toUtf8());
+    }
+    return result;
+}
+
+DeepLinkRouter::DeepLinkRouter(SyncService& sync, VaultService& vault, Navigator& navigator, QObject* parent)
+    : QObject(parent), sync_(&sync), vault_(&vault), navigator_(&navigator) {}
+
+void DeepLinkRouter::start(DeepLinkSource& source) {
+    connect(&source, &DeepLinkSource::linkReceived, this, [this](const QUrl& link) {
+        qDebug().noquote() << QStringLiteral("Deep link received (scheme: %1).").arg(link.scheme());
+        handleDeepLink(link);
+    });
+    if (std::optional<QUrl> initial = source.takeInitialLink()) {
+        QTimer::singleShot(0, this, [this, link = *initial] { handleDeepLink(link); });
+    }
+}
+
+void DeepLinkRouter::handleDeepLink(const QUrl& link) {
+    const CloudConfig& config = CloudConfig::current();
+    const Classified what = classify(link, config.backendHost, config.backendPort);
+    switch (what.kind) {
+        case Classified::Kind::none:
+            return;
+        case Classified::Kind::oauth: {
+            QPointer<DeepLinkRouter> self(this);
+            runDetached(runCallback(sync_, self, what.oauthLink,
+                                    [self](bool accepted) {
+                                        if (self)
+                                            self->afterOAuthCallback(accepted);
+                                    }),
+                        QStringLiteral("handleOAuthCallback"));
+            return;
+        }
+        case Classified::Kind::invitation:
+            // The sharing page takes the code as its argument.
+            if (!isInvitationCode(what.invitation) || !navigator_)
+                return;
+            navigator_->pushNamed(routes::sharing, what.invitation);
+            return;
+    }
+}
+
+void DeepLinkRouter::afterOAuthCallback(bool accepted) {
+    emit oauthCallbackHandled(accepted);
+    if (!accepted)
+        return;
+    if (vault_ && vault_->isUnlockedWithData()) {
+        if (sync_)
+            runDetached(sync_->syncAfterUnlock(), QStringLiteral("syncAfterUnlock"));
+        if (navigator_)
+            navigator_->pushNamedAboveFirst(routes::sync);
+        return;
+    }
+    if (navigator_)
+        navigator_->popToFirst();
+}
+
+DeepLinkRouter* startDeepLinks(SyncService& sync, VaultService& vault, Navigator& navigator) {
+    auto* router = new DeepLinkRouter(sync, vault, navigator, &navigator);
+    router->start(DeepLinkSource::instance());
+    return router;
+}
+
+}  // namespace lockmere

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace lockmere {
+
+class DeepLinkSource;
+class Navigator;
+class SyncService;
+class VaultService;
+
+// Routes the links that reach the program: OAuth callbacks of the drive logins go to the sync
+// service (then to the sync screen, or back to the first page), invitation links open the
+// sharing page with their code. Any other link is dropped without a word.
+class DeepLinkRouter : public QObject {
+    Q_OBJECT
+public:
+    struct Classified {
+        enum class Kind { none, oauth, invitation } kind = Kind::none;
+        QUrl oauthLink;      // in the "lockmere://oauth/<provider>?<query>" form
+        QString invitation;  // the invitation code
+    };
+
+    // What a link is, given the backend's host (and port, when one is configured).
+    static Classified classify(const QUrl& link, const QString& backendHost, std::optional<int> backendPort);
+    // Four groups of four letters or digits joined by "-".
+    static bool isInvitationCode(const QString& code);
+
+    DeepLinkRouter(SyncService& sync, VaultService& vault, Navigator& navigator, QObject* parent = nullptr);
+
+    // Listens to `source` and handles its initial link (on the next turn of the event loop, once
+    // the first page is up).
+    void start(DeepLinkSource& source);
+    void handleDeepLink(const QUrl& link);
+
+signals:
+    // An OAuth callback has been answered (tests and screens may follow it).
+    void oauthCallbackHandled(bool accepted);
+
+private:
+    void afterOAuthCallback(bool accepted);
+
+    QPointer<SyncService> sync_;
+    QPointer<VaultService> vault_;
+    QPointer<Navigator> navigator_;
+};
+
+// Start-up: the router under `navigator`, listening to the process's link source.
+DeepLinkRouter* startDeepLinks(SyncService& sync, VaultService& vault, Navigator& navigator);
+
+}  // namespace lockmere

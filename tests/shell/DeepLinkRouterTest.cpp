@@ -1,0 +1,149 @@
+// Links into the running program: which link is what, invitation links to the sharing page,
+// OAuth callbacks through the sync service to the sync page or back to the first page.
+
+#include "app/core/async/Detached.h"
+#include "app/core/vault/VaultService.h"
+#include "app/platform/fakes/MemoryPreferences.h"
+#include "app/platform/links/DeepLinkSource.h"
+#include "app/platform/network/CloudConfig.h"
+#include "app/shell/frame/AppRoutes.h"
+#include "app/shell/frame/DeepLinkRouter.h"
+#include "app/ui/navigation/Navigator.h"
+#include "tests/sync/DriveTestSupport.h"
+
+#include <QLabel>
+
+using namespace lockmere;
+using namespace lockmere::test;
+
+namespace {
+
+using Kind = DeepLinkRouter::Classified::Kind;
+
+struct LinkCase {
+    const char* link;
+    Kind kind;
+    const char* taken;  // the code, or the OAuth link handed on
+};
+
+}  // namespace
+
+TEST(DeepLinkClassify, Table) {
+    const QString host = QStringLiteral("cloud.example.org");
+    const LinkCase cases[] = {
+        {"lockmere://invite/ABCD-efgh-2345-WXYZ", Kind::invitation, "ABCD-efgh-2345-WXYZ"},
+        {"lockmere://invite", Kind::invitation, ""},
+        {"https://cloud.example.org/invite/ABCD-EFGH-2345-WXYZ/extra", Kind::invitation, "ABCD-EFGH-2345-WXYZ"},
+        {"https://cloud.example.org/invite", Kind::none, ""},
+        {"https://other.example.org/invite/ABCD-EFGH-2345-WXYZ", Kind::none, ""},
+        {"https://other.example.org/oauth/gdrive?code=c", Kind::none, ""},
+        {"https://cloud.example.org/oauth?code=c", Kind::none, ""},
+        {"https://cloud.example.org/oauth/gdrive?code=c&state=s%2Bt", Kind::oauth,
+         "lockmere://oauth/gdrive?code=c&state=s%2Bt"},
+        {"lockmere://oauth/dropbox?code=c&state=s", Kind::oauth, "lockmere://oauth/dropbox?code=c&state=s"},
+        {"lockmere://elsewhere/ABCD-EFGH-2345-WXYZ", Kind::none, ""},
+        {"http://cloud.example.org/oauth/gdrive?code=c", Kind::none, ""},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.link);
+        const auto what = DeepLinkRouter::classify(QUrl(QString::fromLatin1(c.link)), host, std::nullopt);
+        EXPECT_EQ(what.kind, c.kind);
+        if (c.kind == Kind::invitation)
+            EXPECT_EQ(what.invitation, QString::fromLatin1(c.taken));
+        if (c.kind == Kind::oauth)
+            EXPECT_EQ(what.oauthLink.toString(QUrl::FullyEncoded), QString::fromLatin1(c.taken));
+    }
+    for (const char* code : {"ABCD-EFGH-2345-WXYZ", "abcd-efgh-2345-wxyz"})
+        EXPECT_TRUE(DeepLinkRouter::isInvitationCode(QString::fromLatin1(code))) << code;
+    for (const char* code : {"ABCDEFGH2345WXYZ", "ABCD-EFGH-2345-WXY_", "ABCD-EFGH-2345-WXYZ-", " ABCD-EFGH-2345-WXYZ",
+                             "ABCD-EFGH-2345", "ÄBCD-EFGH-2345-WXYZ"})
+        EXPECT_FALSE(DeepLinkRouter::isInvitationCode(QString::fromUtf8(code))) << code;
+}
+
+class DeepLinkRouting : public DriveFixture {
+protected:
+    void SetUp() override {
+        DriveFixture::SetUp();
+        Platform::setPreferences(std::make_shared<MemoryPreferences>());
+        cloud = CloudConfig::defaults();
+        cloud.backendHost = QStringLiteral("cloud.example.org");
+        CloudConfig::setCurrent(cloud);
+        sync = std::make_unique<SyncService>();
+        vault = std::make_unique<VaultService>();
+        navigator = std::make_unique<Navigator>();
+        navigator->setRoutes({
+            {routes::home, [] { return new QLabel(QStringLiteral("start")); }},
+            {routes::sync, [] { return new QLabel(QStringLiteral("sync")); }},
+        });
+        navigator->setRouteGenerator([this](const RouteSettings& settings) -> QWidget* {
+            if (settings.name != routes::sharing)
+                return nullptr;
+            sharingArguments.append(settings.argument);
+            return new QLabel(QStringLiteral("sharing"));
+        });
+        navigator->pushNamed(routes::home);
+        router = new DeepLinkRouter(*sync, *vault, *navigator, navigator.get());
+        QObject::connect(router, &DeepLinkRouter::oauthCallbackHandled, [this](bool ok) { answers << ok; });
+    }
+    void TearDown() override {
+        navigator.reset();
+        sync.reset();
+        vault.reset();
+        CloudConfig::setCurrent(std::nullopt);
+        DriveFixture::TearDown();
+    }
+
+    QString topRoute() const { return navigator->routeOf(navigator->currentPage()).name; }
+
+    CloudConfig cloud;
+    std::unique_ptr<SyncService> sync;
+    std::unique_ptr<VaultService> vault;
+    std::unique_ptr<Navigator> navigator;
+    DeepLinkRouter* router = nullptr;
+    QVariantList sharingArguments;
+    QList<bool> answers;
+};
+
+TEST_F(DeepLinkRouting, InvitationsOpenTheSharingPageWithTheirCode) {
+    router->handleDeepLink(QUrl("lockmere://invite/ABCD-EFGH-2345-WXYZ"));
+    router->handleDeepLink(QUrl("lockmere://invite/ABCDEFGH2345WXYZ"));
+    router->handleDeepLink(QUrl("https://cloud.example.org/invite/abcd-efgh-2345-wxyz/x"));
+    EXPECT_EQ(sharingArguments, QVariantList({"ABCD-EFGH-2345-WXYZ", "abcd-efgh-2345-wxyz"}));
+    EXPECT_EQ(navigator->depth(), 3);
+}
+
+// A link the program was started with is handled once the first page is up; later links come
+// through the source.
+TEST_F(DeepLinkRouting, InitialAndLaterLinks) {
+    DeepLinkSource source;
+    source.setInitialLink(QUrl("lockmere://invite/AAAA-BBBB-CCCC-DDDD"));
+    router->start(source);
+    EXPECT_TRUE(sharingArguments.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return sharingArguments.size() == 1; }));
+    EXPECT_FALSE(source.takeInitialLink().has_value());
+    source.deliver(QUrl("lockmere://invite/EEEE-FFFF-GGGG-HHHH"));
+    EXPECT_EQ(sharingArguments, QVariantList({"AAAA-BBBB-CCCC-DDDD", "EEEE-FFFF-GGGG-HHHH"}));
+}
+
+// OAuth callbacks: a refused one changes no page; an accepted one while no vault is open
+// returns to the first page (the https form is rewritten on the way).
+TEST_F(DeepLinkRouting, OAuthCallbacksReachTheSyncService) {
+    navigator->pushNamed(routes::sharing, QStringLiteral("AAAA-BBBB-CCCC-DDDD"));
+    router->handleDeepLink(QUrl("lockmere://oauth/gdrive?code=c&state=s"));
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers, QList<bool>({false}));
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(sync->errorText(), QStringLiteral("Ungültiger OAuth-Callback."));
+
+    browser->followRedirects = false;
+    runTask(sync->connectGDrive());
+    QUrl back = drives->authorize(browser->opened.last());
+    QUrl https(QStringLiteral("https://cloud.example.org/oauth/gdrive"));
+    https.setQuery(back.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    router->handleDeepLink(https);
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers.last(), true);
+    EXPECT_EQ(sync->activeProvider(), SyncProvider::gdrive);
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(topRoute(), routes::home);
+}
