@@ -215,13 +215,6 @@ QCoro::Task<void> SyncService::disconnectProvider() {
 
 QCoro::Task<void> SyncService::onPullToRefresh() { co_return; }
 
-QCoro::Task<VaultRecord> SyncService::createFirmVault(VaultService&, QString) {
-    if (!cloudClient().isSignedIn())
-        throw VaultServiceException(QStringLiteral("Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung."));
-    throw VaultServiceException(QStringLiteral("Firmen-Tresore sind in dieser Version noch nicht verfügbar."));
-    co_return VaultRecord();
-}
-
 void linkSyncAndVault(SyncService& sync, VaultService& vault) {
     QObject::connect(&vault, &VaultService::saved, &sync, &SyncService::scheduleSync, Qt::UniqueConnection);
     sync.setVaultService(&vault);

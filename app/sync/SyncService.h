@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/core/model/SyncMeta.h"
-#include "app/core/vault/FirmVaultCreator.h"
 #include "app/core/vault/VaultService.h"
 #include "app/sync/SyncBackend.h"
 #include "app/sync/SyncProvider.h"
@@ -33,9 +32,9 @@ class OneDriveSyncClient;
 // of saves into one run, and the runs themselves. Runs never overlap: automatic runs (after a
 // save or an unlock), manual syncs, background vaults, registry uploads and restores all wait
 // in one serial queue, and a trigger that arrives while a run is in flight queues one more run
-// (however many triggers arrive, one run waits). Company vaults live in the own cloud, so the
-// vault service creates them through this service.
-class SyncService : public QObject, public FirmVaultCreator {
+// (however many triggers arrive, one run waits). Company vaults and shared vaults with a share key
+// are synced through the own cloud's shared-vault endpoints.
+class SyncService : public QObject {
     Q_OBJECT
 public:
     using LogSink = std::function<void(const QString&)>;
@@ -67,9 +66,6 @@ public:
     void setCloudClient(std::shared_ptr<TandrelCloudClient> client);
     // Makes `backend` the active backend of `provider` without saving the choice (tests).
     void useBackend(SyncProvider provider, std::shared_ptr<SyncBackend> backend);
-
-    // Needs a signed-in own-cloud client; company vaults are not available in this version yet.
-    QCoro::Task<VaultRecord> createFirmVault(VaultService& vault, QString name) override;
 
     // Sign-in and registration at the own cloud. On success the own cloud becomes the active
     // provider; on failure the error text is set and the error is rethrown unchanged.
@@ -161,6 +157,8 @@ signals:
 
 private:
     bool canRunAutomatically() const;
+    // Company vaults, and shared vaults with a share key while the own cloud is active.
+    bool syncsThroughShare(const VaultRecord& record) const;
     // The backend of a provider; none while that provider's backend is not available.
     std::shared_ptr<SyncBackend> createBackend(SyncProvider provider);
     QCoro::Task<void> signInToCloud(QString email, QString password, bool registration);

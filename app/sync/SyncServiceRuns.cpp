@@ -35,6 +35,14 @@ bool sameCopy(const SyncMeta& local, const RemoteSyncMeta& remote) {
 
 }  // namespace
 
+bool SyncService::syncsThroughShare(const VaultRecord& record) const {
+    if (!record.sharedVaultId)
+        return false;
+    // A shared vault's members all reach the one copy under its share key, which lives in the
+    // own cloud only; company vaults have no other copy at all.
+    return record.isFirmVault || (record.isShared && provider_ == SyncProvider::tandrel);
+}
+
 bool SyncService::canRunAutomatically() const {
     return vaultService_ && vaultService_->isUnlockedWithData() && backend_ && provider_ != SyncProvider::local;
 }
@@ -78,9 +86,8 @@ QCoro::Task<void> SyncService::runActiveVault(bool afterUnlock) {
             const std::optional<VaultRecord> record = vaults->currentRecord();
             const SyncMeta meta = vaults->file()->sync;
             const QString vaultId = record ? record->id : QStringLiteral("default");
-            const bool firm = record && record->isFirmVault && record->sharedVaultId;
             std::optional<SyncResult> outcome;
-            if (firm) {
+            if (record && syncsThroughShare(*record)) {
                 outcome = co_await transferSharedVault(*text, meta, *record->sharedVaultId);
             } else {
                 const SyncTarget target{vaultId, record ? record->name : QStringLiteral("Standard")};
@@ -175,9 +182,8 @@ QCoro::Task<void> SyncService::runBackgroundVaults() {
     for (const BackgroundSyncItem& item : items) {
         std::exception_ptr failure;
         try {
-            const bool firm = item.record && item.record->isFirmVault && item.record->sharedVaultId;
             std::optional<SyncResult> outcome;
-            if (firm) {
+            if (item.record && syncsThroughShare(*item.record)) {
                 outcome = co_await transferSharedVault(item.fileJson, item.sync, *item.record->sharedVaultId);
             } else {
                 const SyncTarget target{item.vaultId, item.record ? item.record->name : QStringLiteral("Standard")};

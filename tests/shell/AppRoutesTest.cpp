@@ -26,8 +26,8 @@ TEST(AppRoutesTest, GeneratedRoutesByNameAndArgument) {
         const char* screen;  // nullptr: no route
     };
     const Case cases[] = {
-        {routes::sharing, {}, "VaultSharingScreen"},
-        {routes::sharing, QStringLiteral("AB12-CD34-EF56-GH78"), "VaultSharingScreen"},
+        {routes::sharing, {}, "lockmere::VaultSharingScreen"},
+        {routes::sharing, QStringLiteral("AB12-CD34-EF56-GH78"), "lockmere::VaultSharingScreen"},
         {routes::feedback, {}, "lockmere::FeedbackScreen"},
         {routes::forgotPassword, {}, "lockmere::ForgotPasswordScreen"},
         {routes::entryDetail, QStringLiteral("entry-1"), "lockmere::EntryDetailScreen"},

@@ -75,14 +75,3 @@ TEST(SyncService, EverySaveRestartsOneDebounce) {
     EXPECT_GT(sync.scheduledSyncRemainingMs(), before);
     runTask(sync.syncAfterUnlock());  // nothing to sync while locked and local
 }
-
-TEST(SyncService, CompanyVaultsNeedASignedInOwnCloud) {
-    SyncService sync;
-    VaultService vault;
-    try {
-        runTask(sync.createFirmVault(vault, QStringLiteral("Firma")));
-        ADD_FAILURE() << "creation did not fail";
-    } catch (const VaultServiceException& e) {
-        EXPECT_EQ(e.message(), "Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung.");
-    }
-}

@@ -106,4 +106,16 @@ VaultFile buildWrappedVaultFile(const SecureBytes& plaintext, const SecureBytes&
     return file;
 }
 
+VaultFile buildSharedVaultFile(const SecureBytes& plaintext, const SecureBytes& vaultKey, const QString& memberId,
+                               const VaultMember& slot, const QString& deviceId, qint64 nowMs) {
+    VaultFile file;
+    file.version = 2;
+    file.shared = true;
+    VaultMembers members;
+    members.insertOrAssign(memberId, slot);
+    file.members = std::move(members);
+    fillPayload(file, plaintext, vaultKey, deviceId, nowMs);
+    return file;
+}
+
 }  // namespace lockmere

@@ -46,6 +46,11 @@ VaultFile buildWrappedVaultFile(const SecureBytes& plaintext, const SecureBytes&
                                 const EncryptedBlob& wrappedKey, const KdfParams& kdf, const QString& deviceId,
                                 qint64 nowMs);
 
+// A version-2 shared file with exactly one member slot (`slot`, keyed by `memberId`) and the
+// payload under `vaultKey`; no top-level slot, no recovery block.
+VaultFile buildSharedVaultFile(const SecureBytes& plaintext, const SecureBytes& vaultKey, const QString& memberId,
+                               const VaultMember& slot, const QString& deviceId, qint64 nowMs);
+
 // The recovery block (`recoveryEnabled` and its four values) of `source` into `target`.
 void copyRecoveryBlock(VaultFile& target, const VaultFile& source);
 void clearRecoveryBlock(VaultFile& file);

@@ -17,6 +17,7 @@
 #include "app/core/vault/KeyDeriver.h"
 #include "app/core/vault/MutationQueue.h"
 #include "app/core/vault/NewVaultKeyMaterial.h"
+#include "app/core/vault/SharingSlots.h"
 #include "app/core/vault/VaultKeyMap.h"
 #include "app/core/vault/VaultOpener.h"
 #include "app/core/vault/VaultSessions.h"
@@ -73,8 +74,8 @@ public:
     const QString& deviceId() const { return deviceId_; }
     const VaultSessions& sessions() const { return sessions_; }
     const QMap<QString, QString>& backgroundUnlockErrors() const { return backgroundUnlockErrors_; }
-    // Member key of a just-accepted invitation, set and taken by the sharing flow.
-    std::optional<QMap<QString, QString>>& pendingMemberKey() { return pendingMemberKey_; }
+    // The member slot made by the last acceptance of an invitation (memory only).
+    const std::optional<PendingMemberSlot>& pendingMemberSlot() const { return pendingMemberSlot_; }
 
     bool isUnlockedWithData() const { return state_ == VaultState::unlocked && data_.has_value(); }
 
@@ -194,6 +195,22 @@ public:
     // Removes the stored key of a company vault; failures are logged only.
     static QCoro::Task<void> deleteFirmKey(QString vaultId);
 
+    // --- Sharing ---
+    // Moves the current vault under a new vault key with one owner slot (`memberKey`, wrapped
+    // under the current master key): a version-2 shared file. The new file is written before
+    // the service takes it over; on failure nothing changes. Final: there is no way back.
+    QCoro::Task<void> convertToSharedVault(QString memberKey, QString email);
+    // A new invitation code and the vault key wrapped under the key derived from it.
+    CreatedInvitation createInvitation();
+    // Unwraps the invitation's vault key with the code, checks the password against the current
+    // vault's master key, wraps the vault key under a new member key of that password and adds
+    // the registry record. The slot becomes `pendingMemberSlot`; no vault file is written.
+    QCoro::Task<VaultRecord> addSharedVaultFromInvitation(InvitationAcceptance acceptance);
+    // Replaces the registry row of `record` (and the current record when it is that vault).
+    QCoro::Task<void> updateVaultRecord(VaultRecord record);
+    // Keeps a vault opened elsewhere (a new company vault) as a background session.
+    void addBackgroundSession(const QString& vaultId, VaultSession session);
+
     // --- Master password and recovery ---
     QCoro::Task<void> changeMasterPassword(QString currentPassword, QString newPassword);
     bool isRecoveryEnabled() const;
@@ -258,7 +275,7 @@ private:
     void wipeSession(VaultSession& session);
     void wipeOpened(OpenedVault& opened);
 
-    std::optional<QMap<QString, QString>> pendingMemberKey_;
+    std::optional<PendingMemberSlot> pendingMemberSlot_;
     VaultState state_ = VaultState::uninitialized;
     std::optional<VaultData> data_;
     std::optional<VaultFile> file_;

@@ -78,6 +78,21 @@ DecryptedDownload decryptDownload(const QString& fileJson, const SecureBytes& pa
     return result;
 }
 
+// A shared vault's download can come from a device that has not seen this installation's member
+// slot yet (the owner saved before the new member's first upload): the held slot is kept, else
+// the vault would no longer open here.
+void keepOwnMemberSlot(VaultFile& download, const VaultFile* local, const std::optional<QString>& userId) {
+    if (!userId || !local || !local->members || !download.isSharedForm())
+        return;
+    const VaultMember* own = local->members->find(*userId);
+    if (!own)
+        return;
+    if (!download.members)
+        download.members = VaultMembers();
+    if (!download.members->contains(*userId))
+        download.members->insertOrAssign(*userId, *own);
+}
+
 // Takes the row a failed creation added out of the registry again, with any file written for it.
 QCoro::Task<void> dropAddedRecord(QString vaultId) {
     try {
@@ -404,6 +419,7 @@ void VaultService::applyRemoteToCurrent(const QString& fileJson) {
         throw VaultServiceException(kLockedText);
     DecryptedDownload download = decryptDownload(fileJson, vaultKey_ ? *vaultKey_ : *masterKey_);
     const std::optional<QString> userId = currentRecord_ ? currentRecord_->userId : std::nullopt;
+    keepOwnMemberSlot(download.file, file_ ? &*file_ : nullptr, userId);
     const bool keysStillFit = slotOpensWith(download.file, *masterKey_, userId);
     const QString filePath = path_.value_or(defaultVaultFilePath());
     writeVaultFile(filePath, download.file);
@@ -439,6 +455,7 @@ void VaultService::applyRemoteToSession(const QString& vaultId, const QString& f
         return;
     DecryptedDownload download = decryptDownload(fileJson, session->vaultKey ? *session->vaultKey : session->masterKey);
     const std::optional<VaultRecord> record = findRecord(vaultId);
+    keepOwnMemberSlot(download.file, &session->file, record ? record->userId : std::nullopt);
     const bool keysStillFit = slotOpensWith(download.file, session->masterKey, record ? record->userId : std::nullopt);
     writeVaultFile(session->path, download.file);
     session->data = std::move(download.data);

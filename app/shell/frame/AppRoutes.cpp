@@ -29,6 +29,7 @@
 #include "app/shell/home/HomeTabs.h"
 #include "app/shell/password/ForgotPasswordScreen.h"
 #include "app/shell/settings/SettingsTab.h"
+#include "app/shell/sharing/SharingRoute.h"
 #include "app/shell/unlock/RecoverySettingsDialog.h"
 #include "app/shell/unlock/SetupWizard.h"
 #include "app/shell/unlock/UnlockScreen.h"
@@ -124,11 +125,8 @@ QHash<QString, Navigator::RouteFactory> namedRoutes(ServiceScope& scope) {
 }
 
 QWidget* generateRoute(ServiceScope& scope, const RouteSettings& settings) {
-    if (settings.name == routes::sharing) {
-        // The invitation code is optional; the sharing screen takes it when there is one.
-        return new PlaceholderScreen(QStringLiteral("VaultSharingScreen"), QStringLiteral("Vault-Sharing"),
-                                     icons::group);
-    }
+    if (settings.name == routes::sharing)
+        return createVaultSharingScreen(scope, settings);  // the optional argument: an invitation code
     if (settings.name == routes::forgotPassword)
         return createForgotPasswordScreen(scope);
     if (settings.name == routes::feedback)

@@ -3,6 +3,8 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/vault/LegacyBiometricKey.h"
 #include "app/core/vault/VaultService.h"
+#include "app/sharing/FirmVaults.h"
+#include "app/shell/sharing/SyncSharingCloud.h"
 #include "app/shell/vaults/RecoveryCoverage.h"
 #include "app/sync/SyncService.h"
 
@@ -72,7 +74,11 @@ void ServiceVaultOperations::updateSettings(const VaultSettings& settings) { ser
 void ServiceVaultOperations::lockCurrentVault() { service().lockCurrentVault(); }
 
 QCoro::Task<VaultRecord> ServiceVaultOperations::createVault(QString name, bool firm) {
-    co_return co_await service().createVault(std::move(name), firm, sync_.data());
+    // Company vaults are registered in the own cloud, which the sync service holds.
+    SyncSharingCloud cloud(sync_.data());
+    FirmVaults firmVaults(cloud);
+    VaultRecord record = co_await service().createVault(std::move(name), firm, &firmVaults);
+    co_return record;
 }
 
 QCoro::Task<void> ServiceVaultOperations::switchVault(VaultRecord record) {

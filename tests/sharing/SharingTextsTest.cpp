@@ -1,0 +1,99 @@
+// Role labels, expiry dates, invitation links and the QR code round trip.
+
+#include "app/platform/network/CloudConfig.h"
+#include "app/sharing/InviteLink.h"
+#include "app/sharing/SharingTexts.h"
+#include "app/sharing/screen/InvitationQrCode.h"
+
+#include <gtest/gtest.h>
+
+using namespace lockmere;
+
+TEST(SharingTexts, RoleLabels) {
+    EXPECT_EQ(roleLabel(QStringLiteral("owner")), "Besitzer");
+    EXPECT_EQ(roleLabel(QStringLiteral("editor")), "Bearbeiter");
+    EXPECT_EQ(roleLabel(QStringLiteral("viewer")), "Betrachter");
+    EXPECT_EQ(roleLabel(std::nullopt), "Unbekannt");
+    EXPECT_EQ(roleLabel(QStringLiteral("admin")), "admin");
+}
+
+TEST(SharingTexts, ExpiryShowsTheDateAsWritten) {
+    const struct {
+        std::optional<QString> expiresAt;
+        const char* shown;
+    } cases[] = {
+        {QStringLiteral("2027-03-05T10:00:00Z"), "5.3.2027"},
+        {QStringLiteral("2027-03-05T23:30:00+14:00"), "5.3.2027"},  // no move to local time
+        {QStringLiteral("2027-12-31T23:59:59.123456Z"), "31.12.2027"},
+        {QStringLiteral("2027-03-05"), "5.3.2027"},
+        {QStringLiteral("2027-03-05T10:00:00"), "5.3.2027"},
+        {QStringLiteral("2027-02-30T10:00:00Z"), "2027-02-30T10:00:00Z"},
+        {QStringLiteral("morgen"), "morgen"},
+        {QStringLiteral(""), ""},
+        {std::nullopt, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatInvitationExpiry(c.expiresAt), QString::fromUtf8(c.shown))
+            << c.expiresAt.value_or(QStringLiteral("<none>")).toStdString();
+}
+
+class InviteLinks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CloudConfig config = CloudConfig::defaults();
+        config.backendHost = QStringLiteral("cloud.example.org");
+        CloudConfig::setCurrent(config);
+    }
+    void TearDown() override { CloudConfig::setCurrent(std::nullopt); }
+};
+
+TEST_F(InviteLinks, ScannedTextsGiveTheCodeOfOwnLinksOnly) {
+    EXPECT_EQ(inviteLink(QStringLiteral("ABCD-EFGH-JKLM-NP23")),
+              "https://cloud.example.org/invite/ABCD-EFGH-JKLM-NP23");
+    const struct {
+        const char* scanned;
+        const char* code;
+    } cases[] = {
+        {"https://cloud.example.org/invite/ABCD-EFGH-JKLM-NP23", "ABCD-EFGH-JKLM-NP23"},
+        {"https://cloud.example.org/invite/ABCD-EFGH-JKLM-NP23/extra", "ABCD-EFGH-JKLM-NP23"},
+        {"https://other.example.org/invite/ABCD-EFGH-JKLM-NP23",
+         "https://other.example.org/invite/ABCD-EFGH-JKLM-NP23"},
+        {"https://cloud.example.org.evil.test/invite/ABCD", "https://cloud.example.org.evil.test/invite/ABCD"},
+        {"http://cloud.example.org/invite/ABCD-EFGH-JKLM-NP23", "http://cloud.example.org/invite/ABCD-EFGH-JKLM-NP23"},
+        {"ABCD-EFGH-JKLM-NP23", "ABCD-EFGH-JKLM-NP23"},
+        {"https://cloud.example.org/invite/", "https://cloud.example.org/invite/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(invitationCodeFromScan(QString::fromUtf8(c.scanned)), QString::fromUtf8(c.code)) << c.scanned;
+}
+
+TEST_F(InviteLinks, OpenedLinksMustCarryACodeOfTheRightForm) {
+    const struct {
+        const char* link;
+        std::optional<QString> code;
+    } cases[] = {
+        {"lockmere://invite/ABCD-EFGH-JKLM-NP23", QStringLiteral("ABCD-EFGH-JKLM-NP23")},
+        {"https://cloud.example.org/invite/abcd-efgh-jklm-np23", QStringLiteral("abcd-efgh-jklm-np23")},
+        {"https://other.example.org/invite/ABCD-EFGH-JKLM-NP23", std::nullopt},
+        {"lockmere://invite/ABCD-EFGH", std::nullopt},
+        {"lockmere://invite/ABCD-EFGH-JKLM-NP23%27;x", std::nullopt},
+        {"lockmere://oauth/dropbox?code=1", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(invitationCodeFromLink(QString::fromUtf8(c.link)), c.code) << c.link;
+}
+
+TEST_F(InviteLinks, TheQrCodeOfALinkScansBackToTheCode) {
+    for (const QString& code : {QStringLiteral("ABCD-EFGH-JKLM-NP23"), QStringLiteral("Z9Z9-2345-QRST-WXYZ")}) {
+        const QImage image = drawInvitationQrCode(inviteLink(code));
+        ASSERT_EQ(image.size(), QSize(200, 200));
+        EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::white));  // quiet zone
+        const std::optional<QString> scanned = decodeQrCode(image);
+        ASSERT_TRUE(scanned.has_value());
+        EXPECT_EQ(invitationCodeFromScan(*scanned), code);
+    }
+    QImage blank(200, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_FALSE(decodeQrCode(blank).has_value());
+    EXPECT_FALSE(decodeQrCode(QImage()).has_value());
+}

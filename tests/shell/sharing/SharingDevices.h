@@ -1,0 +1,95 @@
+#pragma once
+
+// Devices (each its own vault folder, stores, vault and sync service and sharing flows) with
+// accounts of their own at the stand-in backend.
+
+#include "app/sharing/SharingController.h"
+#include "app/shell/sharing/SyncSharingCloud.h"
+#include "app/sync/SyncService.h"
+#include "tests/core/vault/VaultFixtures.h"
+#include "tests/sync/CloudTestSupport.h"
+#include "tools/cloud_standin/CloudBackend.h"
+
+namespace lockmere::test {
+
+struct Device {
+    QTemporaryDir folder;
+    std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
+    std::shared_ptr<MemoryProtectedStore> store = std::make_shared<MemoryProtectedStore>();
+    std::unique_ptr<VaultService> vault;
+    std::unique_ptr<SyncService> sync;
+    std::shared_ptr<SyncSharingCloud> cloud;
+    std::unique_ptr<SharingController> sharing;
+};
+
+class SharingRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        identity = standin::TestCertificate::make(QStringLiteral("stand-in"));
+        server = std::make_unique<standin::CloudStandIn>(identity);
+        backend = std::make_unique<standin::CloudBackend>(*server);
+        ASSERT_TRUE(server->start());
+        CloudConfig config = CloudConfig::defaults();
+        config.backendHost = QStringLiteral("127.0.0.1");
+        config.backendPort = server->port();
+        config.pinSetB = {config.pinSetB.value(0), identity.pin()};
+        CloudConfig::setCurrent(config);
+    }
+    void TearDown() override {
+        for (auto& device : devices) {
+            device->sharing.reset();
+            device->sync.reset();
+            device->vault.reset();
+        }
+        CloudConfig::setCurrent(std::nullopt);
+        setVaultBaseDirectoryForTesting(QString());
+        processEventsFor(1);
+    }
+
+    // A device with its first vault under `password` and an account of its own.
+    Device& addDevice(const QString& email, const QString& password) {
+        devices.push_back(std::make_unique<Device>());
+        Device& device = *devices.back();
+        use(device);
+        device.vault = std::make_unique<VaultService>();
+        device.vault->setNewKdfParams(minimumKdf);
+        device.sync = std::make_unique<SyncService>();
+        auto client = std::make_shared<TandrelCloudClient>(createPinnedHttpClient(), device.store.get());
+        client->setRetryDelay([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+        device.sync->setCloudClient(client);
+        linkSyncAndVault(*device.sync, *device.vault);
+        device.sync->setDebounceIntervalForTesting(3600 * 1000);  // the tests sync when they say so
+        device.cloud = std::make_shared<SyncSharingCloud>(device.sync.get());
+        device.sharing = std::make_unique<SharingController>(*device.vault, device.cloud);
+        runTask(device.vault->initialize());
+        runTask(device.vault->createFirstVault(password));
+        runTask(device.sync->registerCloudAccount(email, QStringLiteral("konto-pw")));
+        syncNow(device);
+        return device;
+    }
+
+    // The process-wide folder and stores belong to one device at a time.
+    void use(Device& device) {
+        setVaultBaseDirectoryForTesting(device.folder.path() + QStringLiteral("/Lockmere"));
+        Platform::setPreferences(device.preferences);
+        Platform::setProtectedStore(device.store);
+    }
+
+    void syncNow(Device& device) {
+        use(device);
+        runTask(device.sync->syncActiveVault());
+        ASSERT_TRUE(waitUntil([&] { return !device.sync->isRunQueued(); }));
+    }
+
+    void addEntry(Device& device, const QString& title) {
+        use(device);
+        runTask(device.vault->addEntry(VaultEntry::create({.title = title})));
+    }
+
+    standin::TestCertificate identity;
+    std::unique_ptr<standin::CloudStandIn> server;
+    std::unique_ptr<standin::CloudBackend> backend;
+    std::vector<std::unique_ptr<Device>> devices;
+};
+
+}  // namespace lockmere::test
