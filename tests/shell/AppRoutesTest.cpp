@@ -1,7 +1,13 @@
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/home/HomeTabs.h"
+#include "app/shell/password/ForgotPasswordScreen.h"
+#include "app/shell/settings/SettingsTile.h"
 #include "app/ui/navigation/PlaceholderScreen.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +76,31 @@ TEST(AppRoutesTest, EveryHomeTabHasItsScreen) {
     }
     for (const auto& [tab, screen] : tabs)
         HomeTabPages::setFactory(tab, {});
+}
+
+// The emergency rows of the settings tab open the emergency screens (signed out here, so they
+// send nothing), and the forgotten-password screen's second tab is the recovery tab.
+TEST(AppRoutesTest, EmergencyScreensAreWiredIn) {
+    ServiceScope scope(AppServices::create());
+    Navigator navigator;
+    navigator.resize(480, 800);
+    auto* tab = static_cast<SettingsTab*>(createSettingsTab(scope, {}, nullptr));
+    navigator.push(tab);
+    navigator.show();
+    const std::pair<const char*, const char*> rows[] = {{"Emergency Contacts", "lockmere::EmergencyContactsScreen"},
+                                                        {"Emergency Invites", "lockmere::EmergencyInvitesScreen"}};
+    for (const auto& [row, screen] : rows) {
+        tab->tile(QString::fromLatin1(row))->click();
+        ASSERT_NE(navigator.currentPage(), tab) << row;
+        EXPECT_STREQ(navigator.currentPage()->metaObject()->className(), screen);
+        navigator.pop();
+        test::processEventsFor(20);
+    }
+
+    std::unique_ptr<QWidget> forgot(createForgotPasswordScreen(scope));
+    auto* screen = qobject_cast<ForgotPasswordScreen*>(forgot.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_STREQ(screen->tabView()->widget(1)->metaObject()->className(), "lockmere::EmergencyRecoveryScreen");
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "app/sharing/emergency/EmergencyApiClient.h"
 
-#include "app/core/errors/Exceptions.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/platform/network/PinnedHttpClient.h"
 #include "app/platform/network/TransportErrors.h"
+#include "app/sharing/emergency/EmergencyExceptions.h"
 #include "app/sharing/emergency/EmergencyReplies.h"
 #include "app/sharing/emergency/OwnerCoefficientStream.h"
 #include "app/sharing/emergency/ShareSealing.h"
@@ -63,6 +63,8 @@ void EmergencyApiClient::close() {
     if (http_ && !http_->isClosed())
         http_->close();
 }
+
+bool EmergencyApiClient::isClosed() const { return !http_ || http_->isClosed(); }
 
 QCoro::Task<Json> EmergencyApiClient::call(const char* method, QString path, QString token, std::optional<Json> body) {
     HttpRequest request;

@@ -61,6 +61,7 @@ public:
                                  std::optional<QString> currentVaultId, const SecureBytes& currentVaultKey, int m);
 
     void close();
+    bool isClosed() const;
 
 private:
     QCoro::Task<Json> call(const char* method, QString path, QString token, std::optional<Json> body = std::nullopt);

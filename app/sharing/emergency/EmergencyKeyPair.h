@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/crypto/SecureBytes.h"
-#include "app/core/errors/Exceptions.h"
+#include "app/sharing/emergency/EmergencyExceptions.h"
 #include "app/sharing/emergency/EncryptedPrivateKey.h"
 
 #include <qcorotask.h>

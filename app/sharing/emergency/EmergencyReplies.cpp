@@ -1,6 +1,6 @@
 #include "app/sharing/emergency/EmergencyReplies.h"
 
-#include "app/core/errors/Exceptions.h"
+#include "app/sharing/emergency/EmergencyExceptions.h"
 
 #include <QUrl>
 

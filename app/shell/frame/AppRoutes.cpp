@@ -21,6 +21,9 @@
 #include "app/integration/import/screen/ImportScreen.h"
 #include "app/integration/update/ManualUpdateCheck.h"
 #include "app/integration/update/UpdateChecks.h"
+#include "app/sharing/emergency/EmergencyContactsScreen.h"
+#include "app/sharing/emergency/EmergencyInvitesScreen.h"
+#include "app/sharing/emergency/EmergencyRecoveryScreen.h"
 #include "app/shell/feedback/CloudFeedbackClient.h"
 #include "app/shell/feedback/FeedbackScreen.h"
 #include "app/shell/frame/ServiceScope.h"
@@ -86,6 +89,11 @@ QWidget* homeShell(QPointer<VaultService> vault) {
 QCoro::Task<void> pullToRefresh(QPointer<SyncService> sync) {
     if (sync)
         co_await sync->onPullToRefresh();
+}
+
+// The emergency screens' bearer token: the access token the own-cloud session holds.
+EmergencySessionToken cloudSessionToken(QPointer<SyncService> sync) {
+    return [sync]() -> std::optional<QString> { return sync ? sync->cloudClient().accessToken() : std::nullopt; };
 }
 
 std::optional<QString> requiredText(const RouteSettings& settings) {
@@ -199,6 +207,16 @@ QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget*
             return vault ? createCategoryEditorDialog(vault, std::move(onSaved), dialogParent) : nullptr;
         };
     }
+    QPointer<SyncService> sync(&scope.syncService());
+    if (!hooks.emergencyContactsScreen) {
+        hooks.emergencyContactsScreen = [vault, sync]() -> QWidget* {
+            return new EmergencyContactsScreen(cloudSessionToken(sync), vault);
+        };
+    }
+    if (!hooks.emergencyInvitesScreen)
+        hooks.emergencyInvitesScreen = [sync]() -> QWidget* {
+            return new EmergencyInvitesScreen(cloudSessionToken(sync));
+        };
     if (!hooks.browserBridgeStatus)
         hooks.browserBridgeStatus = [] { return BridgeStatus::of(BrowserBridge::instance()).statusLine(); };
     if (!hooks.showBrowserBridgeStatus) {
@@ -224,7 +242,9 @@ QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget*
 
 QWidget* createForgotPasswordScreen(ServiceScope& scope, QWidget* parent) {
     auto* operations = new ServiceVaultOperations(&scope.vaultService(), &scope.syncService());
-    auto* screen = new ForgotPasswordScreen(*operations, {}, parent);
+    ForgotPasswordScreen::OtherTabs tabs;
+    tabs.emergencyRecovery = [] { return new EmergencyRecoveryScreen; };
+    auto* screen = new ForgotPasswordScreen(*operations, std::move(tabs), parent);
     operations->setParent(screen);
     return screen;
 }

@@ -38,12 +38,13 @@ StartGate::Screens startScreens(ServiceScope& scope);
 void registerHomeTabs(ServiceScope& scope);
 
 // The settings tab over the scope's services. Hooks left empty get what this build has (the
-// category editor over the vault service; the other rows report that they are not available).
+// category editor over the vault service, the emergency screens over the own-cloud session;
+// the other rows report that they are not available).
 // The recovery-code row's dialog comes in through `hooks.recoverySettingsDialog`.
 QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget* parent);
 
-// "Passwort vergessen?" over the scope's vault service, for the unlock screen to push as a new
-// page.
+// "Passwort vergessen?" over the scope's vault service, with the emergency recovery tab, for
+// the unlock screen to push as a new page.
 QWidget* createForgotPasswordScreen(ServiceScope& scope, QWidget* parent = nullptr);
 
 }  // namespace lockmere

@@ -6,8 +6,8 @@
 #include "app/sharing/emergency/EmergencyReplies.h"
 #include "app/sharing/emergency/Gf256.h"
 #include "app/sharing/emergency/ShareSealing.h"
+#include "tests/sharing/emergency/EmergencyStandIn.h"
 #include "tests/support/TestSupport.h"
-#include "tools/cloud_standin/CloudBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -50,32 +50,17 @@ SecureBytes combineTwo(const SecureBytes& a, const SecureBytes& b) {
 class EmergencyBackend : public ::testing::Test {
 protected:
     void SetUp() override {
-        identity = standin::TestCertificate::make(QStringLiteral("stand-in"));
-        server = std::make_unique<standin::CloudStandIn>(identity);
-        backend = std::make_unique<standin::CloudBackend>(*server);
-        ASSERT_TRUE(server->start());
-        CloudConfig config = CloudConfig::defaults();
-        config.backendHost = QStringLiteral("127.0.0.1");
-        config.backendPort = server->port();
-        config.pinSetB = {config.pinSetB.value(0), identity.pin()};
-        CloudConfig::setCurrent(config);
-        for (const char* name : {"anna", "bert", "carla", "dora", "emil"}) {
-            const QString email = QString::fromLatin1(name) + QStringLiteral("@example.org");
-            standin::BackendState::Account account;
-            account.userId = QStringLiteral("u-") + QString::fromLatin1(name);
-            account.email = email;
-            backend->state().accounts.insert(email, account);
-            backend->state().accessTokens.insert(tokenOf(name), account.userId);
-        }
+        ASSERT_TRUE(standIn.start());
+        server = standIn.server.get();
         client = std::make_unique<EmergencyApiClient>(nullptr, &preferences);
     }
 
     void TearDown() override {
         client.reset();
-        CloudConfig::setCurrent(std::nullopt);
+        standIn.stop();
     }
 
-    static QString tokenOf(const char* name) { return QStringLiteral("token-") + QString::fromLatin1(name); }
+    static QString tokenOf(const char* name) { return test::EmergencyStandIn::tokenOf(name); }
 
     // A contact with a key pair on the server (uploaded without an encrypted private key).
     EmergencyKeyPair contact(const char* name) {
@@ -86,9 +71,8 @@ protected:
 
     int count(const QByteArray& method, const QByteArray& path) const { return server->count(method, path); }
 
-    standin::TestCertificate identity;
-    std::unique_ptr<standin::CloudStandIn> server;
-    std::unique_ptr<standin::CloudBackend> backend;
+    test::EmergencyStandIn standIn;
+    standin::CloudStandIn* server = nullptr;
     MemoryPreferences preferences;
     std::unique_ptr<EmergencyApiClient> client;
 };
