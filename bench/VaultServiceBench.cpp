@@ -24,10 +24,10 @@ using namespace lockmere;
 
 namespace {
 
-const QString kPassword = QStringLiteral("correct horse battery staple");
+const QString kVaultPassword = QStringLiteral("correct horse battery staple");
 
 // The fastest repetition: on a shared machine the least disturbed run is the best estimate.
-double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+double minimumOfRuns(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 VaultData vaultWith(int count) { return bench::vaultWith(count, 0); }
 
@@ -36,7 +36,7 @@ struct OneVaultFolder {
     explicit OneVaultFolder(const VaultData& data, const KdfParams& kdf) {
         Platform::setPreferences(std::make_shared<MemoryPreferences>());
         setVaultBaseDirectoryForTesting(dir.path() + QStringLiteral("/Lockmere"));
-        const SecureBytes masterKey = deriveKeyNow(kPassword, kdf);
+        const SecureBytes masterKey = deriveKeyNow(kVaultPassword, kdf);
         const SecureBytes vaultKey = randomBytes32();
         writeVaultFile(defaultVaultFilePath(),
                        buildWrappedVaultFile(data.encode(), vaultKey, masterKey, kdf, QStringLiteral("bench"), 0));
@@ -50,7 +50,7 @@ struct OneVaultFolder {
 void BM_BareArgon2idDefaultParameters(benchmark::State& state) {
     const KdfParams kdf = KdfParams::defaults();
     const QByteArray salt = QByteArray::fromBase64(kdf.salt.toLatin1());
-    const SecureBytes password = utf8Bytes(kPassword);
+    const SecureBytes password = utf8Bytes(kVaultPassword);
     for (auto _ : state) {
         SecureBytes key =
             argon2idRaw(password, salt, static_cast<std::uint32_t>(kdf.memory),
@@ -61,7 +61,7 @@ void BM_BareArgon2idDefaultParameters(benchmark::State& state) {
 BENCHMARK(BM_BareArgon2idDefaultParameters)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->ComputeStatistics("min", minimum);
+    ->ComputeStatistics("min", minimumOfRuns);
 
 // `unlockWithPassword` of one vault (100 entries) with the default parameters: read, derive on a
 // worker, unwrap, decrypt, parse, state change. The lock after each unlock is not timed.
@@ -70,7 +70,7 @@ void BM_UnlockOneVaultDefaultParameters(benchmark::State& state) {
     VaultService service;
     QCoro::waitFor(service.initialize());
     for (auto _ : state) {
-        QCoro::waitFor(service.unlockWithPassword(kPassword));
+        QCoro::waitFor(service.unlockWithPassword(kVaultPassword));
         state.PauseTiming();
         service.lockAll();
         state.ResumeTiming();
@@ -79,7 +79,7 @@ void BM_UnlockOneVaultDefaultParameters(benchmark::State& state) {
 BENCHMARK(BM_UnlockOneVaultDefaultParameters)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->ComputeStatistics("min", minimum);
+    ->ComputeStatistics("min", minimumOfRuns);
 
 // `unlockWithPassword` of a 10,000-entry vault with the default parameters, to hold against the
 // bare Argon2id call above (the goal: at most 1.25 times it).
@@ -88,7 +88,7 @@ void BM_UnlockTenThousandEntryVaultDefaultParameters(benchmark::State& state) {
     VaultService service;
     QCoro::waitFor(service.initialize());
     for (auto _ : state) {
-        QCoro::waitFor(service.unlockWithPassword(kPassword));
+        QCoro::waitFor(service.unlockWithPassword(kVaultPassword));
         state.PauseTiming();
         service.lockAll();
         state.ResumeTiming();
@@ -97,7 +97,7 @@ void BM_UnlockTenThousandEntryVaultDefaultParameters(benchmark::State& state) {
 BENCHMARK(BM_UnlockTenThousandEntryVaultDefaultParameters)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->ComputeStatistics("min", minimum);
+    ->ComputeStatistics("min", minimumOfRuns);
 
 // `save` of an unlocked 10,000-entry vault: encode, checksum, encrypt, crash-safe write with backup.
 void BM_Save10000EntryVault(benchmark::State& state) {
@@ -108,13 +108,16 @@ void BM_Save10000EntryVault(benchmark::State& state) {
     OneVaultFolder folder(vaultWith(10000), kdf);
     VaultService service;
     QCoro::waitFor(service.initialize());
-    QCoro::waitFor(service.unlockWithPassword(kPassword));
+    QCoro::waitFor(service.unlockWithPassword(kVaultPassword));
     for (auto _ : state)
         service.save();
     state.counters["file_bytes"] = static_cast<double>(service.currentVaultFileJson()->toUtf8().size());
     service.lockAll();
 }
-BENCHMARK(BM_Save10000EntryVault)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", minimum);
+BENCHMARK(BM_Save10000EntryVault)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimumOfRuns);
 
 // `switchVault` between two unlocked 1,000-entry vaults (the target held as a background
 // session): park the current vault, take the target's session over. No key derivation.
@@ -125,7 +128,7 @@ void BM_SwitchBetweenUnlockedVaults(benchmark::State& state) {
     kdf.parallelism = 1;
     OneVaultFolder folder(vaultWith(1000), kdf);
     {
-        const SecureBytes masterKey = deriveKeyNow(kPassword, kdf);
+        const SecureBytes masterKey = deriveKeyNow(kVaultPassword, kdf);
         const SecureBytes vaultKey = randomBytes32();
         writeVaultFile(
             vaultFilePath(QStringLiteral("b")),
@@ -139,7 +142,7 @@ void BM_SwitchBetweenUnlockedVaults(benchmark::State& state) {
     }
     VaultService service;
     QCoro::waitFor(service.initialize());
-    QCoro::waitFor(service.unlockWithPassword(kPassword));
+    QCoro::waitFor(service.unlockWithPassword(kVaultPassword));
     QCoro::waitFor(service.waitForBackgroundUnlock());
     const QList<VaultRecord> records = service.records();
     int next = 1;
@@ -152,6 +155,6 @@ void BM_SwitchBetweenUnlockedVaults(benchmark::State& state) {
 BENCHMARK(BM_SwitchBetweenUnlockedVaults)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
-    ->ComputeStatistics("min", minimum);
+    ->ComputeStatistics("min", minimumOfRuns);
 
 }  // namespace

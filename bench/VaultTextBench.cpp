@@ -1,6 +1,7 @@
 // The vault's texts, 10,000 entries: the tree path the program used before (build the JSON
 // tree, then write or read it) side by side with the direct path it uses now.
 
+#include "app/core/crypto/CryptoHelpers.h"
 #include "app/core/crypto/Wipe.h"
 #include "app/core/model/Json.h"
 #include "app/core/model/VaultData.h"
@@ -68,5 +69,39 @@ void BM_PayloadDecode10000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PayloadDecode10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The encrypted file of the same vault: its envelope holds the payload as a ~4.5 MB base64 text.
+const std::string& envelope10000() {
+    static const std::string text = [] {
+        VaultFile file;
+        const EncryptedBlob blob = encryptBytes(encodePayloadUtf8(vault10000()), newVaultKey());
+        file.encryption = EncryptionInfo{QStringLiteral("aes-256-gcm"), blob.iv, blob.tag};
+        file.data = blob.ciphertext;
+        file.kdf = KdfParams::defaults();
+        const QByteArray utf8 = vaultFileUtf8(file);
+        return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    }();
+    return text;
+}
+
+// Opening: the envelope's text to the file record (the library's lexer took ~100 ms for the
+// base64 text alone).
+void BM_EnvelopeParse10000(benchmark::State& state) {
+    for (auto _ : state) {
+        VaultFile file = VaultFile::parse(std::string_view(envelope10000()));
+        benchmark::DoNotOptimize(&file);
+    }
+    state.counters["bytes"] = static_cast<double>(envelope10000().size());
+}
+BENCHMARK(BM_EnvelopeParse10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CiphertextBase64Decode10000(benchmark::State& state) {
+    const VaultFile file = VaultFile::parse(std::string_view(envelope10000()));
+    for (auto _ : state) {
+        QByteArray bytes = decodeBase64Strict(file.data, "ciphertext");
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(BM_CiphertextBase64Decode10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

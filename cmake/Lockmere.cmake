@@ -1,12 +1,67 @@
 # Build helpers shared by every folder. Sources are globbed per folder so that a new
 # file needs no edit of a shared CMake file.
 
-set(LOCKMERE_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+set(LOCKMERE_WARNINGS -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch)
 
-# lockmere_module(<target> <folder> [DEPS ...]): one static library per subsystem folder.
-# Files under a `fakes/` folder are left out (they are test doubles).
+# Build time. Most of a file's compile time here is spent on the Qt, QCoro, JSON and test
+# framework headers and on the inline code they bring, which every file compiles again. Two
+# remedies, both on by default (turn one off to check that a file includes what it uses):
+# - Unity batches: the sources of a module or test suite compile a few at a time as one file, so
+#   the header code is compiled once per batch. Files of one module share a batch, so names
+#   with internal linkage (anonymous namespaces, `static`) must be unique within the module
+#   (the compiler names both files when two meet). A file that cannot share a batch is listed
+#   in `lockmere_compile_alone(...)` beside its module.
+# - Precompiled headers: the common external headers, parsed once per target (-Winvalid-pch
+#   says when a target cannot use its own).
+option(LOCKMERE_UNITY "Compile each module's and test suite's sources in batches" ON)
+set(LOCKMERE_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch (0: a whole target in one)")
+option(LOCKMERE_PCH "Precompile the common Qt, QCoro, JSON and test framework headers" ON)
+# Line tables are all the sanitizers' reports need; full debug info doubles the objects and the
+# link. The test command sets this.
+option(LOCKMERE_LINE_DEBUG_INFO "Emit line tables only (-g1) instead of full debug info" OFF)
+if(LOCKMERE_LINE_DEBUG_INFO)
+    add_compile_options(-g1)
+endif()
+
+# The headers precompiled per kind of target: the vault core and platform services (no GUI),
+# the screens, and the test suites.
+set(LOCKMERE_PCH_CORE
+    <algorithm> <array> <chrono> <cstdint> <exception> <functional> <memory> <optional> <stdexcept>
+    <string> <utility> <vector>
+    <QByteArray> <QCoreApplication> <QDateTime> <QDebug> <QDir> <QFile> <QFileInfo> <QHash> <QList>
+    <QMap> <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimer> <QUrl>
+    <nlohmann/json.hpp> <qcorotask.h>)
+set(LOCKMERE_PCH_UI ${LOCKMERE_PCH_CORE}
+    <QAbstractButton> <QAction> <QApplication> <QCheckBox> <QColor> <QDialog> <QEvent> <QFontMetrics>
+    <QFrame> <QHBoxLayout> <QLabel> <QLineEdit> <QMouseEvent> <QPainter> <QPainterPath> <QPlainTextEdit>
+    <QPushButton> <QScrollArea> <QScrollBar> <QStackedWidget> <QStyle> <QVBoxLayout> <QVariantAnimation>
+    <QWidget>)
+set(LOCKMERE_PCH_TEST ${LOCKMERE_PCH_UI} <QSignalSpy> <QTemporaryDir> <QTest> <gmock/gmock.h> <gtest/gtest.h>)
+
+# lockmere_compile_alone(<file>...): files (relative to the calling folder) that keep a helper of
+# the same name as another file of their module compile on their own, outside the batches.
+function(lockmere_compile_alone)
+    foreach(file IN LISTS ARGN)
+        set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+endfunction()
+
+# lockmere_speed_up(<target> <CORE|UI|TEST>): unity batches and the precompiled headers of that
+# kind for a target with several sources.
+function(lockmere_speed_up target kind)
+    if(LOCKMERE_UNITY)
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${LOCKMERE_UNITY_BATCH_SIZE})
+    endif()
+    if(LOCKMERE_PCH)
+        target_precompile_headers(${target} PRIVATE ${LOCKMERE_PCH_${kind}})
+    endif()
+endfunction()
+
+# lockmere_module(<target> <folder> [PCH CORE|UI] [DEPS ...]): one static library per subsystem
+# folder. Files under a `fakes/` folder are left out (they are test doubles).
 function(lockmere_module target folder)
-    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "PCH" "DEPS;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${folder}/*.cpp ${folder}/*.h ${folder}/*.qrc)
     list(FILTER sources EXCLUDE REGEX "/fakes/")
@@ -20,6 +75,10 @@ function(lockmere_module target folder)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${LOCKMERE_WARNINGS})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    if(NOT ARG_PCH)
+        set(ARG_PCH UI)
+    endif()
+    lockmere_speed_up(${target} ${ARG_PCH})
 endfunction()
 
 # lockmere_test_suite(<target> <folder> [DEPS ...]): one GoogleTest executable per tests folder,
@@ -33,6 +92,7 @@ function(lockmere_test_suite target folder)
     add_executable(${target} ${sources})
     target_compile_options(${target} PRIVATE ${LOCKMERE_WARNINGS})
     target_link_libraries(${target} PRIVATE lockmere_test_support ${ARG_DEPS})
+    lockmere_speed_up(${target} TEST)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

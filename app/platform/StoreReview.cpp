@@ -5,19 +5,19 @@
 namespace lockmere {
 
 namespace {
-std::shared_ptr<StoreReview>& slot() {
+std::shared_ptr<StoreReview>& reviewSlot() {
     static std::shared_ptr<StoreReview> review;
     return review;
 }
 }  // namespace
 
 StoreReview& StoreReview::current() {
-    auto& review = slot();
+    auto& review = reviewSlot();
     if (!review)
         review = std::make_shared<NoStoreReview>();
     return *review;
 }
 
-void StoreReview::setCurrent(std::shared_ptr<StoreReview> review) { slot() = std::move(review); }
+void StoreReview::setCurrent(std::shared_ptr<StoreReview> review) { reviewSlot() = std::move(review); }
 
 }  // namespace lockmere

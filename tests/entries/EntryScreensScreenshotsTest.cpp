@@ -12,6 +12,7 @@
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/AppTheme.h"
 #include "tests/entries/support/EntryScreenFixture.h"
+#include "tests/support/Screenshots.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -23,14 +24,6 @@ namespace {
 
 using test::processEventsFor;
 using test::runTask;
-
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
 
 class EntryScreensScreenshots : public test::EntryScreenFixture, public ::testing::WithParamInterface<bool> {
 protected:
@@ -50,7 +43,8 @@ protected:
     void save(QWidget* widget, const QString& name) {
         processEventsFor(60);
         const QString path =
-            QDir(shotsDir()).filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+            QDir(test::shotsDir())
+                .filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
 

@@ -9,7 +9,7 @@ using standard_codec::Value;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values) {
+QByteArray methodBytes(std::initializer_list<int> values) {
     QByteArray out;
     for (int v : values)
         out.append(char(v));
@@ -25,16 +25,16 @@ TEST(StandardMethodCodec, ValuesInTheirEncodingAndBack) {
         QByteArray encoded;  // empty: only the round trip is checked
     };
     const std::vector<Case> cases = {
-        {"null", nullptr, bytes({0})},
-        {"true", true, bytes({1})},
-        {"false", false, bytes({2})},
-        {"int32", 5, bytes({3, 5, 0, 0, 0})},
-        {"negative int32", -1, bytes({3, 0xff, 0xff, 0xff, 0xff})},
-        {"int64 beyond 32 bits", qint64(1) << 40, bytes({4, 0, 0, 0, 0, 0, 1, 0, 0})},
-        {"double aligned to 8", 1.5, bytes({6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf8, 0x3f})},
-        {"text", "Öl", bytes({7, 3, 0xc3, 0x96, 'l'})},
-        {"list", Value::array({1, "a"}), bytes({12, 2, 3, 1, 0, 0, 0, 7, 1, 'a'})},
-        {"map", Value::object({{"k", nullptr}}), bytes({13, 1, 7, 1, 'k', 0})},
+        {"null", nullptr, methodBytes({0})},
+        {"true", true, methodBytes({1})},
+        {"false", false, methodBytes({2})},
+        {"int32", 5, methodBytes({3, 5, 0, 0, 0})},
+        {"negative int32", -1, methodBytes({3, 0xff, 0xff, 0xff, 0xff})},
+        {"int64 beyond 32 bits", qint64(1) << 40, methodBytes({4, 0, 0, 0, 0, 0, 1, 0, 0})},
+        {"double aligned to 8", 1.5, methodBytes({6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf8, 0x3f})},
+        {"text", "Öl", methodBytes({7, 3, 0xc3, 0x96, 'l'})},
+        {"list", Value::array({1, "a"}), methodBytes({12, 2, 3, 1, 0, 0, 0, 7, 1, 'a'})},
+        {"map", Value::object({{"k", nullptr}}), methodBytes({13, 1, 7, 1, 'k', 0})},
         {"nested with a double inside", Value::object({{"entries", Value::array({Value::object({{"x", 0.25}})})}}), {}},
     };
     for (const Case& c : cases) {
@@ -49,17 +49,17 @@ TEST(StandardMethodCodec, ValuesInTheirEncodingAndBack) {
 TEST(StandardMethodCodec, HostileMessagesAreRefusedNotTrusted) {
     QByteArray deep;
     for (int i = 0; i < 65; ++i)
-        deep += bytes({12, 1});
-    deep += bytes({0});
+        deep += methodBytes({12, 1});
+    deep += methodBytes({0});
     const std::vector<std::pair<const char*, QByteArray>> cases = {
         {"empty", {}},
-        {"unknown type", bytes({42})},
-        {"truncated int", bytes({3, 1, 2})},
-        {"text longer than the message", bytes({7, 10, 'a'})},
-        {"list claiming 4 billion items", bytes({12, 255, 0xff, 0xff, 0xff, 0xff, 0})},
-        {"map with a number key", bytes({13, 1, 3, 1, 0, 0, 0, 0})},
-        {"invalid UTF-8", bytes({7, 1, 0xff})},
-        {"trailing bytes", bytes({0, 0})},
+        {"unknown type", methodBytes({42})},
+        {"truncated int", methodBytes({3, 1, 2})},
+        {"text longer than the message", methodBytes({7, 10, 'a'})},
+        {"list claiming 4 billion items", methodBytes({12, 255, 0xff, 0xff, 0xff, 0xff, 0})},
+        {"map with a number key", methodBytes({13, 1, 3, 1, 0, 0, 0, 0})},
+        {"invalid UTF-8", methodBytes({7, 1, 0xff})},
+        {"trailing methodBytes", methodBytes({0, 0})},
         {"65 levels deep", deep},
     };
     for (const auto& [name, message] : cases)
@@ -69,8 +69,8 @@ TEST(StandardMethodCodec, HostileMessagesAreRefusedNotTrusted) {
 TEST(StandardMethodCodec, MethodCallsAndReplyEnvelopes) {
     const QByteArray call =
         standard_codec::encodeMethodCall("updateEntries", Value::object({{"entries", Value::array()}}));
-    EXPECT_EQ(call, bytes({7,   13, 'u', 'p', 'd', 'a', 't', 'e', 'E', 'n', 't', 'r', 'i', 'e',
-                           's', 13, 1,   7,   7,   'e', 'n', 't', 'r', 'i', 'e', 's', 12,  0}));
+    EXPECT_EQ(call, methodBytes({7,   13, 'u', 'p', 'd', 'a', 't', 'e', 'E', 'n', 't', 'r', 'i', 'e',
+                                 's', 13, 1,   7,   7,   'e', 'n', 't', 'r', 'i', 'e', 's', 12,  0}));
     const auto decoded = standard_codec::decodeMethodCall(call);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->method, "updateEntries");
@@ -83,7 +83,7 @@ TEST(StandardMethodCodec, MethodCallsAndReplyEnvelopes) {
     ASSERT_TRUE(error && !error->success);
     EXPECT_EQ(error->code, "UNAVAILABLE");
     EXPECT_EQ(error->message, QString("kaputt"));
-    EXPECT_FALSE(standard_codec::decodeEnvelope(bytes({2, 0})));
+    EXPECT_FALSE(standard_codec::decodeEnvelope(methodBytes({2, 0})));
 }
 
 TEST(MethodChannelTest, CallsInBothDirections) {
@@ -130,7 +130,7 @@ TEST(MethodChannelTest, CallsInBothDirections) {
     messenger.send("test/methods", standard_codec::encodeMethodCall("fail", nullptr), keep);
     EXPECT_EQ(standard_codec::decodeEnvelope(*answer)->code, "error");
     EXPECT_EQ(standard_codec::decodeEnvelope(*answer)->message, QString("wrong type"));
-    messenger.send("test/methods", bytes({99}), keep);
+    messenger.send("test/methods", methodBytes({99}), keep);
     EXPECT_EQ(standard_codec::decodeEnvelope(*answer)->code, "bad-call");
     channel.setMethodCallHandler({});
     messenger.send("test/methods", standard_codec::encodeMethodCall("echo", "x"), keep);

@@ -12,6 +12,7 @@
 #include "app/shell/vaults/ServiceVaultOperations.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "tests/shell/support/RealAppFixture.h"
+#include "tests/support/Screenshots.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -24,19 +25,11 @@ using namespace lockmere::test;
 
 namespace {
 
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
 class AppScreenshots : public RealAppFixture {
 protected:
     void save(QWidget* widget, const QString& name) {
         processEventsFor(60);
-        const QString path = QDir(shotsDir()).filePath(name + suffix + QStringLiteral(".png"));
+        const QString path = QDir(test::shotsDir()).filePath(name + suffix + QStringLiteral(".png"));
         EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
 

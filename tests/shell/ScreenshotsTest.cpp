@@ -28,6 +28,7 @@
 #include "app/ui/widgets/SectionLabel.h"
 #include "app/ui/widgets/SheetHeader.h"
 #include "app/ui/widgets/ToggleSwitch.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -42,20 +43,6 @@
 
 namespace lockmere {
 namespace {
-
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void save(QWidget* widget, const QString& name) {
-    test::processEventsFor(80);
-    const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
-    EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
-}
 
 QWidget* gallery() {
     auto* page = new Page(QStringLiteral("Einstellungen"));
@@ -128,15 +115,15 @@ TEST(Screenshots, DISABLED_SharedElements) {
         layout->addWidget(page);
         root.show();
         showSnackbar(&root, QStringLiteral("Passwort kopiert"), 60000);
-        save(&root, QStringLiteral("widgets-") + theme);
+        test::saveShot(&root, QStringLiteral("widgets-") + theme);
 
         auto* dialog = new AppDialog(page, QStringLiteral("Eintrag löschen?"));
         dialog->setMessage(QStringLiteral("Dieser Eintrag wird endgültig gelöscht."));
         dialog->addAction(QStringLiteral("Abbrechen"), 0);
         dialog->addAction(QStringLiteral("Löschen"), 1, AppDialog::ActionStyle::destructive);
         dialog->open();
-        save(dialog, QStringLiteral("dialog-") + theme);
-        save(&root, QStringLiteral("dialog-scrim-") + theme);
+        test::saveShot(dialog, QStringLiteral("dialog-") + theme);
+        test::saveShot(&root, QStringLiteral("dialog-scrim-") + theme);
         dialog->done(0);
         delete dialog;
     }
@@ -177,7 +164,7 @@ TEST(Screenshots, DISABLED_StartGateScreens) {
             vault.setVaultState(shot.state);
             if (shot.freshGate)
                 qobject_cast<VaultApp*>(scope->child())->navigator()->resetToNamed(QStringLiteral("/"));
-            save(&host, QStringLiteral("gate-%1-%2").arg(shot.name, theme));
+            test::saveShot(&host, QStringLiteral("gate-%1-%2").arg(shot.name, theme));
         }
     }
     // Let the home shell's deferred checks (2 s) run out before the services go.

@@ -16,6 +16,7 @@
 #include "app/ui/theme/ThemeController.h"
 #include "app/ui/widgets/BusyButton.h"
 #include "tests/shell/support/ScreenFixture.h"
+#include "tests/support/Screenshots.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -28,20 +29,6 @@ namespace lockmere {
 namespace {
 
 using test::processEventsFor;
-
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void save(QWidget* widget, const QString& name) {
-    processEventsFor(120);
-    const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
-    EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
-}
 
 class SettingsScreenshots : public test::ScreenFixture {
 protected:
@@ -77,16 +64,16 @@ TEST_F(SettingsScreenshots, DISABLED_AllScreens) {
 
         auto* tab = show(new SettingsTab(*vaults, biometric, theme));
         test::waitUntil([tab] { return !tab->checkingSecurityStatus(); });
-        save(root.get(), QStringLiteral("settings-tab") + suffix);
+        test::saveShot(root.get(), QStringLiteral("settings-tab") + suffix, 120);
         if (auto* scroll = tab->findChild<QScrollArea*>()) {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
-            save(root.get(), QStringLiteral("settings-tab-middle") + suffix);
+            test::saveShot(root.get(), QStringLiteral("settings-tab-middle") + suffix, 120);
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-            save(root.get(), QStringLiteral("settings-tab-end") + suffix);
+            test::saveShot(root.get(), QStringLiteral("settings-tab-end") + suffix, 120);
         }
 
         showVaultManagerSheet(tab, *vaults);
-        save(root.get(), QStringLiteral("vault-manager") + suffix);
+        test::saveShot(root.get(), QStringLiteral("vault-manager") + suffix, 120);
         openSheet()->close();
         processEventsFor(20);
 
@@ -94,21 +81,21 @@ TEST_F(SettingsScreenshots, DISABLED_AllScreens) {
         dialog->open();
         dialog->newField()->setText(QStringLiteral("abcdefghijkl"));
         dialog->validateForm();
-        save(dialog, QStringLiteral("change-password") + suffix);
+        test::saveShot(dialog, QStringLiteral("change-password") + suffix, 120);
         delete dialog;
         // Only a running event loop deletes later; the dialog's scrim goes that way.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         auto* forgot = show(new ForgotPasswordScreen(*vaults));
         forgot->recoveryReset()->passwordField()->setText(QStringLiteral("Sommer2024!Regen"));
-        save(root.get(), QStringLiteral("forgot-password") + suffix);
+        test::saveShot(root.get(), QStringLiteral("forgot-password") + suffix, 120);
         navigator->pop();
 
         auto* feedback = show(new FeedbackScreen(std::make_shared<SignedOutFeedbackClient>()));
-        save(root.get(), QStringLiteral("feedback") + suffix);
+        test::saveShot(root.get(), QStringLiteral("feedback") + suffix, 120);
         feedback->textField()->setPlainText(QStringLiteral("kurz"));
         QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
-        save(root.get(), QStringLiteral("feedback-error") + suffix);
+        test::saveShot(root.get(), QStringLiteral("feedback-error") + suffix, 120);
         navigator->pop();
         navigator->pop();
         processEventsFor(20);

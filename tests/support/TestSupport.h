@@ -3,53 +3,112 @@
 // Helpers shared by the test suites.
 //
 // - `runTask(task)` runs a coroutine to completion on a nested event loop and returns its value
-//   (exceptions propagate), so a test can call the asynchronous API in plain sequence.
+//   (exceptions propagate), so a test can call the asynchronous API in plain sequence; an
+//   operation that does not finish within `kTaskLimit` fails the test.
 // - `TempDir` is a fresh temporary folder removed at the end of the test.
 // - `processEventsFor(ms)` lets timers and queued signals run.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <gtest/gtest.h>
 #include <qcorotask.h>
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace lockmere::test {
 
-// QCoro::waitFor alone never returns when the task fails (its nested loop is only quit on
-// success), so the failure is caught inside and rethrown here.
+// How long `runTask` lets an operation run before it fails the test with a message, instead of
+// hanging until CTest ends the program. Generous: the sanitized build on a busy machine is slow.
+inline constexpr std::chrono::seconds kTaskLimit{120};
+
+namespace detail {
+
+// What the running operation leaves behind. Shared with the coroutine, so an operation still
+// suspended after the limit writes into live memory when it resumes.
 template <typename T>
-T runTask(QCoro::Task<T>&& task) {
-    std::optional<T> result;
+struct TaskOutcome {
+    std::optional<T> value;
     std::exception_ptr error;
-    auto capture = [](QCoro::Task<T> inner, std::optional<T>& out, std::exception_ptr& failure) -> QCoro::Task<> {
-        try {
-            out.emplace(co_await std::move(inner));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-    QCoro::waitFor(capture(std::move(task), result, error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    bool done = false;
+    QEventLoop* loop = nullptr;
+};
+
+template <>
+struct TaskOutcome<void> {
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop* loop = nullptr;
+};
+
+// Runs a nested event loop until the operation is done or `limit` has passed; a failure of the
+// test when it has not finished.
+template <typename Outcome>
+void waitForOutcome(Outcome& outcome, std::chrono::milliseconds limit) {
+    if (!outcome.done) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(limit);
+        outcome.loop = &loop;
+        loop.exec();
+        outcome.loop = nullptr;
+    }
+    if (!outcome.done) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+        ADD_FAILURE() << "runTask: the operation did not finish within " << seconds << " s";
+        throw std::runtime_error("runTask: the operation did not finish in time");
+    }
 }
 
-inline void runTask(QCoro::Task<void>&& task) {
-    std::exception_ptr error;
-    auto capture = [](QCoro::Task<void> inner, std::exception_ptr& failure) -> QCoro::Task<> {
+}  // namespace detail
+
+// Runs `task` to completion on a nested event loop and returns its value or rethrows its failure.
+// (QCoro::waitFor alone never returns when the task fails, and has no limit.)
+template <typename T>
+T runTask(QCoro::Task<T>&& task, std::chrono::milliseconds limit = kTaskLimit) {
+    auto outcome = std::make_shared<detail::TaskOutcome<T>>();
+    auto capture = [](QCoro::Task<T> inner, std::shared_ptr<detail::TaskOutcome<T>> out) -> QCoro::Task<> {
+        try {
+            out->value.emplace(co_await std::move(inner));
+        } catch (...) {
+            out->error = std::current_exception();
+        }
+        out->done = true;
+        if (out->loop)
+            out->loop->quit();
+    };
+    auto running = capture(std::move(task), outcome);
+    detail::waitForOutcome(*outcome, limit);
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    return std::move(*outcome->value);
+}
+
+inline void runTask(QCoro::Task<void>&& task, std::chrono::milliseconds limit = kTaskLimit) {
+    auto outcome = std::make_shared<detail::TaskOutcome<void>>();
+    auto capture = [](QCoro::Task<void> inner, std::shared_ptr<detail::TaskOutcome<void>> out) -> QCoro::Task<> {
         try {
             co_await std::move(inner);
         } catch (...) {
-            failure = std::current_exception();
+            out->error = std::current_exception();
         }
+        out->done = true;
+        if (out->loop)
+            out->loop->quit();
     };
-    QCoro::waitFor(capture(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
+    auto running = capture(std::move(task), outcome);
+    detail::waitForOutcome(*outcome, limit);
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
 }
 
 inline void processEventsFor(int ms) {

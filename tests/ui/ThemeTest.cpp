@@ -4,6 +4,7 @@
 #include "app/ui/theme/ThemeController.h"
 #include "app/ui/widgets/ColorHelpers.h"
 #include "app/ui/widgets/SectionLabel.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -84,6 +85,7 @@ TEST(ThemeColorsTest, HelpersFollowTheActiveThemeIncludingSystemMode) {
     QWidget page;
     SectionLabel label(QStringLiteral("SICHERHEIT"), std::nullopt, SectionLabel::settingsSpacing(), &page);
     page.show();
+    const test::OnExit followTheSystem([] { setSystemPrefersDarkForTesting(std::nullopt); });
     for (const Case& c : cases) {
         setSystemPrefersDarkForTesting(c.systemDark);
         applyAppTheme(themeModeIsDark(c.mode) ? buildDarkTheme() : buildLightTheme());

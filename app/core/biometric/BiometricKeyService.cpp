@@ -1,8 +1,10 @@
 #include "app/core/biometric/BiometricKeyService.h"
 
 #include "app/core/crypto/SecureRandom.h"
+#include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/model/Json.h"
+#include "app/core/model/JsonWipe.h"
 #include "app/core/time/Clock.h"
 #include "app/platform/Platform.h"
 #include "app/platform/ProtectedStore.h"
@@ -10,7 +12,6 @@
 
 #include <QLoggingCategory>
 
-#include <openssl/crypto.h>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -23,35 +24,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcBiometric, "lockmere.biometric")
 
 const QString trueText = QStringLiteral("true");
-
-// Best-effort wiping of the text copies that base64 keys pass through. Shared buffers are
-// left alone: another holder (the store) still owns them.
-void wipe(QByteArray& bytes) {
-    if (!bytes.isEmpty() && bytes.isDetached())
-        OPENSSL_cleanse(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    bytes.clear();
-}
-
-void wipe(QString& text) {
-    if (!text.isEmpty() && text.isDetached())
-        OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-    text.clear();
-}
-
-void wipe(std::string& text) {
-    if (!text.empty())
-        OPENSSL_cleanse(text.data(), text.size());
-    text.clear();
-}
-
-void wipe(Json& json) {
-    if (json.is_string()) {
-        wipe(json.get_ref<std::string&>());
-    } else if (json.is_structured()) {
-        for (auto& item : json)
-            wipe(item);
-    }
-}
 
 // Strict standard base64 (padding required, no stray characters).
 std::optional<SecureBytes> decodeKey(std::string_view base64) {
@@ -105,7 +77,7 @@ std::optional<BiometricKeyService::KeyMap> parseKeyMap(const QString& text) {
             result->insert_or_assign(QString::fromStdString(id), std::move(*key));
         }
     }
-    wipe(json);
+    lockmere::json::wipeStrings(json);
     return result;
 }
 
@@ -119,7 +91,7 @@ QString serializeKeyMap(const BiometricKeyService::KeyMap& keys) {
     std::string dumped = json.dump();
     QString text = QString::fromStdString(dumped);
     wipe(dumped);
-    wipe(json);
+    lockmere::json::wipeStrings(json);
     return text;
 }
 

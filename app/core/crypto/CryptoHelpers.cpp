@@ -10,6 +10,8 @@
 
 #include <openssl/evp.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace lockmere {
@@ -111,22 +113,68 @@ QString sha256Base64(const SecureBytes& utf8) {
     return b64(QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)));
 }
 
+namespace {
+
+// Values of the standard base64 alphabet; -1 for every other character.
+constexpr std::array<signed char, 128> kBase64Values = [] {
+    std::array<signed char, 128> values{};
+    values.fill(-1);
+    for (int i = 0; i < 26; ++i) {
+        values[static_cast<std::size_t>('A' + i)] = static_cast<signed char>(i);
+        values[static_cast<std::size_t>('a' + i)] = static_cast<signed char>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        values[static_cast<std::size_t>('0' + i)] = static_cast<signed char>(52 + i);
+    values['+'] = 62;
+    values['/'] = 63;
+    return values;
+}();
+
+int base64Value(char16_t c) { return c < 128 ? kBase64Values[c] : -1; }
+
+}  // namespace
+
 QByteArray decodeBase64Strict(const QString& text, const char* what) {
     const auto invalid = [&] { return std::runtime_error(std::string("Ungültige Base64-Daten (") + what + ")"); };
-    // Standard alphabet with padding: the length is a multiple of four.
-    if (text.size() % 4 != 0)
+    // Standard alphabet with padding: the length is a multiple of four, and "=" only fills the
+    // last one or two places. Decoded straight from the UTF-16 text in one pass (payloads are
+    // megabytes); what it accepts is what the strict decoding of the toolkit accepts.
+    const qsizetype size = text.size();
+    if (size % 4 != 0)
         throw invalid();
-    // Anything outside ASCII is invalid; checked first so that the bulk conversion below loses nothing.
-    for (const QChar c : text) {
-        if (c.unicode() > 0x7F)
+    if (size == 0)
+        return {};
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    qsizetype padding = 0;
+    if (in[size - 1] == u'=')
+        padding = in[size - 2] == u'=' ? 2 : 1;
+    QByteArray out(size / 4 * 3 - padding, Qt::Uninitialized);
+    char* o = out.data();
+    const qsizetype fullBlocks = (padding ? size - 4 : size) / 4;
+    for (qsizetype block = 0; block < fullBlocks; ++block, in += 4) {
+        const int a = base64Value(in[0]);
+        const int b = base64Value(in[1]);
+        const int c = base64Value(in[2]);
+        const int d = base64Value(in[3]);
+        if ((a | b | c | d) < 0)
             throw invalid();
+        const auto bits = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        *o++ = static_cast<char>(bits >> 16);
+        *o++ = static_cast<char>(bits >> 8);
+        *o++ = static_cast<char>(bits);
     }
-    const QByteArray ascii = text.toLatin1();
-    auto result =
-        QByteArray::fromBase64Encoding(ascii, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
-        throw invalid();
-    return std::move(result.decoded);
+    if (padding) {
+        const int a = base64Value(in[0]);
+        const int b = base64Value(in[1]);
+        const int c = padding == 1 ? base64Value(in[2]) : 0;
+        if ((a | b | c) < 0)
+            throw invalid();
+        const auto bits = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6);
+        *o++ = static_cast<char>(bits >> 16);
+        if (padding == 1)
+            *o++ = static_cast<char>(bits >> 8);
+    }
+    return out;
 }
 
 QString decodeUtf8Strict(const char* data, qsizetype size) {

@@ -14,15 +14,20 @@
 #include <QtConcurrent>
 
 #include <argon2.h>
+#include <openssl/crypto.h>
+#include <pthread.h>
 #include <qcorofuture.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcKeyDerivation, "lockmere.crypto")
 
@@ -124,6 +129,56 @@ QString describe(std::exception_ptr error) {
     }
 }
 
+// A thread on a stack that belongs to us. The derivation leaves key material on its thread's
+// stack, also above the frame that could wipe below itself (the thread's start-up frames), and
+// the system would hand a stack of its own to the next thread as it is. This one is zeroed
+// (the pages that were used) and unmapped once the thread has ended.
+class OwnStackThread {
+public:
+    explicit OwnStackThread(std::function<void()> work) : work_(std::move(work)) {
+        const long page = sysconf(_SC_PAGESIZE);
+        page_ = page > 0 ? static_cast<std::size_t>(page) : 4096;
+        mapping_ = ::mmap(nullptr, kStackBytes + page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping_ == MAP_FAILED)
+            throw std::runtime_error("no memory for the worker stack");
+        // The lowest page guards against an overflow.
+        ::mprotect(mapping_, page_, PROT_NONE);
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstack(&attr, static_cast<char*>(mapping_) + page_, kStackBytes);
+        const int rc = pthread_create(&thread_, &attr, &OwnStackThread::entry, this);
+        pthread_attr_destroy(&attr);
+        if (rc != 0) {
+            ::munmap(mapping_, kStackBytes + page_);
+            throw std::runtime_error("worker thread could not be started");
+        }
+    }
+    ~OwnStackThread() {
+        pthread_join(thread_, nullptr);
+        unsigned char* stack = static_cast<unsigned char*>(mapping_) + page_;
+        std::vector<unsigned char> resident((kStackBytes + page_ - 1) / page_);
+        const bool known = ::mincore(stack, kStackBytes, resident.data()) == 0;
+        for (std::size_t i = 0; i < resident.size(); ++i) {
+            if (!known || (resident[i] & 1))
+                OPENSSL_cleanse(stack + i * page_, page_);
+        }
+        ::munmap(mapping_, kStackBytes + page_);
+    }
+    OwnStackThread(const OwnStackThread&) = delete;
+    OwnStackThread& operator=(const OwnStackThread&) = delete;
+
+private:
+    static constexpr std::size_t kStackBytes = 8 * 1024 * 1024;
+    static void* entry(void* self) {
+        static_cast<OwnStackThread*>(self)->work_();
+        return nullptr;
+    }
+    std::function<void()> work_;
+    std::size_t page_ = 4096;
+    void* mapping_ = nullptr;
+    pthread_t thread_{};
+};
+
 // First mechanism: a thread of its own for this one derivation.
 QCoro::Task<SecureBytes> deriveOnWorkerThread(QVariantMap message) {
     if (gFailWorkerThread)
@@ -132,18 +187,12 @@ QCoro::Task<SecureBytes> deriveOnWorkerThread(QVariantMap message) {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> done = promise->future();
     promise->start();
-    std::unique_ptr<QThread> thread(QThread::create([outcome, promise, message] {
+    auto thread = std::make_unique<OwnStackThread>([outcome, promise, message] {
         outcome->run(message);
-        // The system hands this stack to the next thread: no trace of the key may stay on it.
-        wipeStackBelow();
         promise->finish();
-    }));
-    thread->setObjectName(QStringLiteral("lockmere-kdf"));
-    thread->start();
-    if (!thread->isRunning() && !thread->isFinished())
-        throw std::runtime_error("worker thread could not be started");
+    });
     co_await done;
-    thread->wait();  // the function has returned; only the thread's exit is left
+    thread.reset();  // joins; the function has returned, only the thread's exit is left
     co_return outcome->take();
 }
 

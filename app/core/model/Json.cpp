@@ -2,6 +2,7 @@
 
 #include "app/core/crypto/Wipe.h"
 #include "app/core/model/JsonLimits.h"
+#include "app/core/model/JsonReader.h"
 #include "app/core/model/JsonTreeBuilder.h"
 #include "app/platform/text/JsonLimits.h"
 
@@ -82,6 +83,13 @@ void checkLimits(std::string_view utf8) {
 
 Json parse(std::string_view utf8) {
     checkLimits(utf8);
+    {
+        JsonTreeBuilder builder;
+        if (readJson(utf8, builder))
+            return builder.take();
+    }
+    // Malformed: the library's parser says what is wrong, in the words callers have always seen
+    // (and should it accept the text after all, its tree is the answer).
     JsonTreeBuilder builder;
     try {
         Json::sax_parse(utf8.begin(), utf8.end(), &builder);

@@ -35,6 +35,8 @@ public:
     bool end_object();
     bool start_array(std::size_t);
     bool end_array();
+    // A finished value (the own reader builds strings in place).
+    bool value(Json&& value) { return place(std::move(value)); }
     [[noreturn]] bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error);
 
     Json take() { return std::move(root_); }

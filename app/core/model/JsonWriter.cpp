@@ -5,6 +5,8 @@
 #include <openssl/crypto.h>
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace lockmere {
 
@@ -60,58 +62,14 @@ void JsonWriter::key(std::string_view name) {
 
 void JsonWriter::value(const QString& text) {
     separate();
-    // Plain ASCII (nearly every value) is escaped straight from the UTF-16 text; anything else
-    // goes through the same UTF-8 conversion as the general serialiser, so that unpaired
-    // surrogates come out the same way.
-    bool ascii = true;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii) {
-        QByteArray utf8 = text.toUtf8();
-        escapedUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-        wipe(utf8);
+    // Plain ASCII (nearly every value, and the large base64 texts) is escaped straight from the
+    // UTF-16 text; anything else goes through the same UTF-8 conversion as the general
+    // serialiser, so that unpaired surrogates come out the same way.
+    if (escaped(text.utf16(), static_cast<std::size_t>(text.size())))
         return;
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    append('"');
-    for (const QChar qc : text) {
-        const auto c = static_cast<unsigned char>(qc.unicode());
-        switch (c) {
-            case '"':
-                append("\\\"");
-                break;
-            case '\\':
-                append("\\\\");
-                break;
-            case '\b':
-                append("\\b");
-                break;
-            case '\f':
-                append("\\f");
-                break;
-            case '\n':
-                append("\\n");
-                break;
-            case '\r':
-                append("\\r");
-                break;
-            case '\t':
-                append("\\t");
-                break;
-            default:
-                if (c < 0x20) {
-                    const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-                    append(std::string_view(escape, sizeof escape));
-                } else {
-                    append(static_cast<char>(c));
-                }
-        }
-    }
-    append('"');
+    QByteArray utf8 = text.toUtf8();
+    escapedUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    wipe(utf8);
 }
 
 void JsonWriter::value(std::string_view utf8) {
@@ -119,47 +77,70 @@ void JsonWriter::value(std::string_view utf8) {
     escapedUtf8(utf8);
 }
 
-void JsonWriter::escapedUtf8(std::string_view utf8) {
+template <typename Unit>
+bool JsonWriter::escaped(const Unit* text, std::size_t size) {
     static constexpr char kHex[] = "0123456789abcdef";
-    append('"');
-    std::size_t plainFrom = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
+    const std::size_t start = buffer_.size();
+    // Room for the text unescaped and both quotation marks; escapes grow it further.
+    buffer_.resize(start + size + 2);
+    char* out = buffer_.data() + start;
+    *out++ = '"';
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<std::uint32_t>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            if constexpr (sizeof(Unit) > 1) {
+                if (c >= 0x80) {
+                    buffer_.resize(start);
+                    return false;
+                }
+            }
+            *out++ = static_cast<char>(c);
             continue;
-        append(utf8.substr(plainFrom, i - plainFrom));
-        plainFrom = i + 1;
+        }
+        char escape[6] = {'\\', 0, 0, 0, 0, 0};
+        std::size_t length = 2;
         switch (c) {
             case '"':
-                append("\\\"");
+                escape[1] = '"';
                 break;
             case '\\':
-                append("\\\\");
+                escape[1] = '\\';
                 break;
             case '\b':
-                append("\\b");
+                escape[1] = 'b';
                 break;
             case '\f':
-                append("\\f");
+                escape[1] = 'f';
                 break;
             case '\n':
-                append("\\n");
+                escape[1] = 'n';
                 break;
             case '\r':
-                append("\\r");
+                escape[1] = 'r';
                 break;
             case '\t':
-                append("\\t");
+                escape[1] = 't';
                 break;
-            default: {
-                const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-                append(std::string_view(escape, sizeof escape));
-            }
+            default:
+                escape[1] = 'u';
+                escape[2] = '0';
+                escape[3] = '0';
+                escape[4] = kHex[c >> 4];
+                escape[5] = kHex[c & 0xF];
+                length = 6;
         }
+        // The escape is longer than the one unit it stands for: grow the buffer by the difference.
+        const std::size_t written = static_cast<std::size_t>(out - buffer_.data());
+        buffer_.resize(buffer_.size() + length - 1);
+        out = buffer_.data() + written;
+        std::memcpy(out, escape, length);
+        out += length;
     }
-    append(utf8.substr(plainFrom));
-    append('"');
+    *out++ = '"';
+    return true;
 }
+
+void JsonWriter::escapedUtf8(std::string_view utf8) { escaped(utf8.data(), utf8.size()); }
 
 void JsonWriter::value(qint64 number) {
     separate();

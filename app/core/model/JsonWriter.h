@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lockmere {
@@ -23,6 +24,15 @@ struct WipingAllocator {
     WipingAllocator(const WipingAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
     void deallocate(T* p, std::size_t n) noexcept;
+    // Growing by resize leaves the new elements uninitialised: they are written right after.
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <typename U>
     bool operator==(const WipingAllocator<U>&) const noexcept {
         return true;
@@ -87,6 +97,10 @@ private:
     void separate();
     void append(char c) { buffer_.push_back(c); }
     void append(std::string_view text) { buffer_.insert(buffer_.end(), text.begin(), text.end()); }
+    // Appends the text quoted and escaped. UTF-16 text is taken only while it is ASCII: at the
+    // first other unit it stops, drops what it wrote and returns false.
+    template <typename Unit>
+    bool escaped(const Unit* text, std::size_t size);
     void escapedUtf8(std::string_view utf8);
 
     std::vector<char, WipingAllocator<char>> buffer_;

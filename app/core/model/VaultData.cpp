@@ -4,9 +4,52 @@
 #include "app/core/model/JsonWipe.h"
 #include "app/core/model/VaultText.h"
 
+#include <QtConcurrent>
+
 #include <algorithm>
+#include <exception>
+#include <numeric>
+#include <vector>
 
 namespace lockmere {
+
+namespace {
+
+// Entries are read independently of each other: a large list is read in chunks on the thread
+// pool (opening a large vault waits for this right after the key derivation). A failure is
+// reported for the first bad entry, as a reading in order would.
+QList<VaultEntry> entriesFromJson(const Json& list) {
+    constexpr qsizetype kChunk = 1024;
+    const auto count = static_cast<qsizetype>(list.size());
+    QList<VaultEntry> entries;
+    if (count < 2 * kChunk) {
+        entries.reserve(count);
+        for (const Json& e : list)
+            entries.append(VaultEntry::fromJson(json::asObject(e, "entries")));
+        return entries;
+    }
+    entries.resize(count);
+    VaultEntry* out = entries.data();
+    std::vector<qsizetype> chunks(static_cast<std::size_t>((count + kChunk - 1) / kChunk));
+    std::iota(chunks.begin(), chunks.end(), qsizetype(0));
+    std::vector<std::exception_ptr> failures(chunks.size());
+    QtConcurrent::blockingMap(chunks, [&](qsizetype chunk) {
+        try {
+            const qsizetype end = std::min(count, (chunk + 1) * kChunk);
+            for (qsizetype i = chunk * kChunk; i < end; ++i)
+                out[i] = VaultEntry::fromJson(json::asObject(list[static_cast<std::size_t>(i)], "entries"));
+        } catch (...) {
+            failures[static_cast<std::size_t>(chunk)] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    return entries;
+}
+
+}  // namespace
 
 QStringList VaultData::defaultCategories() {
     return {QStringLiteral("Login"),    QStringLiteral("Email"),    QStringLiteral("Banking"),
@@ -42,11 +85,8 @@ Json VaultData::toJson() const {
 VaultData VaultData::fromJson(const Json& j) {
     VaultData d;
     d.entries.clear();
-    if (const Json* list = json::optArray(j, "entries")) {
-        d.entries.reserve(static_cast<qsizetype>(list->size()));
-        for (const Json& e : *list)
-            d.entries.append(VaultEntry::fromJson(json::asObject(e, "entries")));
-    }
+    if (const Json* list = json::optArray(j, "entries"))
+        d.entries = entriesFromJson(*list);
     d.categories = json::optStringList(j, "categories");
     if (const Json* s = json::optObject(j, "settings"))
         d.settings = VaultSettings::fromJson(*s);

@@ -1,6 +1,52 @@
 #include "app/core/model/VaultText.h"
 
+#include "app/core/model/EnumNames.h"
+
 namespace lockmere {
+
+namespace {
+
+// Custom-field values and generated passwords are secrets: written straight into the wiping
+// buffer like the entries, never through a JSON tree and its unwiped UTF-8 copies.
+void writeCustomField(JsonWriter& out, const CustomField& field) {
+    // Same members in the same order as CustomField::toJson().
+    out.beginObject();
+    out.member("label", field.label);
+    out.member("value", field.value);
+    out.key("hidden");
+    out.value(field.hidden);
+    out.member("type", enumName(field.type));
+    out.endObject();
+}
+
+void writeSettings(JsonWriter& out, const VaultSettings& settings) {
+    // Same members in the same order as VaultSettings::toJson().
+    out.beginObject();
+    out.key("clipboardClearSeconds");
+    out.value(settings.clipboardClearSeconds);
+    out.key("autoLockMinutes");
+    out.value(settings.autoLockMinutes);
+    out.key("defaultGenerator");
+    out.value(settings.defaultGenerator.toJson());
+    if (!settings.generatorHistory.isEmpty()) {
+        out.key("generatorHistory");
+        out.beginArray();
+        for (const GeneratorHistoryItem& item : settings.generatorHistory) {
+            out.beginObject();
+            out.member("password", item.password);
+            out.key("generatedAt");
+            out.value(item.generatedAt);
+            out.key("length");
+            out.value(item.length);
+            out.member("charset", item.charset);
+            out.endObject();
+        }
+        out.endArray();
+    }
+    out.endObject();
+}
+
+}  // namespace
 
 void writeEntryJson(JsonWriter& out, const VaultEntry& entry) {
     // Same members in the same order as toJson(); a test compares the two texts.
@@ -29,7 +75,7 @@ void writeEntryJson(JsonWriter& out, const VaultEntry& entry) {
         out.key("customFields");
         out.beginArray();
         for (const auto& f : entry.customFields)
-            out.value(f.toJson());
+            writeCustomField(out, f);
         out.endArray();
     }
     out.memberIfPresent("category", entry.category);
@@ -66,7 +112,7 @@ SecureBytes encodePayloadUtf8(const VaultData& data) {
         out.value(c);
     out.endArray();
     out.key("settings");
-    out.value(data.settings.toJson());
+    writeSettings(out, data.settings);
     out.endObject();
     return out.takeSecure();
 }

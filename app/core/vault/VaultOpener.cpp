@@ -3,16 +3,16 @@
 #include "app/core/crypto/CryptoHelpers.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/vault/VaultLog.h"
+#include "app/core/vault/VaultServiceSupport.h"
 
 #include <QStringList>
 
 namespace lockmere {
 
+using vault_support::boolText;
+using vault_support::hasMembers;
+
 namespace {
-
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
-bool hasMembers(const VaultFile& file) { return file.members && !file.members->isEmpty(); }
 
 SecureBytes unwrapMemberKey(const VaultMember& member, const SecureBytes& masterKey) {
     return unwrapKey(member.wrappedVaultKey, member.wrappingIv, member.wrappingTag, masterKey);

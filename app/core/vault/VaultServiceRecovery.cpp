@@ -12,6 +12,7 @@
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultLog.h"
 #include "app/core/vault/VaultService.h"
+#include "app/core/vault/VaultServiceSupport.h"
 
 #include <QPointer>
 
@@ -19,9 +20,11 @@
 
 namespace lockmere {
 
+using vault_support::hasMembers;
+using vault_support::kLockedText;
+
 namespace {
 
-const QString kLockedText = QStringLiteral("Tresor ist gesperrt.");
 const QString kMustBeUnlockedText = QStringLiteral("Tresor muss entsperrt sein.");
 const QString kWrongCurrentPasswordText = QStringLiteral("Aktuelles Passwort ist falsch.");
 const QString kWrongMasterPasswordText = QStringLiteral("Master-Passwort ist falsch.");
@@ -31,8 +34,6 @@ struct WipeOnExit {
     QString& text;
     ~WipeOnExit() { wipe(text); }
 };
-
-bool hasMembers(const VaultFile& file) { return file.members && !file.members->isEmpty(); }
 
 // The member slot this installation uses: the record's user id, else the only member's.
 std::optional<QString> ownMemberId(const VaultFile& file, const std::optional<VaultRecord>& record) {

@@ -7,14 +7,16 @@
 #include "app/core/time/Clock.h"
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultService.h"
+#include "app/core/vault/VaultServiceSupport.h"
 
 #include <QPointer>
 
 namespace lockmere {
 
+using vault_support::kLockedText;
+
 namespace {
 
-const QString kLockedText = QStringLiteral("Tresor ist gesperrt.");
 constexpr qsizetype kGeneratorHistoryLimit = 20;
 
 }  // namespace

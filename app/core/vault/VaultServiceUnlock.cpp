@@ -12,6 +12,7 @@
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultLog.h"
 #include "app/core/vault/VaultService.h"
+#include "app/core/vault/VaultServiceSupport.h"
 #include "app/platform/Platform.h"
 #include "app/platform/ProtectedStore.h"
 
@@ -24,9 +25,11 @@
 
 namespace lockmere {
 
+using vault_support::boolText;
+using vault_support::kLockedText;
+
 namespace {
 
-const QString kLockedText = QStringLiteral("Tresor ist gesperrt.");
 const QString kWrongPasswordText = QStringLiteral("Falsches Master-Passwort.");
 const QString kInvalidStoredKeyText = QStringLiteral("Gespeicherter Schlüssel ist ungültig.");
 
@@ -39,8 +42,6 @@ bool isCryptoFailure(const std::exception_ptr& failure) {
         return false;
     }
 }
-
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultLog.h"
 #include "app/core/vault/VaultService.h"
+#include "app/core/vault/VaultServiceSupport.h"
 #include "app/platform/Platform.h"
 #include "app/platform/ProtectedStore.h"
 
@@ -21,12 +22,12 @@
 
 namespace lockmere {
 
+using vault_support::hasMembers;
+using vault_support::kLockedText;
+
 namespace {
 
-const QString kLockedText = QStringLiteral("Tresor ist gesperrt.");
 const QString kNotUnlockedText = QStringLiteral("Nicht entsperrt. Bitte zuerst Tresor oeffnen.");
-
-bool hasMembers(const VaultFile& file) { return file.members && !file.members->isEmpty(); }
 
 // Whether `masterKey` still opens the key slot of `file` that this installation uses: the member
 // slot of `userId` (or the only one, or any when neither is known), else the personal slot. A

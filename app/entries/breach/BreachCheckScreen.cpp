@@ -3,7 +3,6 @@
 #include "app/core/async/Detached.h"
 #include "app/entries/breach/BreachChecker.h"
 #include "app/entries/breach/BreachErrorText.h"
-#include "app/entries/breach/BreachGlyphs.h"
 #include "app/entries/breach/BreachIntroCard.h"
 #include "app/entries/breach/BreachResultList.h"
 #include "app/entries/otp/CurrentVaultSource.h"
@@ -13,6 +12,7 @@
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -110,7 +110,7 @@ BreachCheckScreen::BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSetti
     errorRow->setContentsMargins(12, 10, 12, 10);
     errorRow->setSpacing(10);
     auto* errorIcon = new QLabel(errorBox_);
-    errorIcon->setPixmap(glyphIcon(breachGlyphs::errorIcon, brand::danger).pixmap(20, 20));
+    errorIcon->setPixmap(glyphIcon(icons::error, brand::danger).pixmap(20, 20));
     errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
     errorLabel_ = new QLabel(errorBox_);
     errorLabel_->setWordWrap(true);
@@ -126,7 +126,7 @@ BreachCheckScreen::BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSetti
     idleLayout->setSpacing(16);
     idleLayout->addStretch(1);
     // A glyph of the icon font in the muted role, so it follows the theme.
-    auto* idleIcon = new QLabel(QString(QChar(breachGlyphs::shield)), idle_);
+    auto* idleIcon = new QLabel(QString(QChar(icons::shield)), idle_);
     idleIcon->setFont(AppFonts::icon(72));
     idleIcon->setProperty("role", QStringLiteral("muted"));
     idleIcon->setAlignment(Qt::AlignCenter);

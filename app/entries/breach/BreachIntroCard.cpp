@@ -1,9 +1,9 @@
 #include "app/entries/breach/BreachIntroCard.h"
 
-#include "app/entries/breach/BreachGlyphs.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/ProgressCircle.h"
 
 #include <QEvent>
@@ -44,7 +44,7 @@ BreachIntroCard::BreachIntroCard(std::function<void()> onStart, std::function<vo
     layout->addWidget(text);
     layout->addSpacing(4);
 
-    start_ = new QPushButton(glyphIcon(breachGlyphs::search, ThemeColors::of(this).onPrimary),
+    start_ = new QPushButton(glyphIcon(icons::search, ThemeColors::of(this).onPrimary),
                              QStringLiteral("Prüfung starten"), this);
     connect(start_, &QPushButton::clicked, this, [onStart = std::move(onStart)] {
         if (onStart)
@@ -73,7 +73,7 @@ BreachIntroCard::BreachIntroCard(std::function<void()> onStart, std::function<vo
     stop_->setToolTip(QStringLiteral("Abbrechen"));
     stop_->setAccessibleName(QStringLiteral("Abbrechen"));
     stop_->setProperty("variant", QStringLiteral("outlined"));
-    stop_->setIcon(glyphIcon(breachGlyphs::stop, brand::danger));
+    stop_->setIcon(glyphIcon(icons::stop, brand::danger));
     stop_->setStyleSheet(QStringLiteral("QPushButton { border-color: %1; padding: 13px 16px; }"
                                         "QPushButton:hover { background: %2; }")
                              .arg(cssColor(brand::danger), cssColor(withOpacity(brand::danger, 0.10))));
@@ -102,13 +102,13 @@ void BreachIntroCard::setState(bool anyFound, bool running, int done, int total)
 QString BreachIntroCard::progressText() const { return runningRow_->isHidden() ? QString() : progressLabel_->text(); }
 
 void BreachIntroCard::paintShield() {
-    shield_->setPixmap(glyphIcon(breachGlyphs::shield, red_ ? brand::danger : brand::accent).pixmap(64, 64));
+    shield_->setPixmap(glyphIcon(icons::shield, red_ ? brand::danger : brand::accent).pixmap(64, 64));
 }
 
 void BreachIntroCard::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && start_)
-        start_->setIcon(glyphIcon(breachGlyphs::search, ThemeColors::of(this).onPrimary));
+        start_->setIcon(glyphIcon(icons::search, ThemeColors::of(this).onPrimary));
 }
 
 }  // namespace lockmere

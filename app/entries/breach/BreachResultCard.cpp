@@ -1,11 +1,11 @@
 #include "app/entries/breach/BreachResultCard.h"
 
-#include "app/entries/breach/BreachGlyphs.h"
 #include "app/ui/strength/PasswordStrengthMeter.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,8 +25,8 @@ QColor toneOf(qint64 count) {
 
 char16_t glyphOf(qint64 count) {
     if (count > 0)
-        return breachGlyphs::warning;
-    return count == 0 ? breachGlyphs::checkCircle : breachGlyphs::cloudOff;
+        return icons::warning;
+    return count == 0 ? icons::checkCircle : icons::cloudOff;
 }
 
 // A rounded square tinted in the tone, holding the glyph.
@@ -82,8 +82,8 @@ BreachResultCard::BreachResultCard(const BreachResult& result, std::function<voi
     row->addLayout(column, 1);
 
     if (count_ > 0) {
-        edit_ = new IconActionButton(breachGlyphs::edit, QStringLiteral("Passwort ändern"), std::move(onEdit),
-                                     brand::warning, this);
+        edit_ = new IconActionButton(icons::edit, QStringLiteral("Passwort ändern"), std::move(onEdit), brand::warning,
+                                     this);
         row->addWidget(edit_, 0, Qt::AlignVCenter);
     }
 }

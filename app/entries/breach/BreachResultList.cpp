@@ -1,10 +1,10 @@
 #include "app/entries/breach/BreachResultList.h"
 
-#include "app/entries/breach/BreachGlyphs.h"
 #include "app/entries/breach/BreachResultCard.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,7 +56,7 @@ BreachResultList::BreachResultList(std::function<void()> onRetry, std::function<
     auto* headerRow = new QHBoxLayout(header_);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(8);
-    headerRow->addWidget(glyphLabel(breachGlyphs::warning, brand::danger, 20, header_));
+    headerRow->addWidget(glyphLabel(icons::warning, brand::danger, 20, header_));
     headerText_ = new QLabel(header_);
     headerText_->setFont(AppFonts::text(15, QFont::DemiBold));
     headerText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::danger)));
@@ -81,7 +81,7 @@ BreachResultList::BreachResultList(std::function<void()> onRetry, std::function<
     auto* failedRow = new QHBoxLayout(failedBox_);
     failedRow->setContentsMargins(12, 8, 8, 8);
     failedRow->setSpacing(10);
-    failedRow->addWidget(glyphLabel(breachGlyphs::cloudOff, brand::warning, 20, failedBox_));
+    failedRow->addWidget(glyphLabel(icons::cloudOff, brand::warning, 20, failedBox_));
     failedText_ = new QLabel(failedBox_);
     failedText_->setWordWrap(true);
     failedText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::warning)));

@@ -1,13 +1,13 @@
 #include "app/entries/categories/CategoryEditorDialog.h"
 
 #include "app/entries/dialogs/CloseDialog.h"
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/source/EntrySource.h"
 #include "app/entries/tags/TagList.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -35,8 +35,7 @@ CategoryEditorDialog::CategoryEditorDialog(EntrySource* source, std::function<vo
     input_->setPlaceholderText(QStringLiteral("Neue Kategorie..."));
     connect(input_, &QLineEdit::returnPressed, this, &CategoryEditorDialog::addCategory);
     addRow->addWidget(input_, 1);
-    auto* add =
-        new IconActionButton(screenGlyphs::add, QStringLiteral("Kategorie hinzufuegen"), [this] { addCategory(); });
+    auto* add = new IconActionButton(icons::add, QStringLiteral("Kategorie hinzufuegen"), [this] { addCategory(); });
     add->setPrimaryColored(true);
     addRow->addWidget(add);
     layout->addLayout(addRow);
@@ -80,7 +79,7 @@ void CategoryEditorDialog::rebuildList() {
         label->setFont(AppFonts::text(14));
         line->addWidget(label, 1);
         auto* remove = new IconActionButton(
-            screenGlyphs::deleteOutline, QStringLiteral("Kategorie loeschen"), [this, name] { removeCategory(name); },
+            icons::deleteOutline, QStringLiteral("Kategorie loeschen"), [this, name] { removeCategory(name); },
             brand::danger, row);
         line->addWidget(remove);
         listLayout_->addWidget(row);

@@ -1,10 +1,10 @@
 #include "app/entries/detail/CopyableFieldRow.h"
 
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/ElidedLabel.h"
 #include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +36,7 @@ CopyableFieldRow::CopyableFieldRow(const QString& label, const QString& value, c
     value_->setFont(AppFonts::text(15));
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(value_, 1);
-    copy_ = new IconActionButton(screenGlyphs::copy, QString(), std::move(onCopy), std::nullopt, box);
+    copy_ = new IconActionButton(icons::contentCopy, QString(), std::move(onCopy), std::nullopt, box);
     row->addWidget(copy_);
     layout->addWidget(box);
     setCopied(false);
@@ -47,7 +47,7 @@ QString CopyableFieldRow::value() const { return value_->fullText(); }
 void CopyableFieldRow::setCopied(bool copied) {
     copied_ = copied;
     const QString text = copied ? QStringLiteral("Kopiert") : label_ + QStringLiteral(" kopieren");
-    copy_->setGlyph(copied ? screenGlyphs::check : screenGlyphs::copy);
+    copy_->setGlyph(copied ? icons::check : icons::contentCopy);
     copy_->setColor(copied ? std::optional<QColor>(brand::accent) : std::nullopt);
     copy_->setToolTip(text);
     copy_->setAccessibleName(text);

@@ -1,12 +1,12 @@
 #include "app/entries/detail/CustomFieldDetailRow.h"
 
 #include "app/entries/detail/EntryDetailContent.h"
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/fields/FieldTypeInfo.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/ElidedLabel.h"
 #include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,11 +19,11 @@ namespace {
 char16_t openGlyph(FieldType type) {
     switch (type) {
         case FieldType::email:
-            return screenGlyphs::send;
+            return icons::send;
         case FieldType::phone:
-            return screenGlyphs::phone;
+            return icons::phone;
         default:
-            return screenGlyphs::openInNew;
+            return icons::openInNew;
     }
 }
 
@@ -85,7 +85,7 @@ CustomFieldDetailRow::CustomFieldDetailRow(const CustomField& field, std::functi
                                      this);
         row->addWidget(open_);
     }
-    copy_ = new IconActionButton(screenGlyphs::copy, field.label + QStringLiteral(" kopieren"), std::move(onCopy),
+    copy_ = new IconActionButton(icons::contentCopy, field.label + QStringLiteral(" kopieren"), std::move(onCopy),
                                  std::nullopt, this);
     row->addWidget(copy_);
 }

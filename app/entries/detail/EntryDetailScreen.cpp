@@ -4,7 +4,6 @@
 #include "app/entries/detail/CopyableFieldRow.h"
 #include "app/entries/detail/CustomFieldDetailRow.h"
 #include "app/entries/detail/DeleteEntryConfirmDialog.h"
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/otp/EntryOtpCodeView.h"
 #include "app/entries/otp/OtpCodeException.h"
 #include "app/entries/otp/Totp.h"
@@ -25,6 +24,7 @@
 #include "app/ui/widgets/FlowLayout.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
 #include "app/ui/widgets/PageScrollArea.h"
 
@@ -81,14 +81,14 @@ EntryDetailScreen::EntryDetailScreen(EntrySource* source, QString entryId, QWidg
         applyCopiedLabel();
     });
 
-    favorite_ = new IconActionButton(screenGlyphs::starBorder, QString(), [this] {
+    favorite_ = new IconActionButton(icons::starBorder, QString(), [this] {
         runDetached(toggleFavorite(), QStringLiteral("EntryDetailScreen: favourite"));
     });
-    edit_ = new IconActionButton(screenGlyphs::edit, QStringLiteral("Bearbeiten"), [this] {
+    edit_ = new IconActionButton(icons::edit, QStringLiteral("Bearbeiten"), [this] {
         if (Navigator* navigator = Navigator::of(this))
             navigator->pushNamed(QStringLiteral("/entry/edit"), entryId_);
     });
-    menu_ = new IconActionButton(screenGlyphs::moreVert, QString(), [this] { showDeleteMenu(); });
+    menu_ = new IconActionButton(icons::moreVert, QString(), [this] { showDeleteMenu(); });
     appBar()->addAction(favorite_);
     appBar()->addAction(edit_);
     appBar()->addAction(menu_);
@@ -154,7 +154,7 @@ void EntryDetailScreen::rebuild() {
 
     const VaultEntry& entry = *shown_;
     appBar()->setTitle(entry.title);
-    favorite_->setGlyph(entry.favorite ? screenGlyphs::star : screenGlyphs::starBorder);
+    favorite_->setGlyph(entry.favorite ? icons::star : icons::starBorder);
     favorite_->setColor(entry.favorite ? std::optional<QColor>(brand::warning) : std::nullopt);
     const QString favoriteText =
         entry.favorite ? QStringLiteral("Aus Favoriten entfernen") : QStringLiteral("Zu Favoriten hinzufügen");
@@ -218,7 +218,7 @@ QWidget* EntryDetailScreen::buildBody(const VaultEntry& entry) {
                 auto* flow = new FlowLayout(tags, 6, 6);
                 flow->setContentsMargins(0, 0, 0, 0);
                 for (const QString& tag : entry.tags) {
-                    auto* chip = new Chip(tag, screenGlyphs::label, tags);
+                    auto* chip = new Chip(tag, icons::label, tags);
                     chip->setFocusPolicy(Qt::NoFocus);
                     flow->addWidget(chip);
                 }
@@ -226,10 +226,10 @@ QWidget* EntryDetailScreen::buildBody(const VaultEntry& entry) {
                 break;
             }
             case DetailSection::username:
-                addCopyRow(QStringLiteral("Benutzername"), *entry.username, screenGlyphs::person);
+                addCopyRow(QStringLiteral("Benutzername"), *entry.username, icons::person);
                 break;
             case DetailSection::email:
-                addCopyRow(QStringLiteral("E-Mail"), *entry.email, screenGlyphs::email);
+                addCopyRow(QStringLiteral("E-Mail"), *entry.email, icons::email);
                 break;
             case DetailSection::password: {
                 auto* block = new QWidget(content);
@@ -250,7 +250,7 @@ QWidget* EntryDetailScreen::buildBody(const VaultEntry& entry) {
                 break;
             }
             case DetailSection::website:
-                addCopyRow(QStringLiteral("Webseite"), *entry.website, screenGlyphs::language);
+                addCopyRow(QStringLiteral("Webseite"), *entry.website, icons::language);
                 break;
             case DetailSection::otp: {
                 layout->addWidget(caption(QStringLiteral("Einmalpasswort (TOTP)"), content));
@@ -387,7 +387,7 @@ void EntryDetailScreen::showDeleteMenu() {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(QStringLiteral("QMenu::item { color: %1; }").arg(cssColor(brand::danger)));
-    QAction* remove = menu->addAction(glyphIcon(screenGlyphs::deleteIcon, brand::danger), QStringLiteral("Löschen"));
+    QAction* remove = menu->addAction(glyphIcon(icons::deleteIcon, brand::danger), QStringLiteral("Löschen"));
     connect(remove, &QAction::triggered, this,
             [this] { runDetached(deleteEntryWithUndo(), QStringLiteral("EntryDetailScreen: delete")); });
     menu->popup(menu_->mapToGlobal(QPoint(menu_->width(), menu_->height())) - QPoint(menu->sizeHint().width(), 0));

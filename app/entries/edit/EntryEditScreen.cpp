@@ -6,7 +6,6 @@
 #include "app/entries/edit/EntryFormValidators.h"
 #include "app/entries/edit/SaveErrorText.h"
 #include "app/entries/fields/CustomFieldsEditor.h"
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/generator/PasswordGenerator.h"
 #include "app/entries/icon/IconPickerDialog.h"
 #include "app/entries/source/EntrySource.h"
@@ -25,6 +24,7 @@
 #include "app/ui/widgets/FlowLayout.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
 #include "app/ui/widgets/PageScrollArea.h"
 #include "app/ui/widgets/ProgressCircle.h"
@@ -44,7 +44,7 @@ namespace lockmere {
 
 namespace {
 
-QLabel* caption(const QString& text, QWidget* parent) {
+QLabel* fieldCaption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setProperty("role", QStringLiteral("secondary"));
     label->setFont(AppFonts::text(13, QFont::Medium));
@@ -63,7 +63,7 @@ void repolish(QWidget* widget) {
     widget->update();
 }
 
-QCoro::Task<void> countReviewAction() { co_await ReviewPromptService::recordReviewAction(); }
+QCoro::Task<void> countEditReviewAction() { co_await ReviewPromptService::recordReviewAction(); }
 
 }  // namespace
 
@@ -74,7 +74,7 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
       isNew_(!entryId_) {
     setObjectName(QStringLiteral("entryEditScreen"));
 
-    favoriteButton_ = new IconActionButton(screenGlyphs::starBorder, QString(), [this] { toggleFavorite(); });
+    favoriteButton_ = new IconActionButton(icons::starBorder, QString(), [this] { toggleFavorite(); });
     save_ = new QPushButton(QStringLiteral("Speichern"));
     save_->setProperty("variant", QStringLiteral("text"));
     save_->setCursor(Qt::PointingHandCursor);
@@ -132,7 +132,7 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     head->addWidget(iconButton_, 0, Qt::AlignTop);
     auto* titleColumn = new QVBoxLayout;
     titleColumn->setSpacing(6);
-    titleColumn->addWidget(caption(QStringLiteral("Bezeichnung *"), content));
+    titleColumn->addWidget(fieldCaption(QStringLiteral("Bezeichnung *"), content));
     title_ = makeInput(content, QStringLiteral("z.B. Google, GitHub, Bank..."), 0);
     titleColumn->addWidget(title_);
     addError(title_, titleColumn);
@@ -142,7 +142,7 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     // 2. Category chips.
     auto* categoryColumn = new QVBoxLayout;
     categoryColumn->setSpacing(8);
-    categoryColumn->addWidget(caption(QStringLiteral("Kategorie"), content));
+    categoryColumn->addWidget(fieldCaption(QStringLiteral("Kategorie"), content));
     categoryArea_ = new QWidget(content);
     auto* flow = new FlowLayout(categoryArea_, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -160,31 +160,31 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     // 4. Credentials.
     auto* credentials = new QVBoxLayout;
     credentials->setSpacing(8);
-    credentials->addWidget(caption(QStringLiteral("Zugangsdaten"), content));
+    credentials->addWidget(fieldCaption(QStringLiteral("Zugangsdaten"), content));
     auto* box = sectionBox(content);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 12, 12, 12);
     boxLayout->setSpacing(6);
-    boxLayout->addWidget(caption(QStringLiteral("Benutzername"), box));
-    username_ = makeInput(box, QString(), screenGlyphs::person);
+    boxLayout->addWidget(fieldCaption(QStringLiteral("Benutzername"), box));
+    username_ = makeInput(box, QString(), icons::person);
     boxLayout->addWidget(username_);
     boxLayout->addSpacing(6);
-    boxLayout->addWidget(caption(QStringLiteral("E-Mail"), box));
-    email_ = makeInput(box, QString(), screenGlyphs::email);
+    boxLayout->addWidget(fieldCaption(QStringLiteral("E-Mail"), box));
+    email_ = makeInput(box, QString(), icons::email);
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     boxLayout->addWidget(email_);
     addError(email_, boxLayout);
     boxLayout->addSpacing(6);
-    boxLayout->addWidget(caption(QStringLiteral("Passwort"), box));
-    password_ = makeInput(box, QString(), screenGlyphs::lockOutline);
+    boxLayout->addWidget(fieldCaption(QStringLiteral("Passwort"), box));
+    password_ = makeInput(box, QString(), icons::lockOutline);
     password_->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     password_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
-    revealAction_ = password_->addAction(glyphIcon(screenGlyphs::visibility), QLineEdit::TrailingPosition);
+    revealAction_ = password_->addAction(glyphIcon(icons::visibility), QLineEdit::TrailingPosition);
     connect(revealAction_, &QAction::triggered, this, [this] {
         passwordHidden_ = !passwordHidden_;
         updatePasswordBlock();
     });
-    QAction* generate = password_->addAction(glyphIcon(screenGlyphs::casino), QLineEdit::TrailingPosition);
+    QAction* generate = password_->addAction(glyphIcon(icons::casino), QLineEdit::TrailingPosition);
     generate->setToolTip(QStringLiteral("Passwort generieren"));
     connect(generate, &QAction::triggered, this, &EntryEditScreen::generatePasswordIntoForm);
     connect(password_, &QLineEdit::textChanged, this, &EntryEditScreen::updatePasswordBlock);
@@ -192,8 +192,8 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     meter_ = new PasswordStrengthMeter(0, true, box);
     boxLayout->addWidget(meter_);
     boxLayout->addSpacing(6);
-    boxLayout->addWidget(caption(QStringLiteral("Webseite"), box));
-    website_ = makeInput(box, QString(), screenGlyphs::language);
+    boxLayout->addWidget(fieldCaption(QStringLiteral("Webseite"), box));
+    website_ = makeInput(box, QString(), icons::language);
     website_->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     boxLayout->addWidget(website_);
     addError(website_, boxLayout);
@@ -204,10 +204,10 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     auto* totpColumn = new QVBoxLayout;
     totpColumn->setSpacing(8);
     auto* totpHead = new QHBoxLayout;
-    totpHead->addWidget(caption(QStringLiteral("Einmalpasswort (TOTP)"), content), 1);
+    totpHead->addWidget(fieldCaption(QStringLiteral("Einmalpasswort (TOTP)"), content), 1);
     totpAdd_ = new QPushButton(QStringLiteral("Hinzufügen"), content);
     totpAdd_->setProperty("variant", QStringLiteral("text"));
-    totpAdd_->setIcon(glyphIcon(screenGlyphs::add, ThemeColors::of(this).primary));
+    totpAdd_->setIcon(glyphIcon(icons::add, ThemeColors::of(this).primary));
     totpAdd_->setCursor(Qt::PointingHandCursor);
     connect(totpAdd_, &QPushButton::clicked, this, &EntryEditScreen::openTotpSection);
     totpHead->addWidget(totpAdd_);
@@ -216,13 +216,13 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     auto* totpLayout = new QVBoxLayout(totpBox_);
     totpLayout->setContentsMargins(12, 12, 12, 8);
     totpLayout->setSpacing(6);
-    totpLayout->addWidget(caption(QStringLiteral("TOTP-Schlüssel (Secret)"), totpBox_));
-    totp_ = makeInput(totpBox_, QStringLiteral("Base32-codierter Schlüssel"), screenGlyphs::key);
+    totpLayout->addWidget(fieldCaption(QStringLiteral("TOTP-Schlüssel (Secret)"), totpBox_));
+    totp_ = makeInput(totpBox_, QStringLiteral("Base32-codierter Schlüssel"), icons::key);
     totp_->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     totpLayout->addWidget(totp_);
     addError(totp_, totpLayout);
     totpRemove_ = new IconActionButton(
-        screenGlyphs::deleteIcon, QStringLiteral("OTP entfernen"), [this] { removeTotp(); }, brand::danger, totpBox_);
+        icons::deleteIcon, QStringLiteral("OTP entfernen"), [this] { removeTotp(); }, brand::danger, totpBox_);
     totpLayout->addWidget(totpRemove_, 0, Qt::AlignLeft);
     totpColumn->addWidget(totpBox_);
     layout->addLayout(totpColumn);
@@ -230,7 +230,7 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     // 6. Notes.
     auto* notesColumn = new QVBoxLayout;
     notesColumn->setSpacing(8);
-    notesColumn->addWidget(caption(QStringLiteral("Notizen"), content));
+    notesColumn->addWidget(fieldCaption(QStringLiteral("Notizen"), content));
     notes_ = new QPlainTextEdit(content);
     notes_->setPlaceholderText(QStringLiteral("Optionale Notizen..."));
     notes_->setTabChangesFocus(true);
@@ -356,7 +356,7 @@ void EntryEditScreen::toggleFavorite() {
 }
 
 void EntryEditScreen::updateFavoriteButton() {
-    favoriteButton_->setGlyph(favorite_ ? screenGlyphs::star : screenGlyphs::starBorder);
+    favoriteButton_->setGlyph(favorite_ ? icons::star : icons::starBorder);
     favoriteButton_->setColor(favorite_ ? std::optional<QColor>(brand::warning) : std::nullopt);
     const QString text =
         favorite_ ? QStringLiteral("Aus Favoriten entfernen") : QStringLiteral("Zu Favoriten hinzufügen");
@@ -366,7 +366,7 @@ void EntryEditScreen::updateFavoriteButton() {
 
 void EntryEditScreen::updatePasswordBlock() {
     password_->setEchoMode(passwordHidden_ ? QLineEdit::Password : QLineEdit::Normal);
-    revealAction_->setIcon(glyphIcon(passwordHidden_ ? screenGlyphs::visibility : screenGlyphs::visibilityOff));
+    revealAction_->setIcon(glyphIcon(passwordHidden_ ? icons::visibility : icons::visibilityOff));
     revealAction_->setToolTip(passwordHidden_ ? QStringLiteral("Passwort anzeigen")
                                               : QStringLiteral("Passwort verbergen"));
     const QString password = password_->text();
@@ -536,7 +536,7 @@ QCoro::Task<void> EntryEditScreen::saveEntryFromForm() {
         co_await source->addEntry(entry);
     }
 
-    runDetached(countReviewAction(), QStringLiteral("EntryEditScreen: review action"));
+    runDetached(countEditReviewAction(), QStringLiteral("EntryEditScreen: review action"));
     runDetached(ReviewPromptService::maybePromptReview(), QStringLiteral("EntryEditScreen: review prompt"));
     if (self)
         self->closeScreen();

@@ -2,13 +2,13 @@
 
 #include "app/core/async/Detached.h"
 #include "app/entries/edit/CustomFieldDatePicker.h"
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/fields/FieldTypeChoosers.h"
 #include "app/entries/fields/FieldTypeInfo.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -73,19 +73,19 @@ CustomFieldRow::CustomFieldRow(const CustomField& field, int index, Callbacks ca
         emitChange(changed);
     });
     top->addWidget(label_, 1);
-    hide_ = new IconActionButton(screenGlyphs::visibility, QString(), [this] {
+    hide_ = new IconActionButton(icons::visibility, QString(), [this] {
         CustomField changed = field_;
         changed.hidden = !changed.hidden;
         emitChange(changed);
     });
     top->addWidget(hide_);
-    remove_ = new IconActionButton(screenGlyphs::deleteOutline, QStringLiteral("Entfernen"), [this] {
+    remove_ = new IconActionButton(icons::deleteOutline, QStringLiteral("Entfernen"), [this] {
         if (callbacks_.onRemove)
             callbacks_.onRemove();
     });
     remove_->setColor(brand::danger);
     top->addWidget(remove_);
-    handle_ = new QLabel(QString(QChar(screenGlyphs::dragHandle)), this);
+    handle_ = new QLabel(QString(QChar(icons::dragHandle)), this);
     handle_->setFont(AppFonts::icon(22));
     handle_->setProperty("role", QStringLiteral("muted"));
     handle_->setCursor(Qt::OpenHandCursor);
@@ -190,7 +190,7 @@ void CustomFieldRow::buildValueInput() {
     });
     valueRow_->addWidget(valueLine_, 1);
     if (field_.type == FieldType::date) {
-        date_ = new IconActionButton(screenGlyphs::calendar, QStringLiteral("Datum wählen"),
+        date_ = new IconActionButton(icons::calendar, QStringLiteral("Datum wählen"),
                                      [this] { runDetached(pickDate(), QStringLiteral("CustomFieldRow: date")); });
         valueRow_->addWidget(date_);
     }
@@ -199,7 +199,7 @@ void CustomFieldRow::buildValueInput() {
 void CustomFieldRow::applyPresentation() {
     const FieldTypeInfo& info = fieldTypeInfo(field_.type);
     chip_->setType(field_.type);
-    hide_->setGlyph(field_.hidden ? screenGlyphs::visibilityOff : screenGlyphs::visibility);
+    hide_->setGlyph(field_.hidden ? icons::visibilityOff : icons::visibility);
     hide_->setColor(field_.hidden ? std::optional<QColor>(ThemeColors::of(this).primary) : std::nullopt);
     const QString tip = field_.hidden ? QStringLiteral("Sichtbar machen") : QStringLiteral("Verbergen");
     hide_->setToolTip(tip);

@@ -3,11 +3,11 @@
 #include "app/core/async/Detached.h"
 #include "app/entries/fields/CustomFieldList.h"
 #include "app/entries/fields/CustomFieldRow.h"
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/fields/FieldTypeChoosers.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -30,7 +30,7 @@ CustomFieldsEditor::CustomFieldsEditor(QList<CustomField> fields, ChangeCallback
     header->addWidget(count_, 1);
     add_ = new QPushButton(QStringLiteral("Feld hinzufügen"), this);
     add_->setProperty("variant", QStringLiteral("text"));
-    add_->setIcon(glyphIcon(screenGlyphs::add, ThemeColors::of(this).primary));
+    add_->setIcon(glyphIcon(icons::add, ThemeColors::of(this).primary));
     add_->setCursor(Qt::PointingHandCursor);
     connect(add_, &QPushButton::clicked, this,
             [this] { runDetached(chooseNewFieldType(), QStringLiteral("CustomFieldsEditor: add")); });
@@ -42,7 +42,7 @@ CustomFieldsEditor::CustomFieldsEditor(QList<CustomField> fields, ChangeCallback
     auto* emptyLayout = new QVBoxLayout(empty_);
     emptyLayout->setContentsMargins(16, 20, 16, 20);
     emptyLayout->setSpacing(6);
-    auto* emptyIcon = new QLabel(QString(QChar(screenGlyphs::addCircleOutline)), empty_);
+    auto* emptyIcon = new QLabel(QString(QChar(icons::addCircleOutline)), empty_);
     emptyIcon->setFont(AppFonts::icon(32));
     auto* emptyTitle = new QLabel(QStringLiteral("Keine eigenen Felder"), empty_);
     emptyTitle->setFont(AppFonts::text(14, QFont::Medium));

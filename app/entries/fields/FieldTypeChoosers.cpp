@@ -1,11 +1,11 @@
 #include "app/entries/fields/FieldTypeChoosers.h"
 
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/fields/FieldTypeInfo.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/dialogs/BottomSheet.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/SheetHeader.h"
 
 #include <QHBoxLayout>
@@ -20,9 +20,9 @@ namespace lockmere {
 
 namespace {
 
-constexpr int kChipHeight = 32;
-constexpr int kIcon = 16;
-constexpr int kPad = 8;
+constexpr int kChooserChipHeight = 32;
+constexpr int kChooserIcon = 16;
+constexpr int kChooserPad = 8;
 
 // A clickable row of the type lists: icon, label (and a description below it), optional check.
 class TypeOption : public QAbstractButton {
@@ -70,7 +70,7 @@ protected:
         if (current_) {
             p.setFont(AppFonts::icon(20));
             p.setPen(c.primary);
-            p.drawText(QRect(width() - 40, 0, 28, height()), Qt::AlignCenter, QString(QChar(screenGlyphs::check)));
+            p.drawText(QRect(width() - 40, 0, 28, height()), Qt::AlignCenter, QString(QChar(icons::check)));
         }
     }
     void enterEvent(QEnterEvent* event) override {
@@ -106,7 +106,7 @@ void FieldTypeChip::setType(FieldType type) {
 
 QSize FieldTypeChip::sizeHint() const {
     const int label = QFontMetrics(AppFonts::text(13, QFont::DemiBold)).horizontalAdvance(text());
-    return {kPad + kIcon + 4 + label + 2 + kIcon + kPad / 2, kChipHeight};
+    return {kChooserPad + kChooserIcon + 4 + label + 2 + kChooserIcon + kChooserPad / 2, kChooserChipHeight};
 }
 
 void FieldTypeChip::paintEvent(QPaintEvent*) {
@@ -116,18 +116,18 @@ void FieldTypeChip::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     p.fillPath(path, withOpacity(c.primary, underMouse() ? 0.18 : 0.10));
-    int x = kPad;
+    int x = kChooserPad;
     p.setPen(c.primary);
-    p.setFont(AppFonts::icon(kIcon));
-    p.drawText(QRect(x, 0, kIcon, height()), Qt::AlignCenter, QString(QChar(fieldTypeInfo(type_).icon)));
-    x += kIcon + 4;
+    p.setFont(AppFonts::icon(kChooserIcon));
+    p.drawText(QRect(x, 0, kChooserIcon, height()), Qt::AlignCenter, QString(QChar(fieldTypeInfo(type_).icon)));
+    x += kChooserIcon + 4;
     const QFont font = AppFonts::text(13, QFont::DemiBold);
     p.setFont(font);
     const int label = QFontMetrics(font).horizontalAdvance(text());
     p.drawText(QRect(x, 0, label + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     x += label + 2;
-    p.setFont(AppFonts::icon(kIcon));
-    p.drawText(QRect(x, 0, kIcon, height()), Qt::AlignCenter, QString(QChar(screenGlyphs::arrowDropDown)));
+    p.setFont(AppFonts::icon(kChooserIcon));
+    p.drawText(QRect(x, 0, kChooserIcon, height()), Qt::AlignCenter, QString(QChar(icons::arrowDropDown)));
 }
 
 QCoro::Task<std::optional<FieldType>> chooseFieldType(QWidget* context, FieldType current) {

@@ -1,6 +1,5 @@
 #include "app/entries/fields/FieldTypeInfo.h"
-
-#include "app/entries/fields/EntryScreenGlyphs.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <array>
 
@@ -9,7 +8,7 @@ namespace lockmere {
 namespace {
 
 using K = FieldTypeInfo::Keyboard;
-namespace g = screenGlyphs;
+namespace g = icons;
 
 const std::array<FieldTypeInfo, 9>& table() {
     static const std::array<FieldTypeInfo, 9> rows{{

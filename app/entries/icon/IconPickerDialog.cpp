@@ -1,11 +1,11 @@
 #include "app/entries/icon/IconPickerDialog.h"
 
 #include "app/entries/dialogs/CloseDialog.h"
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/icon/IconChoice.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -77,7 +77,7 @@ IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>
     url_ = new QLineEdit(currentUrl.value_or(QString()), urlPage);
     url_->setPlaceholderText(QStringLiteral("https://www.beispiel.de"));
     url_->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
-    url_->addAction(glyphIcon(screenGlyphs::link), QLineEdit::LeadingPosition);
+    url_->addAction(glyphIcon(icons::link), QLineEdit::LeadingPosition);
     urlLayout->addWidget(url_);
     auto* note = new QLabel(
         QStringLiteral("Das Favicon wird automatisch geladen, wenn eine Webseiten-URL angegeben wird."), urlPage);

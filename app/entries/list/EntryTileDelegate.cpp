@@ -2,9 +2,9 @@
 
 #include "app/entries/list/EntryListModel.h"
 #include "app/entries/list/EntryListView.h"
-#include "app/entries/widgets/EntryGlyphs.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -213,15 +213,15 @@ void EntryTileDelegate::paintEntry(QPainter* p, const QRect& rect, const EntryTi
         switch (kind) {
             case EntryTileLayout::Badge::favorite:
                 p->setPen(brand::warning);
-                p->drawText(r, Qt::AlignCenter, QString(QChar(entryGlyphs::star)));
+                p->drawText(r, Qt::AlignCenter, QString(QChar(icons::star)));
                 break;
             case EntryTileLayout::Badge::otp:
                 p->setPen(brand::accent);
-                p->drawText(r, Qt::AlignCenter, QString(QChar(entryGlyphs::timer)));
+                p->drawText(r, Qt::AlignCenter, QString(QChar(icons::timer)));
                 break;
             case EntryTileLayout::Badge::reused:
                 p->setPen(brand::warning);
-                p->drawText(r, Qt::AlignCenter, QString(QChar(entryGlyphs::filterNone)));
+                p->drawText(r, Qt::AlignCenter, QString(QChar(icons::filterNone)));
                 break;
         }
     }
@@ -258,7 +258,7 @@ void EntryTileDelegate::paintEntry(QPainter* p, const QRect& rect, const EntryTi
 
     p->setFont(AppFonts::icon(kChevron));
     p->setPen(withOpacity(c.onSurface, 0.3));
-    p->drawText(layout.chevron, Qt::AlignCenter, QString(QChar(entryGlyphs::chevronRight)));
+    p->drawText(layout.chevron, Qt::AlignCenter, QString(QChar(icons::chevronRight)));
 }
 
 void EntryTileDelegate::paintPanes(QPainter* p, const QRect& rect, int offset, bool favorite) const {
@@ -270,12 +270,12 @@ void EntryTileDelegate::paintPanes(QPainter* p, const QRect& rect, int offset, b
     if (offset > 0) {
         area = QRect(rect.left(), rect.top(), pane, rect.height());
         color = brand::warning;
-        icon = favorite ? entryGlyphs::starBorder : entryGlyphs::star;
+        icon = favorite ? icons::starBorder : icons::star;
         text = favorite ? QStringLiteral("Entfernen") : QStringLiteral("Favorit");
     } else {
         area = QRect(rect.right() - pane + 1, rect.top(), pane, rect.height());
         color = brand::danger;
-        icon = entryGlyphs::deleteOutline;
+        icon = icons::deleteOutline;
         text = QString::fromUtf8("Löschen");
     }
     p->save();

@@ -1,9 +1,9 @@
 #include "app/entries/list/SortSheet.h"
 
-#include "app/entries/widgets/EntryGlyphs.h"
 #include "app/ui/dialogs/BottomSheet.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/SheetHeader.h"
 
 #include <QPainter>
@@ -15,13 +15,13 @@ namespace {
 char16_t sortModeGlyph(SortMode mode) {
     switch (mode) {
         case SortMode::alphabetical:
-            return entryGlyphs::sortByAlpha;
+            return icons::sortByAlpha;
         case SortMode::lastModified:
-            return entryGlyphs::accessTime;
+            return icons::accessTime;
         case SortMode::created:
-            return entryGlyphs::dateRange;
+            return icons::dateRange;
     }
-    return entryGlyphs::sort;
+    return icons::sort;
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ void SortModeRow::paintEvent(QPaintEvent*) {
     if (current_) {
         p.setFont(AppFonts::icon(24));
         p.setPen(brand::accent);
-        p.drawText(QRect(width() - 16 - 24, 0, 24, height()), Qt::AlignCenter, QString(QChar(entryGlyphs::check)));
+        p.drawText(QRect(width() - 16 - 24, 0, 24, height()), Qt::AlignCenter, QString(QChar(icons::check)));
     }
 }
 

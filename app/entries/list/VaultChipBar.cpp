@@ -2,9 +2,9 @@
 
 #include "app/entries/list/HorizontalWheel.h"
 #include "app/entries/list/VaultListInputs.h"
-#include "app/entries/widgets/EntryGlyphs.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -15,17 +15,17 @@ namespace lockmere {
 
 namespace {
 constexpr int kHeight = 32;
-constexpr int kPad = 12;
-constexpr int kIcon = 18;
+constexpr int kBarPad = 12;
+constexpr int kBarIcon = 18;
 constexpr int kLock = 14;
-constexpr int kGap = 6;
+constexpr int kBarGap = 6;
 }  // namespace
 
 VaultChip::VaultChip(const VaultRecord& record, bool visible, bool unlocked, QWidget* parent)
     : QAbstractButton(parent),
       id_(record.id),
-      icon_(record.isFirmVault ? entryGlyphs::business
-            : record.isShared  ? entryGlyphs::group
+      icon_(record.isFirmVault ? icons::business
+            : record.isShared  ? icons::group
                                : char16_t(0)),
       selected_(visible),
       locked_(!unlocked) {
@@ -37,11 +37,11 @@ VaultChip::VaultChip(const VaultRecord& record, bool visible, bool unlocked, QWi
 }
 
 QSize VaultChip::sizeHint() const {
-    int w = 2 * kPad + QFontMetrics(font()).horizontalAdvance(text());
+    int w = 2 * kBarPad + QFontMetrics(font()).horizontalAdvance(text());
     if (icon_)
-        w += kIcon + kGap;
+        w += kBarIcon + kBarGap;
     if (locked_)
-        w += kLock + kGap;
+        w += kLock + kBarGap;
     return {w, kHeight};
 }
 
@@ -65,22 +65,22 @@ void VaultChip::paintEvent(QPaintEvent*) {
     p.fillPath(path, fill);
     p.setPen(QPen(border, 1));
     p.drawPath(path);
-    int x = kPad;
+    int x = kBarPad;
     if (icon_) {
-        p.setFont(AppFonts::icon(kIcon));
+        p.setFont(AppFonts::icon(kBarIcon));
         p.setPen(fg);
-        p.drawText(QRect(x, 0, kIcon, height()), Qt::AlignCenter, QString(QChar(icon_)));
-        x += kIcon + kGap;
+        p.drawText(QRect(x, 0, kBarIcon, height()), Qt::AlignCenter, QString(QChar(icon_)));
+        x += kBarIcon + kBarGap;
     }
     p.setFont(font());
     p.setPen(fg);
     const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
     p.drawText(QRect(x, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    x += textWidth + kGap;
+    x += textWidth + kBarGap;
     if (locked_) {
         p.setFont(AppFonts::icon(kLock));
         p.setPen(withOpacity(c.onSurface, 0.6));
-        p.drawText(QRect(x, 0, kLock, height()), Qt::AlignCenter, QString(QChar(entryGlyphs::lock)));
+        p.drawText(QRect(x, 0, kLock, height()), Qt::AlignCenter, QString(QChar(icons::lock)));
     }
 }
 

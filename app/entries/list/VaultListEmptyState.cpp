@@ -1,10 +1,10 @@
 #include "app/entries/list/VaultListEmptyState.h"
 
-#include "app/entries/widgets/EntryGlyphs.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/ColorHelpers.h"
 #include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -65,12 +65,12 @@ void VaultListEmptyState::applyMode() {
     QFont iconFont = AppFonts::icon(filtersActive_ ? 64 : 72);
     icon_->setFont(iconFont);
     if (filtersActive_) {
-        icon_->setText(QString(QChar(entryGlyphs::searchOff)));
+        icon_->setText(QString(QChar(icons::searchOff)));
         icon_->setStyleSheet(QStringLiteral("color: %1;").arg(c.secondaryText.name()));
         title_->setText(QString::fromUtf8("Keine Einträge gefunden"));
         text_->setText(QStringLiteral("Versuche einen anderen Suchbegriff oder Filter."));
     } else {
-        icon_->setText(QString(QChar(entryGlyphs::shield)));
+        icon_->setText(QString(QChar(icons::shield)));
         icon_->setStyleSheet(QStringLiteral("color: %1;").arg(brand::accent.name()));
         title_->setText(QStringLiteral("Willkommen bei Lockmere"));
         text_->setText(
@@ -78,7 +78,7 @@ void VaultListEmptyState::applyMode() {
                            "deinem Geraet."));
     }
     text_->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryTextColor(this).name()));
-    create_->setIcon(glyphIcon(entryGlyphs::add, c.onPrimary));
+    create_->setIcon(glyphIcon(icons::add, c.onPrimary));
     create_->setVisible(!filtersActive_);
 }
 

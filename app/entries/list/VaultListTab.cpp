@@ -9,7 +9,6 @@
 #include "app/entries/list/VaultListEmptyState.h"
 #include "app/entries/list/VaultListSource.h"
 #include "app/entries/list/VaultSearchBar.h"
-#include "app/entries/widgets/EntryGlyphs.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/navigation/AppBar.h"
@@ -19,6 +18,7 @@
 #include "app/ui/widgets/ColorHelpers.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
 
 #include <QEvent>
@@ -41,7 +41,7 @@ VaultListTab::VaultListTab(VaultListSource* source, QWidget* parent) : QWidget(p
 
     // 1. Title bar with the sort button.
     appBar_ = new AppBar(QStringLiteral("Tresor"), column);
-    sortButton_ = new IconActionButton(entryGlyphs::sort, QStringLiteral("Sortieren"),
+    sortButton_ = new IconActionButton(icons::sort, QStringLiteral("Sortieren"),
                                        [this] { runDetached(showSortSheet(), QStringLiteral("showSortSheet")); });
     sortButton_->setPrimaryColored(true);
     appBar_->addAction(sortButton_);
@@ -269,7 +269,7 @@ void VaultListTab::placeFloatingButton() {
 
 void VaultListTab::applyColors() {
     count_->setStyleSheet(QStringLiteral("color: %1;").arg(mutedTextColor(this).name()));
-    fab_->setIcon(glyphIcon(entryGlyphs::add, ThemeColors::of(this).onPrimary));
+    fab_->setIcon(glyphIcon(icons::add, ThemeColors::of(this).onPrimary));
 }
 
 void VaultListTab::changeEvent(QEvent* event) {

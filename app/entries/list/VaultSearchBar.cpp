@@ -3,11 +3,11 @@
 #include "app/entries/list/HorizontalWheel.h"
 #include "app/entries/list/VaultListFilter.h"
 #include "app/entries/widgets/CategoryChip.h"
-#include "app/entries/widgets/EntryGlyphs.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/FlowLayout.h"
 #include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QAction>
 #include <QEvent>
@@ -43,7 +43,7 @@ VaultSearchBar::VaultSearchBar(QWidget* parent) : QWidget(parent) {
     // 1. The search field with its end buttons: tag button, then clear button.
     field_ = new QLineEdit(this);
     field_->setPlaceholderText(QStringLiteral("Tresor durchsuchen..."));
-    field_->addAction(glyphIcon(entryGlyphs::search, ThemeColors::of(this).secondaryText), QLineEdit::LeadingPosition);
+    field_->addAction(glyphIcon(icons::search, ThemeColors::of(this).secondaryText), QLineEdit::LeadingPosition);
     // Trailing actions fill from the end inward: the clear button ends the field, the tag
     // button stands before it.
     clearAction_ = field_->addAction(QIcon(), QLineEdit::TrailingPosition);
@@ -157,7 +157,7 @@ void VaultSearchBar::rebuildSelectedRow() {
     if (inputs_.selectedTags.isEmpty())
         return;
     for (const auto& tag : inputs_.selectedTags) {
-        auto* chip = new Chip(tag, entryGlyphs::label, selectedRow_);
+        auto* chip = new Chip(tag, icons::label, selectedRow_);
         chip->setSelected(true);
         chip->setAccent(brand::accent);
         chip->setDeletable(true);
@@ -165,7 +165,7 @@ void VaultSearchBar::rebuildSelectedRow() {
         connect(chip, &Chip::clicked, this, [this, tag] { toggleTagFilter(tag); });
         selectedRow_->layout()->addWidget(chip);
     }
-    auto* removeAll = new Chip(QStringLiteral("Alle Tags entfernen"), entryGlyphs::clear, selectedRow_);
+    auto* removeAll = new Chip(QStringLiteral("Alle Tags entfernen"), icons::clear, selectedRow_);
     removeAll->setSelected(true);
     removeAll->setAccent(brand::danger);
     connect(removeAll, &Chip::clicked, this, [this] { emit tagsChanged({}); });
@@ -183,10 +183,9 @@ void VaultSearchBar::rebuildCategoryRow() {
     row->setSpacing(8);
     const auto chosen = inputs_.chosenCategory;
     auto report = [this](std::optional<QString> value) { return [this, value] { emit categoryChanged(value); }; };
-    row->addWidget(
-        new CategoryChip(QStringLiteral("Alle"), !chosen.has_value(), report(std::nullopt), entryGlyphs::apps));
+    row->addWidget(new CategoryChip(QStringLiteral("Alle"), !chosen.has_value(), report(std::nullopt), icons::apps));
     row->addWidget(new CategoryChip(QStringLiteral("Favoriten"), chosen == kFavoritesCategory,
-                                    report(kFavoritesCategory), entryGlyphs::starBorder));
+                                    report(kFavoritesCategory), icons::starBorder));
     for (const auto& category : inputs_.categories)
         row->addWidget(new CategoryChip(category, chosen == category, report(category)));
     row->addStretch();
@@ -197,7 +196,7 @@ void VaultSearchBar::rebuildPanel() {
     clearLayout(panelChips_->layout());
     for (const auto& tag : inputs_.tags) {
         const bool selected = inputs_.selectedTags.contains(tag);
-        auto* chip = new Chip(tag, selected ? entryGlyphs::check : 0, panelChips_);
+        auto* chip = new Chip(tag, selected ? icons::check : 0, panelChips_);
         chip->setSelected(selected);
         connect(chip, &Chip::clicked, this, [this, tag] { toggleTagFilter(tag); });
         panelChips_->layout()->addWidget(chip);
@@ -217,8 +216,8 @@ void VaultSearchBar::updateVisibility() {
 void VaultSearchBar::updateTagButton() {
     const ThemeColors& c = ThemeColors::of(this);
     const bool active = panelOpen_ || !inputs_.selectedTags.isEmpty();
-    tagAction_->setIcon(glyphIcon(entryGlyphs::label, active ? c.primary : c.secondaryText));
-    clearAction_->setIcon(glyphIcon(entryGlyphs::clear, c.secondaryText));
+    tagAction_->setIcon(glyphIcon(icons::label, active ? c.primary : c.secondaryText));
+    clearAction_->setIcon(glyphIcon(icons::clear, c.secondaryText));
     panel_->setStyleSheet(
         QStringLiteral("#tagPanel { border: 1px solid %1; border-radius: 12px; }").arg(c.outline.name()));
 }

@@ -1,5 +1,6 @@
 #include "app/entries/otp/Base32.h"
 
+#include "app/core/crypto/Wipe.h"
 #include "app/entries/otp/OtpCodeException.h"
 
 #include <QString>
@@ -17,12 +18,6 @@ int digitValue(char16_t c) {
     if (c >= u'2' && c <= u'7')
         return c - u'2' + 26;
     return c == u'=' ? -1 : -2;
-}
-
-// Overwrites a text that held the secret before it is released.
-void wipe(QString& text) {
-    text.fill(QChar(0));
-    text.clear();
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "app/entries/otp/EntryOtpCodeView.h"
 
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/otp/OtpCountdownRing.h"
 #include "app/entries/otp/Totp.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,7 +44,7 @@ EntryOtpCodeView::EntryOtpCodeView(qint64 period, std::function<void()> onCopy, 
     row->addWidget(codeColumn_, 1);
 
     copy_ = new IconActionButton(
-        screenGlyphs::copy, QStringLiteral("OTP kopieren"),
+        icons::contentCopy, QStringLiteral("OTP kopieren"),
         [this] {
             if (onCopy_)
                 onCopy_();
@@ -71,7 +71,7 @@ void EntryOtpCodeView::setCode(const QString& code) {
 QString EntryOtpCodeView::shownText() const { return codeLabel_->text(); }
 
 void EntryOtpCodeView::setCopied(bool copied) {
-    copy_->setGlyph(copied ? screenGlyphs::check : screenGlyphs::copy);
+    copy_->setGlyph(copied ? icons::check : icons::contentCopy);
     copy_->setToolTip(copied ? QStringLiteral("Kopiert") : QStringLiteral("OTP kopieren"));
     copy_->setAccessibleName(copied ? QStringLiteral("Kopiert") : QStringLiteral("OTP-Code kopieren"));
     copy_->setEnabled(!copied);

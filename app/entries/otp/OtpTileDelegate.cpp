@@ -18,15 +18,15 @@ namespace lockmere {
 namespace {
 
 constexpr int kMarginH = 16;  // card to row edge
-constexpr int kGap = 8;       // between cards
+constexpr int kCardGap = 8;   // between cards
 constexpr int kPadLeft = 16;
 constexpr int kPadRight = 12;
-constexpr int kPadV = 12;
-constexpr int kIcon = 26;
+constexpr int kCardPadV = 12;
+constexpr int kCardIcon = 26;
 constexpr int kIconGap = 14;
 constexpr int kLineGap = 2;
 
-QFont titleFont() { return AppFonts::text(15, QFont::Medium); }
+QFont cardTitleFont() { return AppFonts::text(15, QFont::Medium); }
 QFont usernameFont() { return AppFonts::text(13); }
 QFont codeFont() {
     QFont font = AppFonts::text(26, QFont::Bold, 2);
@@ -39,20 +39,23 @@ int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
 
 }  // namespace
 
-QRect OtpTileDelegate::cardRect(const QRect& row) { return row.adjusted(kMarginH, kGap / 2, -kMarginH, -kGap / 2); }
+QRect OtpTileDelegate::cardRect(const QRect& row) {
+    return row.adjusted(kMarginH, kCardGap / 2, -kMarginH, -kCardGap / 2);
+}
 
 QSize OtpTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     // Every row has room for a username line, so that all rows are one height.
     const int content =
-        lineHeight(titleFont()) + kLineGap + lineHeight(codeFont()) + kLineGap + lineHeight(usernameFont());
-    return {option.rect.width(), std::max(content, kRingSize) + 2 * kPadV + kGap};
+        lineHeight(cardTitleFont()) + kLineGap + lineHeight(codeFont()) + kLineGap + lineHeight(usernameFont());
+    return {option.rect.width(), std::max(content, kRingSize) + 2 * kCardPadV + kCardGap};
 }
 
 QPixmap OtpTileDelegate::categoryPixmap(const QString& category, qreal dpr) const {
     const QString key = category + QLatin1Char('@') + QString::number(dpr);
     auto it = icons_.constFind(key);
     if (it == icons_.constEnd())
-        it = icons_.insert(key, glyphIcon(categoryIcon(category), brand::accent).pixmap(QSize(kIcon, kIcon), dpr));
+        it = icons_.insert(key,
+                           glyphIcon(categoryIcon(category), brand::accent).pixmap(QSize(kCardIcon, kCardIcon), dpr));
     return *it;
 }
 
@@ -72,7 +75,7 @@ void OtpTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->drawPath(path);
 
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QRect icon(card.left() + kPadLeft, card.center().y() - kIcon / 2, kIcon, kIcon);
+    const QRect icon(card.left() + kPadLeft, card.center().y() - kCardIcon / 2, kCardIcon, kCardIcon);
     painter->drawPixmap(icon, categoryPixmap(index.data(OtpListModel::CategoryRole).toString(), dpr));
 
     const qint64 period = index.data(OtpListModel::PeriodRole).toLongLong();
@@ -82,16 +85,16 @@ void OtpTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const int left = icon.right() + 1 + kIconGap;
     const int width = std::max(0, ring.left() - 14 - left);
     const QString username = index.data(OtpListModel::UsernameRole).toString();
-    const int titleH = lineHeight(titleFont());
+    const int titleH = lineHeight(cardTitleFont());
     const int codeH = lineHeight(codeFont());
     const int userH = username.isEmpty() ? 0 : lineHeight(usernameFont()) + kLineGap;
     int y = card.center().y() - (titleH + kLineGap + codeH + userH) / 2;
 
-    painter->setFont(titleFont());
+    painter->setFont(cardTitleFont());
     painter->setPen(colors.onSurface);
     const QString title = index.data(Qt::DisplayRole).toString();
     painter->drawText(QRect(left, y, width, titleH), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(titleFont()).elidedText(title, Qt::ElideRight, width));
+                      QFontMetrics(cardTitleFont()).elidedText(title, Qt::ElideRight, width));
     y += titleH + kLineGap;
 
     painter->setFont(codeFont());

@@ -1,10 +1,10 @@
 #include "app/entries/password/PasswordAgeBadge.h"
 
 #include "app/core/time/Clock.h"
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/password/PasswordAge.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +23,7 @@ PasswordAgeBadge::PasswordAgeBadge(const VaultEntry& entry, QWidget* parent) : Q
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 0);
     row->setSpacing(6);
-    auto* icon = new QLabel(QString(QChar(screenGlyphs::history)), this);
+    auto* icon = new QLabel(QString(QChar(icons::history)), this);
     icon->setFont(AppFonts::icon(16));
     icon->setStyleSheet(css);
     row->addWidget(icon);

@@ -2,13 +2,13 @@
 
 #include "app/core/async/Detached.h"
 #include "app/entries/detail/EntryDetailContent.h"
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/ui/strength/PasswordStrength.h"
 #include "app/ui/strength/PasswordStrengthMeter.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/ElidedLabel.h"
 #include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -40,10 +40,10 @@ PasswordDisplayRow::PasswordDisplayRow(std::optional<QString> password, bool sho
     row->addWidget(text_, 1);
     if (!password_.isEmpty()) {
         reveal_ = new IconActionButton(
-            screenGlyphs::visibility, QString(), [this] { setRevealed(!revealed_); }, std::nullopt, box);
+            icons::visibility, QString(), [this] { setRevealed(!revealed_); }, std::nullopt, box);
         row->addWidget(reveal_);
         copy_ = new IconActionButton(
-            screenGlyphs::copy, QString(),
+            icons::contentCopy, QString(),
             [this] { runDetached(copyDisplayedPassword(), QStringLiteral("PasswordDisplayRow: copy")); }, std::nullopt,
             box);
         row->addWidget(copy_);
@@ -79,7 +79,7 @@ void PasswordDisplayRow::setRevealed(bool revealed) {
         text_->setFont(AppFonts::text(15));
         text_->setFullText(maskedText(password_, kMaxBullets));
     }
-    reveal_->setGlyph(revealed ? screenGlyphs::visibilityOff : screenGlyphs::visibility);
+    reveal_->setGlyph(revealed ? icons::visibilityOff : icons::visibility);
     reveal_->setToolTip(revealed ? QStringLiteral("Verbergen") : QStringLiteral("Anzeigen"));
     reveal_->setAccessibleName(revealed ? QStringLiteral("Passwort verbergen") : QStringLiteral("Passwort anzeigen"));
 }
@@ -88,7 +88,7 @@ void PasswordDisplayRow::setCopied(bool copied) {
     copied_ = copied;
     if (!copy_)
         return;
-    copy_->setGlyph(copied ? screenGlyphs::check : screenGlyphs::copy);
+    copy_->setGlyph(copied ? icons::check : icons::contentCopy);
     copy_->setColor(copied ? std::optional<QColor>(ThemeColors::of(this).primary) : std::nullopt);
     copy_->setToolTip(copied ? QStringLiteral("Kopiert") : QStringLiteral("Kopieren"));
     copy_->setAccessibleName(copied ? QStringLiteral("Kopiert") : QStringLiteral("Passwort kopieren"));

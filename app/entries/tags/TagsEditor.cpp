@@ -1,12 +1,12 @@
 #include "app/entries/tags/TagsEditor.h"
 
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/tags/TagList.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/Chip.h"
 #include "app/ui/widgets/FlowLayout.h"
 #include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QAction>
 #include <QLabel>
@@ -34,8 +34,8 @@ TagsEditor::TagsEditor(QStringList tags, QStringList suggestionSource, ChangeCal
 
     input_ = new QLineEdit(this);
     input_->setPlaceholderText(QStringLiteral("Tag eingeben..."));
-    input_->addAction(glyphIcon(screenGlyphs::label), QLineEdit::LeadingPosition);
-    add_ = input_->addAction(glyphIcon(screenGlyphs::addCircleOutline, ThemeColors::of(this).primary),
+    input_->addAction(glyphIcon(icons::label), QLineEdit::LeadingPosition);
+    add_ = input_->addAction(glyphIcon(icons::addCircleOutline, ThemeColors::of(this).primary),
                              QLineEdit::TrailingPosition);
     add_->setToolTip(QStringLiteral("Tag hinzufügen"));
     add_->setVisible(false);
@@ -150,7 +150,7 @@ void TagsEditor::rebuildSuggestions() {
     }
     const QStringList suggestions = tagSuggestions();
     for (const QString& tag : suggestions) {
-        auto* option = new QPushButton(glyphIcon(screenGlyphs::label), tag);
+        auto* option = new QPushButton(glyphIcon(icons::label), tag);
         option->setProperty("variant", QStringLiteral("text"));
         option->setProperty("suggestion", true);
         option->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 12px; color: palette(text);"));

@@ -1,26 +1,25 @@
 #include "app/entries/widgets/CategoryIcon.h"
-
-#include "app/entries/widgets/EntryGlyphs.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 namespace lockmere {
 
 char16_t categoryIcon(const QString& name) {
     const QString key = name.toLower();
     if (key == u"login")
-        return entryGlyphs::login;
+        return icons::login;
     if (key == u"email")
-        return entryGlyphs::email;
+        return icons::email;
     if (key == u"banking")
-        return entryGlyphs::accountBalance;
+        return icons::accountBalance;
     if (key == u"social")
-        return entryGlyphs::group;
+        return icons::group;
     if (key == u"shopping")
-        return entryGlyphs::shoppingBag;
+        return icons::shoppingBag;
     if (key == u"development")
-        return entryGlyphs::code;
+        return icons::code;
     if (key == u"sonstiges")
-        return entryGlyphs::folder;
-    return entryGlyphs::label;
+        return icons::folder;
+    return icons::label;
 }
 
 }  // namespace lockmere

@@ -11,7 +11,7 @@ public:
     AppLifecycleState state() const override { return AppLifecycleState::resumed; }
 };
 
-std::shared_ptr<AppLifecycle>& slot() {
+std::shared_ptr<AppLifecycle>& lifecycleSlot() {
     static std::shared_ptr<AppLifecycle> lifecycle;
     return lifecycle;
 }
@@ -19,13 +19,13 @@ std::shared_ptr<AppLifecycle>& slot() {
 }  // namespace
 
 AppLifecycle& AppLifecycle::current() {
-    auto& lifecycle = slot();
+    auto& lifecycle = lifecycleSlot();
     if (!lifecycle)
         lifecycle = std::make_shared<FixedLifecycle>();
     return *lifecycle;
 }
 
-void AppLifecycle::setCurrent(std::shared_ptr<AppLifecycle> lifecycle) { slot() = std::move(lifecycle); }
+void AppLifecycle::setCurrent(std::shared_ptr<AppLifecycle> lifecycle) { lifecycleSlot() = std::move(lifecycle); }
 
 const char* lifecycleStateName(AppLifecycleState state) {
     switch (state) {

@@ -25,7 +25,7 @@ enum Type : quint8 {
     kMap = 13,
 };
 
-void writeSize(QByteArray& out, quint32 size) {
+void writeMethodSize(QByteArray& out, quint32 size) {
     if (size < 254) {
         out.append(char(size));
     } else if (size <= 0xffff) {
@@ -53,7 +53,7 @@ void align(QByteArray& out, int alignment) {
 
 void writeText(QByteArray& out, const std::string& utf8) {
     out.append(char(kString));
-    writeSize(out, quint32(utf8.size()));
+    writeMethodSize(out, quint32(utf8.size()));
     out.append(utf8.data(), qsizetype(utf8.size()));
 }
 
@@ -88,13 +88,13 @@ void write(QByteArray& out, const Value& value) {
             break;
         case Value::value_t::array:
             out.append(char(kList));
-            writeSize(out, quint32(value.size()));
+            writeMethodSize(out, quint32(value.size()));
             for (const Value& item : value)
                 write(out, item);
             break;
         case Value::value_t::object:
             out.append(char(kMap));
-            writeSize(out, quint32(value.size()));
+            writeMethodSize(out, quint32(value.size()));
             for (const auto& [key, item] : value.items()) {
                 writeText(out, key);
                 write(out, item);
@@ -102,7 +102,7 @@ void write(QByteArray& out, const Value& value) {
             break;
         case Value::value_t::binary:
             out.append(char(kUint8List));
-            writeSize(out, quint32(value.get_binary().size()));
+            writeMethodSize(out, quint32(value.get_binary().size()));
             out.append(reinterpret_cast<const char*>(value.get_binary().data()), qsizetype(value.get_binary().size()));
             break;
     }

@@ -20,7 +20,7 @@ namespace lockmere {
 
 namespace {
 
-constexpr int kMessageMs = 4000;
+constexpr int kDialogMessageMs = 4000;
 
 void showFieldError(QLineEdit* field, QLabel* label, const std::optional<QString>& error) {
     label->setText(error.value_or(QString()));
@@ -158,7 +158,7 @@ QCoro::Task<void> ChangeMasterPasswordDialog::submitChangeMasterPassword() {
         if (isVisible()) {
             accept();
             if (surroundings)
-                showSnackbar(surroundings, QStringLiteral("Master-Passwort geändert"), kMessageMs);
+                showSnackbar(surroundings, QStringLiteral("Master-Passwort geändert"), kDialogMessageMs);
         }
         co_return;
     }
@@ -171,7 +171,7 @@ QCoro::Task<void> ChangeMasterPasswordDialog::submitChangeMasterPassword() {
         qWarning().noquote() << "changeMasterPassword failed with an unexpected error";
     }
     if (isVisible())
-        showSnackbar(surroundings ? surroundings.data() : this, message, kMessageMs,
+        showSnackbar(surroundings ? surroundings.data() : this, message, kDialogMessageMs,
                      SnackbarOptions{brand::danger, {}, {}});
 }
 

@@ -41,7 +41,7 @@ namespace lockmere {
 
 namespace {
 
-constexpr int kMessageMs = 4000;
+constexpr int kSettingsMessageMs = 4000;
 
 namespace glyph {
 constexpr char16_t contentPasteOff = 0xe4f8;
@@ -364,7 +364,7 @@ void SettingsTab::pushScreen(QWidget* screen) {
         delete screen;
 }
 
-void SettingsTab::notAvailable() { showSnackbar(this, kNotAvailable, kMessageMs); }
+void SettingsTab::notAvailable() { showSnackbar(this, kNotAvailable, kSettingsMessageMs); }
 
 QCoro::Task<void> SettingsTab::refreshSecurityStatus() {
     QPointer<SettingsTab> self(this);
@@ -436,7 +436,7 @@ QCoro::Task<void> SettingsTab::setBiometricUnlock(bool value) {
             message = e.message();
         } catch (...) {
         }
-        showSnackbar(this, message, kMessageMs, SnackbarOptions{brand::danger, {}, {}});
+        showSnackbar(this, message, kSettingsMessageMs, SnackbarOptions{brand::danger, {}, {}});
         showSecurityStatus();
         co_return;
     }
@@ -574,13 +574,13 @@ QCoro::Task<void> SettingsTab::checkForUpdateManually() {
         }
         if (self) {
             if (!newer) {
-                showSnackbar(this, QStringLiteral("Update-Server nicht erreichbar"), kMessageMs);
+                showSnackbar(this, QStringLiteral("Update-Server nicht erreichbar"), kSettingsMessageMs);
             } else if (*newer) {
                 if (hooks_.showUpdateDialog)
                     co_await hooks_.showUpdateDialog(this);
             } else {
                 showSnackbar(this, QStringLiteral("Lockmere ist aktuell (") + appVersionText_ + QLatin1Char(')'),
-                             kMessageMs);
+                             kSettingsMessageMs);
             }
         }
     } catch (...) {

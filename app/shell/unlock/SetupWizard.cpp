@@ -37,7 +37,7 @@ namespace lockmere {
 
 namespace {
 
-constexpr char16_t kWarningIcon = 0xe002;  // warning (triangle)
+constexpr char16_t kWizardWarningIcon = 0xe002;  // warning (triangle)
 
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -227,7 +227,7 @@ QWidget* SetupWizard::buildPasswordPage() {
     layout->addWidget(confirmationError_);
 
     layout->addWidget(noticeBox(
-        QStringLiteral("setupPasswordWarning"), kWarningIcon, brand::warning,
+        QStringLiteral("setupPasswordWarning"), kWizardWarningIcon, brand::warning,
         QStringLiteral("Es gibt keine Möglichkeit, das Master-Passwort wiederherzustellen. Merke es dir gut!"), page));
 
     passwordBack_ = textButton(QStringLiteral("Zurück"), page);

@@ -31,7 +31,7 @@ namespace lockmere {
 
 namespace {
 
-constexpr int kMessageMs = 4000;
+constexpr int kManagerMessageMs = 4000;
 constexpr char16_t kFolderOff = 0xe2c8;  // folder with a line through it
 
 // The error's own German text for the program's exceptions, else `fallback`.
@@ -243,7 +243,7 @@ void VaultManagerSheet::changeVisibility(const QString& vaultId, bool visible) {
         const std::exception_ptr error = std::current_exception();
         qWarning().noquote() << "setVaultVisible failed:" << errorTypeName(error);
         showSnackbar(this, errorText(error, QStringLiteral("Anzeige des Tresors konnte nicht geändert werden.")),
-                     kMessageMs);
+                     kManagerMessageMs);
     }
     refresh();
 }
@@ -271,7 +271,7 @@ QCoro::Task<void> VaultManagerSheet::switchVaultAndReturn(VaultRecord record) {
         qWarning().noquote() << "switchVault failed:" << errorTypeName(failure);
         if (navigator)
             showSnackbar(navigator, errorText(failure, QStringLiteral("Tresor konnte nicht gewechselt werden.")),
-                         kMessageMs);
+                         kManagerMessageMs);
         co_return;
     }
     // The navigator outlives the sheet: the new vault's home shell is shown in every case,
@@ -295,7 +295,7 @@ QCoro::Task<void> VaultManagerSheet::submitCreateVault() {
     try {
         if (result->firm && !vaults_->isOwnCloudSignedIn()) {
             showSnackbar(this, QStringLiteral("Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung."),
-                         kMessageMs);
+                         kManagerMessageMs);
             co_return;
         }
         QPointer<VaultOperations> vaults = vaults_;
@@ -316,10 +316,10 @@ QCoro::Task<void> VaultManagerSheet::submitCreateVault() {
         if (!self)
             co_return;
         refresh();
-        showSnackbar(this, vaultCreatedMessage(result->name, result->firm), kMessageMs);
+        showSnackbar(this, vaultCreatedMessage(result->name, result->firm), kManagerMessageMs);
     } catch (...) {
         if (self)
-            showSnackbar(this, QStringLiteral("Tresor konnte nicht erstellt werden."), kMessageMs);
+            showSnackbar(this, QStringLiteral("Tresor konnte nicht erstellt werden."), kManagerMessageMs);
     }
 }
 
@@ -340,7 +340,7 @@ QCoro::Task<void> VaultManagerSheet::promptRenameVault(VaultRecord record) {
             refresh();
     } catch (...) {
         if (self)
-            showSnackbar(this, QStringLiteral("Umbenennen fehlgeschlagen."), kMessageMs);
+            showSnackbar(this, QStringLiteral("Umbenennen fehlgeschlagen."), kManagerMessageMs);
     }
 }
 
@@ -360,10 +360,10 @@ QCoro::Task<void> VaultManagerSheet::confirmDeleteVaultDialog(VaultRecord record
         if (!self)
             co_return;
         refresh();
-        showSnackbar(this, vaultDeletedMessage(record.name), kMessageMs);
+        showSnackbar(this, vaultDeletedMessage(record.name), kManagerMessageMs);
     } catch (...) {
         if (self)
-            showSnackbar(this, QStringLiteral("Tresor konnte nicht gelöscht werden."), kMessageMs);
+            showSnackbar(this, QStringLiteral("Tresor konnte nicht gelöscht werden."), kManagerMessageMs);
     }
 }
 

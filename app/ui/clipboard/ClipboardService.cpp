@@ -7,8 +7,10 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QPointer>
+#include <QStringEncoder>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace lockmere {
@@ -35,7 +37,20 @@ ClipboardBackend& backend() {
     return *b;
 }
 
-QByteArray digestOf(const QString& text) { return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256); }
+// The digest of the copied text's UTF-8 form, made through a buffer of our own that is zeroed
+// before it is freed (the copied text is usually a password).
+QByteArray digestOf(const QString& text) {
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const qsizetype capacity = encoder.requiredSpace(text.size());
+    std::unique_ptr<char[]> utf8(new char[static_cast<std::size_t>(capacity)]);
+    const char* end = encoder.appendToBuffer(utf8.get(), text);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(utf8.get(), end - utf8.get()));
+    volatile char* bytes = utf8.get();
+    for (qsizetype i = 0; i < capacity; ++i)
+        bytes[i] = 0;
+    return hash.result();
+}
 
 }  // namespace
 

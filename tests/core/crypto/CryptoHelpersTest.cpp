@@ -10,7 +10,7 @@ using namespace lockmere;
 
 namespace {
 
-SecureBytes keyOf(unsigned char fill) {
+SecureBytes helperKeyOf(unsigned char fill) {
     SecureBytes k(32);
     std::fill(k.begin(), k.end(), fill);
     return k;
@@ -35,7 +35,7 @@ QString flipByte(const QString& base64, int index) {
 }  // namespace
 
 TEST(CryptoHelpers, EncryptDecryptRoundTripWithFreshNonces) {
-    const SecureBytes key = keyOf(7);
+    const SecureBytes key = helperKeyOf(7);
     const QString text = QString::fromUtf8("Grüße 😀 \x01 end");
     const EncryptedBlob a = encryptString(text, key);
     const EncryptedBlob b = encryptString(text, key);
@@ -49,7 +49,7 @@ TEST(CryptoHelpers, EncryptDecryptRoundTripWithFreshNonces) {
 }
 
 TEST(CryptoHelpers, EmptyPlaintextRoundTrip) {
-    const SecureBytes key = keyOf(1);
+    const SecureBytes key = helperKeyOf(1);
     const EncryptedBlob blob = encryptString(QString(), key);
     EXPECT_EQ(blob.ciphertext, QString());
     EXPECT_EQ(blob.tag.size(), 24);
@@ -61,7 +61,7 @@ TEST(CryptoHelpers, EmptyPlaintextRoundTrip) {
 
 // Tampering and wrong keys give the fixed texts; malformed inputs give the error's own text.
 TEST(CryptoHelpers, DecryptFailures) {
-    const SecureBytes key = keyOf(2);
+    const SecureBytes key = helperKeyOf(2);
     const EncryptedBlob blob = encryptString(QStringLiteral("geheim"), key);
     const QString fixed = QStringLiteral("Entschlüsselung fehlgeschlagen: Falsches Passwort oder beschädigte Daten.");
     const QString prefix = QStringLiteral("Entschlüsselung fehlgeschlagen: ");
@@ -93,7 +93,7 @@ TEST(CryptoHelpers, DecryptFailures) {
         {"malformed UTF-8 plaintext", badUtf8.ciphertext, badUtf8.iv, badUtf8.tag, &key,
          prefix + "Ungültige UTF-8-Daten"},
     };
-    const SecureBytes wrongKey = keyOf(3);
+    const SecureBytes wrongKey = helperKeyOf(3);
     for (const auto& c : cases) {
         const SecureBytes& k = c.key ? *c.key : wrongKey;
         EXPECT_EQ(messageOf([&] { decryptString(c.ciphertext, c.iv, c.tag, k); }), c.expected) << c.name;
@@ -106,7 +106,7 @@ TEST(CryptoHelpers, DecryptFailures) {
 
 TEST(CryptoHelpers, WrapAndUnwrapKeys) {
     const SecureBytes vaultKey = newVaultKey();
-    const SecureBytes kek = keyOf(9);
+    const SecureBytes kek = helperKeyOf(9);
     ASSERT_EQ(vaultKey.size(), 32u);
     const EncryptedBlob wrapped = wrapKey(vaultKey, kek);
     EXPECT_EQ(wrapped.ciphertext.size(), 44);
@@ -115,7 +115,7 @@ TEST(CryptoHelpers, WrapAndUnwrapKeys) {
     EXPECT_TRUE(unwrapKey(wrapped, kek).equals(vaultKey));
 
     const QString fixed = QStringLiteral("Key-Unwrapping fehlgeschlagen: Ungültiger Schlüssel oder Code.");
-    EXPECT_EQ(messageOf([&] { unwrapKey(wrapped, keyOf(8)); }), fixed);
+    EXPECT_EQ(messageOf([&] { unwrapKey(wrapped, helperKeyOf(8)); }), fixed);
     EXPECT_EQ(messageOf([&] { unwrapKey(wrapped.ciphertext, wrapped.iv, flipByte(wrapped.tag, 5), kek); }), fixed);
     EXPECT_EQ(messageOf([&] { unwrapKey("%%%%", wrapped.iv, wrapped.tag, kek); }),
               QStringLiteral("Key-Unwrapping fehlgeschlagen: Ungültige Base64-Daten (ciphertext)"));

@@ -3,6 +3,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/time/Clock.h"
 #include "tests/support/Failures.h"
+#include "tests/support/Overrides.h"
 
 #include <QSignalSpy>
 
@@ -137,6 +138,7 @@ TEST_F(VaultServiceSave, EntryOperationsChangeTheFileAndNotify) {
 TEST_F(VaultServiceSave, EverySaveCarriesANewTimeTheDeviceIdAndAChecksum) {
     unlockPersonal();
     Clock::setForTesting([] { return qint64(1'700'000'000'000); });
+    test::OnExit restoreClock([] { Clock::setForTesting({}); });
     service->saveAndNotify();
     const VaultFile file = fileOnDisk("default");
     Clock::setForTesting({});

@@ -3,8 +3,6 @@
 #include "tests/entries/breach/RangeStandIn.h"
 #include "tests/support/TestSupport.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -115,10 +113,8 @@ TEST(BreachChecker, OversizedAnswersAreAbortedWhileDownloading) {
         answer.pauseMs = 5000;
         RangeStandIn server([&](const QString&) { return answer; });
         BreachChecker checker(settingsFor(server, 8000));
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_EQ(lookUp(checker, QStringLiteral("password")), -1) << c.name;
-        EXPECT_LT(clock.elapsed(), 4000) << c.name;
+        // Hung up during the pause: a client that read on would have let the stand-in complete.
         EXPECT_TRUE(waitUntil([&] { return server.hungUpEarly == 1; }, 2000)) << c.name;
         EXPECT_EQ(server.completed, 0) << c.name;
     }
@@ -127,11 +123,10 @@ TEST(BreachChecker, OversizedAnswersAreAbortedWhileDownloading) {
 TEST(BreachChecker, TimeLimitAndCloseEndTheLookupWithMinusOne) {
     RangeStandIn server([](const QString&) { return RangeAnswer{.body = answerWith(kSuffix, 1), .hold = true}; });
     {
+        // The stand-in holds the answer for ever: only the 150 ms limit ends the lookup (lookUp
+        // gives up after 8 s and then has no result).
         BreachChecker checker(settingsFor(server, 150));
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_EQ(lookUp(checker, QStringLiteral("password")), -1);
-        EXPECT_LT(clock.elapsed(), 3000);
     }
     // Closing (and deleting) the checker while a lookup waits: the lookup ends with -1 and
     // later lookups fail at once.

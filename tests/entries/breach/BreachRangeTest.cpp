@@ -9,15 +9,15 @@ using namespace lockmere;
 namespace {
 
 // SHA-1("password") = 5BAA61E4C9B93F3F0682250B6CF8331B7EE68FD8
-const QString kSuffix = QStringLiteral("1E4C9B93F3F0682250B6CF8331B7EE68FD8");
-const QString kOther = QStringLiteral("00D4F6E8FA6EECAD2A3AA415EEC418D38EC");
+const QString kRangeSuffix = QStringLiteral("1E4C9B93F3F0682250B6CF8331B7EE68FD8");
+const QString kRangeOther = QStringLiteral("00D4F6E8FA6EECAD2A3AA415EEC418D38EC");
 
 QByteArray line(const QString& hash, const QByteArray& count) { return hash.toLatin1() + ':' + count + "\r\n"; }
 
 // An answer of exactly `size` bytes whose last line holds the suffix with count 7.
 QByteArray answerOfSize(qint64 size) {
-    const QByteArray match = line(kSuffix, "7");
-    const QByteArray filler = line(kOther, "2");
+    const QByteArray match = line(kRangeSuffix, "7");
+    const QByteArray filler = line(kRangeOther, "2");
     QByteArray body;
     while (body.size() + filler.size() + match.size() <= size)
         body += filler;
@@ -33,26 +33,26 @@ TEST(BreachRange, PasswordGivesPrefixAndSuffixOfItsSha1) {
     EXPECT_EQ(sha1Hex(SecureBytes()), QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
     const RangeKey key = rangeKeyOf(QStringLiteral("password"));
     EXPECT_EQ(key.prefix, QStringLiteral("5BAA6"));
-    EXPECT_EQ(key.suffix, kSuffix);
+    EXPECT_EQ(key.suffix, kRangeSuffix);
     // The password's UTF-8 bytes are hashed: "ü" is C3 BC.
     EXPECT_EQ(rangeKeyOf(QStringLiteral("grün")).prefix + rangeKeyOf(QStringLiteral("grün")).suffix,
               sha1Hex(SecureBytes::fromUtf8("gr\xC3\xBCn")).toUpper());
 }
 
 TEST(BreachRange, ParserTable) {
-    const QByteArray hit = kSuffix.toLatin1();
-    const QByteArray lower = kSuffix.toLower().toLatin1();
+    const QByteArray hit = kRangeSuffix.toLatin1();
+    const QByteArray lower = kRangeSuffix.toLower().toLatin1();
     struct Case {
         const char* name;
         QByteArray answer;
         qint64 expected;
     };
     const Case cases[] = {
-        {"found among others", line(kOther, "3") + line(kSuffix, "42") + line(kOther, "9"), 42},
-        {"not present", line(kOther, "3"), 0},
+        {"found among others", line(kRangeOther, "3") + line(kRangeSuffix, "42") + line(kRangeOther, "9"), 42},
+        {"not present", line(kRangeOther, "3"), 0},
         {"empty answer", "", 0},
         {"lower-case hex matches", lower + ":5", 5},
-        {"LF only and no final line feed", kOther.toLatin1() + ":1\n" + hit + ":11", 11},
+        {"LF only and no final line feed", kRangeOther.toLatin1() + ":1\n" + hit + ":11", 11},
         {"CRLF and white space around", "  " + hit + ":8 \r\n", 8},
         {"colon with nothing after it is skipped", hit + ":\r\n", 0},
         {"12 digits", hit + ":999999999999", 999'999'999'999},
@@ -64,7 +64,7 @@ TEST(BreachRange, ParserTable) {
         {"a skipped line does not stop the search", hit + ":x\r\n" + hit + ":6", 6},
         {"the first matching line wins", hit + ":1\r\n" + hit + ":2", 1},
         {"leading zeros", hit + ":007", 7},
-        {"not UTF-8 fails", line(kOther, "1") + "\xC3\x28", -1},
+        {"not UTF-8 fails", line(kRangeOther, "1") + "\xC3\x28", -1},
         {"exactly 1,048,576 bytes is searched", answerOfSize(kRangeMaxBytes), 7},
         {"1,048,577 bytes fails", answerOfSize(kRangeMaxBytes + 1), -1},
         {"50,000 pieces are searched", QByteArray(49'999, '\n') + hit + ":4", 4},
@@ -72,7 +72,7 @@ TEST(BreachRange, ParserTable) {
         {"a final line feed adds a piece", hit + ":4" + QByteArray(50'000, '\n'), -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(parseRangeResponse(c.answer, kSuffix), c.expected) << c.name;
+        EXPECT_EQ(parseRangeResponse(c.answer, kRangeSuffix), c.expected) << c.name;
 }
 
 TEST(BreachResults, SortPutsFoundFirstByCountThenSafeThenFailed) {

@@ -4,12 +4,12 @@
 #include "app/entries/detail/CustomFieldDetailRow.h"
 #include "app/entries/detail/DeleteEntryConfirmDialog.h"
 #include "app/entries/detail/EntryDetailScreen.h"
-#include "app/entries/fields/EntryScreenGlyphs.h"
 #include "app/entries/otp/EntryOtpCodeView.h"
 #include "app/entries/otp/OtpCountdownRing.h"
 #include "app/entries/password/PasswordDisplayRow.h"
 #include "app/ui/navigation/AppBar.h"
 #include "app/ui/widgets/IconActionButton.h"
+#include "app/ui/widgets/MaterialIcons.h"
 #include "tests/entries/support/EntryScreenFixture.h"
 
 namespace lockmere {
@@ -234,7 +234,7 @@ TEST_F(EntryDetailScreenTest, FavouriteToggleSavesAndTheScreenFollowsChangesAndD
     EXPECT_TRUE(source->vault().entries[0].favorite);
     EXPECT_EQ(source->vault().entries[0].modifiedAt, 5'000'000);
     EXPECT_TRUE(screen->shownEntry()->favorite);
-    EXPECT_EQ(screen->favoriteButton()->glyph(), screenGlyphs::star);
+    EXPECT_EQ(screen->favoriteButton()->glyph(), icons::star);
     EXPECT_EQ(screen->favoriteButton()->toolTip(), QStringLiteral("Aus Favoriten entfernen"));
 
     runTask(source->deleteEntry(entry.id));  // e.g. by a sync from another device

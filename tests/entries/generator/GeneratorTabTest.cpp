@@ -9,6 +9,7 @@
 #include "app/ui/widgets/WrapAnywhereLabel.h"
 #include "tests/entries/otp/FakeCurrentVault.h"
 #include "tests/entries/otp/TabTestSupport.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -169,6 +170,7 @@ TEST_F(GeneratorTabTest, ExcludingAllDigitsOfTheOnlyClassGivesNoPasswordUntilOne
 
 TEST_F(GeneratorTabTest, CopyingTwiceRecordsOnceAndANewPreviewGoesOnTop) {
     Clock::setForTesting([] { return qint64(1'700'000'000'000); });
+    const test::OnExit restoreClock([] { Clock::setForTesting({}); });
     FakeCurrentVault vault(vaultWithGenerator(20, true, false, true, false));
     GeneratorTab tab(vault);
     tab.show();
@@ -208,7 +210,6 @@ TEST_F(GeneratorTabTest, CopyingTwiceRecordsOnceAndANewPreviewGoesOnTop) {
     runTask(tab.copyGeneratedPassword());
     EXPECT_EQ(vault.historyWrites, 2);
     EXPECT_EQ(snackbarText(&tab), QStringLiteral("Kopieren fehlgeschlagen"));
-    Clock::setForTesting({});
 }
 
 TEST_F(GeneratorTabTest, SettingsFollowTheTabsVaultByIdThroughSyncLockAndSwitch) {

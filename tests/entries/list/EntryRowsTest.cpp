@@ -2,8 +2,8 @@
 #include "app/entries/list/EntryTileContent.h"
 #include "app/entries/list/ReusedPasswords.h"
 #include "app/entries/widgets/CategoryIcon.h"
-#include "app/entries/widgets/EntryGlyphs.h"
 
+#include "app/ui/widgets/MaterialIcons.h"
 #include "tests/entries/list/ListFixtures.h"
 
 #include <gtest/gtest.h>
@@ -95,22 +95,22 @@ TEST(CategoryIcon, PicksTheGlyphByTheLowerCasedNameExactly) {
         const char* name;
         char16_t glyph;
     } cases[] = {
-        {"LOGIN", entryGlyphs::login},
-        {"Login", entryGlyphs::login},
-        {"email", entryGlyphs::email},
-        {"E-Mail", entryGlyphs::label},
-        {"Banking", entryGlyphs::accountBalance},
-        {"Social", entryGlyphs::group},
-        {"Shopping", entryGlyphs::shoppingBag},
-        {"Development", entryGlyphs::code},
-        {"Sonstiges", entryGlyphs::folder},
-        {"Reisen", entryGlyphs::label},
-        {" login", entryGlyphs::label},
+        {"LOGIN", icons::login},
+        {"Login", icons::login},
+        {"email", icons::email},
+        {"E-Mail", icons::label},
+        {"Banking", icons::accountBalance},
+        {"Social", icons::group},
+        {"Shopping", icons::shoppingBag},
+        {"Development", icons::code},
+        {"Sonstiges", icons::folder},
+        {"Reisen", icons::label},
+        {" login", icons::label},
     };
     for (const auto& c : cases)
         EXPECT_EQ(categoryIcon(QString::fromUtf8(c.name)), c.glyph) << c.name;
     // A row without a category shows the icon of "Sonstiges".
-    EXPECT_EQ(entryTileContent(listEntry("id", "T"), {}, false).icon, entryGlyphs::folder);
+    EXPECT_EQ(entryTileContent(listEntry("id", "T"), {}, false).icon, icons::folder);
 }
 
 }  // namespace

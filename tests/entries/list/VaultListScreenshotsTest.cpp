@@ -12,6 +12,7 @@
 #include "app/ui/theme/AppTheme.h"
 
 #include "tests/entries/list/FakeListSource.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -25,20 +26,6 @@ namespace {
 
 using test::listEntry;
 using test::vaultRecord;
-
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void save(QWidget* widget, const QString& name) {
-    test::processEventsFor(80);
-    const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
-    EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
-}
 
 QList<VaultEntry> sampleEntries() {
     return {
@@ -92,38 +79,38 @@ void shoot(bool dark, const QString& suffix) {
     source->setParent(tab);
     navigator->push(tab, {QStringLiteral("/home")});
     root.show();
-    save(&root, "vault-list-" + suffix);
+    test::saveShot(&root, "vault-list-" + suffix);
 
     tab->listView()->openSwipe(0, EntryListView::SwipeSide::start);
     tab->listView()->openSwipe(1, EntryListView::SwipeSide::end);
-    save(&root, "vault-list-swipe-end-" + suffix);
+    test::saveShot(&root, "vault-list-swipe-end-" + suffix);
     tab->listView()->openSwipe(0, EntryListView::SwipeSide::start);
-    save(&root, "vault-list-swipe-start-" + suffix);
+    test::saveShot(&root, "vault-list-swipe-start-" + suffix);
     tab->listView()->closeSwipe();
 
     source->setVaultVisible("work", true);
     tab->onTagsChanged({"privat"});
-    save(&root, "vault-list-grouped-" + suffix);
+    test::saveShot(&root, "vault-list-grouped-" + suffix);
     tab->searchBar()->toggleTagPanel();
-    save(&root, "vault-list-tag-panel-" + suffix);
+    test::saveShot(&root, "vault-list-tag-panel-" + suffix);
     tab->searchBar()->toggleTagPanel();
     tab->onTagsChanged({});
 
     tab->searchBar()->searchField()->setText("nichts");
     tab->setQuery("nichts");
-    save(&root, "vault-list-no-match-" + suffix);
+    test::saveShot(&root, "vault-list-no-match-" + suffix);
     tab->searchBar()->clearSearchField();
     tab->setQuery({});
     source->selected.clear();
     source->vault("default").entries.clear();
     source->notify();
-    save(&root, "vault-list-welcome-" + suffix);
+    test::saveShot(&root, "vault-list-welcome-" + suffix);
 
     root.resize(1000, 700);
     navigator->resize(1000, 700);
     source->vault("default").entries = sampleEntries();
     source->notify();
-    save(&root, "vault-list-wide-" + suffix);
+    test::saveShot(&root, "vault-list-wide-" + suffix);
 }
 
 TEST(VaultListScreenshots, DISABLED_BothThemes) {

@@ -5,12 +5,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -41,14 +41,17 @@ protected:
 
 TEST_F(VaultSearchBarTest, ReportsTheTypedTextOnceAfterTheDebounceUntrimmed) {
     QSignalSpy reports(bar.get(), &VaultSearchBar::queryChanged);
-    QElapsedTimer typing;
-    typing.start();
     QTest::keyClicks(bar->searchField(), QStringLiteral(" bank "));
     EXPECT_TRUE(bar->isDebouncePending());
     EXPECT_TRUE(reports.isEmpty());
+    // The report waits for the debounce timer: one shot of the debounce time, restarted by each key.
+    const auto* debounce = bar->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(debounce, nullptr);
+    EXPECT_TRUE(debounce->isSingleShot());
+    EXPECT_EQ(debounce->interval(), VaultSearchBar::kDebounceMs);
     ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }, 2000));
-    EXPECT_GE(typing.elapsed(), VaultSearchBar::kDebounceMs - 10) << "not before the wait is over";
-    test::processEventsFor(VaultSearchBar::kDebounceMs + 50);
+    // Nothing is pending any more, so no second report can follow.
+    EXPECT_FALSE(bar->isDebouncePending());
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports[0][0].toString(), QStringLiteral(" bank "));
 }

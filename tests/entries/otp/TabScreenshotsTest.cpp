@@ -15,6 +15,7 @@
 #include "app/ui/theme/AppTheme.h"
 #include "tests/entries/breach/RangeStandIn.h"
 #include "tests/entries/otp/FakeCurrentVault.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -30,14 +31,6 @@ using namespace lockmere;
 using namespace lockmere::test;
 
 namespace {
-
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
 
 // Shows `page` in a window of the program's size and saves it in both themes.
 template <typename Make>
@@ -58,8 +51,8 @@ void shoot(const QString& name, Make make, bool scrollToEnd = false) {
                 area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
             processEventsFor(100);
         }
-        const QString path =
-            QDir(shotsDir()).filePath(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")) + ".png");
+        const QString path = QDir(test::shotsDir())
+                                 .filePath(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")) + ".png");
         EXPECT_TRUE(root.grab().save(path)) << path.toStdString();
     }
 }

@@ -3,6 +3,7 @@
 #include "app/entries/otp/OtpCodeException.h"
 #include "app/entries/otp/Totp.h"
 #include "app/entries/otp/TotpAlgorithm.h"
+#include "tests/support/Overrides.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ TEST(Totp, MatchesRfc6238Vectors) {
     };
     qint64 nowMs = 0;
     Clock::setForTesting([&] { return nowMs; });
+    const test::OnExit restoreClock([] { Clock::setForTesting({}); });
     for (const Case& c : cases) {
         nowMs = c.seconds * 1000 + 999;
         TotpConfig config;
@@ -51,7 +53,6 @@ TEST(Totp, MatchesRfc6238Vectors) {
         EXPECT_EQ(code.period, 30);
         EXPECT_EQ(code.secondsLeft, 30 - c.seconds % 30);
     }
-    Clock::setForTesting({});
 }
 
 TEST(Totp, AlgorithmNames) {

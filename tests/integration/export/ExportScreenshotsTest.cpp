@@ -9,6 +9,7 @@
 #include "app/ui/dialogs/BottomSheet.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/AppTheme.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -22,14 +23,6 @@ namespace {
 
 using namespace test;
 
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
 class ExportScreenshots : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -42,7 +35,8 @@ protected:
     void save(const QString& name, QWidget* widget = nullptr) {
         processEventsFor(150);
         const QString path =
-            QDir(shotsDir()).filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+            QDir(test::shotsDir())
+                .filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         EXPECT_TRUE((widget ? widget : &window)->grab().save(path)) << path.toStdString();
     }
     void closeDialogs() {

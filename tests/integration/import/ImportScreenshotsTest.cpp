@@ -11,6 +11,7 @@
 #include "app/ui/theme/AppTheme.h"
 #include "tests/integration/import/ImportFixture.h"
 #include "tests/integration/import/KdbxTestWriter.h"
+#include "tests/support/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,14 +22,6 @@ namespace lockmere {
 namespace {
 
 using namespace test;
-
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
 
 class ImportScreenshots : public ImportFixture, public ::testing::WithParamInterface<bool> {
 protected:
@@ -44,7 +37,8 @@ protected:
     void save(QWidget* widget, const QString& name) {
         processEventsFor(80);
         const QString path =
-            QDir(shotsDir()).filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+            QDir(test::shotsDir())
+                .filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
 };

@@ -6,6 +6,7 @@
 #include "app/integration/import/kdbx/KdbxReader.h"
 #include "app/integration/import/kdbx/KdbxReaderError.h"
 #include "tests/integration/import/KdbxTestWriter.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ using test::KdbxFixtureOptions;
 using test::runTask;
 using test::writeKdbx;
 
-const QString kPassword = QStringLiteral("Geheim-ä-123");
+const QString kKdbxPassword = QStringLiteral("Geheim-ä-123");
 
 const VaultEntry* byTitle(const QList<VaultEntry>& entries, const QString& title) {
     for (const VaultEntry& entry : entries) {
@@ -83,10 +84,11 @@ TEST(KdbxReaderTest, RoundTripsMapEverythingTheImportTakes) {
     const qint64 modified = QDateTime(QDate(2023, 8, 9), QTime(10, 11, 12), Qt::UTC).toMSecsSinceEpoch();
     const qint64 now = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
     Clock::setForTesting([now] { return now; });
+    const test::OnExit restoreClock([] { Clock::setForTesting({}); });
     for (const Variant& variant : variants()) {
         SCOPED_TRACE(variant.name);
-        const QByteArray file = writeKdbx(test::sampleDatabase(), kPassword, variant.options).bytes;
-        const QList<VaultEntry> entries = runTask(_readKdbx(file, kPassword));
+        const QByteArray file = writeKdbx(test::sampleDatabase(), kKdbxPassword, variant.options).bytes;
+        const QList<VaultEntry> entries = runTask(_readKdbx(file, kKdbxPassword));
 
         QStringList titles;
         for (const VaultEntry& entry : entries)
@@ -134,7 +136,6 @@ TEST(KdbxReaderTest, RoundTripsMapEverythingTheImportTakes) {
         EXPECT_TRUE(seeded->customFields.isEmpty());
         EXPECT_EQ(byTitle(entries, QStringLiteral("Gelöscht"))->password, QStringLiteral("x"));
     }
-    Clock::setForTesting({});
 }
 
 // A key file cannot be told from a wrong password, so the text names both.
@@ -144,7 +145,7 @@ TEST(KdbxReaderTest, WrongPasswordIsToldApartFromDamage) {
         "nicht unterstützt). Bitte erneut versuchen.");
     for (const Variant& variant : variants()) {
         SCOPED_TRACE(variant.name);
-        const QByteArray file = writeKdbx(test::sampleDatabase(), kPassword, variant.options).bytes;
+        const QByteArray file = writeKdbx(test::sampleDatabase(), kKdbxPassword, variant.options).bytes;
         EXPECT_EQ(kdbxFailure(file, QStringLiteral("falsch")), wrongKey);
         EXPECT_EQ(kdbxFailure(file, QString()), wrongKey);
     }
@@ -186,16 +187,16 @@ TEST(KdbxReaderTest, TamperedFilesAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::KdbxFixture fixture = writeKdbx(test::sampleDatabase(), kPassword, c.options);
+        test::KdbxFixture fixture = writeKdbx(test::sampleDatabase(), kKdbxPassword, c.options);
         ASSERT_LT(c.offset(fixture), fixture.bytes.size());
         fixture.bytes[c.offset(fixture)] = static_cast<char>(fixture.bytes[c.offset(fixture)] ^ 0x01);
-        EXPECT_TRUE(kdbxFailure(fixture.bytes, kPassword).startsWith(QString::fromUtf8(c.prefix)))
-            << kdbxFailure(fixture.bytes, kPassword).toStdString();
+        EXPECT_TRUE(kdbxFailure(fixture.bytes, kKdbxPassword).startsWith(QString::fromUtf8(c.prefix)))
+            << kdbxFailure(fixture.bytes, kKdbxPassword).toStdString();
     }
 }
 
 TEST(KdbxReaderTest, TruncatedAndForeignFilesAreRefused) {
-    const QByteArray file = writeKdbx(test::sampleDatabase(), kPassword).bytes;
+    const QByteArray file = writeKdbx(test::sampleDatabase(), kKdbxPassword).bytes;
     const struct {
         const char* name;
         QByteArray bytes;
@@ -213,7 +214,7 @@ TEST(KdbxReaderTest, TruncatedAndForeignFilesAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(kdbxFailure(c.bytes, kPassword), QString::fromUtf8(c.expected));
+        EXPECT_EQ(kdbxFailure(c.bytes, kKdbxPassword), QString::fromUtf8(c.expected));
     }
 }
 
@@ -264,7 +265,7 @@ TEST(KdbxReaderTest, HostileKeyTransformationParametersAreRefusedFromTheHeader) 
         SCOPED_TRACE(c.name);
         KdbxFixtureOptions options;
         c.set(options);
-        const QByteArray file = writeKdbx(test::sampleDatabase(), kPassword, options).bytes;
+        const QByteArray file = writeKdbx(test::sampleDatabase(), kKdbxPassword, options).bytes;
         // The header alone refuses it.
         try {
             parseKdbxHeader(file);
@@ -274,16 +275,17 @@ TEST(KdbxReaderTest, HostileKeyTransformationParametersAreRefusedFromTheHeader) 
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.contains))) << e.message().toStdString();
         }
         EXPECT_TRUE(
-            kdbxFailure(file, kPassword).startsWith(QStringLiteral("KDBX-Datei konnte nicht geöffnet werden: ")));
+            kdbxFailure(file, kKdbxPassword).startsWith(QStringLiteral("KDBX-Datei konnte nicht geöffnet werden: ")));
     }
 }
 
 TEST(KdbxReaderTest, FileSizeLimitIsCheckedBeforeReading) {
     QByteArray tooLarge(52'428'801, '\0');
-    EXPECT_EQ(kdbxFailure(tooLarge, kPassword), QStringLiteral("KDBX-Datei zu groß (50.0 MB). Maximal 50 MB erlaubt."));
+    EXPECT_EQ(kdbxFailure(tooLarge, kKdbxPassword),
+              QStringLiteral("KDBX-Datei zu groß (50.0 MB). Maximal 50 MB erlaubt."));
     // Exactly at the limit the reader is reached (and finds no database there).
     QByteArray atLimit(52'428'800, '\0');
-    EXPECT_TRUE(kdbxFailure(atLimit, kPassword).startsWith(QStringLiteral("KDBX-Datei beschädigt: ")));
+    EXPECT_TRUE(kdbxFailure(atLimit, kKdbxPassword).startsWith(QStringLiteral("KDBX-Datei beschädigt: ")));
 }
 
 TEST(KdbxReaderTest, DeeplyNestedGroupsAreRefusedNotRecursedInto) {
@@ -296,8 +298,8 @@ TEST(KdbxReaderTest, DeeplyNestedGroupsAreRefusedNotRecursedInto) {
     KdbxFixtureOptions options;
     options.majorVersion = 3;
     options.kdf = KdbxFixtureOptions::Kdf::aes;
-    const QByteArray file = writeKdbx(root, kPassword, options).bytes;
-    EXPECT_EQ(kdbxFailure(file, kPassword), QStringLiteral("KDBX-Datei beschädigt: XML zu tief verschachtelt"));
+    const QByteArray file = writeKdbx(root, kKdbxPassword, options).bytes;
+    EXPECT_EQ(kdbxFailure(file, kKdbxPassword), QStringLiteral("KDBX-Datei beschädigt: XML zu tief verschachtelt"));
 }
 
 TEST(KdbxEntryMapperTest, TitlesFallBackAndEntriesWithoutAnyIdentityAreSkipped) {
@@ -430,8 +432,8 @@ TEST(KdbxReaderTest, LegacyTotpSettingsGiveTheCodesOfTheEquivalentUri) {
         .add(QStringLiteral("otp"), QStringLiteral("otpauth://totp/B?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"))
         .add(QStringLiteral("TOTP Settings"), QStringLiteral("60;8"));
     const QByteArray file =
-        writeKdbx(KdbxFixtureGroup{QStringLiteral("Root"), {legacy, uri, both}, {}}, kPassword).bytes;
-    const QList<VaultEntry> entries = runTask(_readKdbx(file, kPassword));
+        writeKdbx(KdbxFixtureGroup{QStringLiteral("Root"), {legacy, uri, both}, {}}, kKdbxPassword).bytes;
+    const QList<VaultEntry> entries = runTask(_readKdbx(file, kKdbxPassword));
     ASSERT_EQ(entries.size(), 3);
     ASSERT_TRUE(entries[0].otp && entries[1].otp && entries[2].otp);
     EXPECT_EQ(*entries[0].otp, *entries[1].otp);

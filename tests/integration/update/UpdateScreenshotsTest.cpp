@@ -7,6 +7,7 @@
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/AppTheme.h"
 #include "tests/integration/update/UpdateFixture.h"
+#include "tests/support/Screenshots.h"
 
 #include <QCoreApplication>
 
@@ -14,14 +15,6 @@ namespace lockmere::test {
 namespace {
 
 using standin::UpdateReply;
-
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
 
 class UpdateScreenshots : public UpdateFixture, public ::testing::WithParamInterface<bool> {
 protected:
@@ -36,7 +29,8 @@ protected:
     void save(const QString& name, QWidget* widget) {
         processEventsFor(150);
         const QString path =
-            QDir(shotsDir()).filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+            QDir(test::shotsDir())
+                .filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
     QWidget window;

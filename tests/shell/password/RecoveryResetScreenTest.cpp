@@ -19,7 +19,7 @@ namespace {
 using test::processEventsFor;
 using test::waitUntil;
 
-const QString kGood = QStringLiteral("Abcdefghij12");
+const QString kGoodPassword = QStringLiteral("Abcdefghij12");
 
 class RecoveryResetScreenTest : public test::ScreenFixture {
 protected:
@@ -55,10 +55,10 @@ TEST_F(RecoveryResetScreenTest, ChecksRunInOrderAndNothingReachesTheVaultsOnAFai
     const Case cases[] = {
         // An invalid code and a weak password: only the code message.
         {badChecksum, "kurz", "anders", "Ungueltiger Recovery-Code (24 Woerter, BIP39)."},
-        {"wort1 wort2 wort3", kGood, kGood, "Ungueltiger Recovery-Code (24 Woerter, BIP39)."},
+        {"wort1 wort2 wort3", kGoodPassword, kGoodPassword, "Ungueltiger Recovery-Code (24 Woerter, BIP39)."},
         {code, "Ab1", "Ab1", "Mindestens 12 Zeichen erforderlich."},
         {code, "ÄöÜßäöüÄöÜ12", "ÄöÜßäöüÄöÜ12", "Mindestens ein Großbuchstabe erforderlich."},
-        {code, kGood, kGood + "!", "Passwoerter stimmen nicht ueberein."},
+        {code, kGoodPassword, kGoodPassword + "!", "Passwoerter stimmen nicht ueberein."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -74,10 +74,10 @@ TEST_F(RecoveryResetScreenTest, ChecksRunInOrderAndNothingReachesTheVaultsOnAFai
 
 TEST_F(RecoveryResetScreenTest, ATrimmedCodeAndAShortStrongPasswordResetEveryVault) {
     vaults->resetCount = 2;
-    fill(QStringLiteral("  \n") + code + QStringLiteral(" \n\t"), kGood, kGood);
+    fill(QStringLiteral("  \n") + code + QStringLiteral(" \n\t"), kGoodPassword, kGoodPassword);
     press();
     ASSERT_TRUE(waitUntil([this] { return screen->successMessage().has_value(); }));
-    EXPECT_EQ(resets(), QStringList{QStringLiteral("resetPasswordWithRecoveryCode [%1] %2").arg(code, kGood)});
+    EXPECT_EQ(resets(), QStringList{QStringLiteral("resetPasswordWithRecoveryCode [%1] %2").arg(code, kGoodPassword)});
     EXPECT_EQ(*screen->successMessage(),
               QStringLiteral("Erfolg! 2 Tresor(e) wiederhergestellt. Du kannst dich jetzt mit dem neuen Passwort "
                              "einloggen."));
@@ -89,7 +89,7 @@ TEST_F(RecoveryResetScreenTest, ATrimmedCodeAndAShortStrongPasswordResetEveryVau
     EXPECT_FALSE(screen->isBusy());
 
     // A failed check keeps the earlier success box; the next reset clears it.
-    fill(QStringLiteral("falsch"), kGood, kGood);
+    fill(QStringLiteral("falsch"), kGoodPassword, kGoodPassword);
     press();
     EXPECT_TRUE(screen->successBox()->isVisibleTo(screen));
     EXPECT_TRUE(screen->errorMessage().has_value());
@@ -100,7 +100,7 @@ TEST_F(RecoveryResetScreenTest, ATrimmedCodeAndAShortStrongPasswordResetEveryVau
 TEST_F(RecoveryResetScreenTest, TheResultNamesTheVaultsItCouldNotReset) {
     vaults->resetCount = 1;
     vaults->withoutRecovery = {QStringLiteral("Arbeit"), QStringLiteral("Verein")};
-    fill(code, kGood, kGood);
+    fill(code, kGoodPassword, kGoodPassword);
     press();
     ASSERT_TRUE(waitUntil([this] { return screen->successMessage().has_value(); }));
     EXPECT_EQ(*screen->successMessage(),
@@ -114,7 +114,7 @@ TEST_F(RecoveryResetScreenTest, FailuresOfTheResetAndTheBusyState) {
     vaults->gate = &gate;
     vaults->failure = std::make_exception_ptr(
         VaultServiceException(QStringLiteral("Recovery-Code passt zu keinem Tresor auf diesem Gerät.")));
-    fill(code, kGood, kGood);
+    fill(code, kGoodPassword, kGoodPassword);
     press();
     EXPECT_TRUE(screen->isBusy());
     EXPECT_FALSE(screen->resetButton()->isEnabled());
@@ -123,7 +123,7 @@ TEST_F(RecoveryResetScreenTest, FailuresOfTheResetAndTheBusyState) {
     ASSERT_TRUE(waitUntil([this] { return !screen->isBusy(); }));
     EXPECT_EQ(screen->errorMessage(), QStringLiteral("Recovery-Code passt zu keinem Tresor auf diesem Gerät."));
     EXPECT_EQ(screen->resetButton()->text(), QStringLiteral("Tresor wiederherstellen"));
-    EXPECT_EQ(screen->passwordField()->text(), kGood);
+    EXPECT_EQ(screen->passwordField()->text(), kGoodPassword);
 
     vaults->failure = std::make_exception_ptr(std::runtime_error("io"));
     press();

@@ -11,6 +11,7 @@
 #include "app/shell/unlock/UnlockScreen.h"
 #include "app/ui/theme/AppTheme.h"
 #include "tests/shell/unlock/AccessScreenFixture.h"
+#include "tests/support/Screenshots.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,20 +19,6 @@
 
 namespace lockmere::test {
 namespace {
-
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void save(QWidget* widget, const QString& name) {
-    processEventsFor(120);
-    const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
-    EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
-}
 
 class AccessScreenshots : public AccessScreenFixture {
 protected:
@@ -65,26 +52,26 @@ TEST_F(AccessScreenshots, DISABLED_SetupWizardPages) {
         BiometricKeyService biometric;
         auto* wizard = place(new SetupWizard(&vault, &biometric));
         processEventsFor(20);
-        save(root.get(), "setup-welcome-" + theme);
+        test::saveShot(root.get(), "setup-welcome-" + theme, 120);
 
         wizard->createNewButton()->click();
         wizard->passwordField()->setText(QStringLiteral("abc"));
         wizard->confirmationField()->setText(QStringLiteral("abd"));
         wizard->passwordNextButton()->click();
-        save(root.get(), "setup-password-errors-" + theme);
+        test::saveShot(root.get(), "setup-password-errors-" + theme, 120);
         wizard->passwordField()->setText(QStringLiteral("Korrekt-Pferd-Batterie-42"));
         wizard->confirmationField()->setText(QStringLiteral("Korrekt-Pferd-Batterie-42"));
-        save(root.get(), "setup-password-" + theme);
+        test::saveShot(root.get(), "setup-password-" + theme, 120);
         wizard->passwordNextButton()->click();
-        save(root.get(), "setup-recovery-offer-" + theme);
+        test::saveShot(root.get(), "setup-recovery-offer-" + theme, 120);
         wizard->activateRecoveryButton()->click();
-        save(root.get(), "setup-recovery-code-" + theme);
+        test::saveShot(root.get(), "setup-recovery-code-" + theme, 120);
         wizard->codeSavedBox()->setChecked(true);
         wizard->confirmation()->fields().at(1)->setText(QStringLiteral("falsch"));
         wizard->confirmation()->confirmButton()->click();
-        save(root.get(), "setup-recovery-confirm-" + theme);
+        test::saveShot(root.get(), "setup-recovery-confirm-" + theme, 120);
         wizard->proceedAfterRecovery();
-        save(root.get(), "setup-biometrics-" + theme);
+        test::saveShot(root.get(), "setup-biometrics-" + theme, 120);
         clearRoot();
     });
     RecoveryCodeConfirmation::setSeedForTesting(std::nullopt);
@@ -104,15 +91,15 @@ TEST_F(AccessScreenshots, DISABLED_UnlockScreen) {
         auto* screen = place(new UnlockScreen(&vault, &biometric));
         ASSERT_TRUE(waitUntil([&] { return screen->isPrepared(); }));
         screen->passwordField()->setText(QStringLiteral("geheim"));
-        save(root.get(), "unlock-" + theme);
+        test::saveShot(root.get(), "unlock-" + theme, 120);
 
         for (int i = 0; i < 4; ++i)
             runTask(screen->attemptPasswordUnlock(QStringLiteral("falsch")));
         processEventsFor(600);  // the shake comes to rest
-        save(root.get(), "unlock-error-" + theme);
+        test::saveShot(root.get(), "unlock-error-" + theme, 120);
         runTask(screen->attemptPasswordUnlock(QStringLiteral("falsch")));
         processEventsFor(600);
-        save(root.get(), "unlock-lockout-" + theme);
+        test::saveShot(root.get(), "unlock-lockout-" + theme, 120);
         clearRoot();
     });
 }
@@ -123,24 +110,24 @@ TEST_F(AccessScreenshots, DISABLED_RecoverySettings) {
         root->show();
         auto* dialog = new RecoverySettingsDialog(&vault, root.get());
         dialog->open();
-        save(dialog, "recovery-settings-inactive-" + theme);
+        test::saveShot(dialog, "recovery-settings-inactive-" + theme, 120);
         dialog->done(0);
         delete dialog;
 
         vault.recoveryEnabled = true;
         dialog = new RecoverySettingsDialog(&vault, root.get());
         dialog->open();
-        save(dialog, "recovery-settings-active-" + theme);
+        test::saveShot(dialog, "recovery-settings-active-" + theme, 120);
         runDetached(dialog->runRecoveryAction(RecoverySettingsDialog::Action::regenerate), QStringLiteral("shot"));
         processEventsFor(50);
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("masterPasswordPrompt") && w->isVisible()) {
-                save(w, "recovery-prompt-" + theme);
+                test::saveShot(w, "recovery-prompt-" + theme, 120);
                 w->findChild<QLineEdit*>()->setText(vault.password);
                 static_cast<QDialog*>(w)->accept();
             }
         ASSERT_TRUE(waitUntil([&] { return dialog->shownCode().has_value(); }));
-        save(dialog, "recovery-settings-code-" + theme);
+        test::saveShot(dialog, "recovery-settings-code-" + theme, 120);
         dialog->done(0);
         delete dialog;
     });

@@ -40,14 +40,14 @@ const QByteArray kKdfAes = QByteArray::fromHex("c9d9f39a628a4460bf740d08c18a4fea
 const QByteArray kKdfArgon2d = QByteArray::fromHex("ef636ddf8c29444b91f7a9a403e30a0c");
 const QByteArray kKdfArgon2id = QByteArray::fromHex("9e298b1956db4773b23dfc3ec6f0a1e6");
 
-[[noreturn]] void corrupt(const QString& message) { throw KdbxReaderError::corrupted(message); }
+[[noreturn]] void corruptHeader(const QString& message) { throw KdbxReaderError::corrupted(message); }
 [[noreturn]] void refuse(const QString& message) { throw KdbxReaderError::unsupported(message); }
 
 QByteArray exactLength(QByteArrayView data, qsizetype length, const char* what) {
     if (data.size() != length)
-        corrupt(QStringLiteral("Kopffeld %1 hat eine ungültige Länge (%2 Bytes)")
-                    .arg(QLatin1String(what))
-                    .arg(data.size()));
+        corruptHeader(QStringLiteral("Kopffeld %1 hat eine ungültige Länge (%2 Bytes)")
+                          .arg(QLatin1String(what))
+                          .arg(data.size()));
     return data.toByteArray();
 }
 
@@ -85,7 +85,7 @@ QHash<QString, VariantValue> parseVariantDictionary(QByteArrayView bytes) {
         const QByteArrayView value = reader.take(valueLength);
         const auto fixed = [&](qsizetype size) {
             if (value.size() != size)
-                corrupt(QStringLiteral("KDF-Parameter %1 hat eine ungültige Länge").arg(key));
+                corruptHeader(QStringLiteral("KDF-Parameter %1 hat eine ungültige Länge").arg(key));
         };
         switch (type) {
             case 0x04:  // UInt32
@@ -103,7 +103,7 @@ QHash<QString, VariantValue> parseVariantDictionary(QByteArrayView bytes) {
             case 0x42:  // ByteArray
                 break;
             default:
-                corrupt(QStringLiteral("KDF-Parameter %1 hat einen unbekannten Typ").arg(key));
+                corruptHeader(QStringLiteral("KDF-Parameter %1 hat einen unbekannten Typ").arg(key));
         }
         items.insert(key, VariantValue{type, value.toByteArray()});
     }
@@ -113,7 +113,7 @@ QHash<QString, VariantValue> parseVariantDictionary(QByteArrayView bytes) {
 const VariantValue& required(const QHash<QString, VariantValue>& items, const char* key, std::uint8_t type) {
     const auto it = items.constFind(QLatin1String(key));
     if (it == items.constEnd() || it->type != type)
-        corrupt(QStringLiteral("KDF-Parameter %1 fehlt").arg(QLatin1String(key)));
+        corruptHeader(QStringLiteral("KDF-Parameter %1 fehlt").arg(QLatin1String(key)));
     return *it;
 }
 
@@ -132,7 +132,7 @@ QByteArray optionalBytes(const QHash<QString, VariantValue>& items, const char* 
     if (it == items.constEnd())
         return {};
     if (it->type != 0x42)
-        corrupt(QStringLiteral("KDF-Parameter %1 hat einen falschen Typ").arg(QLatin1String(key)));
+        corruptHeader(QStringLiteral("KDF-Parameter %1 hat einen falschen Typ").arg(QLatin1String(key)));
     return it->data;
 }
 
@@ -153,7 +153,7 @@ KdbxKdfParams parseKdfParameters(QByteArrayView bytes) {
         checkAesRounds(kdf.rounds);
         kdf.seed = required(items, "S", 0x42).data;
         if (kdf.seed.size() != 32)
-            corrupt(QStringLiteral("KDF-Startwert hat eine ungültige Länge"));
+            corruptHeader(QStringLiteral("KDF-Startwert hat eine ungültige Länge"));
         return kdf;
     }
     if (uuid != kKdfArgon2d && uuid != kKdfArgon2id)
@@ -169,7 +169,7 @@ KdbxKdfParams parseKdfParameters(QByteArrayView bytes) {
     kdf.memoryKiB = memoryBytes / 1024;
 
     if (kdf.seed.size() < 8 || kdf.seed.size() > 1024)
-        corrupt(QStringLiteral("Argon2-Salt hat eine ungültige Länge (%1 Bytes)").arg(kdf.seed.size()));
+        corruptHeader(QStringLiteral("Argon2-Salt hat eine ungültige Länge (%1 Bytes)").arg(kdf.seed.size()));
     if (kdf.version != 0x10 && kdf.version != 0x13)
         refuse(QStringLiteral("Argon2-Version %1 wird nicht unterstützt").arg(kdf.version, 0, 16));
     if (kdf.parallelism < 1 || kdf.parallelism > kMaxArgon2Parallelism)
@@ -199,15 +199,15 @@ KdbxKdfParams parseKdfParameters(QByteArrayView bytes) {
 KdbxHeader parseKdbxHeader(QByteArrayView file) {
     KdbxByteReader reader(file);
     if (file.size() < 12)
-        corrupt(QStringLiteral("keine KeePass-Datenbank (Datei zu kurz)"));
+        corruptHeader(QStringLiteral("keine KeePass-Datenbank (Datei zu kurz)"));
     const std::uint32_t signature1 = reader.u32();
     const std::uint32_t signature2 = reader.u32();
     if (signature1 != kSignature1)
-        corrupt(QStringLiteral("keine KeePass-Datenbank (Dateikennung fehlt)"));
+        corruptHeader(QStringLiteral("keine KeePass-Datenbank (Dateikennung fehlt)"));
     if (signature2 == kSignatureKdb)
         refuse(QStringLiteral("KeePass-1.x-Datenbanken (.kdb) werden nicht unterstützt"));
     if (signature2 != kSignature2 && signature2 != kSignaturePreRelease)
-        corrupt(QStringLiteral("keine KeePass-Datenbank (Dateikennung fehlt)"));
+        corruptHeader(QStringLiteral("keine KeePass-Datenbank (Dateikennung fehlt)"));
 
     KdbxHeader header;
     header.minorVersion = reader.u16();
@@ -263,7 +263,7 @@ KdbxHeader parseKdbxHeader(QByteArrayView file) {
                 break;
             case protectedStreamKey:
                 if (data.isEmpty() || data.size() > 256)
-                    corrupt(QStringLiteral("Kopffeld ProtectedStreamKey hat eine ungültige Länge"));
+                    corruptHeader(QStringLiteral("Kopffeld ProtectedStreamKey hat eine ungültige Länge"));
                 header.protectedStreamKey = data.toByteArray();
                 break;
             case streamStartBytes:
@@ -283,28 +283,28 @@ KdbxHeader parseKdbxHeader(QByteArrayView file) {
     header.length = reader.position();
 
     if (!cipher || !compression || header.masterSeed.isEmpty() || header.encryptionIv.isEmpty())
-        corrupt(QStringLiteral("Kopfdaten unvollständig"));
+        corruptHeader(QStringLiteral("Kopfdaten unvollständig"));
     header.cipher = *cipher;
     header.gzip = *compression == 1;
     const qsizetype ivLength = header.cipher == KdbxCipher::aes256 ? 16 : 12;
     if (header.encryptionIv.size() != ivLength)
-        corrupt(QStringLiteral("Kopffeld EncryptionIV hat eine ungültige Länge (%1 Bytes)")
-                    .arg(header.encryptionIv.size()));
+        corruptHeader(QStringLiteral("Kopffeld EncryptionIV hat eine ungültige Länge (%1 Bytes)")
+                          .arg(header.encryptionIv.size()));
 
     if (v4) {
         if (!kdf)
-            corrupt(QStringLiteral("Kopfdaten unvollständig (KDF-Parameter fehlen)"));
+            corruptHeader(QStringLiteral("Kopfdaten unvollständig (KDF-Parameter fehlen)"));
         header.kdf = *kdf;
         // The SHA-256 of the header follows it; its HMAC (after it) needs the key.
         KdbxByteReader after(file, header.length);
         const QByteArrayView storedHash = after.take(32);
         if (kdbxSha256(file.first(header.length)) != storedHash)
-            corrupt(QStringLiteral("Prüfsumme der Kopfdaten stimmt nicht"));
+            corruptHeader(QStringLiteral("Prüfsumme der Kopfdaten stimmt nicht"));
         after.take(32);
     } else {
         if (!aesSeed || !aesRounds || header.protectedStreamKey.isEmpty() || header.streamStartBytes.isEmpty() ||
             !innerStreamId)
-            corrupt(QStringLiteral("Kopfdaten unvollständig"));
+            corruptHeader(QStringLiteral("Kopfdaten unvollständig"));
         header.kdf.kind = KdbxKdfKind::aesKdf;
         header.kdf.seed = *aesSeed;
         header.kdf.rounds = *aesRounds;

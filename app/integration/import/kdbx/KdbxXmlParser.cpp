@@ -16,7 +16,7 @@ constexpr qint64 kEpochOffsetSeconds = 62'135'596'800;
 // 9999-12-31T23:59:59Z in seconds since year 1: the last time the format can express.
 constexpr qint64 kMaxKdbxSeconds = 315'537'897'599;
 
-[[noreturn]] void corrupt(const QString& message) { throw KdbxReaderError::corrupted(message); }
+[[noreturn]] void corruptXml(const QString& message) { throw KdbxReaderError::corrupted(message); }
 
 struct GroupFrame {
     KdbxGroup group;
@@ -67,11 +67,11 @@ KdbxGroup parseKdbxXml(const QByteArray& xml, KdbxInnerStreamCipher& stream) {
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD)
-            corrupt(QStringLiteral("XML mit Dokumenttyp-Deklaration wird nicht gelesen"));
+            corruptXml(QStringLiteral("XML mit Dokumenttyp-Deklaration wird nicht gelesen"));
         if (token == QXmlStreamReader::StartElement) {
             const QString name = reader.name().toString();
             if (path.size() >= kMaxKdbxXmlDepth)
-                corrupt(QStringLiteral("XML zu tief verschachtelt"));
+                corruptXml(QStringLiteral("XML zu tief verschachtelt"));
             const bool isProtected = reader.attributes()
                                          .value(QLatin1String("Protected"))
                                          .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
@@ -80,7 +80,7 @@ KdbxGroup parseKdbxXml(const QByteArray& xml, KdbxInnerStreamCipher& stream) {
                 auto decoded =
                     QByteArray::fromBase64Encoding(text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
                 if (!decoded)
-                    corrupt(QStringLiteral("geschützter Wert ist kein Base64"));
+                    corruptXml(QStringLiteral("geschützter Wert ist kein Base64"));
                 QByteArray plain = std::move(decoded.decoded);
                 stream.apply(plain);
                 if (name == QLatin1String("Value") && string)
@@ -153,9 +153,9 @@ KdbxGroup parseKdbxXml(const QByteArray& xml, KdbxInnerStreamCipher& stream) {
         }
     }
     if (reader.hasError())
-        corrupt(QStringLiteral("XML-Inhalt ist ungültig: ") + reader.errorString());
+        corruptXml(QStringLiteral("XML-Inhalt ist ungültig: ") + reader.errorString());
     if (!root)
-        corrupt(QStringLiteral("Datenbank enthält keine Stammgruppe"));
+        corruptXml(QStringLiteral("Datenbank enthält keine Stammgruppe"));
     return std::move(*root);
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/core/async/Detached.h"
 #include "app/integration/import/ImportPipeline.h"
-#include "app/integration/import/screen/ImportGlyphs.h"
 #include "app/integration/import/screen/ImportSourceInfo.h"
 #include "app/integration/import/screen/ImportSourceTile.h"
 #include "app/integration/import/screen/ImportVaultPasswordDialog.h"
@@ -14,6 +13,7 @@
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/ElidedLabel.h"
 #include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/ProgressCircle.h"
 #include "app/ui/widgets/SectionLabel.h"
 
@@ -156,7 +156,7 @@ ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
     auto* fileRow = new QHBoxLayout(fileRow_);
     fileRow->setContentsMargins(0, 0, 0, 0);
     fileRow->setSpacing(10);
-    fileIcon_ = glyphLabel(importGlyphs::file, 22, fileRow_);
+    fileIcon_ = glyphLabel(icons::file, 22, fileRow_);
     fileRow->addWidget(fileIcon_);
     fileName_ = new ElidedLabel(QString(), fileRow_);
     fileRow->addWidget(fileName_, 1);
@@ -183,7 +183,7 @@ ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
     inside->setContentsMargins(16, 0, 16, 0);
     inside->setSpacing(8);
     inside->addStretch(1);
-    importIcon_ = glyphLabel(importGlyphs::download, 18, import_);
+    importIcon_ = glyphLabel(icons::download, 18, import_);
     inside->addWidget(importIcon_);
     importSpinner_ = new ProgressCircle(16, import_);
     importSpinner_->setTrackVisible(false);
@@ -197,16 +197,15 @@ ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
     buttons->addWidget(import_, 1);
     cardLayout->addLayout(buttons);
 
-    hint_ = noticeBox(QStringLiteral("importHint"), hintIcon_, hintText_, importGlyphs::infoOutline, card);
+    hint_ = noticeBox(QStringLiteral("importHint"), hintIcon_, hintText_, icons::infoOutline, card);
     hintText_->setText(QStringLiteral("CSV-Dateien sind unverschlüsselt. Lösche die Datei nach dem Import."));
     cardLayout->addWidget(hint_);
     layout->addWidget(card);
 
     messageCard_ =
-        noticeBox(QStringLiteral("importMessage"), messageIcon_, messageLabel_, importGlyphs::errorOutline, content);
+        noticeBox(QStringLiteral("importMessage"), messageIcon_, messageLabel_, icons::errorOutline, content);
     layout->addWidget(messageCard_);
-    successCard_ =
-        noticeBox(QStringLiteral("importSuccess"), successIcon_, successLabel_, importGlyphs::checkCircle, content);
+    successCard_ = noticeBox(QStringLiteral("importSuccess"), successIcon_, successLabel_, icons::checkCircle, content);
     layout->addWidget(successCard_);
     layout->addStretch(1);
 
@@ -296,8 +295,8 @@ void ImportScreen::applyColors() {
     tint(messageCard_, messageIcon_, messageLabel_, brand::danger, brand::danger);
     tint(successCard_, successIcon_, successLabel_, brand::accent, colors.onSurface);
     fileIcon_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.primary)));
-    clearFile_->setIcon(glyphIcon(importGlyphs::close, colors.secondaryText));
-    pick_->setIcon(glyphIcon(importGlyphs::folderOpen, colors.primary));
+    clearFile_->setIcon(glyphIcon(icons::close, colors.secondaryText));
+    pick_->setIcon(glyphIcon(icons::folderOpen, colors.primary));
     const QColor onButton = pipeline_->busy() ? colors.secondaryText : colors.onPrimary;
     importIcon_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(onButton)));
     importLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(onButton)));

@@ -1,9 +1,9 @@
 #include "app/integration/import/screen/ImportSourceTile.h"
 
-#include "app/integration/import/screen/ImportGlyphs.h"
 #include "app/integration/import/screen/ImportSourceInfo.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -52,7 +52,7 @@ ImportSourceTile::ImportSourceTile(ImportFormat format, QWidget* parent) : QAbst
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
     check_ = transparentLabel(this);
-    check_->setText(QString(QChar(importGlyphs::checkCircle)));
+    check_->setText(QString(QChar(icons::checkCircle)));
     check_->setFont(AppFonts::icon(22));
     row->addWidget(check_);
     check_->setVisible(false);

@@ -1,10 +1,10 @@
 #include "app/integration/import/screen/ImportVaultPasswordDialog.h"
 
-#include "app/integration/import/screen/ImportGlyphs.h"
 #include "app/ui/dialogs/SecretPrompt.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -19,7 +19,7 @@ ImportVaultPasswordDialog::ImportVaultPasswordDialog(QWidget* parent)
     setObjectName(QStringLiteral("ImportVaultPasswordDialog"));
     const ThemeColors& colors = ThemeColors::of(parent);
     // The lock symbol in front of the title.
-    auto* lock = new QLabel(QString(QChar(importGlyphs::lock)), titleLabel()->parentWidget());
+    auto* lock = new QLabel(QString(QChar(icons::lock)), titleLabel()->parentWidget());
     lock->setFont(AppFonts::icon(22));
     lock->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.primary)));
     auto* heading = new QHBoxLayout;
@@ -35,7 +35,7 @@ ImportVaultPasswordDialog::ImportVaultPasswordDialog(QWidget* parent)
     input_ = new QLineEdit(this);
     input_->setPlaceholderText(QStringLiteral("Master-Passwort"));
     input_->setAccessibleName(QStringLiteral("Master-Passwort"));
-    input_->addAction(glyphIcon(importGlyphs::vpnKey, colors.secondaryText), QLineEdit::LeadingPosition);
+    input_->addAction(glyphIcon(icons::vpnKey, colors.secondaryText), QLineEdit::LeadingPosition);
     toggle_ = input_->addAction(QIcon(), QLineEdit::TrailingPosition);
     connect(toggle_, &QAction::triggered, this, &ImportVaultPasswordDialog::toggleVisibility);
     setBody(input_);
@@ -54,7 +54,7 @@ void ImportVaultPasswordDialog::toggleVisibility() {
 void ImportVaultPasswordDialog::applyVisibility() {
     const QColor color = ThemeColors::of(parentWidget()).secondaryText;
     input_->setEchoMode(shown_ ? QLineEdit::Normal : QLineEdit::Password);
-    toggle_->setIcon(glyphIcon(shown_ ? importGlyphs::visibilityOff : importGlyphs::visibility, color));
+    toggle_->setIcon(glyphIcon(shown_ ? icons::visibilityOff : icons::visibility, color));
     toggle_->setToolTip(shown_ ? QStringLiteral("Passwort verbergen") : QStringLiteral("Passwort anzeigen"));
 }
 

@@ -1,9 +1,9 @@
 #include "app/integration/import/screen/KdbxPasswordDialog.h"
 
-#include "app/integration/import/screen/ImportGlyphs.h"
 #include "app/ui/dialogs/SecretPrompt.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
+#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +17,7 @@ KdbxPasswordDialog::KdbxPasswordDialog(QWidget* parent) : AppDialog(parent, QStr
     input_->setEchoMode(QLineEdit::Password);
     input_->setPlaceholderText(QStringLiteral("Master-Passwort"));
     input_->setAccessibleName(QStringLiteral("Master-Passwort"));
-    input_->addAction(glyphIcon(importGlyphs::lock, ThemeColors::of(parent).secondaryText), QLineEdit::LeadingPosition);
+    input_->addAction(glyphIcon(icons::lock, ThemeColors::of(parent).secondaryText), QLineEdit::LeadingPosition);
     setBody(input_);
     addAction(QStringLiteral("Abbrechen"), QDialog::Rejected);
     addAction(QStringLiteral("Entschlüsseln"), QDialog::Accepted, ActionStyle::filled);
