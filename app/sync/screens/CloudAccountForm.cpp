@@ -22,7 +22,7 @@ namespace lockmere {
 
 namespace {
 
-constexpr int kMessageMs = 4000;
+constexpr int kFormMessageMs = 4000;
 
 }  // namespace
 
@@ -173,7 +173,7 @@ QCoro::Task<void> CloudAccountForm::submitCloudAccountForm() {
             showSnackbar(this,
                          registration ? QStringLiteral("Konto erstellt und angemeldet!")
                                       : QStringLiteral("Erfolgreich angemeldet!"),
-                         kMessageMs, {.background = brand::accent});
+                         kFormMessageMs, {.background = brand::accent});
             email_->clear();
             password_->clear();
             busy_ = false;

@@ -32,7 +32,7 @@ namespace lockmere {
 
 namespace {
 
-constexpr int kMessageMs = 4000;
+constexpr int kScreenMessageMs = 4000;
 
 const QString kNetworkText = QStringLiteral("Keine Internetverbindung. Bitte Netzwerk pruefen.");
 const QString kTimeoutText = QStringLiteral("Synchronisation hat zu lange gedauert (60s). Bitte erneut versuchen.");
@@ -104,7 +104,7 @@ QCoro::Task<void> disconnectAndSay(QPointer<SyncService> sync, QPointer<QWidget>
         co_return;
     co_await sync->disconnectProvider();
     if (isStillShown(screen))
-        showSnackbar(screen, message, kMessageMs);
+        showSnackbar(screen, message, kScreenMessageMs);
 }
 
 QCoro::Task<void> logOutOfCloud(QPointer<SyncService> sync, QPointer<QWidget> screen) {
@@ -335,7 +335,7 @@ void SyncSettingsScreen::reportSyncFailure(const QString& message, SyncErrorKind
             runDetached(self->syncNow(), QStringLiteral("SyncSettingsScreen.syncNow"));
         };
     }
-    showSnackbar(this, message, kMessageMs, std::move(options));
+    showSnackbar(this, message, kScreenMessageMs, std::move(options));
 }
 
 QCoro::Task<void> SyncSettingsScreen::syncNow() {
@@ -343,7 +343,7 @@ QCoro::Task<void> SyncSettingsScreen::syncNow() {
     QPointer<VaultService> vault = vault_;
     QPointer<SyncService> sync = sync_;
     if (!vault || !vault->isUnlockedWithData()) {
-        showSnackbar(this, QStringLiteral("Tresor ist gesperrt."), kMessageMs);
+        showSnackbar(this, QStringLiteral("Tresor ist gesperrt."), kScreenMessageMs);
         co_return;
     }
     const std::optional<QString> fileText = vault->currentVaultFileJson();
@@ -407,7 +407,7 @@ QCoro::Task<void> SyncSettingsScreen::syncNow() {
             self->errors_->clearSyncError();
             showSnackbar(self,
                          QStringLiteral("Tresor wurde inzwischen geändert — die Änderung wird gleich synchronisiert."),
-                         kMessageMs);
+                         kScreenMessageMs);
             co_return;
         }
     }
@@ -423,7 +423,7 @@ QCoro::Task<void> SyncSettingsScreen::syncNow() {
     }
     self->errors_->clearSyncError();
     const bool bad = result.action() == SyncAction::error || result.action() == SyncAction::accessRevoked;
-    showSnackbar(self, result.message(), kMessageMs,
+    showSnackbar(self, result.message(), kScreenMessageMs,
                  {.background = bad ? ThemeColors::of(nullptr).error : ThemeColors::of(nullptr).primary});
 }
 

@@ -24,7 +24,7 @@
 namespace lockmere::test {
 namespace {
 
-const QString kPassword = QStringLiteral("korrekt-pferd-42");
+const QString kRestorePassword = QStringLiteral("korrekt-pferd-42");
 
 class RestorePageTest : public AccessScreenFixture {
 protected:
@@ -34,7 +34,7 @@ protected:
         vault = new FakeVaultAccess;
         vault->setParent(root.get());
         vault->vaultState = VaultState::uninitialized;
-        vault->password = kPassword;
+        vault->password = kRestorePassword;
         sync = std::make_unique<SyncService>();
     }
     void TearDown() override {
@@ -110,12 +110,12 @@ TEST_F(RestorePageTest, MessagesForAnEmptyPasswordAndAnEmptyCloud) {
     EXPECT_EQ(page->errorMessage(), QStringLiteral("Bitte Master-Passwort eingeben."));
     EXPECT_EQ(page->errorLabel()->text(), QStringLiteral("Bitte Master-Passwort eingeben."));
 
-    restore(page, kPassword);
+    restore(page, kRestorePassword);
     ASSERT_TRUE(waitUntil([&] { return !page->isRestoring(); }));
     EXPECT_EQ(page->errorMessage(), QStringLiteral("Kein Tresor in der Cloud gefunden."));
     EXPECT_TRUE(page->restoreButton()->isEnabled());
     EXPECT_FALSE(vault->calls.contains(QStringLiteral("initialize")));
-    EXPECT_TRUE(page->passwordField()->text().isEmpty() || page->passwordField()->text() == kPassword);
+    EXPECT_TRUE(page->passwordField()->text().isEmpty() || page->passwordField()->text() == kRestorePassword);
 }
 
 TEST_F(RestorePageTest, WrongPasswordShowsTheVaultServicesMessage) {
@@ -134,7 +134,7 @@ TEST_F(RestorePageTest, ThreeVaultsAreNamedInTheOfferAndNoStoresNothing) {
     connectedDrive(SyncProvider::gdrive, 3);
     vault->masterKey = 0x42;
     SetupRestorePage* page = openRestorePage();
-    restore(page, kPassword);
+    restore(page, kRestorePassword);
     ASSERT_TRUE(waitUntil([] { return openDialogNamed(QStringLiteral("restoreBiometricDialog")) != nullptr; }));
     QDialog* dialog = openDialogNamed(QStringLiteral("restoreBiometricDialog"));
     bool found = false;
@@ -157,7 +157,7 @@ TEST_F(RestorePageTest, YesStoresTheKeysOfTheUnlockedVaults) {
     vault->unlockedKeys = {{QStringLiteral("default"), 0x42}, {QStringLiteral("v1"), 0x43}};
     passPrompt();
     SetupRestorePage* page = openRestorePage();
-    restore(page, kPassword);
+    restore(page, kRestorePassword);
     ASSERT_TRUE(answerDialog(QStringLiteral("restoreBiometricDialog"), QStringLiteral("Ja")));
     ASSERT_TRUE(waitUntil([&] { return !page->isRestoring(); }));
     ASSERT_EQ(verification->prompts.size(), 1);
@@ -191,7 +191,7 @@ TEST_F(RestorePageTest, DISABLED_Screenshots) {
         save(QStringLiteral("setup-restore") + suffix);
         connectedDrive(SyncProvider::dropbox, 0);
         processEventsFor(10);
-        restore(page, kPassword);
+        restore(page, kRestorePassword);
         ASSERT_TRUE(waitUntil([&] { return !page->isRestoring(); }));
         save(QStringLiteral("setup-restore-connected") + suffix);
         delete wizard;
@@ -257,7 +257,7 @@ TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {
     vaultA = std::make_unique<VaultService>();
     vaultA->setNewKdfParams(minimumKdf);
     syncA = makeSync(*vaultA, storeA);
-    runTask(vaultA->createFirstVault(kPassword));
+    runTask(vaultA->createFirstVault(kRestorePassword));
     runTask(syncA->registerCloudAccount(QStringLiteral("anna@example.org"), QStringLiteral("konto-pw")));
     runTask(vaultA->createVault(QStringLiteral("Arbeit"), false, nullptr));
     runTask(vaultA->addEntry(VaultEntry::create({.title = QStringLiteral("Mail")})));
@@ -299,7 +299,7 @@ TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {
     ASSERT_TRUE(page->passwordSection()->isVisibleTo(page));
 
     passPrompt();
-    page->passwordField()->setText(kPassword);
+    page->passwordField()->setText(kRestorePassword);
     page->restoreButton()->click();
     ASSERT_TRUE(waitUntil([] { return openDialogNamed(QStringLiteral("restoreBiometricDialog")) != nullptr; }, 20000));
     // Unlocked, yet the wizard is still on screen for the offer.
