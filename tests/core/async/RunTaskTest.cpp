@@ -3,14 +3,16 @@
 
 #include "tests/support/TestSupport.h"
 
-#include <QObject>
+#include <QFuture>
+#include <QPromise>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <qcorosignal.h>
+#include <qcorofuture.h>
 #include <qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 namespace lockmere {
@@ -18,18 +20,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Resumes the operations below when the test says so (its object name changes).
-QObject* resumeSignal = nullptr;
+// Resumes the operations below when the test says so (the promise finishes). A future rather
+// than a signal: awaiting a private signal trips the undefined-behaviour checker in the toolkit.
+QPromise<void>* resumePromise = nullptr;
 
 QCoro::Task<int> answerWhenResumed() {
-    co_await qCoro(resumeSignal, &QObject::objectNameChanged);
+    co_await resumePromise->future();
     co_return 42;
 }
 
-QCoro::Task<void> finishWhenResumed() { co_await qCoro(resumeSignal, &QObject::objectNameChanged); }
+QCoro::Task<void> finishWhenResumed() { co_await resumePromise->future(); }
 
 QCoro::Task<int> failAfterResume() {
-    co_await qCoro(resumeSignal, &QObject::objectNameChanged);
+    co_await resumePromise->future();
     throw std::runtime_error("failed on purpose");
 }
 
@@ -49,20 +52,31 @@ void runVoidPastItsLimit() {
 
 class RunTaskTest : public ::testing::Test {
 protected:
-    void SetUp() override { resumeSignal = &signal; }
+    void SetUp() override { start(); }
     void TearDown() override {
         // Lets an operation the runner gave up on finish, so nothing is left suspended.
-        signal.setObjectName(QStringLiteral("resumed"));
-        resumeSignal = nullptr;
+        finish();
+        resumePromise = nullptr;
     }
+    void start() {
+        promise = std::make_unique<QPromise<void>>();
+        promise->start();
+        resumePromise = promise.get();
+    }
+    void finish() {
+        if (promise && !promise->future().isFinished())
+            promise->finish();
+    }
+    std::unique_ptr<QPromise<void>> promise;
     QObject signal;
 };
 
 TEST_F(RunTaskTest, ReturnsTheValueOrRethrowsTheFailure) {
-    QTimer::singleShot(0, &signal, [this] { signal.setObjectName(QStringLiteral("go")); });
+    QTimer::singleShot(0, &signal, [this] { finish(); });
     EXPECT_EQ(test::runTask(answerWhenResumed()), 42);
 
-    QTimer::singleShot(0, &signal, [this] { signal.setObjectName(QStringLiteral("again")); });
+    start();
+    QTimer::singleShot(0, &signal, [this] { finish(); });
     EXPECT_THROW(test::runTask(failAfterResume()), std::runtime_error);
 }
 
