@@ -2,6 +2,7 @@
 // that typing in the search field never stutters, and stay within 50 ms for 100,000.
 
 #include "app/core/model/VaultEntryRef.h"
+#include "app/entries/list/LowerCase.h"
 #include "app/entries/list/ReusedPasswords.h"
 #include "app/entries/list/VaultListFilter.h"
 
@@ -113,6 +114,64 @@ void BM_FilterAndSort_MemoHit(benchmark::State& state) {
         benchmark::DoNotOptimize(filterAndSortEntries(filter, entries, self, true));
 }
 
+// The alphabetical order alone (keys and sort), 100,000 entries: the keys the list used before
+// (a lower-cased copy of every title, eight packed code units) side by side with the packed
+// keys it uses now, on the same entries.
+struct PreviousKey {
+    bool favorite = false;
+    quint64 prefix[2] = {0, 0};
+    QString title;
+    qsizetype index = 0;
+};
+
+quint64 previousPacked(const QString& text, qsizetype from) {
+    quint64 packed = 0;
+    for (qsizetype i = from; i < from + 4; ++i)
+        packed = (packed << 16) | (i < text.size() ? text.at(i).unicode() : 0u);
+    return packed;
+}
+
+void BM_AlphabeticalOrder_PreviousKeys(benchmark::State& state) {
+    const QList<VaultEntry> entries = generatedEntries(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<PreviousKey> keys;
+        keys.reserve(static_cast<size_t>(entries.size()));
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            PreviousKey key;
+            key.favorite = entries.at(i).favorite;
+            key.index = i;
+            key.title = lowerCased(entries.at(i).title);
+            key.prefix[0] = previousPacked(key.title, 0);
+            key.prefix[1] = previousPacked(key.title, 4);
+            keys.push_back(std::move(key));
+        }
+        std::sort(keys.begin(), keys.end(), [](const PreviousKey& a, const PreviousKey& b) {
+            if (a.favorite != b.favorite)
+                return a.favorite;
+            if (a.prefix[0] != b.prefix[0])
+                return a.prefix[0] < b.prefix[0];
+            if (a.prefix[1] != b.prefix[1])
+                return a.prefix[1] < b.prefix[1];
+            const int c = QString::compare(a.title, b.title, Qt::CaseSensitive);
+            return c != 0 ? c < 0 : a.index < b.index;
+        });
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+
+void BM_AlphabeticalOrder_PackedKeys(benchmark::State& state) {
+    const QList<VaultEntry> entries = generatedEntries(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<detail::SortKey> keys;
+        detail::LoweredTitles lowered;
+        keys.reserve(static_cast<size_t>(entries.size()));
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            keys.push_back(detail::sortKeyOf(entries.at(i), SortMode::alphabetical, i, lowered));
+        detail::sortKeys(keys, SortMode::alphabetical);
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+
 void BM_ReusedPasswordEntryIds(benchmark::State& state) {
     QList<VaultEntryRef> refs;
     for (const auto& e : generatedEntries(static_cast<int>(state.range(0))))
@@ -129,4 +188,6 @@ BENCHMARK(BM_FilterAndSort_EmptyQueryLastModified)->Arg(10'000)->Arg(100'000)->U
 BENCHMARK(BM_FilterAndSort_NoMatchQuery)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterAndSort_Typing)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterAndSort_MemoHit)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlphabeticalOrder_PreviousKeys)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlphabeticalOrder_PackedKeys)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReusedPasswordEntryIds)->Arg(10'000)->Unit(benchmark::kMillisecond);

@@ -99,6 +99,34 @@ BENCHMARK(BM_UnlockTenThousandEntryVaultDefaultParameters)
     ->UseRealTime()
     ->ComputeStatistics("min", minimumOfRuns);
 
+// What an unlock of the same vault does besides the key derivation: read and parse the file,
+// unwrap, decrypt, read the payload into the model, state change (`openWithKey` with the
+// derived key). Unlock minus this is the derivation; the 1.25 goal leaves this a quarter of it.
+void BM_OpenTenThousandEntryVaultWithDerivedKey(benchmark::State& state) {
+    const KdfParams kdf = KdfParams::defaults();  // a fresh salt each call
+    OneVaultFolder folder(vaultWith(10000), kdf);
+    const SecureBytes masterKey = deriveKeyNow(kVaultPassword, kdf);
+    VaultService service;
+    QCoro::waitFor(service.initialize());
+    for (auto _ : state) {
+        // It never suspends (nothing is awaited), so it has run when the call returns; waiting
+        // on a finished task would never return.
+        auto opened = service.openWithKey(masterKey, std::nullopt);
+        benchmark::DoNotOptimize(&opened);
+        state.PauseTiming();
+        if (!service.data() || service.data()->entries.size() != 10000) {
+            state.SkipWithError("not opened");
+            return;
+        }
+        service.lockAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenTenThousandEntryVaultWithDerivedKey)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimumOfRuns);
+
 // `save` of an unlocked 10,000-entry vault: encode, checksum, encrypt, crash-safe write with backup.
 void BM_Save10000EntryVault(benchmark::State& state) {
     KdfParams kdf = KdfParams::defaults();

@@ -4,6 +4,7 @@
 #include "app/core/crypto/CryptoHelpers.h"
 #include "app/core/crypto/Wipe.h"
 #include "app/core/model/Json.h"
+#include "app/core/model/JsonWipe.h"
 #include "app/core/model/VaultData.h"
 #include "app/core/model/VaultText.h"
 #include "bench/BenchVaults.h"
@@ -61,7 +62,16 @@ void BM_PayloadParse10000_OwnTree(benchmark::State& state) {
 }
 BENCHMARK(BM_PayloadParse10000_OwnTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Text to the vault model (parse and read every entry).
+// Text to the vault model through the JSON tree (the way before the direct reader), then the
+// way opening reads it now.
+void BM_PayloadDecode10000_Tree(benchmark::State& state) {
+    for (auto _ : state) {
+        VaultData data = VaultData::fromJson(*json::WipedJson(json::parseObject(std::string_view(payload10000()))));
+        benchmark::DoNotOptimize(&data);
+    }
+}
+BENCHMARK(BM_PayloadDecode10000_Tree)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PayloadDecode10000(benchmark::State& state) {
     for (auto _ : state) {
         VaultData data = VaultData::decode(std::string_view(payload10000()));

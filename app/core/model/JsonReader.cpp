@@ -1,7 +1,7 @@
 #include "app/core/model/JsonReader.h"
 
-#include <charconv>
-#include <cstdint>
+#include "app/core/model/JsonLexer.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,36 +9,6 @@
 namespace lockmere {
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-void appendUtf8(std::string& out, std::uint32_t codePoint) {
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-}
 
 class Reader {
 public:
@@ -52,7 +22,7 @@ private:
     // As in the library, a NUL byte where a token would start ends the input.
     bool atEnd() const { return p_ == end_ || *p_ == '\0'; }
     void skipBlank() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
+        while (p_ < end_ && json_lexer::isBlank(*p_))
             ++p_;
     }
     bool literal(std::string_view word) {
@@ -62,11 +32,7 @@ private:
         return true;
     }
     bool value();
-    bool string(std::string& into);
-    bool escapedString(std::string& into);
-    bool multiByte(std::string& into);
-    bool unicodeEscape(std::string& into);
-    bool hex4(std::uint32_t& unit);
+    bool string(std::string& into) { return json_lexer::decodeString(p_, end_, into); }
     bool number();
 
     const char* p_;
@@ -160,214 +126,20 @@ bool Reader::value() {
     }
 }
 
-bool Reader::string(std::string& into) {
-    // Most texts are plain ASCII without escapes: one scan, one copy of exactly their size.
-    const char* q = p_;
-    while (q < end_) {
-        const auto c = static_cast<unsigned char>(*q);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
-            break;
-        ++q;
-    }
-    if (q < end_ && *q == '"') {
-        into.assign(p_, static_cast<std::size_t>(q - p_));
-        p_ = q + 1;
-        return true;
-    }
-    return escapedString(into);
-}
-
-bool Reader::escapedString(std::string& into) {
-    // The text never decodes longer than it is written: reserving that length up front means
-    // the string never grows, so no partial copy is left in a freed block.
-    const char* q = p_;
-    while (q < end_ && *q != '"')
-        q += (*q == '\\') ? 2 : 1;
-    if (q >= end_)
-        return false;
-    into.clear();
-    into.reserve(static_cast<std::size_t>(q - p_));
-    while (p_ < end_) {
-        const auto c = static_cast<unsigned char>(*p_);
-        if (c == '"') {
-            ++p_;
-            return true;
-        }
-        if (c < 0x20)
-            return false;
-        if (c >= 0x80) {
-            if (!multiByte(into))
-                return false;
-            continue;
-        }
-        if (c != '\\') {
-            into.push_back(static_cast<char>(c));
-            ++p_;
-            continue;
-        }
-        if (++p_ == end_)
-            return false;
-        switch (*p_++) {
-            case '"':
-                into.push_back('"');
-                break;
-            case '\\':
-                into.push_back('\\');
-                break;
-            case '/':
-                into.push_back('/');
-                break;
-            case 'b':
-                into.push_back('\b');
-                break;
-            case 'f':
-                into.push_back('\f');
-                break;
-            case 'n':
-                into.push_back('\n');
-                break;
-            case 'r':
-                into.push_back('\r');
-                break;
-            case 't':
-                into.push_back('\t');
-                break;
-            case 'u':
-                if (!unicodeEscape(into))
-                    return false;
-                break;
-            default:
-                return false;
-        }
-    }
-    return false;
-}
-
-// One well-formed UTF-8 sequence (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool Reader::multiByte(std::string& into) {
-    const auto at = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
-    const auto lead = at(0);
-    std::ptrdiff_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return false;
-    }
-    if (end_ - p_ < length)
-        return false;
-    if (at(1) < low || at(1) > high)
-        return false;
-    for (std::ptrdiff_t i = 2; i < length; ++i) {
-        if (at(i) < 0x80 || at(i) > 0xBF)
-            return false;
-    }
-    into.append(p_, static_cast<std::size_t>(length));
-    p_ += length;
-    return true;
-}
-
-bool Reader::hex4(std::uint32_t& unit) {
-    if (end_ - p_ < 4)
-        return false;
-    unit = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int digit = hexValue(p_[i]);
-        if (digit < 0)
-            return false;
-        unit = unit * 16 + static_cast<std::uint32_t>(digit);
-    }
-    p_ += 4;
-    return true;
-}
-
-bool Reader::unicodeEscape(std::string& into) {
-    std::uint32_t unit = 0;
-    if (!hex4(unit))
-        return false;
-    if (unit >= 0xDC00 && unit <= 0xDFFF)
-        return false;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-        std::uint32_t second = 0;
-        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u')
-            return false;
-        p_ += 2;
-        if (!hex4(second) || second < 0xDC00 || second > 0xDFFF)
-            return false;
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
-    }
-    appendUtf8(into, unit);
-    return true;
-}
-
 bool Reader::number() {
-    const char* start = p_;
-    const bool negative = *p_ == '-';
-    if (negative)
-        ++p_;
-    if (p_ == end_)
+    json_lexer::Number n;
+    if (!json_lexer::number(p_, end_, n))
         return false;
-    if (*p_ == '0') {
-        ++p_;
-    } else if (*p_ >= '1' && *p_ <= '9') {
-        while (p_ < end_ && isDigit(*p_))
-            ++p_;
-    } else {
-        return false;
+    switch (n.kind) {
+        case json_lexer::Number::Kind::negative:
+            return out_.number_integer(n.negative);
+        case json_lexer::Number::Kind::nonNegative:
+            return out_.number_unsigned(n.nonNegative);
+        case json_lexer::Number::Kind::floating:
+            break;
     }
-    bool fraction = false;
-    if (p_ < end_ && *p_ == '.') {
-        ++p_;
-        if (p_ == end_ || !isDigit(*p_))
-            return false;
-        while (p_ < end_ && isDigit(*p_))
-            ++p_;
-        fraction = true;
-    }
-    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-        ++p_;
-        if (p_ < end_ && (*p_ == '+' || *p_ == '-'))
-            ++p_;
-        if (p_ == end_ || !isDigit(*p_))
-            return false;
-        while (p_ < end_ && isDigit(*p_))
-            ++p_;
-        fraction = true;
-    }
-    // As the library: integers that fit are signed when negative, unsigned otherwise; the rest
-    // are floating point, and a value out of the floating-point range is refused.
-    if (!fraction) {
-        if (negative) {
-            std::int64_t v = 0;
-            const auto [end, error] = std::from_chars(start, p_, v);
-            if (error == std::errc() && end == p_)
-                return out_.number_integer(v);
-        } else {
-            std::uint64_t v = 0;
-            const auto [end, error] = std::from_chars(start, p_, v);
-            if (error == std::errc() && end == p_)
-                return out_.number_unsigned(v);
-        }
-    }
-    double v = 0;
-    const auto [end, error] = std::from_chars(start, p_, v);
-    if (error != std::errc() || end != p_)
-        return false;
     static const std::string kNoText;
-    return out_.number_float(v, kNoText);
+    return out_.number_float(n.floating, kNoText);
 }
 
 }  // namespace

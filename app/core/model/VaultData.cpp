@@ -2,6 +2,7 @@
 
 #include "app/core/crypto/Wipe.h"
 #include "app/core/model/JsonWipe.h"
+#include "app/core/model/PayloadReader.h"
 #include "app/core/model/VaultText.h"
 
 #include <QtConcurrent>
@@ -98,10 +99,18 @@ QString VaultData::encode() const {
     return json::toQString(std::string_view(utf8.chars(), utf8.size()));
 }
 
-// The parsed tree holds every password of the vault: its texts are wiped before it is freed.
-VaultData VaultData::decode(const QString& text) { return fromJson(*json::WipedJson(json::parseObject(text))); }
+VaultData VaultData::decode(const QString& text) {
+    const SecureBytes utf8 = utf8Bytes(text);
+    return decode(std::string_view(utf8.chars(), utf8.size()));
+}
 
-VaultData VaultData::decode(std::string_view utf8) { return fromJson(*json::WipedJson(json::parseObject(utf8))); }
+VaultData VaultData::decode(std::string_view utf8) {
+    if (std::optional<VaultData> direct = readPayloadDirectly(utf8))
+        return std::move(*direct);
+    // Everything else, errors included, through the tree. It holds every password of the
+    // vault: its texts are wiped before it is freed.
+    return fromJson(*json::WipedJson(json::parseObject(utf8)));
+}
 
 QStringList VaultData::allTags() const {
     QStringList tags;

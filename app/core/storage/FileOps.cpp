@@ -148,6 +148,8 @@ QByteArray readFileBytes(const QString& path, qint64 maxBytes) {
     if (maxBytes >= 0 && st.st_size > maxBytes)
         throwIo("Cannot read", path, EFBIG);
     QByteArray content;
+    // Read whole into one buffer of the file's size (a vault file is megabytes).
+    content.reserve(static_cast<qsizetype>(st.st_size));
     char buffer[16384];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);

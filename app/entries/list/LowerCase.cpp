@@ -2,27 +2,17 @@
 
 namespace lockmere {
 
-namespace {
-
-bool needsFullConversion(const QString& text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0xD800 && u <= 0xDFFF) || u == 0x0130)
-            return true;
-    }
-    return false;
+bool lowersAsAWhole(const QString& text) {
+    // No early exit: the loop then runs on many units at a time.
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    bool found = false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        found |= (units[i] & 0xF800) == 0xD800 || units[i] == 0x0130;
+    return found;
 }
-
-inline char16_t lowerUnit(char16_t c) {
-    if (c < 0x80)
-        return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-    return static_cast<char16_t>(QChar::toLower(static_cast<char32_t>(c)));
-}
-
-}  // namespace
 
 QString lowerCased(const QString& text) {
-    if (needsFullConversion(text))
+    if (lowersAsAWhole(text))
         return text.toLower();
     QString lower(text.size(), Qt::Uninitialized);
     QChar* out = lower.data();
@@ -33,7 +23,7 @@ QString lowerCased(const QString& text) {
 }
 
 bool lowerCasedContains(const QString& text, const QString& lowerQuery) {
-    if (needsFullConversion(text))
+    if (lowersAsAWhole(text))
         return text.toLower().contains(lowerQuery);
     const qsizetype n = text.size();
     const qsizetype m = lowerQuery.size();

@@ -58,53 +58,57 @@ namespace detail {
 
 namespace {
 
-// Plain UTF-16 code-unit order (what QString's operator< gives), four code units at a time:
-// the comparison dominates the alphabetical sort. Negative, zero or positive.
-int codeUnitsCompare(const QString& a, const QString& b) {
-    const auto* pa = reinterpret_cast<const char16_t*>(a.constData());
-    const auto* pb = reinterpret_cast<const char16_t*>(b.constData());
-    const qsizetype n = std::min(a.size(), b.size());
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        quint64 x;
-        quint64 y;
-        std::memcpy(&x, pa + i, sizeof x);
-        std::memcpy(&y, pb + i, sizeof y);
-        if (x != y)
-            break;
-    }
-    for (; i < n; ++i)
-        if (pa[i] != pb[i])
-            return pa[i] < pb[i] ? -1 : 1;
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+inline char16_t unitOf(const SortKey& key, qsizetype i) {
+    const char16_t u = key.title[i].unicode();
+    return key.lowered ? u : lowerUnit(u);
 }
 
-// Code units [from, from + 4) of `text` in one number whose order is theirs; a missing unit is
-// 0, below every unit, as a shorter text sorts first.
-quint64 packedUnits(const QString& text, qsizetype from) {
-    quint64 packed = 0;
-    for (qsizetype i = from; i < from + 4; ++i)
-        packed = (packed << 16) | (i < text.size() ? text.at(i).unicode() : 0u);
-    return packed;
+constexpr qsizetype kPackedUnits = 16;
+
+// Plain UTF-16 code-unit order of the lower-cased titles (what QString's operator< gives) from
+// the first unit the packed prefix does not hold; the prefixes are equal. Negative, zero or
+// positive.
+int compareTitleRest(const SortKey& a, const SortKey& b) {
+    const qsizetype n = std::min(a.length, b.length);
+    for (qsizetype i = kPackedUnits; i < n; ++i) {
+        const char16_t x = unitOf(a, i);
+        const char16_t y = unitOf(b, i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
 }
 
 }  // namespace
 
-SortKey sortKeyOf(const VaultEntry& entry, SortMode mode, qsizetype index) {
+SortKey sortKeyOf(const VaultEntry& entry, SortMode mode, qsizetype index, LoweredTitles& lowered) {
     SortKey key;
     key.favorite = entry.favorite;
-    key.index = index;
+    key.index = static_cast<qint32>(index);
+    // Newest first: the later the time, the smaller the number (sign bit flipped so that the
+    // unsigned order is the signed one).
+    const auto newestFirst = [](qint64 time) { return ~(quint64(time) ^ (quint64(1) << 63)); };
     switch (mode) {
-        case SortMode::alphabetical:
-            key.title = lowerCased(entry.title);
-            key.prefix[0] = packedUnits(key.title, 0);
-            key.prefix[1] = packedUnits(key.title, 4);
+        case SortMode::alphabetical: {
+            const QString* title = &entry.title;
+            if (lowersAsAWhole(entry.title)) {
+                lowered.push_back(entry.title.toLower());
+                title = &lowered.back();
+                key.lowered = true;
+            }
+            key.title = title->constData();
+            key.length = static_cast<qint32>(title->size());
+            // Units [0, 16); a missing unit is 0, below every unit, as a shorter text sorts first.
+            const qsizetype packed = std::min<qsizetype>(key.length, kPackedUnits);
+            for (qsizetype i = 0; i < packed; ++i)
+                key.order[i / 4] |= quint64(unitOf(key, i)) << (16 * (3 - i % 4));
             break;
+        }
         case SortMode::lastModified:
-            key.time = entry.modifiedAt;
+            key.order[0] = newestFirst(entry.modifiedAt);
             break;
         case SortMode::created:
-            key.time = entry.createdAt;
+            key.order[0] = newestFirst(entry.createdAt);
             break;
     }
     return key;
@@ -126,29 +130,20 @@ bool keepsEntry(const VaultEntry& entry, const VaultListFilterState& state, cons
     return lowerQuery.isEmpty() || entryMatchesQuery(entry, lowerQuery);
 }
 
-void sortKeys(std::vector<SortKey>& keys, SortMode mode) {
-    if (mode == SortMode::alphabetical) {
-        // Equal titles keep their stored order, so that a filtered run lists them as a
-        // filter of the full order does.
-        std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-            if (a.favorite != b.favorite)
-                return a.favorite;
-            if (a.prefix[0] != b.prefix[0])
-                return a.prefix[0] < b.prefix[0];
-            if (a.prefix[1] != b.prefix[1])
-                return a.prefix[1] < b.prefix[1];
-            const int c = codeUnitsCompare(a.title, b.title);
-            return c != 0 ? c < 0 : a.index < b.index;
-        });
-    } else {
-        std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-            if (a.favorite != b.favorite)
-                return a.favorite;
-            if (a.time != b.time)
-                return a.time > b.time;
-            return a.index < b.index;
-        });
-    }
+void sortKeys(std::vector<SortKey>& keys, SortMode) {
+    // Favourites first: each part is then sorted on its own. Equal titles or times keep their
+    // stored order, so that a filtered run lists them as a filter of the full order does.
+    const auto favoritesEnd = std::partition(keys.begin(), keys.end(), [](const SortKey& key) { return key.favorite; });
+    const auto before = [](const SortKey& a, const SortKey& b) {
+        for (int i = 0; i < 4; ++i) {
+            if (a.order[i] != b.order[i])
+                return a.order[i] < b.order[i];
+        }
+        const int c = compareTitleRest(a, b);
+        return c != 0 ? c < 0 : a.index < b.index;
+    };
+    std::sort(keys.begin(), favoritesEnd, before);
+    std::sort(favoritesEnd, keys.end(), before);
 }
 
 bool sameTagSet(const QStringList& a, const QStringList& b) {

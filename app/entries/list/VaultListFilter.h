@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -96,17 +97,27 @@ struct VaultListFilterState {
 
 namespace detail {
 
+// One entry's place in an order, small and trivially copied so that sorting moves no texts:
+// four numbers compared in turn, then (alphabetical order) the rest of the title, then the
+// stored order. Alphabetical: the lower-cased title's first 16 code units packed four to a
+// number (nearly every comparison ends there); by time: the time, newest first.
 struct SortKey {
+    quint64 order[4] = {0, 0, 0, 0};
+    // The title: the entry's own (lower-cased unit by unit while comparing) or, for the rare
+    // title whose lower case is not unit by unit, an already lower-cased copy.
+    const QChar* title = nullptr;
+    qint32 length = 0;
+    qint32 index = 0;
     bool favorite = false;
-    qint64 time = 0;
-    // The alphabetical order: the first eight code units of the lower-cased title, packed so
-    // that comparing the numbers compares them (most comparisons end here), then the whole text.
-    quint64 prefix[2] = {0, 0};
-    QString title;
-    qsizetype index = 0;
+    bool lowered = false;
 };
 
-SortKey sortKeyOf(const VaultEntry& entry, SortMode mode, qsizetype index);
+// Keeps the lower-cased copies SortKeys point to.
+using LoweredTitles = std::vector<QString>;
+
+// `lowered` receives a lower-cased copy where the key needs one; `entry` and it must outlive
+// the key.
+SortKey sortKeyOf(const VaultEntry& entry, SortMode mode, qsizetype index, LoweredTitles& lowered);
 
 bool keepsEntry(const VaultEntry& entry, const VaultListFilterState& state, const QString& lowerQuery,
                 bool applyCategory);
@@ -120,6 +131,8 @@ bool sameTagSet(const QStringList& a, const QStringList& b);
 template <typename Item, typename EntryOf>
 RowsPtr<Item> filterAndSortEntries(VaultListFilterState& state, const QList<Item>& items, EntryOf entryOf,
                                    bool applyCategory = true) {
+    static_assert(std::is_reference_v<std::invoke_result_t<EntryOf, const Item&>>,
+                  "sort keys point into the entries: entryOf must not return a copy");
     FilterMemo& memo = state.memo;
     if (memo.result && memo.itemType == std::type_index(typeid(Item)) && memo.query == state.query &&
         memo.category == state.category && memo.sortMode == state.sortMode && memo.applyCategory == applyCategory &&
@@ -146,9 +159,10 @@ RowsPtr<Item> filterAndSortEntries(VaultListFilterState& state, const QList<Item
         // Most entries stay: sort them all once and keep that order for the following runs.
         if (!haveOrder) {
             std::vector<detail::SortKey> keys;
+            detail::LoweredTitles lowered;
             keys.reserve(static_cast<size_t>(items.size()));
             for (qsizetype i = 0; i < items.size(); ++i)
-                keys.push_back(detail::sortKeyOf(entryOf(items.at(i)), state.sortMode, i));
+                keys.push_back(detail::sortKeyOf(entryOf(items.at(i)), state.sortMode, i, lowered));
             detail::sortKeys(keys, state.sortMode);
             auto all = std::make_shared<std::vector<qsizetype>>();
             all->reserve(keys.size());
@@ -164,10 +178,11 @@ RowsPtr<Item> filterAndSortEntries(VaultListFilterState& state, const QList<Item
                 order.push_back(index);
     } else {
         std::vector<detail::SortKey> keys;
+        detail::LoweredTitles lowered;
         keys.reserve(static_cast<size_t>(keptCount));
         for (qsizetype i = 0; i < items.size(); ++i)
             if (kept[static_cast<size_t>(i)])
-                keys.push_back(detail::sortKeyOf(entryOf(items.at(i)), state.sortMode, i));
+                keys.push_back(detail::sortKeyOf(entryOf(items.at(i)), state.sortMode, i, lowered));
         detail::sortKeys(keys, state.sortMode);
         for (const auto& key : keys)
             order.push_back(key.index);

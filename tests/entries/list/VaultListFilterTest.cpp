@@ -213,6 +213,60 @@ TEST(VaultListFilter, RunsOverAKeptOrderListWhatAFreshRunLists) {
     }
 }
 
+// The sort keys pack the first 16 lower-cased code units and compare the rest only on a tie:
+// the order must be exactly a stable sort by compareEntries, for titles that tie in the packed
+// part and differ after it (in case only too), NUL units, titles that lower as a whole (U+0130
+// becomes two units, surrogates) and equal titles.
+TEST(VaultListFilter, AlphabeticalOrderIsAStableSortByCompareEntries) {
+    const QString titles[] = {
+        QStringLiteral("Kontoauszug Sparkasse 2024"),
+        QStringLiteral("kontoauszug sparkasse 2023"),
+        QStringLiteral("KONTOAUSZUG SPARKASSE 2024"),
+        QStringLiteral("Kontoauszug Sparkass"),
+        QStringLiteral("Kontoauszug Sparkasse"),
+        QStringLiteral("Kontoauszug Spark"),
+        QStringLiteral("Kontoauszug Spar"),
+        QStringLiteral("Kontoauszug Spa"),
+        QString::fromUtf8("Kontoauszug SparkassE Ä"),
+        QString::fromUtf8("Kontoauszug Sparkasse ä"),
+        QString::fromUtf8("Ä°stanbul Kontoauszug"),  // U+0130
+        QString::fromUtf8("istanbul kontoauszug"),
+        QString::fromUtf8("iÌstanbul"),
+        QString::fromUtf8("Kontoauszug Sparkasse ð"),
+        QString::fromUtf8("Kontoauszug Sparkasse ï¼¡"),
+        QStringLiteral("a") + QChar(u'\0'),
+        QStringLiteral("a"),
+        QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"),
+        QString(16, QChar(u'x')) + QChar(u'\0'),
+        QString(16, QChar(u'x')),
+        QString(),
+        QStringLiteral("Z"),
+    };
+    constexpr int kTitles = sizeof(titles) / sizeof(titles[0]);
+    QList<VaultEntry> entries;
+    quint32 seed = 12345;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int pick = static_cast<int>((seed >> 8) % kTitles);
+        entries.append(
+            listEntry(QStringLiteral("e%1").arg(i), titles[pick], [i](VaultEntry& e) { e.favorite = i % 7 == 0; }));
+    }
+    QList<VaultEntry> expected = entries;
+    std::stable_sort(expected.begin(), expected.end(), [](const VaultEntry& a, const VaultEntry& b) {
+        return compareEntries(a, b, SortMode::alphabetical) < 0;
+    });
+    VaultListFilterState all;
+    EXPECT_EQ(idsOf(*filterAndSortEntries(all, entries, self), self), idsOf(expected, self));
+    // A filter keeping fewer than half sorts only what it keeps: the same order.
+    VaultListFilterState favourites;
+    favourites.category = kFavoritesCategory;
+    QList<VaultEntry> expectedFavourites;
+    for (const VaultEntry& e : expected)
+        if (e.favorite)
+            expectedFavourites.append(e);
+    EXPECT_EQ(idsOf(*filterAndSortEntries(favourites, entries, self), self), idsOf(expectedFavourites, self));
+}
+
 TEST(VaultListFilter, GroupedItemsAreFilteredThroughTheirEntry) {
     const auto refs = test::refsOf(searchFixture(), "v2", "Arbeit");
     VaultListFilterState state;
