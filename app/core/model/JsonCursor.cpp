@@ -202,6 +202,13 @@ std::string_view JsonCursor::containerText() {
     return std::string_view(start, static_cast<std::size_t>(p_ - start));
 }
 
+std::string_view JsonCursor::valueText() {
+    peek();
+    const char* start = p_;
+    skipValue();
+    return std::string_view(start, static_cast<std::size_t>(p_ - start));
+}
+
 void JsonCursor::finish() {
     skipBlank();
     if (p_ != end_ || !frames_.empty())

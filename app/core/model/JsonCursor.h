@@ -47,6 +47,8 @@ public:
     void skipValue();
     // Skips an object or array and returns its text.
     std::string_view containerText();
+    // Skips any value and returns its text.
+    std::string_view valueText();
     // Nothing but blanks may follow.
     void finish();
 

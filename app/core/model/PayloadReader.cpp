@@ -6,6 +6,7 @@
 #include "app/core/model/Uuid.h"
 #include "app/core/time/Clock.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -247,6 +248,10 @@ std::optional<VaultData> readPayloadDirectly(std::string_view utf8) {
             if (key == "entries") {
                 markSeen(seen, 0);
                 if (!in.takeNull()) {
+                    // Every entry opens with "{": their count bounds the list, which then never
+                    // moves its entries to a larger block while growing (pages not written to
+                    // stay unused).
+                    d.entries.reserve(static_cast<qsizetype>(std::count(utf8.begin(), utf8.end(), '{')));
                     in.beginArray();
                     while (in.nextElement())
                         d.entries.append(entry(in));

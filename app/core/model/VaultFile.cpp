@@ -1,6 +1,10 @@
 #include "app/core/model/VaultFile.h"
 
+#include "app/core/model/JsonCursor.h"
 #include "app/core/model/VaultText.h"
+
+#include <optional>
+#include <string>
 
 namespace lockmere {
 
@@ -80,6 +84,50 @@ VaultFile VaultFile::fromJson(const Json& j) {
 
 VaultFile VaultFile::parse(const QString& text) { return fromJson(json::parseObject(text)); }
 
-VaultFile VaultFile::parse(std::string_view utf8) { return fromJson(json::parseObject(utf8)); }
+namespace envelope_reading {
+
+// The envelope's members as a tree, except the payload's base64 text (megabytes), which is read
+// straight from the file's text into its QString instead of into the tree first. Nothing
+// whenever the text is not well-formed JSON or repeats a key: the tree path answers those.
+std::optional<VaultFile> readDirectly(std::string_view utf8) {
+    try {
+        JsonCursor in(utf8);
+        if (in.peek() != '{')
+            return std::nullopt;
+        Json members = Json::object();
+        std::optional<QString> data;
+        in.beginObject();
+        std::string_view key;
+        while (in.nextKey(key)) {
+            const std::string name(key);
+            if (members.contains(name))
+                return std::nullopt;
+            if (name == "data" && in.peek() == '"') {
+                data = in.readString();
+                members[name] = "";
+                continue;
+            }
+            const std::string_view text = in.valueText();
+            members[name] = json::parse(text);
+        }
+        in.finish();
+        VaultFile file = VaultFile::fromJson(members);
+        if (data)
+            file.data = std::move(*data);
+        return file;
+    } catch (const JsonCursor::GiveUp&) {
+    } catch (const JsonSyntaxError&) {
+    } catch (const JsonShapeError&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace envelope_reading
+
+VaultFile VaultFile::parse(std::string_view utf8) {
+    if (std::optional<VaultFile> direct = envelope_reading::readDirectly(utf8))
+        return std::move(*direct);
+    return fromJson(json::parseObject(utf8));
+}
 
 }  // namespace lockmere

@@ -1,11 +1,13 @@
-// Opening reads the payload straight into the model; whatever it does not take goes through the
-// JSON tree as before. Either way the model and the errors must be the tree path's: checked on
-// a table of awkward payloads and on every truncation and many single-byte changes of a full one.
+// Opening reads the payload straight into the model, and the file envelope's payload text
+// straight into its record; whatever the readers do not take goes through the JSON tree as
+// before. Either way the result and the errors must be the tree path's: checked on tables of
+// awkward texts and on every truncation and many single-byte changes of full ones.
 
 #include "app/core/crypto/SecureBytes.h"
 #include "app/core/model/JsonWipe.h"
 #include "app/core/model/PayloadReader.h"
 #include "app/core/model/VaultData.h"
+#include "app/core/model/VaultFile.h"
 #include "app/core/model/VaultText.h"
 #include "app/core/time/Clock.h"
 #include "tests/support/Overrides.h"
@@ -182,6 +184,78 @@ TEST_F(PayloadReader, AgreesWithTheTreePathOnEveryTruncationAndOnChangedBytes) {
             std::string changed = text;
             changed[at] = c;
             ASSERT_EQ(outcome(changed, false), outcome(changed, true)) << changed;
+        }
+    }
+}
+
+namespace {
+
+// The record as text, or the error's type and message.
+std::string envelopeOutcome(const std::string& text, bool treeOnly) {
+    try {
+        const VaultFile file = treeOnly ? VaultFile::fromJson(json::parseObject(std::string_view(text)))
+                                        : VaultFile::parse(std::string_view(text));
+        return json::dump(file.toJson());
+    } catch (const std::exception& e) {
+        return std::string(typeid(e).name()) + ": " + e.what();
+    }
+}
+
+std::string fullEnvelope() {
+    KdfParams kdf;
+    kdf.salt = QStringLiteral("c2FsdA==");
+    VaultFile file;
+    file.version = 2;
+    file.shared = true;
+    file.kdf = kdf;
+    file.encryption = EncryptionInfo{QStringLiteral("aes-256-gcm"), QStringLiteral("aXY="), QStringLiteral("dGFn")};
+    file.data = QStringLiteral("Y2lwaGVydGV4dA==");
+    file.sync = SyncMeta{1700000000000, QString::fromUtf8("Gerät \"1\""), QStringLiteral("c3Vt")};
+    file.setWrappedKey(EncryptedBlob{QStringLiteral("d2s="), QStringLiteral("d2k="), QStringLiteral("d3Q=")});
+    file.setRecoveryKey(EncryptedBlob{QStringLiteral("cms="), QStringLiteral("cmk="), QStringLiteral("cnQ=")}, kdf);
+    file.members = VaultMembers();
+    file.members->insertOrAssign(QStringLiteral("z"),
+                                 VaultMember{QStringLiteral("z@x"), VaultMemberRole::owner, "wk", "wi", "wt", kdf});
+    return vaultFileUtf8(file).toStdString();
+}
+
+}  // namespace
+
+TEST(EnvelopeReader, BuildsTheTreePathsRecordOrFailsWithItsError) {
+    const std::string enc = R"("encryption":{"algorithm":"aes-256-gcm","iv":"aXY=","tag":"dGFn"})";
+    const std::vector<std::string> texts = {
+        fullEnvelope(),
+        "{" + enc + R"(,"data":"QUJD"})",
+        "{" + enc + R"(,"data":"\u0051UJD","unknown":[1,{"a":null}],"version":3})",
+        "\xEF\xBB\xBF { " + enc + R"( , "data" : "" } )",
+        "{" + enc + R"(,"data":"QUJD","kdf":null,"sync":null,"shared":"yes"})",
+        "{" + enc + R"(,"data":5})",
+        "{" + enc + "}",
+        "{" + enc + R"(,"data":"QUJD","data":"REVG"})",
+        "{" + enc + R"(,"data":"QUJD","kdf":"x"})",
+        R"({"data":"QUJD"})",
+        "{" + enc + R"(,"data":"QUJD",})",
+        "{" + enc + R"(,"data":"QUJD"} x)",
+        "{" + enc + ",\"data\":\"QU\xC3\x28JD\"}",
+        "[]",
+        "",
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(envelopeOutcome(text, false), envelopeOutcome(text, true)) << text;
+}
+
+TEST(EnvelopeReader, AgreesWithTheTreePathOnEveryTruncationAndOnChangedBytes) {
+    const std::string text = fullEnvelope();
+    for (std::size_t length = 0; length < text.size(); ++length) {
+        const std::string cut = text.substr(0, length);
+        ASSERT_EQ(envelopeOutcome(cut, false), envelopeOutcome(cut, true)) << cut;
+    }
+    const char replacements[] = {'"', '\\', '{', '}', '[', ']', ',', ':', '0', 'n', ' ', '\x80'};
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        for (const char c : replacements) {
+            std::string changed = text;
+            changed[at] = c;
+            ASSERT_EQ(envelopeOutcome(changed, false), envelopeOutcome(changed, true)) << changed;
         }
     }
 }
