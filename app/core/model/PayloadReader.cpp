@@ -250,8 +250,9 @@ std::optional<VaultData> readPayloadDirectly(std::string_view utf8) {
                 if (!in.takeNull()) {
                     // Every entry opens with "{": their count bounds the list, which then never
                     // moves its entries to a larger block while growing (pages not written to
-                    // stay unused).
-                    d.entries.reserve(static_cast<qsizetype>(std::count(utf8.begin(), utf8.end(), '{')));
+                    // stay unused). Capped for texts full of braces: a list beyond the cap grows.
+                    const auto braces = static_cast<qsizetype>(std::count(utf8.begin(), utf8.end(), '{'));
+                    d.entries.reserve(std::min(braces, static_cast<qsizetype>(utf8.size() / 64) + 1));
                     in.beginArray();
                     while (in.nextElement())
                         d.entries.append(entry(in));
