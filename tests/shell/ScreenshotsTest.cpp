@@ -158,9 +158,9 @@ TEST(Screenshots, DISABLED_StartGateScreens) {
         const QString theme = mode == ThemeModeOption::dark ? QStringLiteral("dark") : QStringLiteral("light");
         for (const Shot& shot : shots) {
             if (shot.withData)
-                vault.mutableData() = VaultData::create();
+                vault.setCurrentDataForTesting(VaultData::create());
             else
-                vault.mutableData().reset();
+                vault.setCurrentDataForTesting(std::nullopt);
             vault.setVaultState(shot.state);
             if (shot.freshGate)
                 qobject_cast<VaultApp*>(scope->child())->navigator()->resetToNamed(QStringLiteral("/"));

@@ -19,9 +19,9 @@ protected:
     // Puts the vault service into `state`, with or without decrypted data, and notifies.
     void setState(VaultState state, bool withData = false) {
         if (withData)
-            vault.mutableData() = VaultData::create();
+            vault.setCurrentDataForTesting(VaultData::create());
         else
-            vault.mutableData().reset();
+            vault.setCurrentDataForTesting(std::nullopt);
         vault.setVaultState(state);
     }
 

@@ -36,14 +36,14 @@ VaultService::~VaultService() {
     ++lockEpoch_;
     for (auto& item : sessions_.takeAll())
         wipeSession(item.second);
-    wipeCurrentKeys();
+    dropCurrentVault();
 }
 
 void VaultService::setVaultState(VaultState state) {
     state_ = state;
     errorText_.reset();
     emit changed();
-    if (state == VaultState::unlocked && data_)
+    if (state == VaultState::unlocked && current_)
         emit unlocked(currentVaultId());
 }
 
@@ -105,6 +105,10 @@ QString VaultService::currentVaultId() const {
     return currentRecord_ ? currentRecord_->id : QString::fromLatin1(kDefaultVaultId);
 }
 
+bool VaultService::isCurrentVault(const QString& vaultId) const {
+    return currentRecord_ ? currentRecord_->id == vaultId : path_ == vaultId;
+}
+
 void VaultService::rememberLastActiveVault(const QString& vaultId) {
     try {
         Platform::preferences().setValue(kLastActiveVaultKey, vaultId);
@@ -114,21 +118,21 @@ void VaultService::rememberLastActiveVault(const QString& vaultId) {
 }
 
 std::optional<QString> VaultService::currentVaultFileJson() const {
-    if (!file_)
+    if (!current_)
         return std::nullopt;
-    return file_->serialize();
+    return current_->file.serialize();
 }
 
 std::optional<SecureBytes> VaultService::masterKeyCopy() const {
-    if (!masterKey_)
+    if (!current_)
         return std::nullopt;
-    return masterKey_->clone();
+    return current_->masterKey.clone();
 }
 
 VaultKeyMap VaultService::unlockedVaultKeys() const {
     VaultKeyMap keys;
-    if (currentRecord_ && masterKey_ && isUnlockedWithData())
-        keys.insert_or_assign(currentRecord_->id, masterKey_->clone());
+    if (currentRecord_ && isUnlockedWithData())
+        keys.insert_or_assign(currentRecord_->id, current_->masterKey.clone());
     for (const auto& [id, session] : sessions_)
         keys.insert_or_assign(id, session.masterKey.clone());
     return keys;
@@ -151,6 +155,31 @@ void VaultService::wipeSession(VaultSession& session) {
     wipeEntrySecrets(session.data);
     zeroFillAndDrop(session.masterKey);
     zeroFillAndDrop(session.vaultKey);
+}
+
+void VaultService::installCurrentVault(VaultSession session) {
+    dropCurrentVault();
+    if (currentRecord_) {
+        if (auto stale = sessions_.take(currentRecord_->id))
+            wipeSession(*stale);
+    }
+    current_ = std::make_unique<VaultSession>(std::move(session));
+}
+
+void VaultService::setCurrentDataForTesting(std::optional<VaultData> data) {
+    if (!data) {
+        dropCurrentVault();
+        return;
+    }
+    installCurrentVault(VaultSession{std::move(*data), VaultFile(), SecureBytes(), std::nullopt, std::nullopt,
+                                     path_.value_or(QString())});
+}
+
+void VaultService::dropCurrentVault() {
+    if (!current_)
+        return;
+    wipeSession(*current_);
+    current_.reset();
 }
 
 void VaultService::wipeOpened(OpenedVault& opened) {

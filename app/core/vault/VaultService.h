@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/crypto/SecureBytes.h"
+#include "app/core/model/GeneratorConfig.h"
 #include "app/core/model/GeneratorHistoryItem.h"
 #include "app/core/model/KdfParams.h"
 #include "app/core/model/VaultData.h"
@@ -37,8 +38,10 @@
 
 namespace lockmere {
 
-// The one service object of the vault core. It owns the current vault (decrypted data, file,
-// master key, vault key, KDF parameters), the vaults unlocked in the background (`sessions`),
+// The one service object of the vault core. It owns the current vault (one `VaultSession`:
+// decrypted data, file, master key, vault key, KDF parameters), the vaults unlocked in the
+// background (`sessions`, never the current one: switching moves the session objects between the
+// two places, nothing is copied),
 // the registry list, the auto-lock timer and the mutation queue. Every change a screen can see
 // ends with `changed()`; what happened is announced as well (`saved`, `locked`, `unlocked`,
 // `vaultSwitched`, `updatedFromRemote`), and the features (autofill, sync) subscribe to that
@@ -61,23 +64,23 @@ public:
     // --- State (read accessors) ---
     VaultState state() const { return state_; }
     const std::optional<QString>& errorText() const { return errorText_; }
-    const std::optional<VaultData>& data() const { return data_; }
-    // In-place edits of the payload (generator settings, categories) reach the file with the
-    // next save (`saveAndNotify`).
-    std::optional<VaultData>& mutableData() { return data_; }
-    const std::optional<VaultFile>& file() const { return file_; }
-    const std::optional<KdfParams>& kdf() const { return kdf_; }
+    // The current vault's payload and file while it is open, else null. Read only: every change
+    // goes through the service's commands (queued, saved and announced).
+    const VaultData* data() const { return current_ ? &current_->data : nullptr; }
+    const VaultFile* file() const { return current_ ? &current_->file : nullptr; }
+    std::optional<KdfParams> kdf() const { return current_ ? current_->kdf : std::nullopt; }
     const std::optional<QString>& path() const { return path_; }
     const std::optional<VaultRecord>& currentRecord() const { return currentRecord_; }
     const QList<VaultRecord>& records() const { return records_; }
     QList<VaultRecord> vaultRecords() const { return records_; }
     const QString& deviceId() const { return deviceId_; }
+    // The vaults unlocked beside the current one (never the current one itself).
     const VaultSessions& sessions() const { return sessions_; }
     const QMap<QString, QString>& backgroundUnlockErrors() const { return backgroundUnlockErrors_; }
     // The member slot made by the last acceptance of an invitation (memory only).
     const std::optional<PendingMemberSlot>& pendingMemberSlot() const { return pendingMemberSlot_; }
 
-    bool isUnlockedWithData() const { return state_ == VaultState::unlocked && data_.has_value(); }
+    bool isUnlockedWithData() const { return state_ == VaultState::unlocked && current_ != nullptr; }
 
     void setVaultState(VaultState state);
     void setVaultError(const QString& text);
@@ -125,8 +128,7 @@ public:
 
     // --- Save and mutation queue ---
     // Encrypts the payload into a new file and writes it (synchronously, so two writes of one
-    // vault never overlap); then the parked copy of the current vault and `saved`. Does not emit
-    // `changed`.
+    // vault never overlap), then announces `saved`. Does not emit `changed`.
     void save();
     void saveAndNotify();
 
@@ -139,6 +141,15 @@ public:
     QCoro::Task<VaultEntry> addEntry(VaultEntry entry);
     QCoro::Task<void> updateEntry(VaultEntry entry);
     QCoro::Task<int> addEntries(QList<VaultEntry> entries);
+
+    // Appends `entry` to the vault `vaultId` only: when that vault is no longer the current one
+    // when the command's turn comes, nothing changes and it fails.
+    QCoro::Task<void> restoreEntry(QString vaultId, VaultEntry entry);
+    // Replaces the current vault's category list, saves and notifies.
+    QCoro::Task<void> setCategories(QStringList categories);
+    // Replaces the generator settings stored in vault `vaultId` while it is the current one
+    // (else nothing). Not saved on its own: they reach the file with the vault's next save.
+    QCoro::Task<void> setDefaultGenerator(QString vaultId, GeneratorConfig config);
 
     void updateSettings(const VaultSettings& settings);
     void addGeneratorHistory(const GeneratorHistoryItem& item);
@@ -224,6 +235,8 @@ public:
     // everything. Returns the number of vaults reset.
     QCoro::Task<int> resetPasswordWithRecoveryCode(QString code, QString newPassword);
 
+    // Test hook: an open current vault holding `data` (no keys, no file behind it), or none.
+    void setCurrentDataForTesting(std::optional<VaultData> data);
     // Test hook: sees every key buffer the service drops, right after it was zero-filled.
     void setKeyWipeObserverForTesting(std::function<void(const SecureBytes&)> observer) {
         wipeObserver_ = std::move(observer);
@@ -247,12 +260,15 @@ private:
     QCoro::Task<void> openVaultIn(QString password, std::optional<QString> memberUserId, quint64 epoch);
     void openWithKeyIn(const SecureBytes& key, const std::optional<QString>& memberUserId);
     // Takes an opened vault over as the current one (legacy files are converted first).
-    void adoptOpenedVault(OpenedVault opened, const QString& filePath);
+    void adoptOpenedVault(OpenedVault opened, VaultFile file, const QString& filePath);
     void recordDiscoveredMember(const QString& recordId, const QString& memberId);
     void rememberLastActiveVault(const QString& vaultId);
     std::optional<VaultRecord> findRecord(const QString& id) const;
     // The id the signals carry for the current vault ("default" before the registry has a row).
     QString currentVaultId() const;
+    // Whether `vaultId` names the current vault: its registry id, or its file path before the
+    // registry has a row (the ids the entry screens use).
+    bool isCurrentVault(const QString& vaultId) const;
 
     void startBackgroundUnlock(QString password);
     void startBackgroundUnlockWithStoredKeys(VaultKeyMap keys, std::optional<QString> skipId);
@@ -263,8 +279,13 @@ private:
     bool storeBackgroundSession(const VaultRecord& record, OpenedVault& opened, VaultFile file, const QString& filePath,
                                 quint64 generation);
 
-    // Stores a copy of the unlocked current vault as its session (the copy `save` keeps fresh).
+    // Moves the unlocked current vault into the parked sessions (the current slot is empty then).
     void parkCurrentVault();
+    // Makes `session` the current vault; the one held before and any parked session of the
+    // current record (a stale background copy) are wiped.
+    void installCurrentVault(VaultSession session);
+    // Wipes and drops the current vault's session.
+    void dropCurrentVault();
     // After `filePath` was written: the held copies of that file (current vault, sessions) take
     // the recovery block of `written` over, so that no later save writes an older block back.
     void takeOverRecoveryBlock(const QString& filePath, const VaultFile& written);
@@ -277,12 +298,10 @@ private:
 
     std::optional<PendingMemberSlot> pendingMemberSlot_;
     VaultState state_ = VaultState::uninitialized;
-    std::optional<VaultData> data_;
-    std::optional<VaultFile> file_;
-    std::optional<SecureBytes> masterKey_;
-    std::optional<SecureBytes> vaultKey_;
-    std::optional<KdfParams> kdf_;
+    // The open current vault; null while it is locked (or not opened yet).
+    std::unique_ptr<VaultSession> current_;
     std::optional<QString> errorText_;
+    // Where the current vault lives, known while it is locked too.
     std::optional<QString> path_;
     AutoLockTimer autoLockTimer_;
     VaultSessions sessions_;

@@ -1,7 +1,6 @@
 // Locking and the auto-lock timer.
 
 #include "app/core/errors/Exceptions.h"
-#include "app/core/vault/EntrySecrets.h"
 #include "app/core/vault/VaultLog.h"
 #include "app/core/vault/VaultService.h"
 
@@ -32,32 +31,27 @@ void VaultService::lockCurrentVault() {
         if (auto parked = sessions_.take(currentRecord_->id))
             wipeSession(*parked);
     }
-    if (data_)
-        wipeEntrySecrets(*data_);
-    data_.reset();
-    file_.reset();
-    wipeCurrentKeys();
-    masterKey_.reset();
-    vaultKey_.reset();
-    kdf_.reset();
+    dropCurrentVault();
     autoLockTimer_.stop();
     setVaultState(path_ ? VaultState::locked : VaultState::uninitialized);
     emit locked(currentVaultId());
 }
 
 void VaultService::wipeCurrentKeys() {
-    for (std::optional<SecureBytes>* key : {&masterKey_, &vaultKey_}) {
-        if (*key) {
-            (*key)->zeroFill();
+    if (!current_)
+        return;
+    for (SecureBytes* key : {&current_->masterKey, current_->vaultKey ? &*current_->vaultKey : nullptr}) {
+        if (key) {
+            key->zeroFill();
             if (wipeObserver_)
-                wipeObserver_(**key);
+                wipeObserver_(*key);
         }
     }
 }
 
 void VaultService::restartAutoLockTimer() {
     autoLockTimer_.stop();
-    const qint64 minutes = data_ ? data_->settings.autoLockMinutes : kDefaultAutoLockMinutes;
+    const qint64 minutes = current_ ? current_->data.settings.autoLockMinutes : kDefaultAutoLockMinutes;
     if (minutes <= 0)
         return;
     autoLockTimer_.start(std::min(minutes, kMaxAutoLockMinutes) * kMsPerMinute);

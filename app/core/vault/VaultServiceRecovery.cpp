@@ -88,11 +88,11 @@ bool isMemberForm(const VaultFile& file, const VaultRecord& record) {
 
 }  // namespace
 
-bool VaultService::isRecoveryEnabled() const { return file_ && file_->hasRecoverySlot(); }
+bool VaultService::isRecoveryEnabled() const { return current_ && current_->file.hasRecoverySlot(); }
 
 void VaultService::takeOverRecoveryBlock(const QString& filePath, const VaultFile& written) {
-    if (file_ && path_ && *path_ == filePath)
-        copyRecoveryBlock(*file_, written);
+    if (current_ && path_ && *path_ == filePath)
+        copyRecoveryBlock(current_->file, written);
     for (const QString& id : sessions_.ids()) {
         VaultSession* session = sessions_.find(id);
         if (session && session->path == filePath)
@@ -102,8 +102,8 @@ void VaultService::takeOverRecoveryBlock(const QString& filePath, const VaultFil
 
 QCoro::Task<void> VaultService::checkMasterPassword(QString password, QString wrongText) {
     // One consistent picture of the slot: the parameters and the file as they are now.
-    const std::optional<KdfParams> kdf = kdf_;
-    const std::optional<VaultFile> file = file_;
+    const std::optional<KdfParams> kdf = this->kdf();
+    const std::optional<VaultFile> file = current_ ? std::optional<VaultFile>(current_->file) : std::nullopt;
     const std::optional<VaultRecord> record = currentRecord_;
     if (!kdf || !file)
         throw VaultServiceException(wrongText);
@@ -133,30 +133,31 @@ QCoro::Task<void> VaultService::changeMasterPassword(QString currentPassword, QS
     if (!self)
         throw VaultServiceException(kLockedText);
     // Another vault may have become current, or the vault locked, during the derivations.
-    if (epoch != lockEpoch_ || path_ != vaultPath || !isUnlockedWithData() || !masterKey_) {
+    if (epoch != lockEpoch_ || path_ != vaultPath || !isUnlockedWithData()) {
         zeroFillAndDrop(newKey);
         throw VaultServiceException(kLockedText);
     }
 
     // Everything the save could leave half-changed, for the way back.
-    std::optional<SecureBytes> oldKey = std::move(masterKey_);
-    const std::optional<KdfParams> oldKdf = kdf_;
-    const std::optional<VaultFile> oldFile = file_;
-    masterKey_ = std::move(newKey);
+    VaultSession& vault = *current_;
+    std::optional<SecureBytes> oldKey(std::move(vault.masterKey));
+    const std::optional<KdfParams> oldKdf = vault.kdf;
+    const VaultFile oldFile = vault.file;
+    vault.masterKey = std::move(*newKey);
     newKey.reset();
-    kdf_ = newKdf;
+    vault.kdf = newKdf;
     try {
-        if (file_ && vaultKey_) {
-            switch (chooseSaveForm(file_, true)) {
+        if (vault.vaultKey) {
+            switch (chooseSaveForm(std::optional<VaultFile>(vault.file), true)) {
                 case VaultFileForm::wrappedPersonal:
-                    file_->setWrappedKey(wrapKey(*vaultKey_, *masterKey_));
-                    file_->kdf = newKdf;
+                    vault.file.setWrappedKey(wrapKey(*vault.vaultKey, vault.masterKey));
+                    vault.file.kdf = newKdf;
                     break;
                 case VaultFileForm::shared:
-                    if (const std::optional<QString> memberId = ownMemberId(*file_, currentRecord_)) {
-                        if (const VaultMember* member = file_->members->find(*memberId)) {
-                            const EncryptedBlob wrapped = wrapKey(*vaultKey_, *masterKey_);
-                            file_->members->insertOrAssign(
+                    if (const std::optional<QString> memberId = ownMemberId(vault.file, currentRecord_)) {
+                        if (const VaultMember* member = vault.file.members->find(*memberId)) {
+                            const EncryptedBlob wrapped = wrapKey(*vault.vaultKey, vault.masterKey);
+                            vault.file.members->insertOrAssign(
                                 *memberId, VaultMember{member->email, member->role, wrapped.ciphertext, wrapped.iv,
                                                        wrapped.tag, newKdf});
                         }
@@ -171,10 +172,11 @@ QCoro::Task<void> VaultService::changeMasterPassword(QString currentPassword, QS
             replaceBackupWithCurrent(*path_);
     } catch (...) {
         // The file on disk still opens with the old password: so must the held key and slot.
-        zeroFillAndDrop(masterKey_);
-        masterKey_ = std::move(oldKey);
-        kdf_ = oldKdf;
-        file_ = oldFile;
+        zeroFillAndDrop(vault.masterKey);
+        vault.masterKey = std::move(*oldKey);
+        oldKey.reset();
+        vault.kdf = oldKdf;
+        vault.file = oldFile;
         throw;
     }
     zeroFillAndDrop(oldKey);
@@ -273,8 +275,8 @@ QCoro::Task<void> VaultService::disableRecovery(QString password) {
         writeVaultFile(filePath, *file);
         takeOverRecoveryBlock(filePath, *file);
     }
-    if (file_ && file_->hasRecoverySlot())
-        clearRecoveryBlock(*file_);
+    if (current_ && current_->file.hasRecoverySlot())
+        clearRecoveryBlock(current_->file);
     emit changed();
 }
 

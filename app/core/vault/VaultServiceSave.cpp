@@ -22,27 +22,19 @@ constexpr qsizetype kGeneratorHistoryLimit = 20;
 }  // namespace
 
 void VaultService::save() {
-    if (!data_ || !masterKey_)
+    if (!current_)
         throw VaultServiceException(QStringLiteral("Tresor kann nicht gespeichert werden: Nicht entsperrt."));
-    const SecureBytes plaintext = encodePayloadUtf8(*data_);
+    VaultSession& vault = *current_;
+    const SecureBytes plaintext = encodePayloadUtf8(vault.data);
     // Encrypting and writing happen in one synchronous step, so two writes of one vault can never
     // interleave, whichever caller (queued entry change, settings, history) started them.
-    VaultFile written = buildSavedVaultFile(plaintext, file_, *masterKey_, vaultKey_, kdf_, deviceId_, Clock::nowMs());
-    file_ = written;
+    VaultFile written = buildSavedVaultFile(plaintext, std::optional<VaultFile>(vault.file), vault.masterKey,
+                                            vault.vaultKey, vault.kdf, deviceId_, Clock::nowMs());
+    vault.file = written;
     const QString filePath = path_.value_or(defaultVaultFilePath());
     path_ = filePath;
+    vault.path = filePath;
     writeVaultFile(filePath, written);
-
-    if (currentRecord_ && sessions_.contains(currentRecord_->id)) {
-        VaultSession parked{*data_,
-                            std::move(written),
-                            masterKey_->clone(),
-                            vaultKey_ ? std::optional<SecureBytes>(vaultKey_->clone()) : std::nullopt,
-                            kdf_,
-                            filePath};
-        if (auto replaced = sessions_.insertOrReplace(currentRecord_->id, std::move(parked)))
-            wipeSession(*replaced);
-    }
     emit saved(currentVaultId());
 }
 
@@ -60,7 +52,7 @@ QCoro::Task<void> VaultService::deleteEntry(QString entryId) {
     QCoro::Task<void> queued = mutationQueue<void>([self, entryId]() -> QCoro::Task<void> {
         if (!self || !self->isUnlockedWithData())
             throw VaultServiceException(kLockedText);
-        self->data_->entries.removeIf([&](const VaultEntry& entry) { return entry.id == entryId; });
+        self->current_->data.entries.removeIf([&](const VaultEntry& entry) { return entry.id == entryId; });
         self->save();
         emit self->changed();
         co_return;
@@ -73,7 +65,7 @@ QCoro::Task<VaultEntry> VaultService::addEntry(VaultEntry entry) {
     QCoro::Task<VaultEntry> queued = mutationQueue<VaultEntry>([self, entry]() -> QCoro::Task<VaultEntry> {
         if (!self || !self->isUnlockedWithData())
             throw VaultServiceException(kLockedText);
-        self->data_->entries.append(entry);
+        self->current_->data.entries.append(entry);
         self->save();
         emit self->changed();
         co_return entry;
@@ -86,7 +78,7 @@ QCoro::Task<void> VaultService::updateEntry(VaultEntry entry) {
     QCoro::Task<void> queued = mutationQueue<void>([self, entry]() -> QCoro::Task<void> {
         if (!self || !self->isUnlockedWithData())
             throw VaultServiceException(kLockedText);
-        QList<VaultEntry>& entries = self->data_->entries;
+        QList<VaultEntry>& entries = self->current_->data.entries;
         auto it = std::find_if(entries.begin(), entries.end(), [&](const VaultEntry& e) { return e.id == entry.id; });
         if (it == entries.end())
             throw VaultServiceException(QStringLiteral("Eintrag nicht gefunden: ") + entry.id);
@@ -105,7 +97,7 @@ QCoro::Task<int> VaultService::addEntries(QList<VaultEntry> entries) {
             throw VaultServiceException(kLockedText);
         if (entries.isEmpty())
             co_return 0;
-        self->data_->entries.append(entries);
+        self->current_->data.entries.append(entries);
         self->save();
         emit self->changed();
         co_return static_cast<int>(entries.size());
@@ -113,12 +105,50 @@ QCoro::Task<int> VaultService::addEntries(QList<VaultEntry> entries) {
     co_return co_await queued;
 }
 
+QCoro::Task<void> VaultService::restoreEntry(QString vaultId, VaultEntry entry) {
+    QPointer<VaultService> self(this);
+    QCoro::Task<void> queued = mutationQueue<void>([self, vaultId, entry]() -> QCoro::Task<void> {
+        if (!self || !self->isUnlockedWithData())
+            throw VaultServiceException(kLockedText);
+        if (!self->isCurrentVault(vaultId))
+            throw VaultServiceException(QStringLiteral("Der Tresor des Eintrags ist nicht mehr geöffnet."));
+        self->current_->data.entries.append(entry);
+        self->save();
+        emit self->changed();
+        co_return;
+    });
+    co_await queued;
+}
+
+QCoro::Task<void> VaultService::setCategories(QStringList categories) {
+    QPointer<VaultService> self(this);
+    QCoro::Task<void> queued = mutationQueue<void>([self, categories]() -> QCoro::Task<void> {
+        if (!self || !self->isUnlockedWithData())
+            throw VaultServiceException(kLockedText);
+        self->current_->data.categories = categories;
+        self->save();
+        emit self->changed();
+        co_return;
+    });
+    co_await queued;
+}
+
+QCoro::Task<void> VaultService::setDefaultGenerator(QString vaultId, GeneratorConfig config) {
+    QPointer<VaultService> self(this);
+    QCoro::Task<void> queued = mutationQueue<void>([self, vaultId, config]() -> QCoro::Task<void> {
+        if (self && self->isUnlockedWithData() && self->isCurrentVault(vaultId))
+            self->current_->data.settings.defaultGenerator = config;
+        co_return;
+    });
+    co_await queued;
+}
+
 // --- Unqueued changes ---
 
 void VaultService::updateSettings(const VaultSettings& settings) {
     if (!isUnlockedWithData())
         throw VaultServiceException(kLockedText);
-    data_->settings = settings;
+    current_->data.settings = settings;
     save();
     restartAutoLockTimer();
     emit changed();
@@ -129,7 +159,7 @@ void VaultService::addGeneratorHistory(const GeneratorHistoryItem& item) {
         throw VaultServiceException(kLockedText);
     if (item.password.isEmpty())
         return;
-    QList<GeneratorHistoryItem>& history = data_->settings.generatorHistory;
+    QList<GeneratorHistoryItem>& history = current_->data.settings.generatorHistory;
     history.prepend(item);
     while (history.size() > kGeneratorHistoryLimit)
         history.removeLast();
@@ -140,9 +170,9 @@ void VaultService::addGeneratorHistory(const GeneratorHistoryItem& item) {
 void VaultService::clearGeneratorHistory() {
     if (!isUnlockedWithData())
         throw VaultServiceException(kLockedText);
-    if (data_->settings.generatorHistory.isEmpty())
+    if (current_->data.settings.generatorHistory.isEmpty())
         return;
-    data_->settings.generatorHistory.clear();
+    current_->data.settings.generatorHistory.clear();
     save();
     emit changed();
 }

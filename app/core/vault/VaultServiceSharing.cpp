@@ -34,34 +34,28 @@ QCoro::Task<QList<VaultRecord>> storeRecord(VaultRecord record) {
 }  // namespace
 
 QCoro::Task<void> VaultService::convertToSharedVault(QString memberKey, QString email) {
-    if (!isUnlockedWithData() || !masterKey_ || !kdf_)
+    if (!isUnlockedWithData() || !current_->kdf)
         throw VaultServiceException(kLockedText);
-    if (file_ && file_->isSharedForm())
+    if (current_->file.isSharedForm())
         throw VaultServiceException(kAlreadySharedText);
     QPointer<VaultService> self(this);
 
     // Built and written before anything of the service changes: a failed write leaves the old
     // file, the old key and the old registry row as they were (the new key wipes itself).
+    VaultSession& vault = *current_;
     SecureBytes vaultKey = newVaultKey();
-    const EncryptedBlob wrapped = wrapKey(vaultKey, *masterKey_);
-    const VaultMember owner{email, VaultMemberRole::owner, wrapped.ciphertext, wrapped.iv, wrapped.tag, *kdf_};
-    const SecureBytes plaintext = encodePayloadUtf8(*data_);
+    const EncryptedBlob wrapped = wrapKey(vaultKey, vault.masterKey);
+    const VaultMember owner{email, VaultMemberRole::owner, wrapped.ciphertext, wrapped.iv, wrapped.tag, *vault.kdf};
+    const SecureBytes plaintext = encodePayloadUtf8(vault.data);
     VaultFile file = buildSharedVaultFile(plaintext, vaultKey, memberKey, owner, deviceId_, Clock::nowMs());
     const QString filePath = path_.value_or(defaultVaultFilePath());
     writeVaultFile(filePath, file);
 
-    zeroFillAndDrop(vaultKey_);
-    vaultKey_ = std::move(vaultKey);
-    file_ = std::move(file);
+    zeroFillAndDrop(vault.vaultKey);
+    vault.vaultKey = std::move(vaultKey);
+    vault.file = std::move(file);
+    vault.path = filePath;
     path_ = filePath;
-    if (currentRecord_) {
-        if (VaultSession* parked = sessions_.find(currentRecord_->id)) {
-            parked->file = *file_;
-            parked->data = *data_;
-            zeroFillAndDrop(parked->vaultKey);
-            parked->vaultKey = vaultKey_->clone();
-        }
-    }
 
     if (currentRecord_) {
         VaultRecord record = *currentRecord_;
@@ -81,12 +75,12 @@ QCoro::Task<void> VaultService::convertToSharedVault(QString memberKey, QString 
 CreatedInvitation VaultService::createInvitation() {
     if (!isUnlockedWithData())
         throw VaultServiceException(kLockedText);
-    if (!vaultKey_ || !file_ || !file_->isSharedForm())
+    if (!current_->vaultKey || !current_->file.isSharedForm())
         throw VaultServiceException(kNotSharedText);
     CreatedInvitation invitation;
     invitation.code = generateInvitationCode();
     SecureBytes key = deriveInvitationKey(invitation.code);  // wiped when it goes, thrown or not
-    const EncryptedBlob wrapped = wrapKey(*vaultKey_, key);
+    const EncryptedBlob wrapped = wrapKey(*current_->vaultKey, key);
     key.clear();
     invitation.wrappedVaultKey = wrapped.ciphertext;
     invitation.wrappingIv = wrapped.iv;

@@ -55,10 +55,12 @@ QCoro::Task<void> VaultService::openVaultIn(QString password, std::optional<QStr
     QPointer<VaultService> self(this);
     if (epoch != lockEpoch_)
         throw VaultServiceException(kLockedText);
-    data_.reset();
+    // The vault held so far goes now; the one opened here takes its place.
+    dropCurrentVault();
     setVaultState(VaultState::loading);
 
     std::optional<OpenedVault> opened;
+    std::optional<VaultFile> openedFile;
     QString filePath;
     std::exception_ptr failure;
     try {
@@ -67,7 +69,7 @@ QCoro::Task<void> VaultService::openVaultIn(QString password, std::optional<QStr
         std::optional<VaultFile> read = readVaultFile(filePath);
         if (!read)
             throw VaultServiceException(QStringLiteral("Keine Tresor-Datei gefunden."));
-        file_ = *read;
+        openedFile = *read;
         opened =
             co_await openFileWithPassword(deriver_, std::move(*read), password, memberUserId, OpenVariant::foreground);
     } catch (...) {
@@ -83,7 +85,7 @@ QCoro::Task<void> VaultService::openVaultIn(QString password, std::optional<QStr
     }
     if (!failure) {
         try {
-            adoptOpenedVault(std::move(*opened), filePath);
+            adoptOpenedVault(std::move(*opened), std::move(*openedFile), filePath);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -91,9 +93,7 @@ QCoro::Task<void> VaultService::openVaultIn(QString password, std::optional<QStr
     if (failure) {
         if (opened)
             wipeOpened(*opened);
-        zeroFillAndDrop(masterKey_);
-        zeroFillAndDrop(vaultKey_);
-        data_.reset();
+        dropCurrentVault();
         if (isCryptoFailure(failure)) {
             setVaultError(kWrongPasswordText);
             throw VaultServiceException(kWrongPasswordText);
@@ -105,25 +105,22 @@ QCoro::Task<void> VaultService::openVaultIn(QString password, std::optional<QStr
     restartAutoLockTimer();
 }
 
-void VaultService::adoptOpenedVault(OpenedVault opened, const QString& filePath) {
-    zeroFillAndDrop(masterKey_);
-    zeroFillAndDrop(vaultKey_);
-    masterKey_ = std::move(opened.masterKey);
-    vaultKey_ = std::move(opened.vaultKey);
-    opened.vaultKey.reset();
-    kdf_ = opened.kdf;
+void VaultService::adoptOpenedVault(OpenedVault opened, VaultFile file, const QString& filePath) {
     if (opened.discoveredMemberId && currentRecord_)
         recordDiscoveredMember(currentRecord_->id, *opened.discoveredMemberId);
-    if (masterKey_ && kdf_ && file_ && !file_->hasWrappedKey() && !file_->isSharedForm()) {
-        auto migrated = migrateToWrappedKey(*masterKey_, filePath, opened.payloadJson, *kdf_, *file_);
+    if (opened.kdf && !file.hasWrappedKey() && !file.isSharedForm()) {
+        auto migrated = migrateToWrappedKey(opened.masterKey, filePath, opened.payloadJson, *opened.kdf, file);
         if (migrated) {
-            file_ = std::move(migrated->first);
-            zeroFillAndDrop(vaultKey_);
-            vaultKey_ = std::move(migrated->second);
+            file = std::move(migrated->first);
+            zeroFillAndDrop(opened.vaultKey);
+            opened.vaultKey = std::move(migrated->second);
         }
     }
     wipe(opened.payloadJson);
-    data_ = std::move(opened.data);
+    VaultSession session{std::move(opened.data),     std::move(file), std::move(opened.masterKey),
+                         std::move(opened.vaultKey), opened.kdf,      filePath};
+    opened.vaultKey.reset();
+    installCurrentVault(std::move(session));
     releaseFreeHeap();
 }
 
@@ -134,7 +131,7 @@ QCoro::Task<void> VaultService::openWithKey(const SecureBytes& key, std::optiona
 }
 
 void VaultService::openWithKeyIn(const SecureBytes& key, const std::optional<QString>& memberUserId) {
-    data_.reset();
+    dropCurrentVault();
     setVaultState(VaultState::loading);
     std::optional<OpenedVault> opened;
     try {
@@ -143,16 +140,13 @@ void VaultService::openWithKeyIn(const SecureBytes& key, const std::optional<QSt
         std::optional<VaultFile> read = readVaultFile(filePath);
         if (!read)
             throw VaultServiceException(QStringLiteral("Keine Tresor-Datei gefunden."));
-        file_ = *read;
         opened = openFileWithKey(*read, key, memberUserId);
-        adoptOpenedVault(std::move(*opened), filePath);
+        adoptOpenedVault(std::move(*opened), std::move(*read), filePath);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (opened)
             wipeOpened(*opened);
-        zeroFillAndDrop(masterKey_);
-        zeroFillAndDrop(vaultKey_);
-        data_.reset();
+        dropCurrentVault();
         if (isCryptoFailure(failure)) {
             setVaultError(QStringLiteral("Gespeicherter Schlüssel ist ungültig. Bitte Master-Passwort eingeben."));
             throw VaultServiceException(kInvalidStoredKeyText);

@@ -174,7 +174,7 @@ QList<VaultEntryRef> VaultService::visibleEntries() const {
         QString name;
         bool firm = false;
         if (currentRecord_ && currentRecord_->id == id && isUnlockedWithData()) {
-            entries = &data_->entries;
+            entries = &current_->data.entries;
             name = currentRecord_->name;
             firm = currentRecord_->isFirmVault;
         } else if (const VaultSession* session = sessions_.find(id)) {
@@ -193,22 +193,20 @@ QList<VaultEntryRef> VaultService::visibleEntries() const {
 // --- Switching ---
 
 void VaultService::parkCurrentVault() {
-    if (!isUnlockedWithData() || !currentRecord_ || !masterKey_ || !file_)
+    if (!current_)
         return;
-    VaultSession parked{*data_,
-                        *file_,
-                        masterKey_->clone(),
-                        vaultKey_ ? std::optional<SecureBytes>(vaultKey_->clone()) : std::nullopt,
-                        kdf_,
-                        path_.value_or(vaultFilePath(currentRecord_->id))};
-    if (auto replaced = sessions_.insertOrReplace(currentRecord_->id, std::move(parked)))
+    if (!isUnlockedWithData() || !currentRecord_) {
+        dropCurrentVault();
+        return;
+    }
+    std::unique_ptr<VaultSession> parked = std::move(current_);
+    if (auto replaced = sessions_.insertOrReplace(currentRecord_->id, std::move(*parked)))
         wipeSession(*replaced);
 }
 
 QCoro::Task<void> VaultService::switchVault(VaultRecord target) {
     QPointer<VaultService> self(this);
     const QString targetPath = vaultFilePath(target.id);
-    parkCurrentVault();
     // A vault that the background unlock is opening right now ends up as a session first.
     if (std::shared_ptr<Completion> running = backgroundUnlockDone_) {
         co_await *running;
@@ -217,18 +215,15 @@ QCoro::Task<void> VaultService::switchVault(VaultRecord target) {
         if (backgroundUnlockDone_ == running)
             backgroundUnlockDone_.reset();
     }
+    // The vault left behind moves, as it is, into the parked sessions; the target's session (if
+    // any) moves out of them into the current slot.
+    parkCurrentVault();
     std::optional<VaultSession> session = sessions_.take(target.id);
     path_ = targetPath;
     currentRecord_ = target;
     rememberLastActiveVault(target.id);
-    // The vault left behind lives on in its parked copy (or was locked); these buffers go.
-    zeroFillAndDrop(masterKey_);
-    zeroFillAndDrop(vaultKey_);
 
     if (!session) {
-        data_.reset();
-        file_.reset();
-        kdf_.reset();
         bool exists = false;
         try {
             exists = vaultFileExists(targetPath);
@@ -244,11 +239,7 @@ QCoro::Task<void> VaultService::switchVault(VaultRecord target) {
         emit vaultSwitched(target.id);
         co_return;
     }
-    data_ = std::move(session->data);
-    file_ = std::move(session->file);
-    masterKey_ = std::move(session->masterKey);
-    vaultKey_ = std::move(session->vaultKey);
-    kdf_ = session->kdf;
+    current_ = std::make_unique<VaultSession>(std::move(*session));
     setVaultState(VaultState::unlocked);
     restartAutoLockTimer();
     emit vaultSwitched(target.id);
@@ -289,15 +280,11 @@ QCoro::Task<void> VaultService::createFirstVault(QString password) {
             throw VaultServiceException(QStringLiteral("Tresor konnte nicht erstellt werden."));
         writeVaultFile(filePath, file);
 
-        zeroFillAndDrop(masterKey_);
-        zeroFillAndDrop(vaultKey_);
-        masterKey_ = std::move(masterKey);
+        VaultSession opened{std::move(data), std::move(file), std::move(*masterKey), std::move(vaultKey), kdf,
+                            filePath};
         masterKey.reset();
-        vaultKey_ = std::move(vaultKey);
-        kdf_ = kdf;
-        file_ = std::move(file);
         path_ = filePath;
-        data_ = std::move(data);
+        installCurrentVault(std::move(opened));
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (masterKey)
@@ -320,22 +307,22 @@ QCoro::Task<void> VaultService::createFirstVault(QString password) {
         records_ = records;
         currentRecord_ = findRecord(QLatin1String(kDefaultVaultId));
     }
-    if (epoch != lockEpoch_ || !data_)
+    if (epoch != lockEpoch_ || !current_)
         co_return;
     setVaultState(VaultState::unlocked);
     restartAutoLockTimer();
 }
 
 NewVaultKeyMaterial VaultService::newVaultKeyMaterial() const {
-    if (!masterKey_)
+    if (!current_)
         throw VaultServiceException(kNotUnlockedText);
-    NewVaultKeyMaterial material{newVaultKey(), kdf_ ? *kdf_ : newKdfParams_(), EncryptedBlob()};
-    material.wrappedKey = wrapKey(material.vaultKey, *masterKey_);
+    NewVaultKeyMaterial material{newVaultKey(), current_->kdf ? *current_->kdf : newKdfParams_(), EncryptedBlob()};
+    material.wrappedKey = wrapKey(material.vaultKey, current_->masterKey);
     return material;
 }
 
 QCoro::Task<VaultRecord> VaultService::createVault(QString name, bool firm, FirmVaultCreator* firmVaults) {
-    if (!masterKey_)
+    if (!current_)
         throw VaultServiceException(kNotUnlockedText);
     if (firm) {
         if (!firmVaults)
@@ -347,17 +334,17 @@ QCoro::Task<VaultRecord> VaultService::createVault(QString name, bool firm, Firm
     VaultRecord record = co_await VaultRegistry::add(name);
     std::exception_ptr failure;
     try {
-        if (!self || !masterKey_)
+        if (!self || !current_)
             throw VaultServiceException(kNotUnlockedText);  // locked while the row was added
         const QString newPath = vaultFilePath(record.id);
-        parkCurrentVault();
         NewVaultKeyMaterial material = newVaultKeyMaterial();
         VaultData data = VaultData::create();
         VaultFile file = buildWrappedVaultFile(encodePayloadUtf8(data), material.vaultKey, material.wrappedKey,
                                                material.kdf, deviceId_, Clock::nowMs());
         writeVaultFile(newPath, file);
-        VaultSession session{std::move(data), std::move(file), masterKey_->clone(), std::move(material.vaultKey),
-                             material.kdf,    newPath};
+        VaultSession session{
+            std::move(data), std::move(file), current_->masterKey.clone(), std::move(material.vaultKey),
+            material.kdf,    newPath};
         if (auto replaced = sessions_.insertOrReplace(record.id, std::move(session)))
             wipeSession(*replaced);
     } catch (...) {
@@ -416,23 +403,19 @@ QCoro::Task<void> VaultService::reloadRegistry() {
 // --- Sync support ---
 
 void VaultService::applyRemoteToCurrent(const QString& fileJson) {
-    if (!isUnlockedWithData() || !masterKey_)
+    if (!isUnlockedWithData())
         throw VaultServiceException(kLockedText);
-    DecryptedDownload download = decryptDownload(fileJson, vaultKey_ ? *vaultKey_ : *masterKey_);
+    VaultSession& vault = *current_;
+    DecryptedDownload download = decryptDownload(fileJson, vault.vaultKey ? *vault.vaultKey : vault.masterKey);
     const std::optional<QString> userId = currentRecord_ ? currentRecord_->userId : std::nullopt;
-    keepOwnMemberSlot(download.file, file_ ? &*file_ : nullptr, userId);
-    const bool keysStillFit = slotOpensWith(download.file, *masterKey_, userId);
+    keepOwnMemberSlot(download.file, &vault.file, userId);
+    const bool keysStillFit = slotOpensWith(download.file, vault.masterKey, userId);
     const QString filePath = path_.value_or(defaultVaultFilePath());
     writeVaultFile(filePath, download.file);
     path_ = filePath;
-    data_ = std::move(download.data);
-    file_ = std::move(download.file);
-    if (currentRecord_) {
-        if (VaultSession* parked = sessions_.find(currentRecord_->id)) {
-            parked->data = *data_;
-            parked->file = *file_;
-        }
-    }
+    vault.path = filePath;
+    vault.data = std::move(download.data);
+    vault.file = std::move(download.file);
     if (!keysStillFit) {
         // The slot was wrapped again elsewhere (a new master password): the held key and `kdf`
         // no longer belong to it, so nothing may wrap or hand out keys with them. The next
@@ -447,7 +430,7 @@ void VaultService::applyRemoteToCurrent(const QString& fileJson) {
 
 void VaultService::applyRemoteToSession(const QString& vaultId, const QString& fileJson) {
     if (currentRecord_ && currentRecord_->id == vaultId && isUnlockedWithData()) {
-        // The parked copy of the current vault: both copies take the download.
+        // The current vault is never among the parked sessions.
         applyRemoteToCurrent(fileJson);
         return;
     }

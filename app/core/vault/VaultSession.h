@@ -11,8 +11,9 @@
 
 namespace lockmere {
 
-// One vault unlocked besides the current one. It owns its key buffers: a session made from the
-// current vault holds copies (`SecureBytes::clone`), never the current vault's buffers.
+// One unlocked vault: the current one, or one parked beside it. Switching moves the whole object
+// between those places. It owns its key buffers; a session made for a new vault holds copies
+// (`SecureBytes::clone`) of the current vault's keys, never its buffers.
 struct VaultSession {
     VaultData data;
     VaultFile file;

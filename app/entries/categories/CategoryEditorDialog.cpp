@@ -1,5 +1,6 @@
 #include "app/entries/categories/CategoryEditorDialog.h"
 
+#include "app/core/async/Detached.h"
 #include "app/entries/dialogs/CloseDialog.h"
 #include "app/entries/source/EntrySource.h"
 #include "app/entries/tags/TagList.h"
@@ -101,20 +102,33 @@ void CategoryEditorDialog::removeCategory(const QString& name) {
 }
 
 void CategoryEditorDialog::saveCategories() {
-    if (source_ && source_->data())
-        source_->setCategories(edited_);
-    if (onSaved_)
-        onSaved_();
+    runDetached(storeCategories(), QStringLiteral("CategoryEditorDialog: save"));
+}
+
+QCoro::Task<void> CategoryEditorDialog::storeCategories() {
+    QPointer<CategoryEditorDialog> self(this);
+    QPointer<EntrySource> source = source_;
+    const std::function<void()> onSaved = onSaved_;
+    bool stored = false;
     try {
-        if (!source_)
+        if (!source)
             throw std::runtime_error("no vault service");
-        source_->saveAndNotify();
+        QCoro::Task<void> saving = source->saveCategories(edited_);
+        co_await saving;
+        stored = true;
     } catch (const std::exception& e) {
         qDebug().noquote() << "Saving the categories failed:" << e.what();
-        showSnackbar(this, QStringLiteral("Speichern fehlgeschlagen."), 4000);
-        return;
     }
-    accept();
+    // The list reached the vault's memory even when the save failed: the opener shows it.
+    if (onSaved)
+        onSaved();
+    if (!self)
+        co_return;
+    if (!stored) {
+        showSnackbar(self, QStringLiteral("Speichern fehlgeschlagen."), 4000);
+        co_return;
+    }
+    self->accept();
 }
 
 }  // namespace lockmere

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <qcorotask.h>
+
 #include <functional>
 
 class QLineEdit;
@@ -32,6 +34,8 @@ public:
 
 private:
     void rebuildList();
+    // Hands the list to the vault (a queued change) and closes once it is saved.
+    QCoro::Task<void> storeCategories();
 
     QPointer<EntrySource> source_;
     std::function<void()> onSaved_;

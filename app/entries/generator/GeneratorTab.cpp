@@ -329,7 +329,7 @@ void GeneratorTab::applyThemeColors() {
 
 void GeneratorTab::setFadeMsForTesting(int ms) { fadeMsOverride() = ms; }
 
-GeneratorConfig* GeneratorTab::storedSettings() const {
+const GeneratorConfig* GeneratorTab::storedSettings() const {
     return vaultId_ && vault_ ? vault_->generatorSettings(*vaultId_) : nullptr;
 }
 
@@ -340,9 +340,11 @@ GeneratorConfig GeneratorTab::config() const {
 }
 
 void GeneratorTab::changeConfig(const std::function<void(GeneratorConfig&)>& change) {
-    if (GeneratorConfig* stored = storedSettings()) {
-        change(*stored);
-        ownConfig_ = *stored;
+    if (const GeneratorConfig* stored = storedSettings()) {
+        GeneratorConfig changed = *stored;
+        change(changed);
+        ownConfig_ = changed;
+        vault_->setGeneratorSettings(*vaultId_, changed);
     } else {
         change(ownConfig_);
     }

@@ -77,7 +77,7 @@ protected:
 private:
     // Colours that follow the theme: the slider and the button icons.
     void applyThemeColors();
-    GeneratorConfig* storedSettings() const;
+    const GeneratorConfig* storedSettings() const;
     void changeConfig(const std::function<void(GeneratorConfig&)>& change);
     void onClassToggled(int index, bool on);
     void showConfig(const GeneratorConfig& config);

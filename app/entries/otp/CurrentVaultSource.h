@@ -27,10 +27,12 @@ public:
     virtual const VaultData* data() const = 0;
     // Registry id of the current vault, none when no vault is current.
     virtual std::optional<QString> currentVaultId() const = 0;
-    // The generator settings stored in vault `vaultId`, for editing in place, while that vault
-    // is the current one and unlocked with data; else null. They reach the file with the
-    // vault's next save.
-    virtual GeneratorConfig* generatorSettings(const QString& vaultId) = 0;
+    // The generator settings stored in vault `vaultId` while that vault is the current one and
+    // unlocked with data; else null.
+    virtual const GeneratorConfig* generatorSettings(const QString& vaultId) const = 0;
+    // Replaces them (a queued change; nothing when `vaultId` is no longer the current vault).
+    // They reach the file with the vault's next save.
+    virtual void setGeneratorSettings(const QString& vaultId, const GeneratorConfig& config) = 0;
 
     // Inserts the item at the front of the current vault's history (at most 20 kept), saves and
     // notifies; throws while no vault is unlocked.

@@ -1,5 +1,6 @@
 #include "app/entries/otp/VaultServiceCurrentVault.h"
 
+#include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/vault/VaultService.h"
 #include "app/entries/breach/BreachCheckScreen.h"
@@ -15,7 +16,7 @@ VaultServiceCurrentVault::VaultServiceCurrentVault(VaultService* service, QObjec
 }
 
 const VaultData* VaultServiceCurrentVault::data() const {
-    return service_ && service_->isUnlockedWithData() ? &*service_->data() : nullptr;
+    return service_ && service_->isUnlockedWithData() ? service_->data() : nullptr;
 }
 
 std::optional<QString> VaultServiceCurrentVault::currentVaultId() const {
@@ -24,10 +25,16 @@ std::optional<QString> VaultServiceCurrentVault::currentVaultId() const {
     return service_->currentRecord()->id;
 }
 
-GeneratorConfig* VaultServiceCurrentVault::generatorSettings(const QString& vaultId) {
+const GeneratorConfig* VaultServiceCurrentVault::generatorSettings(const QString& vaultId) const {
     if (!service_ || !service_->isUnlockedWithData() || currentVaultId() != vaultId)
         return nullptr;
-    return &service_->mutableData()->settings.defaultGenerator;
+    return &service_->data()->settings.defaultGenerator;
+}
+
+void VaultServiceCurrentVault::setGeneratorSettings(const QString& vaultId, const GeneratorConfig& config) {
+    if (!service_ || !service_->isUnlockedWithData() || currentVaultId() != vaultId)
+        return;
+    runDetached(service_->setDefaultGenerator(vaultId, config), QStringLiteral("VaultServiceCurrentVault: generator"));
 }
 
 void VaultServiceCurrentVault::addGeneratorHistory(const GeneratorHistoryItem& item) {

@@ -21,7 +21,8 @@ public:
 
     const VaultData* data() const override;
     std::optional<QString> currentVaultId() const override;
-    GeneratorConfig* generatorSettings(const QString& vaultId) override;
+    const GeneratorConfig* generatorSettings(const QString& vaultId) const override;
+    void setGeneratorSettings(const QString& vaultId, const GeneratorConfig& config) override;
     void addGeneratorHistory(const GeneratorHistoryItem& item) override;
     void clearGeneratorHistory() override;
 

@@ -34,10 +34,9 @@ public:
     // the operation's turn comes, nothing is added and the operation fails.
     virtual QCoro::Task<void> restoreEntry(QString vaultId, VaultEntry entry) = 0;
 
-    // Replaces the current vault's category list in memory (nothing without data).
-    virtual void setCategories(const QStringList& categories) = 0;
-    // Saves the current vault outside the queue and notifies; fails while it is locked.
-    virtual void saveAndNotify() = 0;
+    // Replaces the current vault's category list, queued like the entry changes, then saves and
+    // notifies; fails while it is locked. A failed save leaves the list changed in memory.
+    virtual QCoro::Task<void> saveCategories(QStringList categories) = 0;
 
     // Restarts the auto-lock timer while unlocked.
     virtual void onUserActivity() = 0;

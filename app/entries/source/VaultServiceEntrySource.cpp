@@ -57,31 +57,15 @@ QCoro::Task<void> VaultServiceEntrySource::deleteEntry(QString entryId) {
 }
 
 QCoro::Task<void> VaultServiceEntrySource::restoreEntry(QString vaultId, VaultEntry entry) {
-    QPointer<VaultService> service = service_;
-    if (!service)
-        throw VaultServiceException(kLockedText);
-    // Built outside the co_await expression, as the service's own queued operations are.
-    QCoro::Task<void> queued = service->mutationQueue<void>([service, vaultId, entry]() -> QCoro::Task<void> {
-        if (!service || !service->isUnlockedWithData())
-            throw VaultServiceException(kLockedText);
-        if (vaultIdOf(*service) != vaultId)
-            throw VaultServiceException(QStringLiteral("Der Tresor des Eintrags ist nicht mehr geöffnet."));
-        service->mutableData()->entries.append(entry);
-        service->saveAndNotify();
-        co_return;
-    });
-    co_await queued;
-}
-
-void VaultServiceEntrySource::setCategories(const QStringList& categories) {
-    if (service_ && service_->mutableData())
-        service_->mutableData()->categories = categories;
-}
-
-void VaultServiceEntrySource::saveAndNotify() {
     if (!service_)
         throw VaultServiceException(kLockedText);
-    service_->saveAndNotify();
+    co_await service_->restoreEntry(std::move(vaultId), std::move(entry));
+}
+
+QCoro::Task<void> VaultServiceEntrySource::saveCategories(QStringList categories) {
+    if (!service_)
+        throw VaultServiceException(kLockedText);
+    co_await service_->setCategories(std::move(categories));
 }
 
 void VaultServiceEntrySource::onUserActivity() {

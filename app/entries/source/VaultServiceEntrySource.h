@@ -35,8 +35,7 @@ public:
     // Queued like the other entry changes; the vault is checked when the operation's turn
     // comes, so a vault switched in the meantime never receives the entry.
     QCoro::Task<void> restoreEntry(QString vaultId, VaultEntry entry) override;
-    void setCategories(const QStringList& categories) override;
-    void saveAndNotify() override;
+    QCoro::Task<void> saveCategories(QStringList categories) override;
     void onUserActivity() override;
 
 private:

@@ -30,10 +30,7 @@ std::optional<VaultRecord> ServiceVaultOperations::currentRecord() const {
     return vaults_ ? vaults_->currentRecord() : std::nullopt;
 }
 
-const std::optional<VaultData>& ServiceVaultOperations::data() const {
-    static const std::optional<VaultData> none;
-    return vaults_ ? vaults_->data() : none;
-}
+const VaultData* ServiceVaultOperations::data() const { return vaults_ ? vaults_->data() : nullptr; }
 
 bool ServiceVaultOperations::isVaultUnlocked(const QString& vaultId) const {
     return vaults_ && vaults_->isVaultUnlocked(vaultId);

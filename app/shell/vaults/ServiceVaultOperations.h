@@ -17,7 +17,7 @@ public:
 
     QList<VaultRecord> vaultRecords() const override;
     std::optional<VaultRecord> currentRecord() const override;
-    const std::optional<VaultData>& data() const override;
+    const VaultData* data() const override;
     bool isVaultUnlocked(const QString& vaultId) const override;
     bool isVaultVisible(const QString& vaultId) const override;
     QMap<QString, QString> backgroundUnlockErrors() const override;

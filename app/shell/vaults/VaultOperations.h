@@ -34,7 +34,7 @@ public:
     virtual QList<VaultRecord> vaultRecords() const = 0;
     virtual std::optional<VaultRecord> currentRecord() const = 0;
     // The current vault's decrypted payload; none while locked.
-    virtual const std::optional<VaultData>& data() const = 0;
+    virtual const VaultData* data() const = 0;
     virtual bool isVaultUnlocked(const QString& vaultId) const = 0;
     virtual bool isVaultVisible(const QString& vaultId) const = 0;
     // Vault id -> reason its background opening failed.

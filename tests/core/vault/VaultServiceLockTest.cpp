@@ -55,30 +55,35 @@ TEST_F(VaultServiceLock, EverySessionBufferIsZeroAfterLockAll) {
     EXPECT_TRUE(service->sessions().isEmpty());
     EXPECT_EQ(service->state(), VaultState::locked);
     EXPECT_FALSE(service->masterKeyCopy().has_value());
-    EXPECT_FALSE(service->data().has_value());
-    EXPECT_FALSE(service->file().has_value());
+    EXPECT_EQ(service->data(), nullptr);
+    EXPECT_EQ(service->file(), nullptr);
     EXPECT_FALSE(service->autoLockTimer().isActive());
 }
 
-TEST_F(VaultServiceLock, LockCurrentVaultKeepsOtherSessionsAndWipesTheParkedCopy) {
+TEST_F(VaultServiceLock, LockCurrentVaultKeepsOtherSessionsAndAnOpenedVaultReplacesItsParkedCopy) {
     unlockTwo();
     service->lockCurrentVault();
     EXPECT_EQ(service->state(), VaultState::locked);
     EXPECT_EQ(service->currentRecord()->id, "a");
     ASSERT_EQ(service->sessions().ids(), QStringList({"b"}));  // stays until the next lockAll
 
-    // "b" opens by password and becomes current while its background copy is still parked.
-    runTask(service->unlockWithPassword("pb"));
-    ASSERT_EQ(service->currentRecord()->id, "b");
-    ASSERT_TRUE(service->sessions().contains("b"));
+    // "b" opens by password and becomes current: the freshly opened vault replaces its parked
+    // background copy, whose keys are wiped.
     observeWipes();
     const VaultSession& parked = *service->sessions().find("b");
     const std::vector<const unsigned char*> buffers = {parked.masterKey.data(), parked.vaultKey->data()};
-
-    service->lockCurrentVault();
+    runTask(service->unlockWithPassword("pb"));
+    ASSERT_EQ(service->currentRecord()->id, "b");
     EXPECT_FALSE(service->sessions().contains("b"));
     for (const unsigned char* buffer : buffers)
         EXPECT_TRUE(wasWipedToZero(buffer));
+
+    wiped.clear();
+    service->lockCurrentVault();
+    EXPECT_TRUE(service->sessions().isEmpty());
+    EXPECT_EQ(wiped.size(), 2u);  // the current vault's master and vault key
+    for (const auto& entry : wiped)
+        EXPECT_TRUE(entry.second);
 }
 
 TEST_F(VaultServiceLock, AutoLockFollowsTheVaultSetting) {
@@ -117,13 +122,13 @@ TEST_F(VaultServiceLock, TheTimerLocksEverythingOnlyWhileUnlocked) {
     // Fired while the state is not `unlocked` (a switch to a locked vault keeps the timer): nothing happens.
     service->setVaultState(VaultState::locked);
     emit service->autoLockTimer().expired();
-    EXPECT_TRUE(service->data().has_value());
+    EXPECT_NE(service->data(), nullptr);
     EXPECT_EQ(service->sessions().size(), 1u);
 
     service->setVaultState(VaultState::unlocked);
     emit service->autoLockTimer().expired();
     EXPECT_EQ(service->state(), VaultState::locked);
-    EXPECT_FALSE(service->data().has_value());
+    EXPECT_EQ(service->data(), nullptr);
     EXPECT_TRUE(service->sessions().isEmpty());
 
     // Activity while locked starts nothing.

@@ -149,7 +149,7 @@ TEST_F(VaultServiceRecovery, AResetGivesEveryResetVaultTheNewPasswordAndLocksEve
 
     EXPECT_EQ(runTask(service->resetPasswordWithRecoveryCode(code, "neu")), 2);
     EXPECT_EQ(service->state(), VaultState::locked);
-    EXPECT_FALSE(service->data().has_value());
+    EXPECT_EQ(service->data(), nullptr);
     EXPECT_TRUE(service->sessions().isEmpty());
     EXPECT_FALSE(service->isVaultUnlocked("b"));
     EXPECT_GE(changed.count(), 1);

@@ -72,6 +72,8 @@ TEST_F(VaultServiceSave, AnOperationQueuedBeforeALockFailsWhenItsTurnComes) {
     EXPECT_EQ(failureOf(std::move(adding)), "Tresor ist gesperrt.");
     EXPECT_EQ(failureOf(service->deleteEntry("x")), "Tresor ist gesperrt.");
     EXPECT_EQ(failureOf(service->addEntries({VaultEntry::create({.title = "C"})})), "Tresor ist gesperrt.");
+    EXPECT_EQ(failureOf(service->setCategories({"C"})), "Tresor ist gesperrt.");
+    EXPECT_EQ(failureOf(service->restoreEntry("default", VaultEntry::create({.title = "C"}))), "Tresor ist gesperrt.");
 
     for (auto operation :
          std::vector<std::function<void()>>{[&] { service->updateSettings(VaultSettings::create()); },
@@ -106,6 +108,46 @@ TEST_F(VaultServiceSave, SettingsSaveDuringAQueuedEntrySaveKeepsBothChangesOnDis
     const VaultData stored = onDisk();
     EXPECT_EQ(titlesOf(stored), QStringList({"A", "B"}));
     EXPECT_EQ(stored.settings.autoLockMinutes, 7);
+}
+
+TEST_F(VaultServiceSave, CategoryGeneratorAndRestoreChangesWaitTheirTurnInTheQueue) {
+    unlockPersonal();
+    QStringList log;
+    auto gate = std::make_shared<Completion>();
+    auto held = holdQueue(*service, gate, log);
+    const QStringList categoriesBefore = service->data()->categories;
+    GeneratorConfig generator = service->data()->settings.defaultGenerator;
+    generator.length = 31;
+
+    auto adding = service->addEntry(VaultEntry::create({.title = "B"}));
+    auto categories = service->setCategories({"Reisen"});
+    auto generatorChange = service->setDefaultGenerator("default", generator);
+    auto restoring = service->restoreEntry("default", VaultEntry::create({.title = "R"}));
+    auto restoringElsewhere = service->restoreEntry("b", VaultEntry::create({.title = "X"}));
+    // Nothing reaches the payload while an earlier operation holds the queue.
+    EXPECT_EQ(service->data()->categories, categoriesBefore);
+    EXPECT_EQ(service->data()->settings.defaultGenerator.length, 20);
+    EXPECT_EQ(titlesOf(*service->data()), QStringList({"A"}));
+
+    gate->complete();
+    runTask(std::move(held));
+    runTask(std::move(adding));
+    runTask(std::move(categories));
+    runTask(std::move(generatorChange));
+    runTask(std::move(restoring));
+    EXPECT_EQ(failureOf(std::move(restoringElsewhere)), "Der Tresor des Eintrags ist nicht mehr geöffnet.");
+    // In queue order: the generator settings, saved by nothing of their own, went out with the
+    // restore's save.
+    const VaultData stored = onDisk();
+    EXPECT_EQ(titlesOf(stored), QStringList({"A", "B", "R"}));
+    EXPECT_EQ(stored.categories, QStringList({"Reisen"}));
+    EXPECT_EQ(stored.settings.defaultGenerator, generator);
+
+    // Generator settings of a vault that is no longer the current one change nothing.
+    GeneratorConfig other = generator;
+    other.length = 40;
+    runTask(service->setDefaultGenerator("b", other));
+    EXPECT_EQ(service->data()->settings.defaultGenerator, generator);
 }
 
 TEST_F(VaultServiceSave, EntryOperationsChangeTheFileAndNotify) {

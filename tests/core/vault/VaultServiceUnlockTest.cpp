@@ -95,7 +95,7 @@ TEST_F(VaultServiceUnlock, OpenFailuresDropTheKeysAndSayWhy) {
         EXPECT_EQ(vault.state(), VaultState::error);
         EXPECT_EQ(vault.errorText(), c.errorText);
         EXPECT_FALSE(vault.masterKeyCopy().has_value());
-        EXPECT_FALSE(vault.data().has_value());
+        EXPECT_EQ(vault.data(), nullptr);
     }
 }
 
@@ -219,7 +219,7 @@ TEST_F(VaultServiceUnlock, LockDuringTheForegroundDerivationKeepsTheVaultLocked)
     EXPECT_EQ(failureOf(std::move(unlock)), "Tresor ist gesperrt.");
     EXPECT_EQ(service->state(), VaultState::locked);
     EXPECT_FALSE(service->masterKeyCopy().has_value());
-    EXPECT_FALSE(service->data().has_value());
+    EXPECT_EQ(service->data(), nullptr);
 }
 
 TEST_F(VaultServiceUnlock, StoredKeysStayTheServicesOwnAfterTheCallerWipesItsMap) {

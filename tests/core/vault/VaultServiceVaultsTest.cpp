@@ -145,25 +145,73 @@ TEST_F(VaultServiceVaults, SwitchingToAVaultWhoseBackgroundUnlockFailedShowsTheR
     EXPECT_EQ(switched.at(0).at(0).toString(), "b");
     EXPECT_EQ(unlocked.count(), 0);
     EXPECT_EQ(service->state(), VaultState::locked);
-    EXPECT_FALSE(service->data().has_value());
+    EXPECT_EQ(service->data(), nullptr);
     EXPECT_FALSE(service->masterKeyCopy().has_value());
     EXPECT_EQ(service->errorText(), "Hintergrund-Unlock: " + reason);
     runTask(service->unlockWithPassword("anders"));
     EXPECT_EQ(titlesOf(*service->data()), QStringList{"B1"});
 }
 
-TEST_F(VaultServiceVaults, KeysDroppedBySwitchAndReparkAreWiped) {
+TEST_F(VaultServiceVaults, SwitchingAndCreatingCopyNoKeyAndLockAllWipesEveryOne) {
     unlockTwo();
     std::vector<bool> wiped;
     service->setKeyWipeObserverForTesting([&](const SecureBytes& key) { wiped.push_back(key.isAllZero()); });
     runTask(service->switchVault(record("b")));
-    // The current vault's buffers (master and vault key) went into a copy and were dropped.
-    EXPECT_EQ(wiped, std::vector<bool>(2, true));
+    const VaultRecord created = runTask(service->createVault("Neu", false, nullptr));
+    runTask(service->switchVault(created));
+    EXPECT_TRUE(wiped.empty()) << "the vaults moved between current and parked; no key buffer was copied or dropped";
+    EXPECT_EQ(service->sessions().ids(), QStringList({"default", "b"}));
 
-    wiped.clear();
-    const VaultRecord created = runTask(service->createVault("Neu", false, nullptr));  // parks "b"
-    runTask(service->switchVault(created));                                            // parks "b" again over its copy
-    EXPECT_EQ(wiped, std::vector<bool>(4, true));
+    service->lockAll();
+    EXPECT_EQ(wiped, std::vector<bool>(6, true));  // master and vault key of each of the three vaults
+}
+
+TEST_F(VaultServiceVaults, SwitchingBackAndForthKeepsEachVaultsDataKeysAndUnsavedChanges) {
+    unlockTwo();
+    const VaultKeyMap keysBefore = service->unlockedVaultKeys();
+    runTask(service->addEntry(VaultEntry::create({.title = "A3"})));
+    GeneratorConfig unsaved = service->data()->settings.defaultGenerator;
+    unsaved.length = 33;
+    runTask(service->setDefaultGenerator("default", unsaved));  // in memory only until the next save
+
+    runTask(service->switchVault(record("b")));
+    EXPECT_EQ(titlesOf(*service->data()), QStringList({"B1"}));
+    EXPECT_NE(service->data()->settings.defaultGenerator, unsaved);
+    const VaultSession& parkedA = *service->sessions().find("default");
+    const unsigned char* keyBufferA = parkedA.masterKey.data();
+    EXPECT_EQ(titlesOf(parkedA.data), QStringList({"A1", "A2", "A3"}));
+    EXPECT_EQ(parkedA.data.settings.defaultGenerator, unsaved);
+    runTask(service->setCategories({"Nur-B"}));
+
+    runTask(service->switchVault(record("default")));
+    EXPECT_EQ(titlesOf(*service->data()), QStringList({"A1", "A2", "A3"}));
+    EXPECT_EQ(service->data()->settings.defaultGenerator, unsaved);
+    EXPECT_NE(service->data()->categories, QStringList({"Nur-B"}));
+    const unsigned char* keyBufferB = service->sessions().find("b")->masterKey.data();
+    EXPECT_EQ(service->sessions().find("b")->data.categories, QStringList({"Nur-B"}));
+
+    // Each session object travels whole: the same key buffer comes back.
+    runTask(service->switchVault(record("b")));
+    EXPECT_EQ(service->sessions().find("default")->masterKey.data(), keyBufferA);
+    runTask(service->switchVault(record("default")));
+    EXPECT_EQ(service->sessions().find("b")->masterKey.data(), keyBufferB);
+    const VaultKeyMap keysAfter = service->unlockedVaultKeys();
+    ASSERT_EQ(keysAfter.size(), 2u);
+    for (const char* id : {"default", "b"})
+        EXPECT_TRUE(keysAfter.at(id).equals(keysBefore.at(id))) << id;
+
+    // On disk each vault has only its own saved changes; the unsaved one goes out with the next save.
+    const VaultData diskA = decryptWithPassword(fileOnDisk("default"), "geheim");
+    const VaultData diskB = decryptWithPassword(fileOnDisk("b"), "geheim");
+    EXPECT_EQ(titlesOf(diskA), QStringList({"A1", "A2", "A3"}));
+    EXPECT_NE(diskA.settings.defaultGenerator, unsaved);
+    EXPECT_NE(diskA.categories, QStringList({"Nur-B"}));
+    EXPECT_EQ(titlesOf(diskB), QStringList({"B1"}));
+    EXPECT_EQ(diskB.categories, QStringList({"Nur-B"}));
+    runTask(service->addEntry(VaultEntry::create({.title = "A4"})));
+    EXPECT_EQ(decryptWithPassword(fileOnDisk("default"), "geheim").settings.defaultGenerator, unsaved);
+    EXPECT_EQ(decryptWithPassword(fileOnDisk("b"), "geheim").settings.defaultGenerator,
+              service->sessions().find("b")->data.settings.defaultGenerator);
 }
 
 TEST_F(VaultServiceVaults, CreateFirstVaultRegistersItAndRefusesToOverwrite) {

@@ -40,7 +40,7 @@ public:
         emit changed();
     }
 
-    VaultData* mutableData() {
+    VaultData* currentPayload() {
         auto it = vaults_.find(current_);
         return it == vaults_.end() ? nullptr : it->second.get();
     }
@@ -53,12 +53,16 @@ public:
     std::optional<QString> currentVaultId() const override {
         return current_.isEmpty() ? std::nullopt : std::optional<QString>(current_);
     }
-    GeneratorConfig* generatorSettings(const QString& vaultId) override {
-        VaultData* payload = vaultId == current_ ? mutableData() : nullptr;
+    const GeneratorConfig* generatorSettings(const QString& vaultId) const override {
+        const VaultData* payload = vaultId == current_ ? data() : nullptr;
         return payload ? &payload->settings.defaultGenerator : nullptr;
     }
+    void setGeneratorSettings(const QString& vaultId, const GeneratorConfig& config) override {
+        if (VaultData* payload = vaultId == current_ ? currentPayload() : nullptr)
+            payload->settings.defaultGenerator = config;
+    }
     void addGeneratorHistory(const GeneratorHistoryItem& item) override {
-        VaultData* payload = mutableData();
+        VaultData* payload = currentPayload();
         if (!payload)
             throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
         ++historyWrites;
@@ -68,7 +72,7 @@ public:
         emit changed();
     }
     void clearGeneratorHistory() override {
-        VaultData* payload = mutableData();
+        VaultData* payload = currentPayload();
         if (!payload)
             throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
         payload->settings.generatorHistory.clear();

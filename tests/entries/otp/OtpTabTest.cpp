@@ -98,7 +98,7 @@ TEST_F(OtpTabTest, FollowsTheCurrentVaultAndRebuildsOnlyWhenItsCodeEntriesChange
     EXPECT_EQ(tab.listBuilds(), builds);
 
     // A new entry shows at once with its code.
-    vault.mutableData()->entries.append(otpEntry(QStringLiteral("New"), kSecret, 8));
+    vault.currentPayload()->entries.append(otpEntry(QStringLiteral("New"), kSecret, 8));
     emit vault.changed();
     ASSERT_EQ(tab.rowCount(), 2);
     EXPECT_EQ(tab.shownCode(1), QStringLiteral("9428 7082"));
@@ -178,7 +178,7 @@ TEST_F(OtpTabTest, ClickingATileCopiesTheDigitsWithoutTheSpace) {
         otpEntry(QStringLiteral("Bank"), QStringLiteral("ABC 123")),
         otpEntry(QStringLiteral("Cloud"), kSecret, 8),
     }));
-    vault.mutableData()->settings.clipboardClearSeconds = 0;
+    vault.currentPayload()->settings.clipboardClearSeconds = 0;
     OtpTab tab(vault);
     tab.resize(480, 800);
     tab.show();

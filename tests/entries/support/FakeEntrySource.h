@@ -61,11 +61,12 @@ public:
         unlockedData().entries.append(entry);
         saveAndNotify();
     }
-    void setCategories(const QStringList& categories) override {
-        if (!locked && vaults.contains(current))
-            vaults[current].categories = categories;
+    QCoro::Task<void> saveCategories(QStringList categories) override {
+        unlockedData().categories = categories;
+        saveAndNotify();
+        co_return;
     }
-    void saveAndNotify() override {
+    void saveAndNotify() {
         unlockedData();
         if (failSaves > 0) {
             --failSaves;

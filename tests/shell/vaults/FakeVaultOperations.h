@@ -79,7 +79,7 @@ public:
                 return r;
         return std::nullopt;
     }
-    const std::optional<VaultData>& data() const override { return vaultData; }
+    const VaultData* data() const override { return vaultData ? &*vaultData : nullptr; }
     bool isVaultUnlocked(const QString& id) const override { return unlocked.count(id) > 0; }
     bool isVaultVisible(const QString& id) const override { return visible.count(id) > 0; }
     QMap<QString, QString> backgroundUnlockErrors() const override { return errors; }
