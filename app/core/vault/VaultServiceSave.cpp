@@ -1,6 +1,7 @@
 // Saving the current vault and the changes that lead to a save.
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/model/VaultText.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
@@ -13,8 +14,6 @@
 
 namespace lockmere {
 
-using vault_support::kLockedText;
-
 namespace {
 
 constexpr qsizetype kGeneratorHistoryLimit = 20;
@@ -23,7 +22,8 @@ constexpr qsizetype kGeneratorHistoryLimit = 20;
 
 void VaultService::save() {
     if (!data_ || !masterKey_)
-        throw VaultServiceException(QStringLiteral("Tresor kann nicht gespeichert werden: Nicht entsperrt."));
+        throw VaultServiceException(QStringLiteral("Tresor kann nicht gespeichert werden: Nicht entsperrt."),
+                                    ErrorKind::locked);
     const SecureBytes plaintext = encodePayloadUtf8(*data_);
     // Encrypting and writing happen in one synchronous step, so two writes of one vault can never
     // interleave, whichever caller (queued entry change, settings, history) started them.
@@ -59,7 +59,7 @@ QCoro::Task<void> VaultService::deleteEntry(QString entryId) {
     // inside one twice.
     QCoro::Task<void> queued = mutationQueue<void>([self, entryId]() -> QCoro::Task<void> {
         if (!self || !self->isUnlockedWithData())
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         self->data_->entries.removeIf([&](const VaultEntry& entry) { return entry.id == entryId; });
         self->save();
         emit self->changed();
@@ -72,7 +72,7 @@ QCoro::Task<VaultEntry> VaultService::addEntry(VaultEntry entry) {
     QPointer<VaultService> self(this);
     QCoro::Task<VaultEntry> queued = mutationQueue<VaultEntry>([self, entry]() -> QCoro::Task<VaultEntry> {
         if (!self || !self->isUnlockedWithData())
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         self->data_->entries.append(entry);
         self->save();
         emit self->changed();
@@ -85,11 +85,11 @@ QCoro::Task<void> VaultService::updateEntry(VaultEntry entry) {
     QPointer<VaultService> self(this);
     QCoro::Task<void> queued = mutationQueue<void>([self, entry]() -> QCoro::Task<void> {
         if (!self || !self->isUnlockedWithData())
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         QList<VaultEntry>& entries = self->data_->entries;
         auto it = std::find_if(entries.begin(), entries.end(), [&](const VaultEntry& e) { return e.id == entry.id; });
         if (it == entries.end())
-            throw VaultServiceException(QStringLiteral("Eintrag nicht gefunden: ") + entry.id);
+            throw VaultServiceException(QStringLiteral("Eintrag nicht gefunden: ") + entry.id, ErrorKind::notFound);
         *it = entry;
         self->save();
         emit self->changed();
@@ -102,7 +102,7 @@ QCoro::Task<int> VaultService::addEntries(QList<VaultEntry> entries) {
     QPointer<VaultService> self(this);
     QCoro::Task<int> queued = mutationQueue<int>([self, entries]() -> QCoro::Task<int> {
         if (!self || !self->isUnlockedWithData())
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         if (entries.isEmpty())
             co_return 0;
         self->data_->entries.append(entries);
@@ -117,7 +117,7 @@ QCoro::Task<int> VaultService::addEntries(QList<VaultEntry> entries) {
 
 void VaultService::updateSettings(const VaultSettings& settings) {
     if (!isUnlockedWithData())
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     data_->settings = settings;
     save();
     restartAutoLockTimer();
@@ -126,7 +126,7 @@ void VaultService::updateSettings(const VaultSettings& settings) {
 
 void VaultService::addGeneratorHistory(const GeneratorHistoryItem& item) {
     if (!isUnlockedWithData())
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     if (item.password.isEmpty())
         return;
     QList<GeneratorHistoryItem>& history = data_->settings.generatorHistory;
@@ -139,7 +139,7 @@ void VaultService::addGeneratorHistory(const GeneratorHistoryItem& item) {
 
 void VaultService::clearGeneratorHistory() {
     if (!isUnlockedWithData())
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     if (data_->settings.generatorHistory.isEmpty())
         return;
     data_->settings.generatorHistory.clear();

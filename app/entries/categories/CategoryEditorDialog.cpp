@@ -1,5 +1,7 @@
 #include "app/entries/categories/CategoryEditorDialog.h"
 
+#include "app/core/errors/FailureLog.h"
+#include "app/entries/EntriesLog.h"
 #include "app/entries/dialogs/CloseDialog.h"
 #include "app/entries/source/EntrySource.h"
 #include "app/entries/tags/TagList.h"
@@ -110,7 +112,7 @@ void CategoryEditorDialog::saveCategories() {
             throw std::runtime_error("no vault service");
         source_->saveAndNotify();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Saving the categories failed:" << e.what();
+        logFailure(lcEntries(), QStringLiteral("Saving the categories"), e);
         showSnackbar(this, QStringLiteral("Speichern fehlgeschlagen."), 4000);
         return;
     }

@@ -1,6 +1,7 @@
 #include "app/entries/otp/VaultServiceCurrentVault.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/vault/VaultService.h"
 #include "app/entries/breach/BreachCheckScreen.h"
 #include "app/entries/generator/GeneratorTab.h"
@@ -32,13 +33,13 @@ GeneratorConfig* VaultServiceCurrentVault::generatorSettings(const QString& vaul
 
 void VaultServiceCurrentVault::addGeneratorHistory(const GeneratorHistoryItem& item) {
     if (!service_)
-        throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+        throw vaultLockedError();
     service_->addGeneratorHistory(item);
 }
 
 void VaultServiceCurrentVault::clearGeneratorHistory() {
     if (!service_)
-        throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+        throw vaultLockedError();
     service_->clearGeneratorHistory();
 }
 

@@ -1,6 +1,7 @@
 #include "app/entries/source/VaultServiceEntrySource.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/vault/VaultService.h"
 #include "app/entries/categories/CategoryEditorDialog.h"
 #include "app/entries/detail/EntryDetailScreen.h"
@@ -9,8 +10,6 @@
 namespace lockmere {
 
 namespace {
-
-const QString kLockedText = QStringLiteral("Tresor ist gesperrt.");
 
 std::optional<QString> vaultIdOf(const VaultService& service) {
     if (!service.isUnlockedWithData())
@@ -40,30 +39,30 @@ std::optional<QString> VaultServiceEntrySource::currentVaultId() const {
 
 QCoro::Task<VaultEntry> VaultServiceEntrySource::addEntry(VaultEntry entry) {
     if (!service_)
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     co_return co_await service_->addEntry(std::move(entry));
 }
 
 QCoro::Task<void> VaultServiceEntrySource::updateEntry(VaultEntry entry) {
     if (!service_)
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     co_await service_->updateEntry(std::move(entry));
 }
 
 QCoro::Task<void> VaultServiceEntrySource::deleteEntry(QString entryId) {
     if (!service_)
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     co_await service_->deleteEntry(std::move(entryId));
 }
 
 QCoro::Task<void> VaultServiceEntrySource::restoreEntry(QString vaultId, VaultEntry entry) {
     QPointer<VaultService> service = service_;
     if (!service)
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     // Built outside the co_await expression, as the service's own queued operations are.
     QCoro::Task<void> queued = service->mutationQueue<void>([service, vaultId, entry]() -> QCoro::Task<void> {
         if (!service || !service->isUnlockedWithData())
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         if (vaultIdOf(*service) != vaultId)
             throw VaultServiceException(QStringLiteral("Der Tresor des Eintrags ist nicht mehr geöffnet."));
         service->mutableData()->entries.append(entry);
@@ -80,7 +79,7 @@ void VaultServiceEntrySource::setCategories(const QStringList& categories) {
 
 void VaultServiceEntrySource::saveAndNotify() {
     if (!service_)
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     service_->saveAndNotify();
 }
 
