@@ -19,8 +19,8 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"(app|tests)/' app tests
         allow["support"] = " core platform ui "
         allow["entries"] = allow["sync"] = allow["sharing"] = allow["integration"] = " core platform ui "
         # Core headers the toolkit uses for now: the detached-task runner, the error types
-        # (framework error hook) and the clock (review prompt).
-        uiCore = "^app/core/(async/Detached|errors/Exceptions|time/Clock)\\.h$"
+        # (framework error hook), the failure log and the clock (review prompt).
+        uiCore = "^app/core/(async/Detached|errors/Exceptions|errors/FailureLog|time/Clock)\\.h$"
     }
     {
         split($0, parts, ":")

@@ -2,6 +2,8 @@
 
 #include "app/core/crypto/CryptoHelpers.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/model/VaultData.h"
 #include "app/core/model/VaultText.h"
 #include "app/core/storage/VaultFiles.h"
@@ -19,8 +21,6 @@ namespace lockmere {
 
 namespace {
 
-const QString kNeedsCloudText = QStringLiteral("Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung.");
-const QString kNotUnlockedText = QStringLiteral("Nicht entsperrt. Bitte zuerst Tresor oeffnen.");
 const QString kBadReplyText = QStringLiteral("Ungültige Antwort vom Server.");
 
 std::optional<QString> textOf(const SharingCloud::Json& object, const char* key) {
@@ -36,26 +36,26 @@ std::optional<QString> textOf(const SharingCloud::Json& object, const char* key)
 QCoro::Task<void> requireRegistryRoom(QString name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed.size() > VaultRegistry::kMaxNameLength)
-        throw LocalStorageException(QStringLiteral("Tresor-Name muss 1-50 Zeichen lang sein."));
+        throw LocalStorageException(vaultNameLengthText(), ErrorKind::invalid);
     const QList<VaultRecord> records = co_await VaultRegistry::load();
     if (records.size() >= VaultRegistry::kMaxVaults)
-        throw LocalStorageException(QStringLiteral("Maximal 10 Tresore erlaubt."));
+        throw LocalStorageException(tooManyVaultsText(), ErrorKind::tooLarge);
 }
 
 }  // namespace
 
 QCoro::Task<VaultRecord> FirmVaults::createFirmVault(VaultService& service, QString name) {
     if (!cloud_.isSignedIn())
-        throw VaultServiceException(kNeedsCloudText);
+        throw VaultServiceException(firmVaultNeedsCloudText(), ErrorKind::network);
     // The owner slot is keyed by the account and opens with the current master password: both
     // must be known, or the new vault could never be opened.
     const std::optional<QString> userId = cloud_.accountUserId();
     if (!userId || userId->isEmpty())
-        throw VaultServiceException(kNeedsCloudText);
+        throw VaultServiceException(firmVaultNeedsCloudText(), ErrorKind::network);
     std::optional<SecureBytes> masterKey = service.masterKeyCopy();
     const std::optional<KdfParams> kdf = service.kdf();
     if (!masterKey || !kdf)
-        throw VaultServiceException(kNotUnlockedText);
+        throw VaultServiceException(vaultNotUnlockedText(), ErrorKind::locked);
     const QString email = cloud_.accountEmail().value_or(QString());
     QPointer<VaultService> vault(&service);
 
@@ -96,7 +96,7 @@ QCoro::Task<VaultRecord> FirmVaults::createFirmVault(VaultService& service, QStr
         const QString text = file.serialize();
         co_await cloud_.syncSharedVault(text, file.sync, *shareKey);
     } catch (const std::exception& e) {
-        qCDebug(lcSharing).noquote() << "createFirmVault: first upload failed:" << lockmere::errorText(e);
+        logFailure(lcSharing(), QStringLiteral("createFirmVault: first upload"), e);
     }
     if (vault)
         co_await vault->reloadRegistry();

@@ -2,6 +2,7 @@
 
 #include "app/core/crypto/InvitationCode.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/model/VaultFile.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
@@ -250,7 +251,7 @@ QCoro::Task<SharingMessage> SharingController::convertToShared() {
     std::exception_ptr failed;
     try {
         if (!vault_)
-            throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+            throw vaultLockedError();
         co_await vault_->convertToSharedVault(memberKey, email);
     } catch (...) {
         failed = std::current_exception();
@@ -288,7 +289,7 @@ QCoro::Task<InviteOutcome> SharingController::sendInvitation(InvitationRecipient
     CreatedInvitation invitation;
     try {
         if (!vault)
-            throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+            throw vaultLockedError();
         invitation = vault->createInvitation();
         const QString hash = codeHash(invitation.code);
         const QString vaultId = recordId();
@@ -346,7 +347,7 @@ QCoro::Task<SharingMessage> SharingController::acceptInvitation(Json invitation,
     std::optional<QString> shareKey = jsonText(invitation, "shareKey");
     try {
         if (!vault)
-            throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+            throw vaultLockedError();
         const bool ownCloud = cloud->isOwnCloudActive();
         InvitationAcceptance acceptance;
         acceptance.code = code;

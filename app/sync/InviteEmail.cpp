@@ -1,7 +1,9 @@
 #include "app/sync/InviteEmail.h"
 
+#include "app/core/errors/FailureLog.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/platform/network/PinnedHttpClient.h"
+#include "app/sync/SyncLog.h"
 
 #include <QDebug>
 
@@ -27,7 +29,7 @@ QCoro::Task<bool> sendInviteEmail(QString email, std::optional<QString> senderEm
         const HttpReply reply = co_await client->send(std::move(request));
         sent = reply.status == 200;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "sendInviteEmail failed:" << QString::fromUtf8(e.what());
+        logFailure(lcSync(), QStringLiteral("sendInviteEmail"), e);
     }
     if (client)
         client->close();

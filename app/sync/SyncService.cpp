@@ -3,10 +3,12 @@
 #include "app/core/async/AsyncMutex.h"
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
 #include "app/core/vault/VaultService.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
 #include "app/sync/SyncFailureText.h"
+#include "app/sync/SyncLog.h"
 #include "app/sync/drives/DropboxSyncClient.h"
 #include "app/sync/drives/GDriveSyncClient.h"
 #include "app/sync/drives/OneDriveSyncClient.h"
@@ -125,7 +127,7 @@ void SyncService::saveActiveProvider() {
         Platform::preferences().setValue(providerPreferenceKey(), enumName(provider_));
         qDebug().noquote() << "[SyncService] Provider gespeichert:" << enumName(provider_);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[SyncService] Provider speichern fehlgeschlagen:" << lockmere::errorText(e);
+        logFailure(lcSync(), QStringLiteral("[SyncService] saving the provider"), e);
     }
 }
 

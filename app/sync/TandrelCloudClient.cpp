@@ -6,6 +6,7 @@
 #include "app/platform/ProtectedStore.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/platform/network/TransportErrors.h"
+#include "app/sync/CloudFailures.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,7 +24,6 @@ namespace lockmere {
 
 namespace {
 
-const QString notSignedInText = QStringLiteral("Nicht bei Tandrel Cloud angemeldet.");
 const QString sessionExpiredText = QStringLiteral("Sitzung abgelaufen. Bitte erneut anmelden.");
 
 std::string utf8(const QString& text) { return text.toStdString(); }
@@ -338,7 +338,7 @@ QString TandrelCloudClient::errorMessageFor(const HttpReply& reply, bool isAuthR
 
 void TandrelCloudClient::requireSession() const {
     if (!accessToken_ || !connected_)
-        throw TandrelCloudException(notSignedInText);
+        throw cloudSignedOutError();
 }
 
 QCoro::Task<void> TandrelCloudClient::writeSecureValue(QString key, QString value) {
@@ -434,7 +434,7 @@ QCoro::Task<void> TandrelCloudClient::connect() {
             .arg(accessToken_ ? QStringLiteral("true") : QStringLiteral("false"),
                  refreshToken_ ? QStringLiteral("true") : QStringLiteral("false")));
     if (!accessToken_ && !refreshToken_)
-        throw TandrelCloudException(QStringLiteral("Nicht angemeldet. Bitte zuerst bei Tandrel Cloud anmelden."));
+        throw cloudSignInFirstError();
     connected_ = true;
 
     int status = 0;

@@ -36,6 +36,9 @@ TEST(EnumNames, TextFormsAndValueOrder) {
                            "KeyDerivationErrorReason.timeout", "KeyDerivationErrorReason.unknown"}));
     EXPECT_EQ(textForms<EmergencyKeypairError>(),
               (QStringList{"EmergencyKeypairError.wrongMasterPassword", "EmergencyKeypairError.localBlobCorrupt"}));
+    // The kinds' names appear in log lines; the array follows the enumeration to its last value.
+    EXPECT_EQ(enumText(ErrorKind::wrongPassword), "ErrorKind.wrongPassword");
+    EXPECT_EQ(enumText(ErrorKind::denied), "ErrorKind.denied");
 
     EXPECT_EQ(enumFromName<VaultMemberRole>(QStringLiteral("Owner")), std::nullopt);  // names are exact
     EXPECT_EQ(enumFromName<FieldType>(std::string_view("")), std::nullopt);

@@ -1,10 +1,12 @@
 #include "app/core/async/Detached.h"
 
-#include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
 
 namespace lockmere {
+
+Q_LOGGING_CATEGORY(lcDetached, "lockmere.async")
 
 namespace {
 
@@ -16,12 +18,8 @@ DetachedErrorSink& sinkSlot() {
 QCoro::Task<void> guarded(QCoro::Task<void> task, QString tag) {
     try {
         co_await std::move(task);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << tag << "failed:" << errorText(e);
-        if (auto& sink = sinkSlot())
-            sink(std::current_exception(), tag);
     } catch (...) {
-        qWarning().noquote() << tag << "failed with an unknown error";
+        logFailure(lcDetached(), tag, std::current_exception());
         if (auto& sink = sinkSlot())
             sink(std::current_exception(), tag);
     }

@@ -67,9 +67,11 @@ SecureBytes decryptUtf8(const QString& ciphertext, const QString& iv, const QStr
         return plain;
     } catch (const AuthenticationFailed&) {
         throw VaultCryptoException(
-            QStringLiteral("Entschlüsselung fehlgeschlagen: Falsches Passwort oder beschädigte Daten."));
+            QStringLiteral("Entschlüsselung fehlgeschlagen: Falsches Passwort oder beschädigte Daten."),
+            ErrorKind::wrongPassword);
     } catch (const std::exception& e) {
-        throw VaultCryptoException(QStringLiteral("Entschlüsselung fehlgeschlagen: ") + errorTextOf(e));
+        throw VaultCryptoException(QStringLiteral("Entschlüsselung fehlgeschlagen: ") + errorTextOf(e),
+                                   ErrorKind::corrupt);
     }
 }
 
@@ -79,9 +81,11 @@ QString decryptString(const QString& ciphertext, const QString& iv, const QStrin
         return decodeUtf8Strict(plain.chars(), static_cast<qsizetype>(plain.size()));
     } catch (const AuthenticationFailed&) {
         throw VaultCryptoException(
-            QStringLiteral("Entschlüsselung fehlgeschlagen: Falsches Passwort oder beschädigte Daten."));
+            QStringLiteral("Entschlüsselung fehlgeschlagen: Falsches Passwort oder beschädigte Daten."),
+            ErrorKind::wrongPassword);
     } catch (const std::exception& e) {
-        throw VaultCryptoException(QStringLiteral("Entschlüsselung fehlgeschlagen: ") + errorTextOf(e));
+        throw VaultCryptoException(QStringLiteral("Entschlüsselung fehlgeschlagen: ") + errorTextOf(e),
+                                   ErrorKind::corrupt);
     }
 }
 
@@ -97,9 +101,11 @@ SecureBytes unwrapKey(const QString& wrapped, const QString& iv, const QString& 
     try {
         return open(wrapped, iv, tag, kek);
     } catch (const AuthenticationFailed&) {
-        throw VaultCryptoException(QStringLiteral("Key-Unwrapping fehlgeschlagen: Ungültiger Schlüssel oder Code."));
+        throw VaultCryptoException(QStringLiteral("Key-Unwrapping fehlgeschlagen: Ungültiger Schlüssel oder Code."),
+                                   ErrorKind::wrongPassword);
     } catch (const std::exception& e) {
-        throw VaultCryptoException(QStringLiteral("Key-Unwrapping fehlgeschlagen: ") + errorTextOf(e));
+        throw VaultCryptoException(QStringLiteral("Key-Unwrapping fehlgeschlagen: ") + errorTextOf(e),
+                                   ErrorKind::corrupt);
     }
 }
 

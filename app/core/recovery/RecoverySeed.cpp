@@ -23,7 +23,8 @@ SecureBytes deriveRecoverySeed(const QString& code) {
     if (PKCS5_PBKDF2_HMAC(words.chars(), static_cast<int>(words.size()), reinterpret_cast<const unsigned char*>(salt),
                           static_cast<int>(sizeof(salt) - 1), kSeedIterations, EVP_sha512(),
                           static_cast<int>(seed.size()), seed.data()) != 1)
-        throw VaultCryptoException(QStringLiteral("Recovery-Schlüssel konnte nicht abgeleitet werden."));
+        throw VaultCryptoException(QStringLiteral("Recovery-Schlüssel konnte nicht abgeleitet werden."),
+                                   ErrorKind::wrongPassword);
     return seed;
 }
 

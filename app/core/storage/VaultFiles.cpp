@@ -24,16 +24,19 @@ void writeEnvelopeBytes(const QString& path, const QByteArray& utf8, bool keepBa
             snapshotFileReplacing(path, path + QLatin1String(kBackupSuffix));
         writeFileReplacing(path, utf8);
     } catch (const std::exception& e) {
-        throw LocalStorageException(QStringLiteral("Fehler beim Speichern der Tresor-Datei: ") + errorText(e));
+        throw LocalStorageException(QStringLiteral("Fehler beim Speichern der Tresor-Datei: ") + errorText(e),
+                                    ErrorKind::storage);
     }
 }
 
 LocalStorageException readFailure(const std::exception& e) {
-    return LocalStorageException(QStringLiteral("Fehler beim Lesen der Tresor-Datei: ") + errorText(e));
+    return LocalStorageException(QStringLiteral("Fehler beim Lesen der Tresor-Datei: ") + errorText(e),
+                                 ErrorKind::storage);
 }
 
 LocalStorageException malformed(const QString& reason) {
-    return LocalStorageException(QStringLiteral("Tresor-Datei ist beschädigt (ungültiges Format): ") + reason);
+    return LocalStorageException(QStringLiteral("Tresor-Datei ist beschädigt (ungültiges Format): ") + reason,
+                                 ErrorKind::corrupt);
 }
 
 VaultFile readEnvelope(const QString& path) {
@@ -49,7 +52,7 @@ VaultFile readEnvelope(const QString& path) {
         throw malformed(QStringLiteral("Ungültige UTF-8-Daten."));
     if (QString::fromUtf8(bytes.left(kBlankProbe)).trimmed().isEmpty() &&
         (bytes.size() <= kBlankProbe || QString::fromUtf8(bytes).trimmed().isEmpty()))
-        throw LocalStorageException(QStringLiteral("Tresor-Datei ist leer: ") + path);
+        throw LocalStorageException(QStringLiteral("Tresor-Datei ist leer: ") + path, ErrorKind::corrupt);
 
     try {
         return VaultFile::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
@@ -78,12 +81,13 @@ std::optional<VaultFile> readVaultFile(const QString& path) {
 
 void deleteVaultFiles(const QString& path) {
     if (vaultIdOfPath(path).isEmpty())
-        throw LocalStorageException(QStringLiteral("Ungültige Tresor-ID."));
+        throw LocalStorageException(QStringLiteral("Ungültige Tresor-ID."), ErrorKind::invalid);
     try {
         removeFileIfExists(path);
         removeFileIfExists(path + QLatin1String(kBackupSuffix));
     } catch (const std::exception& e) {
-        throw LocalStorageException(QStringLiteral("Fehler beim Löschen der Tresor-Datei: ") + errorText(e));
+        throw LocalStorageException(QStringLiteral("Fehler beim Löschen der Tresor-Datei: ") + errorText(e),
+                                    ErrorKind::storage);
     }
 }
 

@@ -17,7 +17,9 @@ QString& folderOverride() {
     return folder;
 }
 
-[[noreturn]] void refuseId() { throw LocalStorageException(QStringLiteral("Ungültige Tresor-ID.")); }
+[[noreturn]] void refuseId() {
+    throw LocalStorageException(QStringLiteral("Ungültige Tresor-ID."), ErrorKind::invalid);
+}
 
 QString checkedFileName(const QString& id) {
     if (!isValidVaultId(id))

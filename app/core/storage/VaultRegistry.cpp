@@ -1,6 +1,8 @@
 #include "app/core/storage/VaultRegistry.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/storage/FileOps.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
@@ -101,7 +103,7 @@ QList<VaultRecord> loadRegistry() {
             return readRegistry(path);
         } catch (const std::exception& e) {
             // Treated like a missing registry; the file stays until a write keeps it aside.
-            qCDebug(lcRegistry).noquote() << "[VaultRegistry] vaults.json unreadable, treated as missing:" << e.what();
+            logFailure(lcRegistry(), QStringLiteral("[VaultRegistry] reading vaults.json (treated as missing)"), e);
         }
     }
     if (!regularFileExists(folder + QLatin1Char('/') + QLatin1String(kDefaultVaultId) +
@@ -120,11 +122,13 @@ QList<VaultRecord> loadRegistry() {
 QString checkedName(const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed.size() > VaultRegistry::kMaxNameLength)
-        throw LocalStorageException(QStringLiteral("Tresor-Name muss 1-50 Zeichen lang sein."));
+        throw LocalStorageException(vaultNameLengthText(), ErrorKind::invalid);
     return trimmed;
 }
 
-[[noreturn]] void notFound() { throw LocalStorageException(QStringLiteral("Tresor nicht gefunden.")); }
+[[noreturn]] void notFound() {
+    throw LocalStorageException(QStringLiteral("Tresor nicht gefunden."), ErrorKind::notFound);
+}
 
 qsizetype indexOfId(const QList<VaultRecord>& records, const QString& id) {
     const auto it = std::find_if(records.begin(), records.end(), [&](const VaultRecord& r) { return r.id == id; });
@@ -159,7 +163,7 @@ QCoro::Task<VaultRecord> VaultRegistry::add(QString name) {
     auto guard = co_await lock().lock();
     QList<VaultRecord> records = loadRegistry();
     if (records.size() >= kMaxVaults)
-        throw LocalStorageException(QStringLiteral("Maximal 10 Tresore erlaubt."));
+        throw LocalStorageException(tooManyVaultsText(), ErrorKind::tooLarge);
     VaultRecord record;
     record.name = checkedName(name);
     record.id = newVaultId(records);
@@ -197,7 +201,8 @@ QCoro::Task<void> VaultRegistry::remove(QString id) {
     if (index < 0)
         notFound();
     if (records.size() < 2)
-        throw LocalStorageException(QStringLiteral("Der letzte Tresor kann nicht gelöscht werden."));
+        throw LocalStorageException(QStringLiteral("Der letzte Tresor kann nicht gelöscht werden."),
+                                    ErrorKind::invalid);
     const bool wasDefault = records[index].isDefault;
     const QString folder = vaultBaseDirectory();
     deleteVaultFiles(folder + QLatin1Char('/') + vaultFileName(records[index]));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/vault/Completion.h"
 
 #include <qcorotask.h>
@@ -57,7 +57,7 @@ private:
             co_await *previous;
         Finish finish{state, signal};
         if (state->closed)
-            throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+            throw vaultLockedError();
         co_return co_await operation();
     }
 

@@ -74,7 +74,8 @@ VaultFile buildSavedVaultFile(const SecureBytes& plaintext, const std::optional<
         case VaultFileForm::legacy:
             if (!kdf)
                 throw VaultServiceException(
-                    QStringLiteral("Tresor kann nicht gespeichert werden: Keine KDF-Konfiguration."));
+                    QStringLiteral("Tresor kann nicht gespeichert werden: Keine KDF-Konfiguration."),
+                    ErrorKind::corrupt);
             file.version = 1;
             file.kdf = kdf;
             break;

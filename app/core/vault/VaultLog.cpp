@@ -2,6 +2,6 @@
 
 namespace lockmere {
 
-Q_LOGGING_CATEGORY(lcVaultService, "VaultService", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcVaultService, "lockmere.vault", QtWarningMsg)
 
 }  // namespace lockmere

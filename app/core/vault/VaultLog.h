@@ -5,7 +5,7 @@
 namespace lockmere {
 
 // Diagnostic lines of the vault service. Off unless enabled with QT_LOGGING_RULES
-// ("VaultService.debug=true"); they never carry key material, passwords or codes.
+// ("lockmere.vault.debug=true"); they never carry key material, passwords or codes.
 Q_DECLARE_LOGGING_CATEGORY(lcVaultService)
 
 }  // namespace lockmere

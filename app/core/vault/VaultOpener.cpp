@@ -72,7 +72,8 @@ QCoro::Task<OpenedVault> openFileWithPassword(KeyDeriver derive, VaultFile file,
             if (!result.vaultKey) {
                 throw VaultServiceException(
                     foreground ? QStringLiteral("Kein Zugriff: Passwort passt zu keinem Mitglied dieses Tresors.")
-                               : QStringLiteral("Kein Member passt zum Passwort (%1 Members)").arg(members.size()));
+                               : QStringLiteral("Kein Member passt zum Passwort (%1 Members)").arg(members.size()),
+                    ErrorKind::wrongPassword);
             }
         } else {
             const VaultMember* member = members.find(*chosen);
@@ -81,7 +82,8 @@ QCoro::Task<OpenedVault> openFileWithPassword(KeyDeriver derive, VaultFile file,
                     foreground ? QStringLiteral("Kein Zugriff: Du bist kein Mitglied mehr dieses Tresors. Der Besitzer "
                                                 "hat dich moeglicherweise entfernt.")
                                : QStringLiteral("Member %1 nicht in Vault gefunden (%2)")
-                                     .arg(*chosen, members.userIds().join(QStringLiteral(", "))));
+                                     .arg(*chosen, members.userIds().join(QStringLiteral(", "))),
+                    ErrorKind::denied);
             }
             const KdfParams memberKdf = member->kdf;
             const QString wrapped = member->wrappedVaultKey;
@@ -103,7 +105,8 @@ QCoro::Task<OpenedVault> openFileWithPassword(KeyDeriver derive, VaultFile file,
                 throw VaultServiceException(
                     QStringLiteral("Kein Zugriff: Der fuer dich gespeicherte Schluessel passt nicht zum aktuellen "
                                    "Passwort. Nach einer "
-                                   "Passwort-Aenderung muss der Tresor neu verschluesselt werden."));
+                                   "Passwort-Aenderung muss der Tresor neu verschluesselt werden."),
+                    ErrorKind::wrongPassword);
             }
         }
         decryptPayload(file, *result.vaultKey, result);
@@ -115,7 +118,8 @@ QCoro::Task<OpenedVault> openFileWithPassword(KeyDeriver derive, VaultFile file,
                                         ? QStringLiteral("Tresor-Datei beschädigt: Weder KDF noch Members vorhanden.")
                                         : QStringLiteral("Weder members noch kdf vorhanden (v%1, shared=%2)")
                                               .arg(file.version)
-                                              .arg(boolText(file.shared)));
+                                              .arg(boolText(file.shared)),
+                                    ErrorKind::corrupt);
     }
     result.kdf = file.kdf;
     result.masterKey = co_await derive(password, *file.kdf);
@@ -151,11 +155,13 @@ OpenedVault openFileWithKey(const VaultFile& file, const SecureBytes& key, const
                 ++index;
             }
             if (!result.vaultKey)
-                throw VaultServiceException(QStringLiteral("Gespeicherter Schlüssel ist ungültig."));
+                throw VaultServiceException(QStringLiteral("Gespeicherter Schlüssel ist ungültig."),
+                                            ErrorKind::wrongPassword);
         } else {
             const VaultMember* member = members.find(*chosen);
             if (!member)
-                throw VaultServiceException(QStringLiteral("Kein Zugriff: Du bist kein Mitglied dieses Tresors."));
+                throw VaultServiceException(QStringLiteral("Kein Zugriff: Du bist kein Mitglied dieses Tresors."),
+                                            ErrorKind::denied);
             result.vaultKey = unwrapMemberKey(*member, result.masterKey);
             result.kdf = member->kdf;
         }

@@ -2,6 +2,7 @@
 
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
 #include "app/core/model/Uuid.h"
 #include "app/core/storage/TemporaryFiles.h"
 #include "app/core/storage/VaultFiles.h"
@@ -113,7 +114,7 @@ void VaultService::rememberLastActiveVault(const QString& vaultId) {
     try {
         Platform::preferences().setValue(kLastActiveVaultKey, vaultId);
     } catch (const std::exception& e) {
-        qCDebug(lcVaultService).noquote() << "last active vault not stored:" << lockmere::errorText(e);
+        logFailure(lcVaultService(), QStringLiteral("Storing the last active vault"), e);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/core/crypto/CryptoHelpers.h"
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/recovery/RecoveryCode.h"
 #include "app/core/recovery/RecoverySeed.h"
 #include "app/core/storage/VaultFiles.h"
@@ -21,13 +22,10 @@
 namespace lockmere {
 
 using vault_support::hasMembers;
-using vault_support::kLockedText;
 
 namespace {
 
-const QString kMustBeUnlockedText = QStringLiteral("Tresor muss entsperrt sein.");
 const QString kWrongCurrentPasswordText = QStringLiteral("Aktuelles Passwort ist falsch.");
-const QString kWrongMasterPasswordText = QStringLiteral("Master-Passwort ist falsch.");
 
 // Wipes a secret text when the operation ends, however it ends.
 struct WipeOnExit {
@@ -106,17 +104,17 @@ QCoro::Task<void> VaultService::checkMasterPassword(QString password, QString wr
     const std::optional<VaultFile> file = current_ ? std::optional<VaultFile>(current_->file) : std::nullopt;
     const std::optional<VaultRecord> record = currentRecord_;
     if (!kdf || !file)
-        throw VaultServiceException(wrongText);
+        throw VaultServiceException(wrongText, ErrorKind::wrongPassword);
     SecureBytes candidate;
     try {
         candidate = co_await deriver_(password, *kdf);
     } catch (const std::exception&) {
-        throw VaultServiceException(wrongText);
+        throw VaultServiceException(wrongText, ErrorKind::wrongPassword);
     }
     const bool opens = passwordKeyOpens(*file, candidate, record);
     candidate.clear();
     if (!opens)
-        throw VaultServiceException(wrongText);
+        throw VaultServiceException(wrongText, ErrorKind::wrongPassword);
 }
 
 // --- Master password ---
@@ -124,18 +122,18 @@ QCoro::Task<void> VaultService::checkMasterPassword(QString password, QString wr
 QCoro::Task<void> VaultService::changeMasterPassword(QString currentPassword, QString newPassword) {
     QPointer<VaultService> self(this);
     if (!isUnlockedWithData())
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     const quint64 epoch = lockEpoch_;
     const std::optional<QString> vaultPath = path_;
     co_await checkMasterPassword(currentPassword, kWrongCurrentPasswordText);
     const KdfParams newKdf = newKdfParams_();
     std::optional<SecureBytes> newKey = co_await deriver_(newPassword, newKdf);
     if (!self)
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     // Another vault may have become current, or the vault locked, during the derivations.
     if (epoch != lockEpoch_ || path_ != vaultPath || !isUnlockedWithData()) {
         zeroFillAndDrop(newKey);
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     }
 
     // Everything the save could leave half-changed, for the way back.
@@ -187,9 +185,9 @@ QCoro::Task<void> VaultService::changeMasterPassword(QString currentPassword, QS
 
 QCoro::Task<QString> VaultService::enableRecovery(QString password, std::optional<QString> code) {
     if (!isUnlockedWithData())
-        throw VaultServiceException(kMustBeUnlockedText);
+        throw vaultMustBeUnlockedError();
     WipeOnExit wipePassword{password};
-    co_await checkMasterPassword(password, kWrongMasterPasswordText);
+    co_await checkMasterPassword(password, wrongMasterPasswordText());
     QString inForce = code && isRecoveryCodeValid(*code) ? *code : generateRecoveryCode();
     co_await writeRecoverySlots(inForce, password);
     co_return QString(inForce);
@@ -259,10 +257,10 @@ QCoro::Task<void> VaultService::writeRecoverySlots(QString code, QString passwor
 
 QCoro::Task<void> VaultService::disableRecovery(QString password) {
     if (!isUnlockedWithData())
-        throw VaultServiceException(kMustBeUnlockedText);
+        throw vaultMustBeUnlockedError();
     WipeOnExit wipePassword{password};
     QPointer<VaultService> self(this);
-    co_await checkMasterPassword(password, kWrongMasterPasswordText);
+    co_await checkMasterPassword(password, wrongMasterPasswordText());
     const QList<VaultRecord> records = co_await VaultRegistry::load();
     if (!self)
         co_return;
@@ -282,7 +280,8 @@ QCoro::Task<void> VaultService::disableRecovery(QString password) {
 
 QCoro::Task<int> VaultService::resetPasswordWithRecoveryCode(QString code, QString newPassword) {
     if (!isRecoveryCodeValid(code))
-        throw VaultServiceException(QStringLiteral("Ungueltiger Recovery-Code — bitte alle 24 Woerter pruefen."));
+        throw VaultServiceException(QStringLiteral("Ungueltiger Recovery-Code — bitte alle 24 Woerter pruefen."),
+                                    ErrorKind::wrongPassword);
     QPointer<VaultService> self(this);
     WipeOnExit wipeNewPassword{newPassword};
     // No vault may stay open with a key of the old password: a later save of it would write the
@@ -342,7 +341,8 @@ QCoro::Task<int> VaultService::resetPasswordWithRecoveryCode(QString code, QStri
     }
     newKey.clear();
     if (count == 0)
-        throw VaultServiceException(QStringLiteral("Recovery-Code passt zu keinem Tresor auf diesem Geraet."));
+        throw VaultServiceException(QStringLiteral("Recovery-Code passt zu keinem Tresor auf diesem Geraet."),
+                                    ErrorKind::wrongPassword);
     // Whatever was unlocked meanwhile holds keys of the old password.
     lockAll();
     co_return count;

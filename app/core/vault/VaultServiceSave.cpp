@@ -1,6 +1,7 @@
 // Saving the current vault and the changes that lead to a save.
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/model/VaultText.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
@@ -12,8 +13,6 @@
 #include <QPointer>
 
 namespace lockmere {
-
-using vault_support::kLockedText;
 
 namespace {
 
@@ -51,7 +50,7 @@ QCoro::Task<void> VaultService::deleteEntry(QString entryId) {
     // inside one twice.
     QCoro::Task<void> queued = mutationQueue<void>([self, entryId]() -> QCoro::Task<void> {
         if (!self || !self->isUnlockedWithData())
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         self->current_->data.entries.removeIf([&](const VaultEntry& entry) { return entry.id == entryId; });
         self->save();
         emit self->changed();
@@ -64,7 +63,7 @@ QCoro::Task<VaultEntry> VaultService::addEntry(VaultEntry entry) {
     QPointer<VaultService> self(this);
     QCoro::Task<VaultEntry> queued = mutationQueue<VaultEntry>([self, entry]() -> QCoro::Task<VaultEntry> {
         if (!self || !self->isUnlockedWithData())
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         self->current_->data.entries.append(entry);
         self->save();
         emit self->changed();
@@ -77,11 +76,11 @@ QCoro::Task<void> VaultService::updateEntry(VaultEntry entry) {
     QPointer<VaultService> self(this);
     QCoro::Task<void> queued = mutationQueue<void>([self, entry]() -> QCoro::Task<void> {
         if (!self || !self->isUnlockedWithData())
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         QList<VaultEntry>& entries = self->current_->data.entries;
         auto it = std::find_if(entries.begin(), entries.end(), [&](const VaultEntry& e) { return e.id == entry.id; });
         if (it == entries.end())
-            throw VaultServiceException(QStringLiteral("Eintrag nicht gefunden: ") + entry.id);
+            throw VaultServiceException(QStringLiteral("Eintrag nicht gefunden: ") + entry.id, ErrorKind::notFound);
         *it = entry;
         self->save();
         emit self->changed();
@@ -94,7 +93,7 @@ QCoro::Task<int> VaultService::addEntries(QList<VaultEntry> entries) {
     QPointer<VaultService> self(this);
     QCoro::Task<int> queued = mutationQueue<int>([self, entries]() -> QCoro::Task<int> {
         if (!self || !self->isUnlockedWithData())
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         if (entries.isEmpty())
             co_return 0;
         self->current_->data.entries.append(entries);
@@ -109,7 +108,7 @@ QCoro::Task<void> VaultService::restoreEntry(QString vaultId, VaultEntry entry) 
     QPointer<VaultService> self(this);
     QCoro::Task<void> queued = mutationQueue<void>([self, vaultId, entry]() -> QCoro::Task<void> {
         if (!self || !self->isUnlockedWithData())
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         if (!self->isCurrentVault(vaultId))
             throw VaultServiceException(QStringLiteral("Der Tresor des Eintrags ist nicht mehr geöffnet."));
         self->current_->data.entries.append(entry);
@@ -124,7 +123,7 @@ QCoro::Task<void> VaultService::setCategories(QStringList categories) {
     QPointer<VaultService> self(this);
     QCoro::Task<void> queued = mutationQueue<void>([self, categories]() -> QCoro::Task<void> {
         if (!self || !self->isUnlockedWithData())
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         self->current_->data.categories = categories;
         self->save();
         emit self->changed();
@@ -147,7 +146,7 @@ QCoro::Task<void> VaultService::setDefaultGenerator(QString vaultId, GeneratorCo
 
 void VaultService::updateSettings(const VaultSettings& settings) {
     if (!isUnlockedWithData())
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     current_->data.settings = settings;
     save();
     restartAutoLockTimer();
@@ -156,7 +155,7 @@ void VaultService::updateSettings(const VaultSettings& settings) {
 
 void VaultService::addGeneratorHistory(const GeneratorHistoryItem& item) {
     if (!isUnlockedWithData())
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     if (item.password.isEmpty())
         return;
     QList<GeneratorHistoryItem>& history = current_->data.settings.generatorHistory;
@@ -169,7 +168,7 @@ void VaultService::addGeneratorHistory(const GeneratorHistoryItem& item) {
 
 void VaultService::clearGeneratorHistory() {
     if (!isUnlockedWithData())
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     if (current_->data.settings.generatorHistory.isEmpty())
         return;
     current_->data.settings.generatorHistory.clear();

@@ -4,6 +4,7 @@
 #include "app/core/crypto/CryptoHelpers.h"
 #include "app/core/crypto/InvitationCode.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/model/VaultText.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
@@ -19,10 +20,8 @@ namespace lockmere {
 
 namespace {
 
-const QString kLockedText = QStringLiteral("Tresor ist gesperrt.");
 const QString kAlreadySharedText = QStringLiteral("Tresor ist bereits ein geteilter Tresor.");
 const QString kNotSharedText = QStringLiteral("Nur geteilte Tresore können Einladungen erstellen.");
-const QString kWrongPasswordText = QStringLiteral("Master-Passwort ist falsch.");
 
 // Replaces the row of `record` and returns the registry as saved.
 QCoro::Task<QList<VaultRecord>> storeRecord(VaultRecord record) {
@@ -35,9 +34,9 @@ QCoro::Task<QList<VaultRecord>> storeRecord(VaultRecord record) {
 
 QCoro::Task<void> VaultService::convertToSharedVault(QString memberKey, QString email) {
     if (!isUnlockedWithData() || !current_->kdf)
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     if (current_->file.isSharedForm())
-        throw VaultServiceException(kAlreadySharedText);
+        throw VaultServiceException(kAlreadySharedText, ErrorKind::invalid);
     QPointer<VaultService> self(this);
 
     // Built and written before anything of the service changes: a failed write leaves the old
@@ -74,9 +73,9 @@ QCoro::Task<void> VaultService::convertToSharedVault(QString memberKey, QString 
 
 CreatedInvitation VaultService::createInvitation() {
     if (!isUnlockedWithData())
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     if (!current_->vaultKey || !current_->file.isSharedForm())
-        throw VaultServiceException(kNotSharedText);
+        throw VaultServiceException(kNotSharedText, ErrorKind::invalid);
     CreatedInvitation invitation;
     invitation.code = generateInvitationCode();
     SecureBytes key = deriveInvitationKey(invitation.code);  // wiped when it goes, thrown or not
@@ -101,13 +100,13 @@ QCoro::Task<VaultRecord> VaultService::addSharedVaultFromInvitation(InvitationAc
     try {
         // The new slot opens only with the password typed here: a typo would make the shared
         // vault unopenable, so the password must be the one of the open vault.
-        co_await checkMasterPassword(acceptance.masterPassword, kWrongPasswordText);
+        co_await checkMasterPassword(acceptance.masterPassword, wrongMasterPasswordText());
         if (!self)
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         slot.kdf = newKdfParams_();
         memberKey = co_await deriver_(acceptance.masterPassword, slot.kdf);
         if (!self)
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         const EncryptedBlob wrapped = wrapKey(*vaultKey, *memberKey);
         slot.wrappedVaultKey = wrapped.ciphertext;
         slot.wrappingIv = wrapped.iv;

@@ -8,8 +8,6 @@
 
 namespace lockmere::vault_support {
 
-inline const QString kLockedText = QStringLiteral("Tresor ist gesperrt.");
-
 // Whether the file has member key slots (a shared or company vault).
 inline bool hasMembers(const VaultFile& file) { return file.members && !file.members->isEmpty(); }
 

@@ -4,6 +4,8 @@
 #include "app/core/crypto/CryptoHelpers.h"
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
@@ -26,7 +28,6 @@
 namespace lockmere {
 
 using vault_support::boolText;
-using vault_support::kLockedText;
 
 namespace {
 
@@ -54,7 +55,7 @@ QCoro::Task<void> VaultService::openVault(QString password, std::optional<QStrin
 QCoro::Task<void> VaultService::openVaultIn(QString password, std::optional<QString> memberUserId, quint64 epoch) {
     QPointer<VaultService> self(this);
     if (epoch != lockEpoch_)
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     // The vault held so far goes now; the one opened here takes its place.
     dropCurrentVault();
     setVaultState(VaultState::loading);
@@ -68,7 +69,7 @@ QCoro::Task<void> VaultService::openVaultIn(QString password, std::optional<QStr
         path_ = filePath;
         std::optional<VaultFile> read = readVaultFile(filePath);
         if (!read)
-            throw VaultServiceException(QStringLiteral("Keine Tresor-Datei gefunden."));
+            throw VaultServiceException(QStringLiteral("Keine Tresor-Datei gefunden."), ErrorKind::notFound);
         openedFile = *read;
         opened =
             co_await openFileWithPassword(deriver_, std::move(*read), password, memberUserId, OpenVariant::foreground);
@@ -76,12 +77,12 @@ QCoro::Task<void> VaultService::openVaultIn(QString password, std::optional<QStr
         failure = std::current_exception();
     }
     if (!self)
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     if (epoch != lockEpoch_) {
         // A lock came while the key was being derived: the vault stays locked.
         if (opened)
             wipeOpened(*opened);
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     }
     if (!failure) {
         try {
@@ -96,7 +97,7 @@ QCoro::Task<void> VaultService::openVaultIn(QString password, std::optional<QStr
         dropCurrentVault();
         if (isCryptoFailure(failure)) {
             setVaultError(kWrongPasswordText);
-            throw VaultServiceException(kWrongPasswordText);
+            throw VaultServiceException(kWrongPasswordText, ErrorKind::wrongPassword);
         }
         setVaultError(QStringLiteral("Tresor konnte nicht geöffnet werden."));
         std::rethrow_exception(failure);
@@ -139,7 +140,7 @@ void VaultService::openWithKeyIn(const SecureBytes& key, const std::optional<QSt
         path_ = filePath;
         std::optional<VaultFile> read = readVaultFile(filePath);
         if (!read)
-            throw VaultServiceException(QStringLiteral("Keine Tresor-Datei gefunden."));
+            throw VaultServiceException(QStringLiteral("Keine Tresor-Datei gefunden."), ErrorKind::notFound);
         opened = openFileWithKey(*read, key, memberUserId);
         adoptOpenedVault(std::move(*opened), std::move(*read), filePath);
     } catch (...) {
@@ -149,7 +150,7 @@ void VaultService::openWithKeyIn(const SecureBytes& key, const std::optional<QSt
         dropCurrentVault();
         if (isCryptoFailure(failure)) {
             setVaultError(QStringLiteral("Gespeicherter Schlüssel ist ungültig. Bitte Master-Passwort eingeben."));
-            throw VaultServiceException(kInvalidStoredKeyText);
+            throw VaultServiceException(kInvalidStoredKeyText, ErrorKind::wrongPassword);
         }
         setVaultError(QStringLiteral("Entsperrung fehlgeschlagen."));
         throw;
@@ -173,7 +174,7 @@ QCoro::Task<void> VaultService::unlockWithPassword(QString password) {
         firstFailure = std::current_exception();
     }
     if (!self)
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     if (firstFailure) {
         if (records_.size() < 2 || epoch != lockEpoch_)
             std::rethrow_exception(firstFailure);
@@ -191,7 +192,7 @@ QCoro::Task<void> VaultService::unlockWithPassword(QString password) {
             } catch (...) {
             }
             if (!self)
-                throw VaultServiceException(kLockedText);
+                throw vaultLockedError();
             if (opened) {
                 rememberLastActiveVault(record.id);
                 break;
@@ -204,7 +205,7 @@ QCoro::Task<void> VaultService::unlockWithPassword(QString password) {
             currentRecord_ = first;
             path_ = firstPath;
             if (epoch != lockEpoch_)
-                throw VaultServiceException(kLockedText);
+                throw vaultLockedError();
             if (firstErrorText)
                 setVaultError(*firstErrorText);
             std::rethrow_exception(firstFailure);
@@ -227,7 +228,7 @@ QCoro::Task<void> VaultService::unlockWithStoredKeys(const VaultKeyMap& callerKe
         if (current.isFirmVault) {
             std::optional<SecureBytes> firmKey = co_await readFirmKey(current.id);
             if (!self || epoch != lockEpoch_)
-                throw VaultServiceException(kLockedText);
+                throw vaultLockedError();
             if (firmKey) {
                 try {
                     openWithKeyIn(*firmKey, std::nullopt);
@@ -275,7 +276,7 @@ QCoro::Task<void> VaultService::unlockWithStoredKeys(const VaultKeyMap& callerKe
     if (!opened) {
         currentRecord_ = first;
         path_ = firstPath;
-        throw VaultServiceException(kInvalidStoredKeyText);
+        throw VaultServiceException(kInvalidStoredKeyText, ErrorKind::wrongPassword);
     }
     startBackgroundUnlockWithStoredKeys(std::move(keys),
                                         currentRecord_ ? std::optional<QString>(currentRecord_->id) : std::nullopt);
@@ -305,7 +306,7 @@ QCoro::Task<std::optional<SecureBytes>> VaultService::readFirmKey(QString vaultI
         const QString entry = QStringLiteral("lockmere_firm_key_") + vaultId;
         stored = co_await Platform::protectedStore().read(entry);
     } catch (const std::exception& e) {
-        qCDebug(lcVaultService).noquote() << "readFirmKey failed:" << lockmere::errorText(e);
+        logFailure(lcVaultService(), QStringLiteral("readFirmKey"), e);
         co_return std::nullopt;
     }
     if (!stored)

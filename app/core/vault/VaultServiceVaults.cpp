@@ -4,6 +4,8 @@
 #include "app/core/crypto/CryptoHelpers.h"
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/model/VaultText.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
@@ -23,11 +25,8 @@
 namespace lockmere {
 
 using vault_support::hasMembers;
-using vault_support::kLockedText;
 
 namespace {
-
-const QString kNotUnlockedText = QStringLiteral("Nicht entsperrt. Bitte zuerst Tresor oeffnen.");
 
 // Whether `masterKey` still opens the key slot of `file` that this installation uses: the member
 // slot of `userId` (or the only one, or any when neither is known), else the personal slot. A
@@ -228,7 +227,7 @@ QCoro::Task<void> VaultService::switchVault(VaultRecord target) {
         try {
             exists = vaultFileExists(targetPath);
         } catch (const std::exception& e) {
-            qCDebug(lcVaultService).noquote() << "switchVault: vault file not checkable:" << lockmere::errorText(e);
+            logFailure(lcVaultService(), QStringLiteral("switchVault: checking the vault file"), e);
         }
         state_ = exists ? VaultState::locked : VaultState::uninitialized;
         errorText_.reset();
@@ -259,8 +258,8 @@ QCoro::Task<void> VaultService::createFirstVault(QString password) {
         qCWarning(lcVaultService).noquote() << "createFirstVault: not checkable:" << lockmere::errorText(e);
     }
     if (exists) {
-        setVaultError(QStringLiteral("Tresor konnte nicht erstellt werden."));
-        throw VaultServiceException(QStringLiteral("Tresor konnte nicht erstellt werden."));
+        setVaultError(vaultNotCreatedText());
+        throw VaultServiceException(vaultNotCreatedText(), ErrorKind::storage);
     }
     const quint64 epoch = lockEpoch_;
     setVaultState(VaultState::loading);
@@ -271,13 +270,13 @@ QCoro::Task<void> VaultService::createFirstVault(QString password) {
         if (!self)
             co_return;
         if (epoch != lockEpoch_)
-            throw VaultServiceException(kLockedText);
+            throw vaultLockedError();
         SecureBytes vaultKey = newVaultKey();
         VaultData data = VaultData::create();
         VaultFile file =
             buildWrappedVaultFile(encodePayloadUtf8(data), vaultKey, *masterKey, kdf, deviceId_, Clock::nowMs());
         if (vaultFileExists(filePath))
-            throw VaultServiceException(QStringLiteral("Tresor konnte nicht erstellt werden."));
+            throw VaultServiceException(vaultNotCreatedText(), ErrorKind::storage);
         writeVaultFile(filePath, file);
 
         VaultSession opened{std::move(data), std::move(file), std::move(*masterKey), std::move(vaultKey), kdf,
@@ -290,7 +289,7 @@ QCoro::Task<void> VaultService::createFirstVault(QString password) {
         if (masterKey)
             zeroFillAndDrop(masterKey);
         if (self && epoch == lockEpoch_)
-            setVaultError(QStringLiteral("Tresor konnte nicht erstellt werden."));
+            setVaultError(vaultNotCreatedText());
         std::rethrow_exception(failure);
     }
     // The vault gets its registry row at once, so that it counts as the current vault from now
@@ -315,7 +314,7 @@ QCoro::Task<void> VaultService::createFirstVault(QString password) {
 
 NewVaultKeyMaterial VaultService::newVaultKeyMaterial() const {
     if (!current_)
-        throw VaultServiceException(kNotUnlockedText);
+        throw VaultServiceException(vaultNotUnlockedText(), ErrorKind::locked);
     NewVaultKeyMaterial material{newVaultKey(), current_->kdf ? *current_->kdf : newKdfParams_(), EncryptedBlob()};
     material.wrappedKey = wrapKey(material.vaultKey, current_->masterKey);
     return material;
@@ -323,11 +322,10 @@ NewVaultKeyMaterial VaultService::newVaultKeyMaterial() const {
 
 QCoro::Task<VaultRecord> VaultService::createVault(QString name, bool firm, FirmVaultCreator* firmVaults) {
     if (!current_)
-        throw VaultServiceException(kNotUnlockedText);
+        throw VaultServiceException(vaultNotUnlockedText(), ErrorKind::locked);
     if (firm) {
         if (!firmVaults)
-            throw VaultServiceException(
-                QStringLiteral("Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung."));
+            throw VaultServiceException(firmVaultNeedsCloudText(), ErrorKind::network);
         co_return co_await firmVaults->createFirmVault(*this, std::move(name));
     }
     QPointer<VaultService> self(this);
@@ -335,7 +333,7 @@ QCoro::Task<VaultRecord> VaultService::createVault(QString name, bool firm, Firm
     std::exception_ptr failure;
     try {
         if (!self || !current_)
-            throw VaultServiceException(kNotUnlockedText);  // locked while the row was added
+            throw VaultServiceException(vaultNotUnlockedText(), ErrorKind::locked);  // locked while the row was added
         const QString newPath = vaultFilePath(record.id);
         NewVaultKeyMaterial material = newVaultKeyMaterial();
         VaultData data = VaultData::create();
@@ -364,8 +362,8 @@ QCoro::Task<VaultRecord> VaultService::createVault(QString name, bool firm, Firm
 
 QCoro::Task<void> VaultService::deleteVault(QString vaultId) {
     if (currentRecord_ && currentRecord_->id == vaultId)
-        throw VaultServiceException(
-            QStringLiteral("Aktiver Tresor kann nicht gelöscht werden. Bitte zuerst wechseln."));
+        throw VaultServiceException(QStringLiteral("Aktiver Tresor kann nicht gelöscht werden. Bitte zuerst wechseln."),
+                                    ErrorKind::invalid);
     QPointer<VaultService> self(this);
     if (auto session = sessions_.take(vaultId))
         wipeSession(*session);
@@ -404,7 +402,7 @@ QCoro::Task<void> VaultService::reloadRegistry() {
 
 void VaultService::applyRemoteToCurrent(const QString& fileJson) {
     if (!isUnlockedWithData())
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     VaultSession& vault = *current_;
     DecryptedDownload download = decryptDownload(fileJson, vault.vaultKey ? *vault.vaultKey : vault.masterKey);
     const std::optional<QString> userId = currentRecord_ ? currentRecord_->userId : std::nullopt;
@@ -459,7 +457,7 @@ QCoro::Task<void> VaultService::removeRevokedVault(QString vaultId) {
         try {
             loaded = co_await VaultRegistry::load();
         } catch (const std::exception& e) {
-            qCDebug(lcVaultService).noquote() << "removeRevokedVault: registry:" << lockmere::errorText(e);
+            logFailure(lcVaultService(), QStringLiteral("removeRevokedVault: loading the registry"), e);
         }
         if (!self)
             co_return;
@@ -478,13 +476,13 @@ QCoro::Task<void> VaultService::removeRevokedVault(QString vaultId) {
     try {
         co_await VaultRegistry::remove(vaultId);
     } catch (const std::exception& e) {
-        qCDebug(lcVaultService).noquote() << "removeRevokedVault: row kept:" << lockmere::errorText(e);
+        logFailure(lcVaultService(), QStringLiteral("removeRevokedVault: removing the row"), e);
     }
     QList<VaultRecord> loaded;
     try {
         loaded = co_await VaultRegistry::load();
     } catch (const std::exception& e) {
-        qCDebug(lcVaultService).noquote() << "removeRevokedVault: registry:" << lockmere::errorText(e);
+        logFailure(lcVaultService(), QStringLiteral("removeRevokedVault: loading the registry"), e);
     }
     if (!self)
         co_return;
@@ -506,7 +504,7 @@ QCoro::Task<void> VaultService::deleteFirmKey(QString vaultId) {
     try {
         co_await Platform::protectedStore().remove(QStringLiteral("lockmere_firm_key_") + vaultId);
     } catch (const std::exception& e) {
-        qCDebug(lcVaultService).noquote() << "deleteFirmKey failed:" << lockmere::errorText(e);
+        logFailure(lcVaultService(), QStringLiteral("deleteFirmKey"), e);
     }
 }
 

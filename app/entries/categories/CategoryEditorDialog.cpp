@@ -1,6 +1,8 @@
 #include "app/entries/categories/CategoryEditorDialog.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/entries/EntriesLog.h"
 #include "app/entries/dialogs/CloseDialog.h"
 #include "app/entries/source/EntrySource.h"
 #include "app/entries/tags/TagList.h"
@@ -117,7 +119,7 @@ QCoro::Task<void> CategoryEditorDialog::storeCategories() {
         co_await saving;
         stored = true;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Saving the categories failed:" << e.what();
+        logFailure(lcEntries(), QStringLiteral("Saving the categories"), e);
     }
     // The list reached the vault's memory even when the save failed: the opener shows it.
     if (onSaved)

@@ -1,6 +1,8 @@
 #include "app/entries/detail/EntryDetailScreen.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/entries/EntriesLog.h"
 #include "app/entries/detail/CopyableFieldRow.h"
 #include "app/entries/detail/CustomFieldDetailRow.h"
 #include "app/entries/detail/DeleteEntryConfirmDialog.h"
@@ -379,7 +381,7 @@ QCoro::Task<void> EntryDetailScreen::toggleFavorite() {
         co_await source->updateEntry(toggled);
     } catch (const std::exception& e) {
         // This screen reports no failure of the toggle; the star simply stays as it was.
-        qDebug().noquote() << "Favourite toggle failed:" << e.what();
+        logFailure(lcEntries(), QStringLiteral("Favourite toggle"), e);
     }
 }
 
@@ -413,7 +415,7 @@ QCoro::Task<void> EntryDetailScreen::deleteEntryWithUndo() {
     try {
         co_await source->deleteEntry(kept.id);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Deleting the entry failed:" << e.what();
+        logFailure(lcEntries(), QStringLiteral("Deleting the entry"), e);
         co_return;
     }
     if (!self || !self->isStillShown())
@@ -433,7 +435,7 @@ QCoro::Task<void> EntryDetailScreen::deleteEntryWithUndo() {
                 try {
                     co_await target->restoreEntry(id, entry);
                 } catch (const std::exception& e) {
-                    qDebug().noquote() << "Undoing the deletion failed:" << e.what();
+                    logFailure(lcEntries(), QStringLiteral("Undoing the deletion"), e);
                 }
             }(source, *vaultId, kept),
             QStringLiteral("EntryDetailScreen: undo"));

@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/time/Clock.h"
 #include "app/entries/edit/EntryFormValidators.h"
 #include "app/entries/edit/SaveErrorText.h"
@@ -511,7 +512,7 @@ QCoro::Task<void> EntryEditScreen::saveEntryFromForm() {
     QPointer<EntryEditScreen> self(this);
     QPointer<EntrySource> source = source_;
     if (!source)
-        throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+        throw vaultLockedError();
     const EntryFormValues form = formValues();
     const qint64 now = Clock::nowMs();
 

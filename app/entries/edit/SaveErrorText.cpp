@@ -1,34 +1,19 @@
 #include "app/entries/edit/SaveErrorText.h"
 
-#include "app/core/errors/Exceptions.h"
-
-#include <QStringList>
+#include "app/core/errors/ErrorKindOf.h"
+#include "app/platform/network/TransportErrors.h"
 
 namespace lockmere {
 
-QString saveErrorText(const QString& errorTextForm) {
-    struct Row {
-        QStringList keywords;
-        QString message;
-    };
-    static const Row rows[] = {
-        {{QStringLiteral("mutex"), QStringLiteral("timeout")},
-         QStringLiteral("Tresor ist gerade beschäftigt — bitte erneut versuchen.")},
-        {{QStringLiteral("socket"), QStringLiteral("network"), QStringLiteral("httpexception")},
-         QStringLiteral("Netzwerkfehler — bitte erneut versuchen.")},
-        {{QStringLiteral("size"), QStringLiteral("toolarge"), QStringLiteral("413")},
-         QStringLiteral("Tresor zu groß — bitte alte Einträge archivieren.")},
-    };
-    const QString text = errorTextForm.toLower();
-    for (const Row& row : rows) {
-        for (const QString& keyword : row.keywords) {
-            if (text.contains(keyword))
-                return row.message;
-        }
-    }
+QString saveErrorText(const std::exception& error) {
+    const ErrorKind kind = errorKindOf(error);
+    if (dynamic_cast<const RequestTimeoutException*>(&error) || kind == ErrorKind::busy)
+        return QStringLiteral("Tresor ist gerade beschäftigt — bitte erneut versuchen.");
+    if (kind == ErrorKind::network)
+        return QStringLiteral("Netzwerkfehler — bitte erneut versuchen.");
+    if (kind == ErrorKind::tooLarge)
+        return QStringLiteral("Tresor zu groß — bitte alte Einträge archivieren.");
     return QStringLiteral("Bitte erneut versuchen.");
 }
-
-QString saveErrorText(const std::exception& error) { return saveErrorText(errorText(error)); }
 
 }  // namespace lockmere

@@ -1,6 +1,8 @@
 #include "app/entries/list/PullToRefresh.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/entries/EntriesLog.h"
 #include "app/ui/widgets/ProgressCircle.h"
 
 #include <QAbstractScrollArea>
@@ -57,9 +59,9 @@ QCoro::Task<void> PullToRefresh::run(QPointer<QAbstractScrollArea> area) {
     try {
         co_await action_();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[PullToRefresh]" << e.what();
+        logFailure(lcEntries(), QStringLiteral("[PullToRefresh]"), e);
     } catch (...) {
-        qDebug().noquote() << "[PullToRefresh] unknown error";
+        logFailure(lcEntries(), QStringLiteral("[PullToRefresh]"), std::current_exception());
     }
     if (!self)
         co_return;

@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/vault/VaultService.h"
 #include "app/entries/breach/BreachCheckScreen.h"
 #include "app/entries/generator/GeneratorTab.h"
@@ -39,13 +40,13 @@ void VaultServiceCurrentVault::setGeneratorSettings(const QString& vaultId, cons
 
 void VaultServiceCurrentVault::addGeneratorHistory(const GeneratorHistoryItem& item) {
     if (!service_)
-        throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+        throw vaultLockedError();
     service_->addGeneratorHistory(item);
 }
 
 void VaultServiceCurrentVault::clearGeneratorHistory() {
     if (!service_)
-        throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+        throw vaultLockedError();
     service_->clearGeneratorHistory();
 }
 

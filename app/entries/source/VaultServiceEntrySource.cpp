@@ -1,6 +1,7 @@
 #include "app/entries/source/VaultServiceEntrySource.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/vault/VaultService.h"
 #include "app/entries/categories/CategoryEditorDialog.h"
 #include "app/entries/detail/EntryDetailScreen.h"
@@ -9,8 +10,6 @@
 namespace lockmere {
 
 namespace {
-
-const QString kLockedText = QStringLiteral("Tresor ist gesperrt.");
 
 std::optional<QString> vaultIdOf(const VaultService& service) {
     if (!service.isUnlockedWithData())
@@ -40,32 +39,35 @@ std::optional<QString> VaultServiceEntrySource::currentVaultId() const {
 
 QCoro::Task<VaultEntry> VaultServiceEntrySource::addEntry(VaultEntry entry) {
     if (!service_)
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     co_return co_await service_->addEntry(std::move(entry));
 }
 
 QCoro::Task<void> VaultServiceEntrySource::updateEntry(VaultEntry entry) {
     if (!service_)
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     co_await service_->updateEntry(std::move(entry));
 }
 
 QCoro::Task<void> VaultServiceEntrySource::deleteEntry(QString entryId) {
     if (!service_)
-        throw VaultServiceException(kLockedText);
+        throw vaultLockedError();
     co_await service_->deleteEntry(std::move(entryId));
 }
 
 QCoro::Task<void> VaultServiceEntrySource::restoreEntry(QString vaultId, VaultEntry entry) {
     if (!service_)
-        throw VaultServiceException(kLockedText);
-    co_await service_->restoreEntry(std::move(vaultId), std::move(entry));
+        throw vaultLockedError();
+    // Named, not awaited as a temporary (GCC 12 destroys such temporaries twice).
+    QCoro::Task<void> queued = service_->restoreEntry(std::move(vaultId), std::move(entry));
+    co_await queued;
 }
 
 QCoro::Task<void> VaultServiceEntrySource::saveCategories(QStringList categories) {
     if (!service_)
-        throw VaultServiceException(kLockedText);
-    co_await service_->setCategories(std::move(categories));
+        throw vaultLockedError();
+    QCoro::Task<void> queued = service_->setCategories(std::move(categories));
+    co_await queued;
 }
 
 void VaultServiceEntrySource::onUserActivity() {

@@ -1,5 +1,6 @@
 #include "app/integration/bridge/BridgeLockout.h"
 
+#include "app/core/errors/FailureLog.h"
 #include "app/core/time/Clock.h"
 #include "app/platform/Platform.h"
 #include "app/platform/ProtectedStore.h"
@@ -22,7 +23,7 @@ QCoro::Task<std::optional<QString>> readIgnoringErrors(QString key) {
         std::optional<QString> value = co_await Platform::protectedStore().read(std::move(key));
         co_return value;
     } catch (const std::exception& e) {
-        qCDebug(lcLockout).noquote() << "[BrowserBridge] lockout state not read:" << e.what();
+        logFailure(lcLockout(), QStringLiteral("[BrowserBridge] reading the lockout state"), e);
     }
     co_return std::nullopt;
 }
@@ -31,7 +32,7 @@ QCoro::Task<void> writeIgnoringErrors(QString key, QString value) {
     try {
         co_await Platform::protectedStore().write(std::move(key), std::move(value));
     } catch (const std::exception& e) {
-        qCDebug(lcLockout).noquote() << "[BrowserBridge] lockout state not saved:" << e.what();
+        logFailure(lcLockout(), QStringLiteral("[BrowserBridge] saving the lockout state"), e);
     }
 }
 
@@ -39,7 +40,7 @@ QCoro::Task<void> removeIgnoringErrors(QString key) {
     try {
         co_await Platform::protectedStore().remove(std::move(key));
     } catch (const std::exception& e) {
-        qCDebug(lcLockout).noquote() << "[BrowserBridge] lockout state not deleted:" << e.what();
+        logFailure(lcLockout(), QStringLiteral("[BrowserBridge] deleting the lockout state"), e);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/crypto/SecureBytes.h"
 #include "app/core/crypto/Wipe.h"
+#include "app/core/errors/FailureLog.h"
 #include "app/core/time/Clock.h"
 #include "app/integration/bridge/BridgeUnlockVault.h"
 #include "app/platform/Platform.h"
@@ -101,7 +102,7 @@ QCoro::Task<BridgeUnlockResult> BridgeUnlockActions::tryPassword(QString passwor
         co_await vault_->unlockWithPassword(password);
         opened = true;
     } catch (const std::exception& e) {
-        qCDebug(lcUnlock).noquote() << "[BrowserBridge] unlock failed:" << e.what();
+        logFailure(lcUnlock(), QStringLiteral("[BrowserBridge] unlock"), e);
     }
     --attemptsRunning_;
     wipe(password);
@@ -127,7 +128,7 @@ QCoro::Task<BridgeUnlockResult> BridgeUnlockActions::unlockBiometric() {
         try {
             co_await windowToFront_();
         } catch (const std::exception& e) {
-            qCDebug(lcUnlock).noquote() << "[BrowserBridge] window not raised:" << e.what();
+            logFailure(lcUnlock(), QStringLiteral("[BrowserBridge] raising the window"), e);
         }
     }
     try {
@@ -154,7 +155,7 @@ QCoro::Task<BridgeUnlockResult> BridgeUnlockActions::unlockBiometric() {
         co_await vault_->openWithKey(*legacy);
         co_return unlocked();
     } catch (const std::exception& e) {
-        qCDebug(lcUnlock).noquote() << "[BrowserBridge] biometric unlock failed:" << e.what();
+        logFailure(lcUnlock(), QStringLiteral("[BrowserBridge] biometric unlock"), e);
     }
     co_return biometricFailed();
 }
@@ -182,7 +183,7 @@ QCoro::Task<void> BridgeUnlockActions::raiseProgramWindow() {
         window.setAlwaysOnTop(true);
         window.focus();
     } catch (const std::exception& e) {
-        qCDebug(lcUnlock).noquote() << "[BrowserBridge] window not raised:" << e.what();
+        logFailure(lcUnlock(), QStringLiteral("[BrowserBridge] raising the window"), e);
         co_return;
     }
     QTimer pause;
@@ -192,7 +193,7 @@ QCoro::Task<void> BridgeUnlockActions::raiseProgramWindow() {
     try {
         PlatformUi::windowManager().setAlwaysOnTop(false);
     } catch (const std::exception& e) {
-        qCDebug(lcUnlock).noquote() << "[BrowserBridge] window not released:" << e.what();
+        logFailure(lcUnlock(), QStringLiteral("[BrowserBridge] releasing the window"), e);
     }
 }
 

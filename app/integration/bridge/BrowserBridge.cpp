@@ -3,6 +3,7 @@
 #include "app/core/async/Detached.h"
 #include "app/core/crypto/SecureRandom.h"
 #include "app/core/crypto/Wipe.h"
+#include "app/core/errors/FailureLog.h"
 #include "app/core/model/EnumNames.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/time/Clock.h"
@@ -91,7 +92,7 @@ QCoro::Task<void> BrowserBridge::startWith(std::shared_ptr<BridgeVault> vault, b
         try {
             co_await unlockHandler_->loadLockoutState();
         } catch (const std::exception& e) {
-            qCWarning(lcBridge).noquote() << "[BrowserBridge] lockout state not loaded:" << e.what();
+            logFailure(lcBridge(), QStringLiteral("[BrowserBridge] loading the lockout state"), e);
         }
         if (!self)
             co_return;
@@ -105,7 +106,7 @@ QCoro::Task<void> BrowserBridge::startWith(std::shared_ptr<BridgeVault> vault, b
         try {
             writeBridgeInfo(vaultBaseDirectory(), *port_, token_);
         } catch (const std::exception& e) {
-            qCWarning(lcBridge).noquote() << "[BrowserBridge] .bridge_info not written:" << e.what();
+            logFailure(lcBridge(), QStringLiteral("[BrowserBridge] writing .bridge_info"), e);
         }
         connect(server.get(), &BridgeServer::connected, this, &BrowserBridge::onConnection);
         vault_->subscribe([self] {
@@ -121,7 +122,7 @@ QCoro::Task<void> BrowserBridge::startWith(std::shared_ptr<BridgeVault> vault, b
     } catch (const std::exception& e) {
         server_.reset();
         port_.reset();
-        qCWarning(lcBridge).noquote() << "[BrowserBridge] not started:" << e.what();
+        logFailure(lcBridge(), QStringLiteral("[BrowserBridge] start"), e);
     }
 }
 
@@ -131,7 +132,7 @@ QCoro::Task<void> BrowserBridge::registerNativeHost() {
     try {
         registered = co_await registration_();
     } catch (const std::exception& e) {
-        qCWarning(lcBridge).noquote() << "[BrowserBridge] native host registration failed:" << e.what();
+        logFailure(lcBridge(), QStringLiteral("[BrowserBridge] native host registration"), e);
     }
     if (!self)
         co_return;
@@ -211,7 +212,7 @@ void BrowserBridge::onMessage(QWebSocket* socket, const QString& text) {
         try {
             outcome = serveReading(socket, action, request.params);
         } catch (const std::exception& e) {
-            qCWarning(lcBridge).noquote() << "[BrowserBridge]" << action << "failed:" << e.what();
+            logFailure(lcBridge(), QStringLiteral("[BrowserBridge] ") + action, e);
             outcome = Outcome{std::nullopt, kInternal};
         }
         if (outcome.data) {
@@ -236,7 +237,7 @@ QCoro::Task<void> BrowserBridge::serveUnlock(QPointer<QWebSocket> socket, QStrin
         else
             result = co_await handler->unlockBiometric();
     } catch (const std::exception& e) {
-        qCWarning(lcBridge).noquote() << "[BrowserBridge]" << action << "failed:" << e.what();
+        logFailure(lcBridge(), QStringLiteral("[BrowserBridge] ") + action, e);
         result = BridgeUnlockResult{kInternal, Json::object(), false};
     }
     if (!self)
@@ -271,8 +272,7 @@ std::optional<QString> BrowserBridge::guardReading(QWebSocket* socket) {
         try {
             vault_->lockAll();
         } catch (const std::exception& e) {
-            qCWarning(lcBridge).noquote()
-                << "[BrowserBridge] vault.lockAll() failed on an expired session:" << e.what();
+            logFailure(lcBridge(), QStringLiteral("[BrowserBridge] vault.lockAll() on an expired session"), e);
         }
         return kExpired;
     }
@@ -390,7 +390,7 @@ void BrowserBridge::expireSession() {
     try {
         vault_->lockAll();
     } catch (const std::exception& e) {
-        qCDebug(lcBridge).noquote() << "[BrowserBridge] vault.lockAll() failed during session expiry:" << e.what();
+        logFailure(lcBridge(), QStringLiteral("[BrowserBridge] vault.lockAll() during session expiry"), e);
     }
     Json data = Json::object();
     data["reason"] = "idle_timeout";

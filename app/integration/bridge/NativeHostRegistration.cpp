@@ -1,5 +1,6 @@
 #include "app/integration/bridge/NativeHostRegistration.h"
 
+#include "app/core/errors/FailureLog.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/integration/bridge/BridgeConfig.h"
 #include "app/integration/bridge/BrowserFolderRegistrar.h"
@@ -84,7 +85,7 @@ bool NativeHostRegistration::registerNativeHost() const {
         const QByteArray manifest = NativeHostManifest::build(registrar_->manifestPath(*host), loadExtensionIds());
         return registrar_->registerManifest(manifest);
     } catch (const std::exception& e) {
-        qCDebug(lcNativeHost).noquote() << "[BrowserBridge] native host not registered:" << e.what();
+        logFailure(lcNativeHost(), QStringLiteral("[BrowserBridge] native host registration"), e);
         return false;
     }
 }

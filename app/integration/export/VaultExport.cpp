@@ -1,10 +1,12 @@
 #include "app/integration/export/VaultExport.h"
 
 #include "app/core/crypto/Wipe.h"
+#include "app/core/errors/FailureLog.h"
 #include "app/core/storage/FileOps.h"
 #include "app/core/storage/TemporaryFiles.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/vault/VaultService.h"
+#include "app/integration/IntegrationLog.h"
 #include "app/integration/export/BitwardenCsv.h"
 #include "app/integration/export/MultiVaultExport.h"
 #include "app/ui/dialogs/AppDialog.h"
@@ -147,7 +149,7 @@ QCoro::Task<void> _exportEncryptedBackup(QWidget* screen, VaultService* vaultSer
         writeExport(*path, *text);
         report(host, QStringLiteral("Tresor exportiert nach: ") + *path, kMessageMs);
     } catch (const std::exception& error) {
-        qWarning() << "Encrypted export failed:" << error.what();
+        logFailure(lcExport(), QStringLiteral("Encrypted export"), error);
         report(host, QStringLiteral("Export fehlgeschlagen."), kMessageMs, kErrorStyle);
     }
 }
@@ -188,7 +190,7 @@ QCoro::Task<void> _exportCsv(QWidget* screen, VaultService* vaultService, Export
                kCsvWarningMs, kErrorStyle);
     } catch (const std::exception& error) {
         // The error names at most the path; the CSV itself never reaches the log.
-        qWarning() << "CSV export failed:" << error.what();
+        logFailure(lcExport(), QStringLiteral("CSV export"), error);
         report(host, QStringLiteral("CSV-Export fehlgeschlagen."), kMessageMs, kErrorStyle);
     }
 }
@@ -210,7 +212,7 @@ QCoro::Task<void> _exportAllVaults(QWidget* screen, VaultService* vaultService, 
         const qsizetype count = vault ? vault->vaultRecords().size() : 0;
         report(host, QString::number(count) + QStringLiteral(" Tresore exportiert nach: ") + path, kMessageMs);
     } catch (const std::exception& error) {
-        qWarning() << "Multi-vault export failed:" << error.what();
+        logFailure(lcExport(), QStringLiteral("Multi-vault export"), error);
         report(host, QStringLiteral("Batch-Export fehlgeschlagen."), kMessageMs, kErrorStyle);
     }
 }

@@ -4,6 +4,7 @@
 #include "app/core/crypto/KeyDerivation.h"
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/model/Uuid.h"
 #include "app/core/model/VaultData.h"
 #include "app/core/storage/VaultFiles.h"
@@ -131,7 +132,7 @@ QCoro::Task<void> ImportPipeline::_runImport() { return run(Self(this)); }
 
 QCoro::Task<int> ImportPipeline::addEntries(QPointer<VaultService> vault, QList<VaultEntry> entries) {
     if (!vault)
-        throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+        throw vaultLockedError();
     QCoro::Task<int> adding = vault->addEntries(std::move(entries));
     const int count = co_await std::move(adding);
     co_return count;

@@ -1,5 +1,7 @@
 #include "app/integration/update/UpdateChecks.h"
 
+#include "app/core/errors/FailureLog.h"
+#include "app/integration/IntegrationLog.h"
 #include "app/integration/update/UpdateDialog.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
@@ -34,9 +36,9 @@ QCoro::Task<void> UpdateChecks::_autoCheckForUpdate(QPointer<QWidget> shell, std
         QCoro::Task<void> dialog = showUpdateDialog(shell, *info, service);
         co_await std::move(dialog);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[UpdateChecks] automatic check failed:" << e.what();
+        logFailure(lcUpdate(), QStringLiteral("[UpdateChecks] automatic check"), e);
     } catch (...) {
-        qDebug().noquote() << "[UpdateChecks] automatic check failed";
+        logFailure(lcUpdate(), QStringLiteral("[UpdateChecks] automatic check"), std::current_exception());
     }
 }
 

@@ -1,6 +1,8 @@
 #include "app/integration/update/UpdateDialog.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/integration/IntegrationLog.h"
 #include "app/integration/update/UpdateService.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
@@ -159,7 +161,7 @@ QCoro::Task<void> UpdateDialog::startDownload() {
         downloading_ = false;
         ready_ = true;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[UpdateDialog] download failed:" << e.what();
+        logFailure(lcUpdate(), QStringLiteral("[UpdateDialog] download"), e);
         if (!self)
             co_return;
         downloading_ = false;
@@ -177,7 +179,7 @@ QCoro::Task<void> UpdateDialog::startInstall() {
         QCoro::Task<void> launch = service->launchInstallerAndExit(*installer_);
         co_await std::move(launch);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[UpdateDialog] installer start failed:" << e.what();
+        logFailure(lcUpdate(), QStringLiteral("[UpdateDialog] installer start"), e);
         if (!self)
             co_return;
         error_ = QStringLiteral("Installation fehlgeschlagen. Bitte erneut versuchen.");

@@ -1,5 +1,7 @@
 #include "app/integration/update/UpdateService.h"
 
+#include "app/core/errors/FailureLog.h"
+#include "app/integration/IntegrationLog.h"
 #include "app/integration/update/InstallerStart.h"
 #include "app/integration/update/UpdateException.h"
 #include "app/integration/update/VersionCompare.h"
@@ -127,9 +129,9 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate() {
         info.available = compareVersions(info.currentVersion, info.latestVersion) < 0 && !info.exeUrl.isEmpty();
         co_return info;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[UpdateService] check failed:" << e.what();
+        logFailure(lcUpdate(), QStringLiteral("[UpdateService] check"), e);
     } catch (...) {
-        qDebug().noquote() << "[UpdateService] check failed";
+        logFailure(lcUpdate(), QStringLiteral("[UpdateService] check"), std::current_exception());
     }
     co_return std::nullopt;
 }

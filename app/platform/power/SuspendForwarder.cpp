@@ -5,9 +5,19 @@
 #include "app/platform/power/PowerChannel.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace lockmere {
+
+Q_LOGGING_CATEGORY(lcPower, "lockmere.power")
+
+namespace {
+
+// Outside the coroutines: a logging macro inside one gives its frame a member of internal type.
+void warnPower(const QString& text) { qCWarning(lcPower).noquote() << text; }
+
+}  // namespace
 
 SuspendForwarder::SuspendForwarder(std::shared_ptr<LoginManager> manager, ChannelMessenger& messenger, QObject* parent)
     : QObject(parent), manager_(std::move(manager)), messenger_(messenger) {}
@@ -16,7 +26,7 @@ QCoro::Task<void> SuspendForwarder::start() {
     if (started_)
         co_return;
     if (!manager_ || !manager_->isAvailable()) {
-        qWarning() << "[Power] login manager not reachable: vaults are not locked before suspend";
+        warnPower(QStringLiteral("[Power] login manager not reachable: vaults are not locked before suspend"));
         co_return;
     }
     started_ = true;
@@ -50,7 +60,7 @@ QCoro::Task<void> SuspendForwarder::takeInhibitor() {
         inhibitor = co_await manager_->inhibitSleepDelay(QStringLiteral("Lockmere"),
                                                          QStringLiteral("Tresore vor dem Ruhezustand sperren"));
     } catch (const std::exception& e) {
-        qWarning() << "[Power] no sleep delay lock:" << e.what();
+        warnPower(QStringLiteral("[Power] no sleep delay lock: ") + QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return;

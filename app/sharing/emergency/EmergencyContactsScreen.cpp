@@ -1,6 +1,7 @@
 #include "app/sharing/emergency/EmergencyContactsScreen.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/vault/VaultService.h"
 #include "app/sharing/emergency/AddEmergencyContactDialog.h"
 #include "app/sharing/emergency/AllVaultKeys.h"
@@ -291,7 +292,7 @@ QCoro::Task<void> EmergencyContactsScreen::_addContact() {
         }
         VaultService* vault = vault_;
         if (!vault || !vault->isUnlockedWithData() || !vault->file())
-            throw EmergencyServiceException(QStringLiteral("Tresor muss entsperrt sein."));
+            throw EmergencyServiceException(vaultMustBeUnlockedText(), ErrorKind::locked);
         std::optional<QString> currentId;
         if (vault->currentRecord())
             currentId = vault->currentRecord()->id;

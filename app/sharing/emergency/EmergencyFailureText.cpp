@@ -1,9 +1,9 @@
 #include "app/sharing/emergency/EmergencyFailureText.h"
 
+#include "app/core/errors/FailureLog.h"
 #include "app/platform/network/TransportErrors.h"
+#include "app/sharing/SharingLog.h"
 #include "app/sharing/emergency/EmergencyExceptions.h"
-
-#include <QDebug>
 
 namespace lockmere::emergency {
 
@@ -11,10 +11,6 @@ QString actionFailureText(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const EmergencyServiceException& e) {
-        return e.message();
-    } catch (const EmergencyNetworkException& e) {
-        return e.message();
-    } catch (const EmergencyKeypairException& e) {
         return e.message();
     } catch (const TransportException&) {
         return QStringLiteral("Keine Verbindung zum Server. Bitte Internet pruefen.");
@@ -28,23 +24,13 @@ QString loadFailureText(std::exception_ptr failure, const QString& fallback) {
         std::rethrow_exception(failure);
     } catch (const EmergencyServiceException& e) {
         return e.message();
-    } catch (const EmergencyNetworkException& e) {
-        return e.message();
-    } catch (const EmergencyKeypairException& e) {
-        return e.message();
     } catch (...) {
         return fallback;
     }
 }
 
 void logFailure(const char* operation, std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << operation << "failed:" << errorText(e);
-    } catch (...) {
-        qDebug().noquote() << operation << "failed: unknown error";
-    }
+    lockmere::logFailure(lcSharing(), QString::fromLatin1(operation), failure);
 }
 
 }  // namespace lockmere::emergency

@@ -6,7 +6,8 @@
 
 namespace lockmere::emergency {
 
-// The snackbar text of a failed emergency action: the German text of an emergency exception,
+// The snackbar text of a failed emergency action: the German text of an emergency exception
+// (the network and key-pair failures among them, which derive from EmergencyServiceException),
 // "Keine Verbindung zum Server. Bitte Internet pruefen." for a transport failure that reached
 // the screen unmapped (a failed TLS handshake), otherwise the generic
 // "Aktion fehlgeschlagen. Bitte erneut versuchen."
@@ -16,7 +17,8 @@ QString actionFailureText(std::exception_ptr failure);
 // exception, otherwise `fallback`.
 QString loadFailureText(std::exception_ptr failure, const QString& fallback);
 
-// Debug line "<operation> failed: <error>" (never the password or a key).
+// Warning line "<operation> failed: <type> (<kind>)" under lockmere.sharing (never a message,
+// the password or a key).
 void logFailure(const char* operation, std::exception_ptr failure);
 
 }  // namespace lockmere::emergency

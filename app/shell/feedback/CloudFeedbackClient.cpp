@@ -1,6 +1,7 @@
 #include "app/shell/feedback/CloudFeedbackClient.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/sync/CloudFailures.h"
 #include "app/sync/SyncService.h"
 
 #include <concepts>
@@ -47,14 +48,14 @@ bool CloudFeedbackClient::isSignedIn() const { return sync_ && sync_->cloudClien
 
 QCoro::Task<void> CloudFeedbackClient::connect() {
     if (!sync_)
-        throw TandrelCloudException(QStringLiteral("Nicht angemeldet. Bitte zuerst bei Tandrel Cloud anmelden."));
+        throw cloudSignInFirstError();
     co_await connectClient(sync_->cloudClient());
 }
 
 QCoro::Task<void> CloudFeedbackClient::postFeedback(QString appVersion, QString deviceInfo, QString text,
                                                     QString type) {
     if (!sync_)
-        throw TandrelCloudException(QStringLiteral("Nicht bei Tandrel Cloud angemeldet."));
+        throw cloudSignedOutError();
     co_await post(sync_->cloudClient(), std::move(appVersion), std::move(deviceInfo), std::move(text), std::move(type));
 }
 

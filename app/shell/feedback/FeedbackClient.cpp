@@ -1,16 +1,17 @@
 #include "app/shell/feedback/FeedbackClient.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/sync/CloudFailures.h"
 
 namespace lockmere {
 
 QCoro::Task<void> SignedOutFeedbackClient::connect() {
-    throw TandrelCloudException(QStringLiteral("Nicht angemeldet. Bitte zuerst bei Tandrel Cloud anmelden."));
+    throw cloudSignInFirstError();
     co_return;
 }
 
 QCoro::Task<void> SignedOutFeedbackClient::postFeedback(QString, QString, QString, QString) {
-    throw TandrelCloudException(QStringLiteral("Nicht bei Tandrel Cloud angemeldet."));
+    throw cloudSignedOutError();
     co_return;
 }
 

@@ -1,8 +1,10 @@
 #include "app/shell/home/DeferredStartupChecks.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/home/HomeShell.h"
 
 #include <QDebug>
@@ -31,7 +33,7 @@ bool autoUpdateCheckEnabled() {
     try {
         return Platform::preferences().boolean(QStringLiteral("auto_update_check")).value_or(true);
     } catch (const std::exception& e) {
-        qWarning() << "[HomeShell] auto_update_check unreadable:" << e.what();
+        logFailure(lcShell(), QStringLiteral("[HomeShell] reading auto_update_check"), e);
         return true;
     }
 }
@@ -63,7 +65,7 @@ QCoro::Task<void> DeferredStartupChecks::_runDeferredStartupChecks(QPointer<Home
                 QCoro::Task<void> running = check(shell.data(), std::move(shown));
                 co_await std::move(running);
             } catch (const std::exception& e) {
-                qWarning().noquote() << "[HomeShell] update check failed:" << errorText(e);
+                logFailure(lcShell(), QStringLiteral("[HomeShell] update check"), e);
             }
         }
     }

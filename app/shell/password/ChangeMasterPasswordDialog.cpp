@@ -3,6 +3,8 @@
 #include "app/core/async/Detached.h"
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/password/MasterPasswordRules.h"
 #include "app/shell/vaults/BiometricKeyUpdate.h"
 #include "app/shell/vaults/VaultOperations.h"
@@ -145,7 +147,8 @@ QCoro::Task<void> ChangeMasterPasswordDialog::submitChangeMasterPassword() {
                 }
             }
         } catch (...) {
-            qWarning().noquote() << "changeMasterPassword: biometric keys not renewed";
+            logFailure(lcShell(), QStringLiteral("changeMasterPassword: renewing the biometric keys"),
+                       std::current_exception());
         }
     }
 
@@ -168,7 +171,7 @@ QCoro::Task<void> ChangeMasterPasswordDialog::submitChangeMasterPassword() {
     } catch (const VaultServiceException& e) {
         message = e.message();
     } catch (...) {
-        qWarning().noquote() << "changeMasterPassword failed with an unexpected error";
+        logFailure(lcShell(), QStringLiteral("changeMasterPassword"), failure);
     }
     if (isVisible())
         showSnackbar(surroundings ? surroundings.data() : this, message, kDialogMessageMs,

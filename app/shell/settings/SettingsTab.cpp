@@ -4,8 +4,10 @@
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/ErrorTypeName.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/password/ChangeMasterPasswordDialog.h"
 #include "app/shell/settings/PackageInfo.h"
@@ -387,7 +389,7 @@ QCoro::Task<void> SettingsTab::checkBiometric() {
         enabled = co_await BiometricKeyService::isEnabled();
     } catch (...) {
         failed = true;
-        qWarning().noquote() << "SettingsTab: security status not read:" << errorTypeName(std::current_exception());
+        logFailure(lcShell(), QStringLiteral("SettingsTab: reading the security status"), std::current_exception());
     }
     if (!self)
         co_return;

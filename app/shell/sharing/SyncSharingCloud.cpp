@@ -1,21 +1,16 @@
 #include "app/shell/sharing/SyncSharingCloud.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/sync/CloudFailures.h"
 #include "app/sync/SyncService.h"
 
 namespace lockmere {
-
-namespace {
-
-const QString kSignedOutText = QStringLiteral("Nicht bei Tandrel Cloud angemeldet.");
-
-}  // namespace
 
 SyncSharingCloud::SyncSharingCloud(SyncService* sync) : sync_(sync) {}
 
 SyncService& SyncSharingCloud::sync() const {
     if (!sync_)
-        throw TandrelCloudException(kSignedOutText);
+        throw cloudSignedOutError();
     return *sync_;
 }
 

@@ -2,12 +2,14 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
 #include "app/core/vault/VaultService.h"
 #include "app/integration/autofill/AutofillLink.h"
 #include "app/integration/crash/CrashReporter.h"
 #include "app/platform/links/DeepLinkSource.h"
 #include "app/platform/links/IncomingLink.h"
 #include "app/platform/links/LinkInstanceChannel.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/frame/DeepLinkRouter.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/frame/VaultApp.h"
@@ -32,13 +34,7 @@ namespace {
 
 // A guarded step drops its error: nothing is shown and nothing is reported.
 void dropped(const char* step, std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "Start-up step" << step << "failed:" << errorText(e);
-    } catch (...) {
-        qDebug().noquote() << "Start-up step" << step << "failed";
-    }
+    logFailure(lcShell(), QStringLiteral("Start-up step ") + QString::fromLatin1(step), error);
 }
 
 QCoro::Task<void> recordFirstOpenQuietly() {

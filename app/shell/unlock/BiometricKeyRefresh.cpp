@@ -3,6 +3,8 @@
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/ErrorTypeName.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/unlock/VaultAccess.h"
 #include "app/shell/vaults/BiometricKeyUpdate.h"
 
@@ -24,7 +26,7 @@ QCoro::Task<bool> refreshBiometricKeys(QPointer<VaultAccess> vault) {
         // biometric key. The copies in `keys` are zero-filled however it ends.
         co_await mergeBiometricKeys(keys);
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Background biometric key update failed:" << errorTypeName(e);
+        logFailure(lcShell(), QStringLiteral("Background biometric key update"), e);
         co_return false;
     }
     co_return true;

@@ -1,6 +1,8 @@
 #include "app/shell/unlock/RecoveryCodeView.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/shell/ShellLog.h"
 #include "app/ui/clipboard/ClipboardService.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/AppFonts.h"
@@ -97,7 +99,7 @@ QCoro::Task<void> RecoveryCodeView::copyRecoveryCode() {
         co_await ClipboardService::copyWithAutoClear(code, kClearSeconds);
         copied = true;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "RecoveryCodeView: copy failed:" << e.what();
+        logFailure(lcShell(), QStringLiteral("RecoveryCodeView: copy"), e);
     }
     if (copied) {
         if (onCopied)

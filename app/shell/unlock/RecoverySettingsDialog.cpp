@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/unlock/MasterPasswordPrompt.h"
 #include "app/shell/unlock/RecoveryCodeView.h"
@@ -215,7 +216,7 @@ QCoro::Task<void> RecoverySettingsDialog::runRecoveryAction(Action action) {
     bool closeAfter = false;
     try {
         if (!vault)
-            throw VaultServiceException(QStringLiteral("Tresor muss entsperrt sein."));
+            throw vaultMustBeUnlockedError();
         switch (action) {
             case Action::enable:
                 code = co_await vault->enableRecovery(*password, std::nullopt);

@@ -3,8 +3,10 @@
 #include "app/core/async/Detached.h"
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
 #include "app/platform/Platform.h"
 #include "app/platform/ProtectedStore.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/frame/StartGate.h"
 #include "app/shell/unlock/PasswordField.h"
 #include "app/shell/unlock/ScreenPresence.h"
@@ -281,7 +283,7 @@ QCoro::Task<void> SetupRestorePage::restoreFromCloud() {
     } catch (const VaultServiceException& e) {
         failure = e.message();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "SetupWizard: restore failed:" << e.what();
+        logFailure(lcShell(), QStringLiteral("SetupWizard: restore"), e);
         failure = QStringLiteral("Wiederherstellung fehlgeschlagen.");
     }
     password.fill(QChar(0));
@@ -293,7 +295,7 @@ QCoro::Task<void> SetupRestorePage::restoreFromCloud() {
         try {
             co_await self->offerBiometrics(count);
         } catch (const std::exception& e) {
-            qDebug().noquote() << "SetupWizard: biometric offer failed:" << e.what();
+            logFailure(lcShell(), QStringLiteral("SetupWizard: biometric offer"), e);
             if (self)
                 self->password_->clear();
             failure = QStringLiteral("Wiederherstellung fehlgeschlagen.");

@@ -4,7 +4,10 @@
 #include "app/core/async/Detached.h"
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/recovery/RecoveryCode.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/frame/StartGate.h"
 #include "app/shell/unlock/AccessColumn.h"
 #include "app/shell/unlock/AccessHeader.h"
@@ -542,7 +545,7 @@ QCoro::Task<void> SetupWizard::probeBiometricForSetup() {
     try {
         available = co_await BiometricKeyService::isBiometricAvailable();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "SetupWizard: biometric probe failed:" << e.what();
+        logFailure(lcShell(), QStringLiteral("SetupWizard: biometric probe"), e);
     }
     if (isScreenStillShown(self))
         biometricAvailable_ = available;
@@ -564,7 +567,7 @@ QCoro::Task<void> SetupWizard::toggleBiometricChoice(bool on) {
         if (passed && isScreenStillShown(self))
             biometricChosen_ = true;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "SetupWizard: biometric prompt failed:" << e.what();
+        logFailure(lcShell(), QStringLiteral("SetupWizard: biometric prompt"), e);
         if (isScreenStillShown(self))
             showSnackbar(self, QStringLiteral("Biometrie-Aktivierung fehlgeschlagen."), 4000,
                          {.background = brand::danger});
@@ -603,23 +606,23 @@ QCoro::Task<void> SetupWizard::finishSetup() {
     bool recoveryFailed = false;
     try {
         if (!vault)
-            throw VaultServiceException(QStringLiteral("Tresor konnte nicht erstellt werden."));
+            throw VaultServiceException(vaultNotCreatedText(), ErrorKind::storage);
         co_await vault->createFirstVault(password);
         created = true;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "SetupWizard: vault creation failed:" << e.what();
+        logFailure(lcShell(), QStringLiteral("SetupWizard: vault creation"), e);
         failed = true;
     }
 
     if (created && code) {
         try {
             if (!vault)
-                throw VaultServiceException(QStringLiteral("Tresor muss entsperrt sein."));
+                throw vaultMustBeUnlockedError();
             QString inForce = co_await vault->enableRecovery(password, *code);
             Q_UNUSED(inForce);
         } catch (const std::exception& e) {
             // Never silent: without a slot the confirmed code would open nothing.
-            qDebug().noquote() << "SetupWizard: recovery slot not written:" << e.what();
+            logFailure(lcShell(), QStringLiteral("SetupWizard: recovery slot not written"), e);
             recoveryFailed = true;
         }
     }
@@ -640,7 +643,7 @@ QCoro::Task<void> SetupWizard::finishSetup() {
             try {
                 co_await biometric->storeLegacyKeyWithProof(std::move(*key), *proof);
             } catch (const std::exception& e) {
-                qDebug().noquote() << "SetupWizard: biometric key not stored:" << e.what();
+                logFailure(lcShell(), QStringLiteral("SetupWizard: biometric key not stored"), e);
                 failed = true;
             }
         }

@@ -1,9 +1,11 @@
 #include "app/shell/unlock/UnlockLockout.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/errors/FailureLog.h"
 #include "app/core/time/Clock.h"
 #include "app/platform/Platform.h"
 #include "app/platform/ProtectedStore.h"
+#include "app/shell/ShellLog.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -27,7 +29,7 @@ QCoro::Task<void> writeIgnoringErrors(QString key, QString value) {
     try {
         co_await Platform::protectedStore().write(std::move(key), std::move(value));
     } catch (const std::exception& e) {
-        qDebug().noquote() << "UnlockLockout: write failed:" << e.what();
+        logFailure(lcShell(), QStringLiteral("UnlockLockout: write"), e);
     }
 }
 
@@ -35,7 +37,7 @@ QCoro::Task<void> removeIgnoringErrors(QString key) {
     try {
         co_await Platform::protectedStore().remove(std::move(key));
     } catch (const std::exception& e) {
-        qDebug().noquote() << "UnlockLockout: delete failed:" << e.what();
+        logFailure(lcShell(), QStringLiteral("UnlockLockout: delete"), e);
     }
 }
 
@@ -44,7 +46,7 @@ QCoro::Task<std::optional<QString>> readIgnoringErrors(QString key) {
         std::optional<QString> value = co_await Platform::protectedStore().read(std::move(key));
         co_return value;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "UnlockLockout: read failed:" << e.what();
+        logFailure(lcShell(), QStringLiteral("UnlockLockout: read"), e);
     }
     co_return std::nullopt;
 }

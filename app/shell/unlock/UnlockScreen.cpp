@@ -3,6 +3,9 @@
 #include "app/core/async/Detached.h"
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/core/errors/VaultFailures.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/unlock/AccessColumn.h"
 #include "app/shell/unlock/AccessHeader.h"
@@ -221,13 +224,13 @@ QCoro::Task<void> UnlockScreen::attemptPasswordUnlock(QString password) {
     std::optional<QString> failure;
     try {
         if (!vault)
-            throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+            throw vaultLockedError();
         co_await vault->unlockWithPassword(password);
         unlocked = true;
     } catch (const VaultServiceException& e) {
         failure = e.message();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "UnlockScreen: unlock failed:" << e.what();
+        logFailure(lcShell(), QStringLiteral("UnlockScreen: unlock"), e);
         failure = kGenericFailure;
     }
     password.fill(QChar(0));
@@ -311,7 +314,7 @@ QCoro::Task<void> UnlockScreen::checkBiometricAndAutoStart() {
     try {
         enabled = co_await BiometricKeyService::isEnabled();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "UnlockScreen: biometric state unreadable:" << e.what();
+        logFailure(lcShell(), QStringLiteral("UnlockScreen: biometric state unreadable"), e);
         co_return;
     }
     if (!isScreenStillShown(self))
@@ -385,7 +388,7 @@ QCoro::Task<void> UnlockScreen::unlockWithBiometrics() {
             try {
                 co_await unlockWithLegacyBiometricKey(std::move(key));
             } catch (const std::exception& e) {
-                qDebug().noquote() << "UnlockScreen: legacy biometric key failed:" << e.what();
+                logFailure(lcShell(), QStringLiteral("UnlockScreen: legacy biometric key"), e);
                 escaped = true;
             }
             if (escaped)
@@ -400,7 +403,7 @@ QCoro::Task<void> UnlockScreen::unlockWithBiometrics() {
             message = QStringLiteral("Kein Biometrie-Schlüssel für diesen Tresor. Bitte mit Passwort entsperren.");
         }
     } catch (const std::exception& e) {
-        qDebug().noquote() << "UnlockScreen: biometric unlock failed:" << e.what();
+        logFailure(lcShell(), QStringLiteral("UnlockScreen: biometric unlock"), e);
         message = QStringLiteral("Biometrie fehlgeschlagen. Bitte Passwort eingeben.");
     }
     if (message && isScreenStillShown(self)) {
@@ -437,7 +440,7 @@ QCoro::Task<void> UnlockScreen::openWithStoredKey(StoredKeyOpening opening) {
     bool shake = false;
     try {
         if (!vault)
-            throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+            throw vaultLockedError();
         co_await opening(*vault);
     } catch (const VaultServiceException& e) {
         failure = e.message();

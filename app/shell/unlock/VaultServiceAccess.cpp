@@ -1,6 +1,7 @@
 #include "app/shell/unlock/VaultServiceAccess.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/vault/VaultService.h"
 #include "app/shell/vaults/RecoveryCoverage.h"
 
@@ -13,7 +14,7 @@ VaultServiceAccess::VaultServiceAccess(VaultService* vaults, QObject* parent) : 
 
 VaultService& VaultServiceAccess::service() const {
     if (!vaults_)
-        throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+        throw vaultLockedError();
     return *vaults_;
 }
 

@@ -1,6 +1,7 @@
 #include "app/shell/vaults/ServiceVaultOperations.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/vault/LegacyBiometricKey.h"
 #include "app/core/vault/VaultService.h"
 #include "app/sharing/FirmVaults.h"
@@ -18,7 +19,7 @@ ServiceVaultOperations::ServiceVaultOperations(VaultService* vaults, SyncService
 
 VaultService& ServiceVaultOperations::service() const {
     if (!vaults_)
-        throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+        throw vaultLockedError();
     return *vaults_;
 }
 

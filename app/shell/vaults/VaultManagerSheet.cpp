@@ -4,6 +4,9 @@
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/ErrorTypeName.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/core/errors/VaultFailures.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/vaults/BiometricKeyUpdate.h"
 #include "app/shell/vaults/CreateVaultDialog.h"
@@ -241,7 +244,7 @@ void VaultManagerSheet::changeVisibility(const QString& vaultId, bool visible) {
     } catch (...) {
         // Reported here: the checkbox would otherwise just flip back without a word.
         const std::exception_ptr error = std::current_exception();
-        qWarning().noquote() << "setVaultVisible failed:" << errorTypeName(error);
+        logFailure(lcShell(), QStringLiteral("setVaultVisible"), error);
         showSnackbar(this, errorText(error, QStringLiteral("Anzeige des Tresors konnte nicht geändert werden.")),
                      kManagerMessageMs);
     }
@@ -268,7 +271,7 @@ QCoro::Task<void> VaultManagerSheet::switchVaultAndReturn(VaultRecord record) {
         failure = std::current_exception();
     }
     if (failure) {
-        qWarning().noquote() << "switchVault failed:" << errorTypeName(failure);
+        logFailure(lcShell(), QStringLiteral("switchVault"), failure);
         if (navigator)
             showSnackbar(navigator, errorText(failure, QStringLiteral("Tresor konnte nicht gewechselt werden.")),
                          kManagerMessageMs);
@@ -294,8 +297,7 @@ QCoro::Task<void> VaultManagerSheet::submitCreateVault() {
 
     try {
         if (result->firm && !vaults_->isOwnCloudSignedIn()) {
-            showSnackbar(this, QStringLiteral("Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung."),
-                         kManagerMessageMs);
+            showSnackbar(this, firmVaultNeedsCloudText(), kManagerMessageMs);
             co_return;
         }
         QPointer<VaultOperations> vaults = vaults_;
@@ -309,8 +311,8 @@ QCoro::Task<void> VaultManagerSheet::submitCreateVault() {
                 co_await mergeBiometricKeys(keys);
             }
         } catch (...) {
-            qWarning().noquote() << "Biometrie-Speicherung für neuen Vault fehlgeschlagen:"
-                                 << errorTypeName(std::current_exception());
+            logFailure(lcShell(), QStringLiteral("Storing the biometric key of the new vault"),
+                       std::current_exception());
         }
 
         if (!self)
@@ -319,7 +321,7 @@ QCoro::Task<void> VaultManagerSheet::submitCreateVault() {
         showSnackbar(this, vaultCreatedMessage(result->name, result->firm), kManagerMessageMs);
     } catch (...) {
         if (self)
-            showSnackbar(this, QStringLiteral("Tresor konnte nicht erstellt werden."), kManagerMessageMs);
+            showSnackbar(this, vaultNotCreatedText(), kManagerMessageMs);
     }
 }
 

@@ -1,10 +1,12 @@
 #include "app/shell/window/TrayWindowController.h"
 
+#include "app/core/errors/FailureLog.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/power/PowerChannel.h"
 #include "app/platform/ui/PlatformUi.h"
 #include "app/platform/ui/WindowManager.h"
+#include "app/shell/ShellLog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -98,7 +100,7 @@ QCoro::Task<bool> TrayWindowController::loadStartMinimized() {
     try {
         co_return Platform::preferences().boolean(kStartMinimizedKey).value_or(false);
     } catch (const std::exception& e) {
-        qWarning() << "[Tray] start-minimised preference unreadable:" << e.what();
+        logFailure(lcShell(), QStringLiteral("[Tray] reading the start-minimised preference"), e);
         co_return false;
     }
 }
@@ -159,7 +161,7 @@ QCoro::Task<void> TrayWindowController::initTray() {
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        qWarning() << "[Tray] tray icon unavailable, closing the window ends the program:" << e.what();
+        logFailure(lcShell(), QStringLiteral("[Tray] tray icon (closing the window ends the program)"), e);
         hasTray_ = false;
         // A window started hidden has no way back without the tray.
         if (!window_.isVisible()) {

@@ -1,8 +1,10 @@
 #include "app/sync/screens/CloudResetRequestScreen.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/errors/FailureLog.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/platform/network/PinnedHttpClient.h"
+#include "app/sync/SyncLog.h"
 #include "app/sync/screens/SyncScreenParts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
@@ -146,7 +148,7 @@ QCoro::Task<void> CloudResetRequestScreen::requestCloudDeletion() {
     try {
         reply = co_await client->send(std::move(request));
     } catch (const std::exception& e) {
-        qDebug().noquote() << "requestCloudDeletion failed:" << e.what();
+        logFailure(lcSync(), QStringLiteral("requestCloudDeletion"), e);
     }
     client->close();
     client.reset();

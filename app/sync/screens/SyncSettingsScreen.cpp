@@ -2,10 +2,13 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/core/vault/Completion.h"
 #include "app/core/vault/VaultService.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/platform/network/TransportErrors.h"
+#include "app/sync/SyncLog.h"
 #include "app/sync/SyncService.h"
 #include "app/sync/screens/CloudAccountCard.h"
 #include "app/sync/screens/CloudAccountForm.h"
@@ -343,7 +346,7 @@ QCoro::Task<void> SyncSettingsScreen::syncNow() {
     QPointer<VaultService> vault = vault_;
     QPointer<SyncService> sync = sync_;
     if (!vault || !vault->isUnlockedWithData()) {
-        showSnackbar(this, QStringLiteral("Tresor ist gesperrt."), kScreenMessageMs);
+        showSnackbar(this, vaultLockedText(), kScreenMessageMs);
         co_return;
     }
     const std::optional<QString> fileText = vault->currentVaultFileJson();
@@ -383,7 +386,7 @@ QCoro::Task<void> SyncSettingsScreen::syncNow() {
         try {
             co_await vault->removeRevokedVault(record->id);
         } catch (const std::exception& e) {
-            qDebug().noquote() << "syncNow: removeRevokedVault failed:" << e.what();
+            logFailure(lcSync(), QStringLiteral("syncNow: removeRevokedVault"), e);
         }
     }
     if (!isStillShown(self))
@@ -394,7 +397,7 @@ QCoro::Task<void> SyncSettingsScreen::syncNow() {
         try {
             applied = co_await applyDownload(vault, vaultId, meta, *result.data());
         } catch (const std::exception& e) {
-            qDebug().noquote() << "syncNow: applyRemoteToCurrent failed:" << e.what();
+            logFailure(lcSync(), QStringLiteral("syncNow: applyRemoteToCurrent"), e);
             failed = true;
         }
         if (!isStillShown(self))

@@ -1,6 +1,8 @@
 #include "app/ui/clipboard/ClipboardService.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/ui/UiLog.h"
 #include "app/ui/clipboard/ClipboardBackend.h"
 
 #include <QCoreApplication>
@@ -81,7 +83,7 @@ QCoro::Task<void> ClipboardService::clearIfUnchanged() {
     try {
         current = co_await backend().readText();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Clipboard read failed, clearing:" << e.what();
+        logFailure(lcUi(), QStringLiteral("Clipboard read (clearing it)"), e);
         readFailed = true;
     }
     if (readFailed) {

@@ -1,6 +1,8 @@
 #include "app/ui/navigation/FrameworkErrors.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
+#include "app/ui/UiLog.h"
 #include "app/ui/widgets/ErrorView.h"
 
 #include <QDebug>
@@ -24,13 +26,7 @@ void FrameworkErrors::report(std::exception_ptr error, const QString& context) {
 }
 
 void FrameworkErrors::present(std::exception_ptr error, const QString& context) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Error while building" << context << "-" << errorText(e);
-    } catch (...) {
-        qWarning().noquote() << "Unknown error while building" << context;
-    }
+    logFailure(lcUi(), QStringLiteral("Building ") + context, error);
 }
 
 QWidget* buildGuarded(const std::function<QWidget*()>& factory, const QString& context) {

@@ -1,9 +1,11 @@
 #include "app/ui/review/ReviewPromptService.h"
 
+#include "app/core/errors/FailureLog.h"
 #include "app/core/time/Clock.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/StoreReview.h"
+#include "app/ui/UiLog.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -88,7 +90,7 @@ QCoro::Task<bool> ReviewPromptService::shouldPromptReview() {
             co_return false;
         co_return storedCount(kActionsCompleted) >= kMinActions;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "shouldPromptReview:" << e.what();
+        logFailure(lcUi(), QStringLiteral("shouldPromptReview"), e);
         co_return false;
     }
 }
@@ -100,7 +102,7 @@ QCoro::Task<void> ReviewPromptService::promptReview() {
         prefs.setValue(kLastPromptDate, nowText());
         co_await StoreReview::current().requestReview();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "promptReview:" << e.what();
+        logFailure(lcUi(), QStringLiteral("promptReview"), e);
     }
 }
 

@@ -6,6 +6,7 @@
 // caught by AddressSanitizer.
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/entries/otp/CurrentVaultSource.h"
 
 #include <map>
@@ -64,7 +65,7 @@ public:
     void addGeneratorHistory(const GeneratorHistoryItem& item) override {
         VaultData* payload = currentPayload();
         if (!payload)
-            throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+            throw vaultLockedError();
         ++historyWrites;
         payload->settings.generatorHistory.prepend(item);
         while (payload->settings.generatorHistory.size() > 20)
@@ -74,7 +75,7 @@ public:
     void clearGeneratorHistory() override {
         VaultData* payload = currentPayload();
         if (!payload)
-            throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+            throw vaultLockedError();
         payload->settings.generatorHistory.clear();
         emit changed();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/entries/source/EntrySource.h"
 #include "app/ui/dialogs/AwaitSignal.h"
 
@@ -102,7 +103,7 @@ signals:
 private:
     VaultData& unlockedData() {
         if (locked || !vaults.contains(current))
-            throw VaultServiceException(QStringLiteral("Tresor ist gesperrt."));
+            throw vaultLockedError();
         return vaults[current];
     }
     QCoro::Task<void> gate() {

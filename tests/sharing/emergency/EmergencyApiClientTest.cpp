@@ -3,6 +3,7 @@
 #include "app/platform/network/CloudConfig.h"
 #include "app/platform/network/PinnedHttpClient.h"
 #include "app/sharing/emergency/EmergencyApiClient.h"
+#include "app/sharing/emergency/EmergencyExceptions.h"
 #include "app/sharing/emergency/EmergencyReplies.h"
 #include "app/sharing/emergency/Gf256.h"
 #include "app/sharing/emergency/ShareSealing.h"
@@ -312,4 +313,39 @@ TEST_F(EmergencyBackend, TransportFailuresBecomeNetworkErrors) {
     } catch (const EmergencyNetworkException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Verbindung zum Server fehlgeschlagen."));
     }
+}
+
+// Both subclasses are EmergencyServiceExceptions: a handler of the base catches them with their
+// own text form and kind.
+TEST(EmergencyExceptions, CaughtByTheBaseWithTheirOwnTextFormAndKind) {
+    struct Case {
+        std::exception_ptr thrown;
+        QString textForm;
+        ErrorKind kind;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(EmergencyServiceException(QStringLiteral("m"))), "EmergencyServiceException: m",
+         ErrorKind::unknown},
+        {std::make_exception_ptr(EmergencyNetworkException(QStringLiteral("m"))), "EmergencyNetworkException: m",
+         ErrorKind::network},
+        {std::make_exception_ptr(
+             EmergencyKeypairException(QStringLiteral("m"), EmergencyKeypairError::localBlobCorrupt)),
+         "EmergencyKeypairException(localBlobCorrupt): m", ErrorKind::corrupt},
+        {std::make_exception_ptr(
+             EmergencyKeypairException(QStringLiteral("m"), EmergencyKeypairError::wrongMasterPassword)),
+         "EmergencyKeypairException(wrongMasterPassword): m", ErrorKind::wrongPassword},
+    };
+    for (const Case& c : cases) {
+        try {
+            std::rethrow_exception(c.thrown);
+        } catch (const EmergencyServiceException& e) {
+            EXPECT_EQ(e.toString(), c.textForm);
+            EXPECT_EQ(e.errorKind(), c.kind) << c.textForm.toStdString();
+        } catch (...) {
+            ADD_FAILURE() << "not caught as EmergencyServiceException: " << c.textForm.toStdString();
+        }
+    }
+    EXPECT_EQ(enumText(EmergencyKeypairError::localBlobCorrupt), "EmergencyKeypairError.localBlobCorrupt");
+    EXPECT_EQ(enumFromName<EmergencyKeypairError>(std::string_view("wrongMasterPassword")),
+              EmergencyKeypairError::wrongMasterPassword);
 }

@@ -1,4 +1,5 @@
 #include "app/core/biometric/BiometricKeyService.h"
+#include "app/core/errors/VaultFailures.h"
 #include "app/shell/vaults/CreateVaultDialog.h"
 #include "app/shell/vaults/RenameVaultDialog.h"
 #include "app/shell/vaults/VaultManagerSheet.h"
@@ -149,7 +150,7 @@ TEST_F(VaultManagerSheetTest, AFailedSwitchOrVisibilityChangeIsReported) {
     twoVaults();
     vaults->unlocked.insert(QStringLiteral("b"));
     VaultManagerSheet* sheet = openManager();
-    vaults->visibilityFailure = std::make_exception_ptr(VaultServiceException(QStringLiteral("Tresor ist gesperrt.")));
+    vaults->visibilityFailure = std::make_exception_ptr(vaultLockedError());
     QTest::mouseClick(sheet->tileFor(QStringLiteral("b"))->visibilityBox(), Qt::LeftButton);
     processEventsFor(10);
     EXPECT_EQ(snackbarText(), QStringLiteral("Tresor ist gesperrt."));
