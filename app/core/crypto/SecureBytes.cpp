@@ -1,29 +1,39 @@
 #include "app/core/crypto/SecureBytes.h"
 
+#include "app/core/crypto/KeyArena.h"
+
 #include <openssl/crypto.h>
 
 #include <cstring>
 
 namespace lockmere {
 
-SecureBytes::SecureBytes(std::size_t size) : data_(size ? new unsigned char[size]() : nullptr), size_(size) {}
+SecureBytes::SecureBytes(std::size_t size) : size_(size) {
+    if (size) {
+        data_ = keyarena::allocate(size);
+        if (!data_)
+            data_ = new unsigned char[size]();
+    }
+}
 
 SecureBytes::SecureBytes(const void* data, std::size_t size) : SecureBytes(size) {
     if (size)
-        std::memcpy(data_.get(), data, size);
+        std::memcpy(data_, data, size);
 }
 
 SecureBytes::~SecureBytes() { clear(); }
 
-SecureBytes::SecureBytes(SecureBytes&& other) noexcept : data_(std::move(other.data_)), size_(other.size_) {
+SecureBytes::SecureBytes(SecureBytes&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
     other.size_ = 0;
 }
 
 SecureBytes& SecureBytes::operator=(SecureBytes&& other) noexcept {
     if (this != &other) {
         clear();
-        data_ = std::move(other.data_);
+        data_ = other.data_;
         size_ = other.size_;
+        other.data_ = nullptr;
         other.size_ = 0;
     }
     return *this;
@@ -35,16 +45,18 @@ SecureBytes SecureBytes::fromByteArray(const QByteArray& bytes) {
     return SecureBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-SecureBytes SecureBytes::clone() const { return SecureBytes(data_.get(), size_); }
+SecureBytes SecureBytes::clone() const { return SecureBytes(data_, size_); }
 
 void SecureBytes::zeroFill() noexcept {
     if (data_ && size_)
-        OPENSSL_cleanse(data_.get(), size_);
+        OPENSSL_cleanse(data_, size_);
 }
 
 void SecureBytes::clear() noexcept {
     zeroFill();
-    data_.reset();
+    if (data_ && !keyarena::release(data_))
+        delete[] data_;
+    data_ = nullptr;
     size_ = 0;
 }
 
@@ -60,7 +72,7 @@ bool SecureBytes::equals(const SecureBytes& other) const noexcept {
         return false;
     if (size_ == 0)
         return true;
-    return CRYPTO_memcmp(data_.get(), other.data_.get(), size_) == 0;
+    return CRYPTO_memcmp(data_, other.data_, size_) == 0;
 }
 
 QByteArray SecureBytes::toBase64() const {

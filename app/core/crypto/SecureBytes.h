@@ -10,7 +10,8 @@ namespace lockmere {
 
 // Holder for keys and plaintext secrets: fixed size, move-only, zero-filled
 // (OPENSSL_cleanse) when wiped or destroyed. Copies are explicit (clone) so that
-// every owner wipes exactly its own buffer.
+// every owner wipes exactly its own buffer. Key-sized buffers live in locked memory
+// that stays out of swap and core dumps (KeyArena.h).
 class SecureBytes {
 public:
     SecureBytes() = default;
@@ -36,13 +37,13 @@ public:
 
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
-    unsigned char* data() noexcept { return data_.get(); }
-    const unsigned char* data() const noexcept { return data_.get(); }
-    const char* chars() const noexcept { return reinterpret_cast<const char*>(data_.get()); }
-    unsigned char* begin() noexcept { return data_.get(); }
-    unsigned char* end() noexcept { return data_.get() + size_; }
-    const unsigned char* begin() const noexcept { return data_.get(); }
-    const unsigned char* end() const noexcept { return data_.get() + size_; }
+    unsigned char* data() noexcept { return data_; }
+    const unsigned char* data() const noexcept { return data_; }
+    const char* chars() const noexcept { return reinterpret_cast<const char*>(data_); }
+    unsigned char* begin() noexcept { return data_; }
+    unsigned char* end() noexcept { return data_ + size_; }
+    const unsigned char* begin() const noexcept { return data_; }
+    const unsigned char* end() const noexcept { return data_ + size_; }
     unsigned char operator[](std::size_t i) const { return data_[i]; }
     unsigned char& operator[](std::size_t i) { return data_[i]; }
 
@@ -55,7 +56,7 @@ public:
     QByteArray toBase64() const;
 
 private:
-    std::unique_ptr<unsigned char[]> data_;
+    unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
 };
 

@@ -295,7 +295,7 @@ TEST(ImportLimits, EntriesFieldsAndTotalAreCapped) {
     QList<VaultEntry> many(kMaxImportEntries + 1, entry(QString()));
     EXPECT_EQ(
         *importLimitProblem(many),
-        QStringLiteral("Import zu groß: 50001 Einträge (höchstens 50000 pro Import). Es wurde nichts importiert."));
+        QStringLiteral("Import zu groß: 100001 Einträge (höchstens 100000 pro Import). Es wurde nichts importiert."));
     QList<VaultEntry> large(40, entry(QString(kMaxImportFieldCharacters, 'a')));
     EXPECT_EQ(*importLimitProblem(large), QStringLiteral("Import zu groß: Die Einträge haben zusammen mehr als 33 "
                                                          "Millionen Zeichen. Es wurde nichts importiert."));
