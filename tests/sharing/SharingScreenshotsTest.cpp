@@ -111,3 +111,18 @@ TEST_F(SharingScreenshots, DISABLED_AllScreens) {
         processEventsFor(20);
     }
 }
+
+// The scanner keeps its black in both themes; at the two smallest window sizes.
+TEST_F(SharingScreenshots, DISABLED_ScannerAtSmallSizes) {
+    for (const QSize size : {QSize(380, 560), QSize(480, 720)}) {
+        for (bool dark : {true, false}) {
+            applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
+            root->resize(size);
+            navigator->resize(size);
+            navigator->push(new InvitationQrScanScreen());
+            save(root.get(), QStringLiteral("sharing-scan-%1-%2").arg(size.width()).arg(dark ? "dark" : "light"));
+            navigator->pop();
+            processEventsFor(20);
+        }
+    }
+}

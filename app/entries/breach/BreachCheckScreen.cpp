@@ -105,16 +105,17 @@ BreachCheckScreen::BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSetti
     errorBox_->setObjectName(QStringLiteral("breachErrorBox"));
     errorBox_->setStyleSheet(
         QStringLiteral("#breachErrorBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
-            .arg(cssColor(withOpacity(brand::danger, 0.10)), cssColor(withOpacity(brand::danger, 0.40))));
+            .arg(cssColor(withOpacity(ThemeColors::of(this).error, 0.10)),
+                 cssColor(withOpacity(ThemeColors::of(this).error, 0.40))));
     auto* errorRow = new QHBoxLayout(errorBox_);
     errorRow->setContentsMargins(12, 10, 12, 10);
     errorRow->setSpacing(10);
     auto* errorIcon = new QLabel(errorBox_);
-    errorIcon->setPixmap(glyphIcon(icons::error, brand::danger).pixmap(20, 20));
+    errorIcon->setPixmap(glyphIcon(icons::error, ThemeColors::of(this).error).pixmap(20, 20));
     errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
     errorLabel_ = new QLabel(errorBox_);
     errorLabel_->setWordWrap(true);
-    errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::danger)));
+    errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).error)));
     errorRow->addWidget(errorLabel_, 1);
     top->addWidget(errorBox_);
     layout->addLayout(top);

@@ -73,10 +73,11 @@ BreachIntroCard::BreachIntroCard(std::function<void()> onStart, std::function<vo
     stop_->setToolTip(QStringLiteral("Abbrechen"));
     stop_->setAccessibleName(QStringLiteral("Abbrechen"));
     stop_->setProperty("variant", QStringLiteral("outlined"));
-    stop_->setIcon(glyphIcon(icons::stop, brand::danger));
-    stop_->setStyleSheet(QStringLiteral("QPushButton { border-color: %1; padding: 13px 16px; }"
-                                        "QPushButton:hover { background: %2; }")
-                             .arg(cssColor(brand::danger), cssColor(withOpacity(brand::danger, 0.10))));
+    stop_->setIcon(glyphIcon(icons::stop, ThemeColors::of(this).error));
+    stop_->setStyleSheet(
+        QStringLiteral("QPushButton { border-color: %1; padding: 13px 16px; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(cssColor(ThemeColors::of(this).error), cssColor(withOpacity(ThemeColors::of(this).error, 0.10))));
     connect(stop_, &QPushButton::clicked, this, [onStop = std::move(onStop)] {
         if (onStop)
             onStop();
@@ -102,7 +103,8 @@ void BreachIntroCard::setState(bool anyFound, bool running, int done, int total)
 QString BreachIntroCard::progressText() const { return runningRow_->isHidden() ? QString() : progressLabel_->text(); }
 
 void BreachIntroCard::paintShield() {
-    shield_->setPixmap(glyphIcon(icons::shield, red_ ? brand::danger : brand::accent).pixmap(64, 64));
+    shield_->setPixmap(
+        glyphIcon(icons::shield, red_ ? ThemeColors::of(this).error : ThemeColors::of(this).primary).pixmap(64, 64));
 }
 
 void BreachIntroCard::changeEvent(QEvent* event) {

@@ -19,8 +19,8 @@ namespace {
 
 QColor toneOf(qint64 count) {
     if (count > 0)
-        return brand::danger;
-    return count == 0 ? brand::accent : brand::warning;
+        return ThemeColors::of(nullptr).error;
+    return count == 0 ? ThemeColors::of(nullptr).primary : ThemeColors::of(nullptr).warning;
 }
 
 char16_t glyphOf(qint64 count) {
@@ -82,8 +82,8 @@ BreachResultCard::BreachResultCard(const BreachResult& result, std::function<voi
     row->addLayout(column, 1);
 
     if (count_ > 0) {
-        edit_ = new IconActionButton(icons::edit, QStringLiteral("Passwort ändern"), std::move(onEdit), brand::warning,
-                                     this);
+        edit_ = new IconActionButton(icons::edit, QStringLiteral("Passwort ändern"), std::move(onEdit),
+                                     ThemeColors::of(this).warning, this);
         row->addWidget(edit_, 0, Qt::AlignVCenter);
     }
 }
@@ -92,8 +92,8 @@ QString BreachResultCard::statusText() const { return status_->text(); }
 
 QColor BreachResultCard::borderColor() const {
     if (count_ > 0)
-        return brand::danger;
-    return count_ == 0 ? ThemeColors::of(this).outline : brand::warning;
+        return ThemeColors::of(this).error;
+    return count_ == 0 ? ThemeColors::of(this).outline : ThemeColors::of(this).warning;
 }
 
 void BreachResultCard::paintEvent(QPaintEvent*) {

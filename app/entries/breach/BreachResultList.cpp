@@ -56,10 +56,10 @@ BreachResultList::BreachResultList(std::function<void()> onRetry, std::function<
     auto* headerRow = new QHBoxLayout(header_);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(8);
-    headerRow->addWidget(glyphLabel(icons::warning, brand::danger, 20, header_));
+    headerRow->addWidget(glyphLabel(icons::warning, ThemeColors::of(this).error, 20, header_));
     headerText_ = new QLabel(header_);
     headerText_->setFont(AppFonts::text(15, QFont::DemiBold));
-    headerText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::danger)));
+    headerText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).error)));
     headerRow->addWidget(headerText_, 1);
     layout->addWidget(header_);
 
@@ -69,26 +69,27 @@ BreachResultList::BreachResultList(std::function<void()> onRetry, std::function<
 
     safe_ = new QLabel(content);
     safe_->setAlignment(Qt::AlignCenter);
-    safe_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::accent)));
+    safe_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).primary)));
     layout->addWidget(safe_);
 
     failedBox_ = new QFrame(content);
     failedBox_->setObjectName(QStringLiteral("breachFailedBox"));
-    failedBox_->setStyleSheet(
-        QStringLiteral("#breachFailedBox { background: %1; border: 1px solid %2; "
-                       "border-radius: 8px; }")
-            .arg(cssColor(withOpacity(brand::warning, 0.10)), cssColor(withOpacity(brand::warning, 0.40))));
+    failedBox_->setStyleSheet(QStringLiteral("#breachFailedBox { background: %1; border: 1px solid %2; "
+                                             "border-radius: 8px; }")
+                                  .arg(cssColor(withOpacity(ThemeColors::of(this).warning, 0.10)),
+                                       cssColor(withOpacity(ThemeColors::of(this).warning, 0.40))));
     auto* failedRow = new QHBoxLayout(failedBox_);
     failedRow->setContentsMargins(12, 8, 8, 8);
     failedRow->setSpacing(10);
-    failedRow->addWidget(glyphLabel(icons::cloudOff, brand::warning, 20, failedBox_));
+    failedRow->addWidget(glyphLabel(icons::cloudOff, ThemeColors::of(this).warning, 20, failedBox_));
     failedText_ = new QLabel(failedBox_);
     failedText_->setWordWrap(true);
-    failedText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::warning)));
+    failedText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).warning)));
     failedRow->addWidget(failedText_, 1);
     retry_ = new QPushButton(QStringLiteral("Erneut"), failedBox_);
     retry_->setProperty("variant", QStringLiteral("text"));
-    retry_->setStyleSheet(QStringLiteral("QPushButton:enabled { color: %1; }").arg(cssColor(brand::warning)));
+    retry_->setStyleSheet(
+        QStringLiteral("QPushButton:enabled { color: %1; }").arg(cssColor(ThemeColors::of(this).warning)));
     connect(retry_, &QPushButton::clicked, this, [onRetry = std::move(onRetry)] {
         if (onRetry)
             onRetry();

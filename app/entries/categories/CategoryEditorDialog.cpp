@@ -83,7 +83,7 @@ void CategoryEditorDialog::rebuildList() {
         line->addWidget(label, 1);
         auto* remove = new IconActionButton(
             icons::deleteOutline, QStringLiteral("Kategorie loeschen"), [this, name] { removeCategory(name); },
-            brand::danger, row);
+            ThemeColors::of(this).error, row);
         line->addWidget(remove);
         listLayout_->addWidget(row);
     }

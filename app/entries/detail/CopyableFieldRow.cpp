@@ -48,7 +48,7 @@ void CopyableFieldRow::setCopied(bool copied) {
     copied_ = copied;
     const QString text = copied ? QStringLiteral("Kopiert") : label_ + QStringLiteral(" kopieren");
     copy_->setGlyph(copied ? icons::check : icons::contentCopy);
-    copy_->setColor(copied ? std::optional<QColor>(brand::accent) : std::nullopt);
+    copy_->setColor(copied ? std::optional<QColor>(ThemeColors::of(this).primary) : std::nullopt);
     copy_->setToolTip(text);
     copy_->setAccessibleName(text);
     copy_->setEnabled(!copied);

@@ -61,7 +61,7 @@ CustomFieldDetailRow::CustomFieldDetailRow(const CustomField& field, std::functi
     QFont valueFont = AppFonts::text(15);
     QString style;
     if (!field.hidden && info.isLink) {
-        style = QStringLiteral("color: %1;").arg(cssColor(brand::accent));
+        style = QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).primary));
         valueFont.setUnderline(field.type == FieldType::url);
     }
     if (field.type == FieldType::note && !field.hidden) {
@@ -81,8 +81,8 @@ CustomFieldDetailRow::CustomFieldDetailRow(const CustomField& field, std::functi
     row->addLayout(column, 1);
 
     if (customFieldHasOpenButton(field)) {
-        open_ = new IconActionButton(openGlyph(field.type), QStringLiteral("Öffnen"), std::move(onOpen), brand::accent,
-                                     this);
+        open_ = new IconActionButton(openGlyph(field.type), QStringLiteral("Öffnen"), std::move(onOpen),
+                                     ThemeColors::of(this).primary, this);
         row->addWidget(open_);
     }
     copy_ = new IconActionButton(icons::contentCopy, field.label + QStringLiteral(" kopieren"), std::move(onCopy),

@@ -36,7 +36,7 @@ DeleteEntryConfirmDialog::DeleteEntryConfirmDialog(QWidget* parent, const QStrin
     addAction(QStringLiteral("Abbrechen"), QDialog::Rejected, ActionStyle::text);
     delete_ = addAction(QStringLiteral("Löschen"), QDialog::Accepted, ActionStyle::destructive);
     delete_->setStyleSheet(QStringLiteral("QPushButton:disabled { background: %1; color: %2; }")
-                               .arg(cssColor(withOpacity(brand::danger, 0.3)),
+                               .arg(cssColor(withOpacity(ThemeColors::of(this).error, 0.3)),
                                     cssColor(withOpacity(ThemeColors::of(parent).onError, 0.7))));
 
     connect(input_, &QLineEdit::textChanged, this, &DeleteEntryConfirmDialog::updateButton);

@@ -157,7 +157,7 @@ void EntryDetailScreen::rebuild() {
     const VaultEntry& entry = *shown_;
     appBar()->setTitle(entry.title);
     favorite_->setGlyph(entry.favorite ? icons::star : icons::starBorder);
-    favorite_->setColor(entry.favorite ? std::optional<QColor>(brand::warning) : std::nullopt);
+    favorite_->setColor(entry.favorite ? std::optional<QColor>(ThemeColors::of(this).warning) : std::nullopt);
     const QString favoriteText =
         entry.favorite ? QStringLiteral("Aus Favoriten entfernen") : QStringLiteral("Zu Favoriten hinzufügen");
     favorite_->setToolTip(favoriteText);
@@ -196,7 +196,7 @@ QWidget* EntryDetailScreen::buildBody(const VaultEntry& entry) {
                 auto* icon = new QLabel(
                     QString(QChar(categoryIcon(entry.category.value_or(QStringLiteral("Sonstiges"))))), header);
                 icon->setFont(AppFonts::icon(36));
-                icon->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::accent)));
+                icon->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).primary)));
                 row->addWidget(icon, 0, Qt::AlignTop);
                 auto* column = new QVBoxLayout;
                 column->setSpacing(6);
@@ -388,8 +388,9 @@ QCoro::Task<void> EntryDetailScreen::toggleFavorite() {
 void EntryDetailScreen::showDeleteMenu() {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu::item { color: %1; }").arg(cssColor(brand::danger)));
-    QAction* remove = menu->addAction(glyphIcon(icons::deleteIcon, brand::danger), QStringLiteral("Löschen"));
+    menu->setStyleSheet(QStringLiteral("QMenu::item { color: %1; }").arg(cssColor(ThemeColors::of(this).error)));
+    QAction* remove =
+        menu->addAction(glyphIcon(icons::deleteIcon, ThemeColors::of(this).error), QStringLiteral("Löschen"));
     connect(remove, &QAction::triggered, this,
             [this] { runDetached(deleteEntryWithUndo(), QStringLiteral("EntryDetailScreen: delete")); });
     menu->popup(menu_->mapToGlobal(QPoint(menu_->width(), menu_->height())) - QPoint(menu->sizeHint().width(), 0));

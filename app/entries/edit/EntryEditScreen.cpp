@@ -126,8 +126,8 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     iconButton_->setStyleSheet(
         QStringLiteral("#entryIconBox { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
                        "padding: 0; }")
-            .arg(cssColor(withOpacity(brand::accent, 0.12)), cssColor(brand::accent),
-                 cssColor(withOpacity(brand::accent, 0.35))));
+            .arg(cssColor(withOpacity(ThemeColors::of(this).primary, 0.12)), cssColor(ThemeColors::of(this).primary),
+                 cssColor(withOpacity(ThemeColors::of(this).primary, 0.35))));
     connect(iconButton_, &QPushButton::clicked, this,
             [this] { runDetached(chooseIcon(), QStringLiteral("EntryEditScreen: icon")); });
     head->addWidget(iconButton_, 0, Qt::AlignTop);
@@ -223,7 +223,8 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     totpLayout->addWidget(totp_);
     addError(totp_, totpLayout);
     totpRemove_ = new IconActionButton(
-        icons::deleteIcon, QStringLiteral("OTP entfernen"), [this] { removeTotp(); }, brand::danger, totpBox_);
+        icons::deleteIcon, QStringLiteral("OTP entfernen"), [this] { removeTotp(); }, ThemeColors::of(this).error,
+        totpBox_);
     totpLayout->addWidget(totpRemove_, 0, Qt::AlignLeft);
     totpColumn->addWidget(totpBox_);
     layout->addLayout(totpColumn);
@@ -358,7 +359,7 @@ void EntryEditScreen::toggleFavorite() {
 
 void EntryEditScreen::updateFavoriteButton() {
     favoriteButton_->setGlyph(favorite_ ? icons::star : icons::starBorder);
-    favoriteButton_->setColor(favorite_ ? std::optional<QColor>(brand::warning) : std::nullopt);
+    favoriteButton_->setColor(favorite_ ? std::optional<QColor>(ThemeColors::of(this).warning) : std::nullopt);
     const QString text =
         favorite_ ? QStringLiteral("Aus Favoriten entfernen") : QStringLiteral("Zu Favoriten hinzufügen");
     favoriteButton_->setToolTip(text);

@@ -83,7 +83,7 @@ CustomFieldRow::CustomFieldRow(const CustomField& field, int index, Callbacks ca
         if (callbacks_.onRemove)
             callbacks_.onRemove();
     });
-    remove_->setColor(brand::danger);
+    remove_->setColor(ThemeColors::of(this).error);
     top->addWidget(remove_);
     handle_ = new QLabel(QString(QChar(icons::dragHandle)), this);
     handle_->setFont(AppFonts::icon(22));

@@ -24,7 +24,8 @@ GeneratorHistoryView::GeneratorHistoryView(std::function<void(const QString&)> o
     auto* title = new QLabel(QStringLiteral("Zuletzt generiert"), this);
     title->setFont(AppFonts::text(16, QFont::DemiBold));
     header->addWidget(title, 1);
-    clear_ = new QPushButton(glyphIcon(icons::deleteIcon, brand::danger), QStringLiteral("Loeschen"), this);
+    clear_ =
+        new QPushButton(glyphIcon(icons::deleteIcon, ThemeColors::of(this).error), QStringLiteral("Loeschen"), this);
     clear_->setProperty("variant", QStringLiteral("text"));
     clear_->setProperty("destructive", true);
     connect(clear_, &QPushButton::clicked, this, [onClear = std::move(onClear)] {

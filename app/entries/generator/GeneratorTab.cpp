@@ -69,7 +69,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         painter.fillPath(path, ThemeColors::of(this).surface);
-        painter.setPen(QPen(withOpacity(brand::accent, 0.3), 1));
+        painter.setPen(QPen(withOpacity(ThemeColors::of(this).primary, 0.3), 1));
         painter.drawPath(path);
     }
 };
@@ -174,7 +174,7 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent)
     lengthBadge_->setAlignment(Qt::AlignCenter);
     lengthBadge_->setMinimumWidth(44);
     lengthBadge_->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 4px 10px;")
-                                    .arg(cssColor(withOpacity(brand::accent, 0.15))));
+                                    .arg(cssColor(withOpacity(ThemeColors::of(this).primary, 0.15))));
     lengthRow->addWidget(lengthBadge_);
     layout->addLayout(lengthRow);
     layout->addSpacing(8);

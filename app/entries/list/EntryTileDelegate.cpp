@@ -4,6 +4,7 @@
 #include "app/entries/list/EntryListView.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ColorHelpers.h"
 #include "app/ui/widgets/MaterialIcons.h"
 
 #include <QFontMetrics>
@@ -197,11 +198,11 @@ void EntryTileDelegate::paintEntry(QPainter* p, const QRect& rect, const EntryTi
     // Leading icon box, tinted and bordered in the accent green.
     QPainterPath box;
     box.addRoundedRect(QRectF(layout.leading).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    p->fillPath(box, withOpacity(brand::accent, 0.12));
-    p->setPen(QPen(withOpacity(brand::accent, 0.35), 1));
+    p->fillPath(box, withOpacity(c.primary, 0.12));
+    p->setPen(QPen(withOpacity(c.primary, 0.35), 1));
     p->drawPath(box);
     p->setFont(AppFonts::icon(22));
-    p->setPen(brand::accent);
+    p->setPen(c.primary);
     p->drawText(layout.leading, Qt::AlignCenter, QString(QChar(content.icon)));
 
     // Title line.
@@ -212,15 +213,15 @@ void EntryTileDelegate::paintEntry(QPainter* p, const QRect& rect, const EntryTi
     for (const auto& [kind, r] : layout.badges) {
         switch (kind) {
             case EntryTileLayout::Badge::favorite:
-                p->setPen(brand::warning);
+                p->setPen(c.warning);
                 p->drawText(r, Qt::AlignCenter, QString(QChar(icons::star)));
                 break;
             case EntryTileLayout::Badge::otp:
-                p->setPen(brand::accent);
+                p->setPen(c.primary);
                 p->drawText(r, Qt::AlignCenter, QString(QChar(icons::timer)));
                 break;
             case EntryTileLayout::Badge::reused:
-                p->setPen(brand::warning);
+                p->setPen(c.warning);
                 p->drawText(r, Qt::AlignCenter, QString(QChar(icons::filterNone)));
                 break;
         }
@@ -235,9 +236,9 @@ void EntryTileDelegate::paintEntry(QPainter* p, const QRect& rect, const EntryTi
         if (content.categoryBadge && layout.categoryBadge.width() > 0) {
             QPainterPath badge;
             badge.addRoundedRect(QRectF(layout.categoryBadge), 10, 10);
-            p->fillPath(badge, withOpacity(brand::accent, 0.15));
+            p->fillPath(badge, withOpacity(c.primary, 0.15));
             p->setFont(categoryFont());
-            p->setPen(c.dark ? brand::accent : c.primary);
+            p->setPen(c.primary);
             p->drawText(layout.categoryBadge.adjusted(kCategoryPad, 0, -kCategoryPad, 0), Qt::AlignCenter,
                         fitted(p->font(), *content.categoryBadge, layout.categoryBadge.width() - 2 * kCategoryPad));
         }
@@ -251,7 +252,8 @@ void EntryTileDelegate::paintEntry(QPainter* p, const QRect& rect, const EntryTi
         QPainterPath chip;
         chip.addRoundedRect(QRectF(r), 6, 6);
         p->fillPath(chip, c.outline);
-        p->setPen(c.secondaryText);
+        // The light theme's grey reads at 4.35:1 on the chip's fill: a shade darker there.
+        p->setPen(readableOn(c.secondaryText, c.outline));
         p->drawText(r.adjusted(kChipPad, 0, -kChipPad, 0), Qt::AlignCenter,
                     fitted(p->font(), chips[i], r.width() - 2 * kChipPad));
     }
@@ -264,17 +266,21 @@ void EntryTileDelegate::paintEntry(QPainter* p, const QRect& rect, const EntryTi
 void EntryTileDelegate::paintPanes(QPainter* p, const QRect& rect, int offset, bool favorite) const {
     const int pane = view_->paneWidth();
     QRect area;
+    const ThemeColors& c = ThemeColors::of(view_);
     QColor color;
+    QColor onColor;
     char16_t icon;
     QString text;
     if (offset > 0) {
         area = QRect(rect.left(), rect.top(), pane, rect.height());
-        color = brand::warning;
+        color = c.warning;
+        onColor = c.onWarning;
         icon = favorite ? icons::starBorder : icons::star;
         text = favorite ? QStringLiteral("Entfernen") : QStringLiteral("Favorit");
     } else {
         area = QRect(rect.right() - pane + 1, rect.top(), pane, rect.height());
-        color = brand::danger;
+        color = c.error;
+        onColor = c.onError;
         icon = icons::deleteOutline;
         text = QString::fromUtf8("Löschen");
     }
@@ -282,7 +288,8 @@ void EntryTileDelegate::paintPanes(QPainter* p, const QRect& rect, int offset, b
     p->setClipRect(offset > 0 ? QRect(rect.left(), rect.top(), offset, rect.height())
                               : QRect(rect.right() + offset + 1, rect.top(), -offset, rect.height()));
     p->fillRect(area, color);
-    p->setPen(Qt::white);
+    // White reads on neither the orange nor the red of the dark theme.
+    p->setPen(onColor);
     const int middle = area.center().y();
     p->setFont(AppFonts::icon(22));
     p->drawText(QRect(area.left(), middle - 22, area.width(), 24), Qt::AlignCenter, QString(QChar(icon)));

@@ -41,16 +41,16 @@ void SortModeRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     if (hovered_)
         p.fillRect(rect(), withOpacity(c.onSurface, 0.05));
-    const QColor fg = current_ ? brand::accent : c.onSurface;
+    const QColor fg = current_ ? ThemeColors::of(this).primary : c.onSurface;
     p.setFont(AppFonts::icon(24));
-    p.setPen(current_ ? brand::accent : withOpacity(c.onSurface, 0.7));
+    p.setPen(current_ ? ThemeColors::of(this).primary : withOpacity(c.onSurface, 0.7));
     p.drawText(QRect(16, 0, 24, height()), Qt::AlignCenter, QString(QChar(sortModeGlyph(mode_))));
     p.setFont(AppFonts::text(16, current_ ? QFont::DemiBold : QFont::Normal));
     p.setPen(fg);
     p.drawText(QRect(72, 0, width() - 72 - 56, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     if (current_) {
         p.setFont(AppFonts::icon(24));
-        p.setPen(brand::accent);
+        p.setPen(ThemeColors::of(this).primary);
         p.drawText(QRect(width() - 16 - 24, 0, 24, height()), Qt::AlignCenter, QString(QChar(icons::check)));
     }
 }

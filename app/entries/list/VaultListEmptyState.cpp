@@ -71,7 +71,7 @@ void VaultListEmptyState::applyMode() {
         text_->setText(QStringLiteral("Versuche einen anderen Suchbegriff oder Filter."));
     } else {
         icon_->setText(QString(QChar(icons::shield)));
-        icon_->setStyleSheet(QStringLiteral("color: %1;").arg(brand::accent.name()));
+        icon_->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::of(this).primary.name()));
         title_->setText(QStringLiteral("Willkommen bei Lockmere"));
         text_->setText(
             QStringLiteral("Speichere dein erstes Passwort sicher und verschluesselt. Alle Daten bleiben auf "

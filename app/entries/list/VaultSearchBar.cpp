@@ -159,7 +159,7 @@ void VaultSearchBar::rebuildSelectedRow() {
     for (const auto& tag : inputs_.selectedTags) {
         auto* chip = new Chip(tag, icons::label, selectedRow_);
         chip->setSelected(true);
-        chip->setAccent(brand::accent);
+        chip->setAccent(ThemeColors::of(this).primary);
         chip->setDeletable(true);
         connect(chip, &Chip::deleteRequested, this, [this, tag] { toggleTagFilter(tag); });
         connect(chip, &Chip::clicked, this, [this, tag] { toggleTagFilter(tag); });
@@ -167,7 +167,7 @@ void VaultSearchBar::rebuildSelectedRow() {
     }
     auto* removeAll = new Chip(QStringLiteral("Alle Tags entfernen"), icons::clear, selectedRow_);
     removeAll->setSelected(true);
-    removeAll->setAccent(brand::danger);
+    removeAll->setAccent(ThemeColors::of(this).error);
     connect(removeAll, &Chip::clicked, this, [this] { emit tagsChanged({}); });
     selectedRow_->layout()->addWidget(removeAll);
 }

@@ -36,7 +36,7 @@ EntryOtpCodeView::EntryOtpCodeView(qint64 period, std::function<void()> onCopy, 
     codeFont.setFamilies({AppFonts::textFamily(), QStringLiteral("monospace")});
     codeFont.setStyleHint(QFont::Monospace);
     codeLabel_->setFont(codeFont);
-    codeLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::accent)));
+    codeLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).primary)));
     column->addWidget(codeLabel_);
     auto* caption = new QLabel(QStringLiteral("Einmalpasswort"), codeColumn_);
     caption->setProperty("role", QStringLiteral("secondary"));
@@ -49,7 +49,7 @@ EntryOtpCodeView::EntryOtpCodeView(qint64 period, std::function<void()> onCopy, 
             if (onCopy_)
                 onCopy_();
         },
-        brand::accent, this);
+        ThemeColors::of(this).primary, this);
     row->addWidget(copy_);
     setCopied(false);
     setCode(QString());

@@ -26,7 +26,11 @@ void OtpCountdownRing::setPeriod(qint64 period) {
     tick();
 }
 
-QColor otpRingColor(qint64 secondsLeft) { return secondsLeft > 5 ? brand::accent : brand::danger; }
+// The theme's roles, not the fixed brand colours: the seconds are drawn in this colour too.
+QColor otpRingColor(qint64 secondsLeft) {
+    const ThemeColors& c = ThemeColors::of(nullptr);
+    return secondsLeft > 5 ? c.primary : c.error;
+}
 
 void paintOtpRing(QPainter& p, const QRect& rect, qint64 period, qint64 secondsLeft) {
     p.save();

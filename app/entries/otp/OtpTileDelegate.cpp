@@ -51,11 +51,12 @@ QSize OtpTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 }
 
 QPixmap OtpTileDelegate::categoryPixmap(const QString& category, qreal dpr) const {
-    const QString key = category + QLatin1Char('@') + QString::number(dpr);
+    // Keyed by the colour too: the accent differs between the themes.
+    const QColor accent = ThemeColors::of(nullptr).primary;
+    const QString key = category + QLatin1Char('@') + QString::number(dpr) + accent.name();
     auto it = icons_.constFind(key);
     if (it == icons_.constEnd())
-        it = icons_.insert(key,
-                           glyphIcon(categoryIcon(category), brand::accent).pixmap(QSize(kCardIcon, kCardIcon), dpr));
+        it = icons_.insert(key, glyphIcon(categoryIcon(category), accent).pixmap(QSize(kCardIcon, kCardIcon), dpr));
     return *it;
 }
 
@@ -98,7 +99,7 @@ void OtpTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     y += titleH + kLineGap;
 
     painter->setFont(codeFont());
-    painter->setPen(brand::accent);
+    painter->setPen(colors.primary);
     painter->drawText(QRect(left, y, width, codeH), Qt::AlignLeft | Qt::AlignVCenter,
                       index.data(OtpListModel::CodeTextRole).toString());
     y += codeH + kLineGap;

@@ -18,7 +18,8 @@ PasswordAgeBadge::PasswordAgeBadge(const VaultEntry& entry, QWidget* parent) : Q
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         return;
     }
-    const QColor color = warning->level == PasswordAgeWarning::Level::old ? brand::warning : brand::danger;
+    const QColor color =
+        warning->level == PasswordAgeWarning::Level::old ? ThemeColors::of(this).warning : ThemeColors::of(this).error;
     const QString css = QStringLiteral("color: %1;").arg(cssColor(color));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 0);

@@ -25,7 +25,7 @@ ExportFormatSheet::ExportFormatSheet(QWidget* parent) : QWidget(parent) {
                               QStringLiteral("Für Migration — Passwörter im Klartext!"), false, std::nullopt);
     // The plain-text choice carries its symbol in the error colour (the row's first label).
     if (auto* symbol = csv_->findChild<QLabel*>())
-        symbol->setStyleSheet(QStringLiteral("color: %1;").arg(brand::danger.name()));
+        symbol->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::of(this).error.name()));
     connect(encrypted_, &QAbstractButton::clicked, this, [this] { BottomSheet::closeFrom(this, Choice::encrypted); });
     connect(csv_, &QAbstractButton::clicked, this, [this] { BottomSheet::closeFrom(this, Choice::csv); });
     auto* layout = new QVBoxLayout(this);

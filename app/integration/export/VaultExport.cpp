@@ -70,7 +70,7 @@ QCoro::Task<bool> ask(QWidget* parent, char16_t glyph, const QString& title, con
                       const QString& yes) {
     QPointer<AppDialog> dialog(new AppDialog(parent, title));
     auto* symbol = new QLabel(dialog);
-    symbol->setPixmap(glyphIcon(glyph, brand::warning).pixmap(40, 40));
+    symbol->setPixmap(glyphIcon(glyph, ThemeColors::of(parent).warning).pixmap(40, 40));
     symbol->setAlignment(Qt::AlignCenter);
     dialog->bodyLayout()->addWidget(symbol);
     dialog->setMessage(text);

@@ -48,8 +48,9 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     badge->setFont(AppFonts::icon(22));
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px;")
-                             .arg(cssColor(brand::accent), cssColor(withOpacity(brand::accent, 0.15))));
+    badge->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 10px;")
+            .arg(cssColor(ThemeColors::of(this).primary), cssColor(withOpacity(ThemeColors::of(this).primary, 0.15))));
     auto* heading = new QHBoxLayout;
     heading->setSpacing(12);
     auto* surfaceLayout = static_cast<QVBoxLayout*>(titleLabel()->parentWidget()->layout());

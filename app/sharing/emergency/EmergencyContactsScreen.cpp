@@ -36,7 +36,7 @@ QLabel* redText(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::danger)));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(parent).error)));
     return label;
 }
 

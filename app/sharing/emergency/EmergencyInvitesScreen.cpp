@@ -30,7 +30,7 @@ namespace {
 constexpr char16_t kCloudOff = 0xe2c1;
 constexpr char16_t kMarkUnread = 0xe159;
 
-QString redStyle() { return QStringLiteral("color: %1;").arg(cssColor(brand::danger)); }
+QString redStyle() { return QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(nullptr).error)); }
 
 std::optional<QString> textOf(const Json& object, const char* key) {
     const auto it = object.find(key);

@@ -35,7 +35,7 @@ EmergencyRecoveryScreen::EmergencyRecoveryScreen(EmergencyClientFactory clients,
     card->setObjectName(QStringLiteral("emergencyRecoveryIntro"));
     card->setStyleSheet(QStringLiteral("#emergencyRecoveryIntro { background: %1; border-radius: 10px; }"
                                        "#emergencyRecoveryIntro QLabel { background: transparent; }")
-                            .arg(cssColor(withOpacity(brand::accent, 0.08))));
+                            .arg(cssColor(withOpacity(ThemeColors::of(this).primary, 0.08))));
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(16, 16, 16, 16);
     cardLayout->setSpacing(8);
@@ -52,7 +52,7 @@ EmergencyRecoveryScreen::EmergencyRecoveryScreen(EmergencyClientFactory clients,
 
     infoLabel_ = new QLabel(content);
     infoLabel_->setWordWrap(true);
-    infoLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::danger)));
+    infoLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).error)));
     infoLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     infoLabel_->hide();
     layout->addWidget(infoLabel_);

@@ -90,7 +90,10 @@ InvitationQrScanScreen::InvitationQrScanScreen(QWidget* parent)
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
-    appBar()->setStyleSheet(QStringLiteral("background: black;"));
+    // The camera's black in both themes, so the bar takes the dark theme's colours: the light
+    // theme's green title reads at 3.8:1 on black only.
+    appBar()->setStyleSheet(QStringLiteral("QWidget { background: black; } #appBarTitle { color: %1; }")
+                                .arg(cssColor(ThemeColors::darkColors().primary)));
     QWidget* view = buildCameraView();
     if (!view)
         view = buildNoCameraView();
@@ -145,19 +148,20 @@ QWidget* InvitationQrScanScreen::buildNoCameraView() {
     auto* icon = new QLabel(glyphText(sharingIcons::noCamera), view);
     icon->setFont(AppFonts::icon(64));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: #999999;"));
+    const ThemeColors& onBlack = ThemeColors::darkColors();
+    icon->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(onBlack.secondaryText)));
     layout->addWidget(icon);
     auto* text = new QLabel(QStringLiteral("Keine Kamera gefunden."), view);
     text->setFont(AppFonts::text(18, QFont::DemiBold));
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: white;"));
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(onBlack.onBackground)));
     layout->addWidget(text);
     auto* hint =
         new QLabel(QStringLiteral("Du kannst stattdessen ein Bild mit dem QR-Code der Einladung auswählen."), view);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     hint->setFont(AppFonts::text(14));
-    hint->setStyleSheet(QStringLiteral("color: #BBBBBB;"));
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(onBlack.onSurface)));
     layout->addWidget(hint);
     auto* choose = new QPushButton(QStringLiteral("Bild auswählen"), view);
     choose->setProperty("filled", true);

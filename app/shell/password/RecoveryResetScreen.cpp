@@ -106,19 +106,20 @@ RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* paren
 
     error_ = new QLabel(content);
     error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::danger)));
+    error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).error)));
     error_->hide();
     layout->addWidget(error_);
 
     successBox_ = new QFrame(content);
     successBox_->setObjectName(QStringLiteral("recoverySuccess"));
     successBox_->setStyleSheet(QStringLiteral("#recoverySuccess { background: %1; border-radius: 12px; }")
-                                   .arg(cssColor(withOpacity(brand::accent, 0.10))));
+                                   .arg(cssColor(withOpacity(ThemeColors::of(this).primary, 0.10))));
     auto* successLayout = new QVBoxLayout(successBox_);
     successLayout->setContentsMargins(16, 12, 16, 12);
     success_ = new QLabel(successBox_);
     success_->setWordWrap(true);
-    success_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(brand::accent)));
+    success_->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(cssColor(ThemeColors::of(this).primary)));
     successLayout->addWidget(success_);
     successBox_->hide();
     layout->addWidget(successBox_);

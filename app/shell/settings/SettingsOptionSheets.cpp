@@ -32,7 +32,7 @@ constexpr ThemeChoice kThemeChoices[] = {
 QWidget* numericSheet(const QString& title, const QList<int>& options, qint64 current, QString (*text)(qint64)) {
     QList<QWidget*> rows;
     for (int value : options) {
-        auto* row = new OptionSheetRow(0, text(value), QString(), value == current, brand::accent);
+        auto* row = new OptionSheetRow(0, text(value), QString(), value == current, ThemeColors::of(nullptr).primary);
         QObject::connect(row, &QAbstractButton::clicked, row, [row, value] { BottomSheet::closeFrom(row, value); });
         rows.append(row);
     }

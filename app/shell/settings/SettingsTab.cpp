@@ -139,17 +139,17 @@ void SettingsTab::buildContent() {
 
     warningBox_ = new QFrame(content);
     warningBox_->setObjectName(QStringLiteral("securityWarning"));
-    warningBox_->setStyleSheet(
-        QStringLiteral("#securityWarning { background: %1; border: 1px solid %2;"
-                       " border-radius: 12px; }")
-            .arg(cssColor(withOpacity(brand::warning, 0.15)), cssColor(withOpacity(brand::warning, 0.5))));
+    warningBox_->setStyleSheet(QStringLiteral("#securityWarning { background: %1; border: 1px solid %2;"
+                                              " border-radius: 12px; }")
+                                   .arg(cssColor(withOpacity(ThemeColors::of(this).warning, 0.15)),
+                                        cssColor(withOpacity(ThemeColors::of(this).warning, 0.5))));
     auto* warningLayout = new QHBoxLayout(warningBox_);
     warningLayout->setContentsMargins(12, 12, 12, 12);
     warningLayout->setSpacing(12);
     auto* warningIcon = new QLabel(glyphText(glyph::warning), warningBox_);
     warningIcon->setFont(AppFonts::icon(22));
-    warningIcon->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; border: none;").arg(cssColor(brand::warning)));
+    warningIcon->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                                   .arg(cssColor(ThemeColors::of(this).warning)));
     warningLayout->addWidget(warningIcon, 0, Qt::AlignTop);
     auto* warningText = new QLabel(
         QStringLiteral("Status einiger Sicherheitsfunktionen konnte nicht gelesen werden. Die unten angezeigten "
@@ -293,7 +293,7 @@ void SettingsTab::buildContent() {
             if (vaults_)
                 vaults_->lockCurrentVault();
         },
-        brand::warning);
+        ThemeColors::of(this).warning);
 
     layout->addSpacing(48);
     layout->addStretch(1);
@@ -537,8 +537,9 @@ QCoro::Task<void> SettingsTab::showAboutInfo() {
     icon->setFont(AppFonts::icon(32));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(56, 56);
-    icon->setStyleSheet(QStringLiteral("#aboutIcon { color: %1; background: %2; border-radius: 28px; }")
-                            .arg(cssColor(brand::accent), cssColor(withOpacity(brand::accent, 0.15))));
+    icon->setStyleSheet(
+        QStringLiteral("#aboutIcon { color: %1; background: %2; border-radius: 28px; }")
+            .arg(cssColor(ThemeColors::of(this).primary), cssColor(withOpacity(ThemeColors::of(this).primary, 0.15))));
     headLayout->addWidget(icon);
     auto* names = new QVBoxLayout;
     auto* name = new QLabel(QStringLiteral("Lockmere"), head);

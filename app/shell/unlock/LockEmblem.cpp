@@ -43,16 +43,16 @@ void LockEmblem::paintEvent(QPaintEvent*) {
     const QRectF circle = QRectF(rect()).adjusted(8, 8, -8, -8);
     // Glow: a few widening rings that fade out.
     for (int i = 3; i >= 1; --i) {
-        QColor glow = withOpacity(brand::accent, 0.08 * opacity_ / i);
+        QColor glow = withOpacity(ThemeColors::of(this).primary, 0.08 * opacity_ / i);
         p.setPen(QPen(glow, 2.0 * i + 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(circle.adjusted(-i, -i, i, i));
     }
-    p.setBrush(withOpacity(brand::accent, 0.10));
-    p.setPen(QPen(withOpacity(brand::accent, opacity_), 2));
+    p.setBrush(withOpacity(ThemeColors::of(this).primary, 0.10));
+    p.setPen(QPen(withOpacity(ThemeColors::of(this).primary, opacity_), 2));
     p.drawEllipse(circle);
     p.setFont(AppFonts::icon(40));
-    p.setPen(withOpacity(brand::accent, opacity_));
+    p.setPen(withOpacity(ThemeColors::of(this).primary, opacity_));
     p.drawText(circle, Qt::AlignCenter, QString(QChar(glyph_)));
 }
 

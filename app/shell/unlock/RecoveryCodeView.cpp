@@ -70,8 +70,9 @@ RecoveryCodeView::RecoveryCodeView(QString code, std::function<void()> onCopied,
     box->setObjectName(QStringLiteral("recoveryCodeBox"));
     box->setStyleSheet(QStringLiteral("#recoveryCodeBox { background: %1; border: 1px solid %2; border-radius: 12px; }"
                                       "#recoveryWordCell { background: %3; border: 1px solid %4; border-radius: 8px; }")
-                           .arg(cssColor(withOpacity(brand::accent, 0.08)), cssColor(withOpacity(brand::accent, 0.30)),
-                                cssColor(colors.surface), cssColor(colors.outline)));
+                           .arg(cssColor(withOpacity(ThemeColors::of(this).primary, 0.08)),
+                                cssColor(withOpacity(ThemeColors::of(this).primary, 0.30)), cssColor(colors.surface),
+                                cssColor(colors.outline)));
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setHorizontalSpacing(8);
@@ -82,7 +83,8 @@ RecoveryCodeView::RecoveryCodeView(QString code, std::function<void()> onCopied,
         grid->setColumnStretch(column, 1);
     layout->addWidget(box);
 
-    copy_ = new QPushButton(glyphIcon(icons::contentCopy, brand::accent), QStringLiteral("Kopieren"), this);
+    copy_ =
+        new QPushButton(glyphIcon(icons::contentCopy, ThemeColors::of(this).primary), QStringLiteral("Kopieren"), this);
     copy_->setProperty("variant", QStringLiteral("outlined"));
     copy_->setCursor(Qt::PointingHandCursor);
     connect(copy_, &QPushButton::clicked, this,

@@ -82,7 +82,7 @@ QWidget* RecoverySettingsDialog::buildStatusView() {
     const bool active = vault_ && vault_->isRecoveryEnabled();
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(8);
-    statusRow->addWidget(active ? iconLabel(icons::checkCircle, brand::accent, 24, content)
+    statusRow->addWidget(active ? iconLabel(icons::checkCircle, ThemeColors::of(this).primary, 24, content)
                                 : iconLabel(kHighlightOff, secondaryTextColor(this), 24, content));
     status_ = new QLabel(active ? QStringLiteral("Recovery aktiv") : QStringLiteral("Recovery inaktiv"), content);
     status_->setFont(AppFonts::text(16, QFont::DemiBold));
@@ -164,7 +164,7 @@ QWidget* RecoverySettingsDialog::buildCodeView() {
     warning->setFont(AppFonts::text(14, QFont::DemiBold));
     warning->setStyleSheet(
         QStringLiteral("#recoveryCodeWarning { background: %1; color: %2; border-radius: 8px; padding: 12px; }")
-            .arg(cssColor(withOpacity(brand::warning, 0.10)), cssColor(brand::warning)));
+            .arg(cssColor(withOpacity(ThemeColors::of(this).warning, 0.10)), cssColor(ThemeColors::of(this).warning)));
     layout->addWidget(warning);
 
     codeView_ = new RecoveryCodeView(*shownCode_, {}, content);

@@ -171,7 +171,7 @@ QWidget* SetupWizard::buildWelcomePage() {
     cardLayout->setSpacing(12);
     auto* shield = new QLabel(QString(QChar(icons::shield)), card);
     shield->setFont(AppFonts::icon(48));
-    shield->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(cssColor(brand::accent)));
+    shield->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(cssColor(ThemeColors::of(this).primary)));
     shield->setAlignment(Qt::AlignHCenter);
     cardLayout->addWidget(shield);
     auto* title = new QLabel(QStringLiteral("Willkommen bei Lockmere"), card);
@@ -230,7 +230,7 @@ QWidget* SetupWizard::buildPasswordPage() {
     layout->addWidget(confirmationError_);
 
     layout->addWidget(noticeBox(
-        QStringLiteral("setupPasswordWarning"), kWizardWarningIcon, brand::warning,
+        QStringLiteral("setupPasswordWarning"), kWizardWarningIcon, ThemeColors::of(this).warning,
         QStringLiteral("Es gibt keine Möglichkeit, das Master-Passwort wiederherzustellen. Merke es dir gut!"), page));
 
     passwordBack_ = textButton(QStringLiteral("Zurück"), page);
@@ -303,7 +303,7 @@ QWidget* SetupWizard::buildRecoveryOffer() {
                        "Master-Passwort vergisst. Der Code wird NUR auf deinem Geraet erzeugt und nie an einen Server "
                        "gesendet."),
         page));
-    layout->addWidget(noticeBox(QStringLiteral("setupRecoveryHint"), icons::shield, brand::accent,
+    layout->addWidget(noticeBox(QStringLiteral("setupRecoveryHint"), icons::shield, ThemeColors::of(this).primary,
                                 QStringLiteral("Empfohlen: Recovery-Code aktivieren. Drucke ihn aus oder schreibe ihn "
                                                "auf Papier und bewahre ihn sicher auf."),
                                 page));
@@ -369,7 +369,7 @@ QWidget* SetupWizard::buildRecoveryDone() {
     QWidget* page = pageWidget(layout);
     layout->setSpacing(12);
     layout->addWidget(heading(QStringLiteral("Recovery-Code"), page));
-    layout->addWidget(noticeBox(QStringLiteral("setupRecoveryDone"), icons::checkCircle, brand::accent,
+    layout->addWidget(noticeBox(QStringLiteral("setupRecoveryDone"), icons::checkCircle, ThemeColors::of(this).primary,
                                 QStringLiteral("Recovery-Code bestätigt. Er wird mit dem Tresor gespeichert."), page));
     recoveryBack_ = textButton(QStringLiteral("Zurueck"), page);
     connect(recoveryBack_, &QPushButton::clicked, this, [this] { showPage(SetupPage::masterPassword); });
@@ -676,7 +676,8 @@ void SetupWizard::updateBusyState() {
     biometricSwitch_->setEnabled(!creating_);
     fingerprint_->setStyleSheet(
         QStringLiteral("color: %1; border: none;")
-            .arg(cssColor(biometricChosen_ ? brand::accent : withOpacity(ThemeColors::of(this).secondaryText, 0.5))));
+            .arg(cssColor(biometricChosen_ ? ThemeColors::of(this).primary
+                                           : withOpacity(ThemeColors::of(this).secondaryText, 0.5))));
 }
 
 }  // namespace lockmere

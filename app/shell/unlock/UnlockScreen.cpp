@@ -76,16 +76,17 @@ UnlockScreen::UnlockScreen(VaultAccess* vault, BiometricKeyService* biometric, Q
 
     banner_ = new QFrame(column_);
     banner_->setObjectName(QStringLiteral("bioBgWarningBanner"));
-    banner_->setStyleSheet(QStringLiteral("#bioBgWarningBanner { background: %1; border: 1px solid %2; "
-                                          "border-radius: 8px; }")
-                               .arg(cssColor(withOpacity(brand::warning, 0.15)), cssColor(brand::warning)));
+    banner_->setStyleSheet(
+        QStringLiteral("#bioBgWarningBanner { background: %1; border: 1px solid %2; "
+                       "border-radius: 8px; }")
+            .arg(cssColor(withOpacity(ThemeColors::of(this).warning, 0.15)), cssColor(ThemeColors::of(this).warning)));
     auto* bannerRow = new QHBoxLayout(banner_);
     bannerRow->setContentsMargins(12, 10, 12, 10);
     bannerRow->setSpacing(8);
     auto* bannerIcon = new QLabel(QString(QChar(kWarningIcon)), banner_);
     bannerIcon->setFont(AppFonts::icon(20));
-    bannerIcon->setStyleSheet(
-        QStringLiteral("color: %1; border: none; background: transparent;").arg(cssColor(brand::warning)));
+    bannerIcon->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;")
+                                  .arg(cssColor(ThemeColors::of(this).warning)));
     bannerRow->addWidget(bannerIcon, 0, Qt::AlignTop);
     bannerText_ = new QLabel(banner_);
     bannerText_->setWordWrap(true);

@@ -74,7 +74,8 @@ void CreateVaultDialog::updateFirmRow() {
                                 : QStringLiteral("Privater Tresor — nur fuer dich"));
     firmIcon_->setText(glyphText(firm ? icons::business : kPerson));
     firmIcon_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(cssColor(firm ? brand::accent : ThemeColors::of(this).secondaryText)));
+        QStringLiteral("color: %1;")
+            .arg(cssColor(firm ? ThemeColors::of(this).primary : ThemeColors::of(this).secondaryText)));
 }
 
 void CreateVaultDialog::submitCreateVaultDialog() {

@@ -210,12 +210,12 @@ QWidget* VaultManagerSheet::buildEmptyState() {
     text->setAlignment(Qt::AlignCenter);
     text->setProperty("role", QStringLiteral("secondary"));
     layout->addWidget(text);
+    const ThemeColors& colors = ThemeColors::of(this);
     emptyCreate_ =
-        new QPushButton(glyphIcon(icons::add, QColor(0x0A, 0x0A, 0x0A)), QStringLiteral("Neuen Tresor anlegen"), box);
+        new QPushButton(glyphIcon(icons::add, colors.onPrimary), QStringLiteral("Neuen Tresor anlegen"), box);
     emptyCreate_->setCursor(Qt::PointingHandCursor);
-    // The accent green in both themes.
-    emptyCreate_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: #0A0A0A; }").arg(cssColor(brand::accent)));
+    emptyCreate_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                                    .arg(cssColor(colors.primary), cssColor(colors.onPrimary)));
     connect(emptyCreate_, &QPushButton::clicked, this,
             [this] { runDetached(submitCreateVault(), QStringLiteral("submitCreateVault")); });
     layout->addWidget(emptyCreate_, 0, Qt::AlignHCenter);

@@ -142,7 +142,7 @@ void VaultManagerTile::applyColors() {
     const QColor lockColor = state_.unlocked ? c.primary : withOpacity(c.onSurface, 0.3);
     padlock_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(lockColor)));
     if (vaultTileShowsError(state_))
-        status_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(brand::danger)));
+        status_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).error)));
 }
 
 }  // namespace lockmere

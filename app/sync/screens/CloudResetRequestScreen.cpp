@@ -93,7 +93,7 @@ CloudResetRequestScreen::CloudResetRequestScreen(ClientFactory makeClient, QWidg
     layout->addWidget(infoBox_);
 
     button_ = new ProgressButton(QStringLiteral("Loesch-Email anfordern"), icons::deleteIcon, content);
-    button_->setColors(c.error, Qt::white);
+    button_->setColors(c.error, c.onError);
     connect(button_, &QPushButton::clicked, this,
             [this] { runDetached(requestCloudDeletion(), QStringLiteral("requestCloudDeletion")); });
     connect(email_, &QLineEdit::returnPressed, this,

@@ -5,6 +5,7 @@
 #include "app/sync/screens/SyncProviderTile.h"
 #include "app/sync/screens/SyncScreenParts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ColorHelpers.h"
 #include "app/ui/widgets/MaterialIcons.h"
 
 #include <QHBoxLayout>
@@ -78,7 +79,8 @@ OAuthConnectPanel::OAuthConnectPanel(SyncService* sync, SyncProvider provider, Q
     layout->addWidget(errorBox_);
     button_ = new ProgressButton(texts.button, syncicons::login, this);
     button_->setBusyLabel(QStringLiteral("Warte auf Anmeldung..."));
-    button_->setColors(brand, Qt::white);
+    // The drive's own colour, darkened where white labels would not reach 4.5:1 on it.
+    button_->setColors(readableOn(brand, Qt::white), Qt::white);
     connect(button_, &QPushButton::clicked, flow_, &OAuthConnectionFlow::start);
     layout->addWidget(button_);
     hint_ = plainLabel(QStringLiteral("Melde dich im Browser an und erlaube den Zugriff. Du wirst automatisch "

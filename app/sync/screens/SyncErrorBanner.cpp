@@ -72,10 +72,10 @@ std::optional<QString> SyncErrorBanner::retryLine(SyncErrorKind kind, int failed
 
 SyncErrorBanner::SyncErrorBanner(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("syncErrorBanner"));
-    const QColor red = brand::danger;
+    const ThemeColors& colors = ThemeColors::of(nullptr);
+    const QColor red = colors.error;
     setStyleSheet(QStringLiteral("#syncErrorBanner { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(cssColor(withOpacity(red, 0.08)), cssColor(withOpacity(red, 0.30))));
-    const ThemeColors& colors = ThemeColors::of(nullptr);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 12, 16);
     layout->setSpacing(8);
@@ -106,11 +106,12 @@ SyncErrorBanner::SyncErrorBanner(QWidget* parent) : QFrame(parent) {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    retryButton_ = new QPushButton(glyphIcon(icons::refresh, Qt::white), QStringLiteral("Jetzt erneut"), this);
+    retryButton_ = new QPushButton(glyphIcon(icons::refresh, colors.onError), QStringLiteral("Jetzt erneut"), this);
     retryButton_->setCursor(Qt::PointingHandCursor);
-    retryButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 10px 18px; }"
-                                               "QPushButton:hover { background: %2; }")
-                                    .arg(cssColor(red), cssColor(red.lighter(110))));
+    retryButton_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %3; padding: 10px 18px; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(cssColor(red), cssColor(colors.dark ? red.lighter(110) : red.darker(115)), cssColor(colors.onError)));
     connect(retryButton_, &QPushButton::clicked, this, &SyncErrorBanner::retryRequested);
     buttons->addWidget(retryButton_);
     later_ = syncTextButton(QStringLiteral("Später"), this);

@@ -3,6 +3,7 @@
 #include "app/ui/navigation/Navigator.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ColorHelpers.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/ProgressCircle.h"
@@ -109,10 +110,14 @@ ProgressButton::ProgressButton(const QString& text, char16_t glyph, QWidget* par
 
 void ProgressButton::setColors(const QColor& background, const QColor& foreground) {
     foreground_ = foreground;
+    // The hover fill moves away from the label's colour, so pointing never costs contrast.
+    const QColor lighter = background.lighter(110);
+    const QColor hover =
+        contrastRatio(foreground, lighter) >= contrastRatio(foreground, background) ? lighter : background.darker(110);
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }"
                                  "QPushButton:hover { background: %3; }"
                                  "QPushButton:disabled { background: %4; color: %5; }")
-                      .arg(cssColor(background), cssColor(foreground), cssColor(background.lighter(110)),
+                      .arg(cssColor(background), cssColor(foreground), cssColor(hover),
                            cssColor(withOpacity(background, 0.45)), cssColor(withOpacity(foreground, 0.8))));
     progress_->setColor(foreground);
     apply();

@@ -3,6 +3,7 @@
 #include "app/ui/dialogs/OverlayRoot.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ColorHelpers.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -110,15 +111,17 @@ void SnackbarHost::place() {
 void SnackbarHost::applyColors() {
     const ThemeColors& c = ThemeColors::of(parentWidget());
     QString css;
+    // On a coloured background (the red of errors, the green of successes) text and action take
+    // whichever of white and black reads on it: white reaches 3.4:1 on that red only.
+    const std::optional<QColor> onBackground = background_ ? std::optional<QColor>(textOn(*background_)) : std::nullopt;
     if (background_) {
-        css = QStringLiteral("#snackbar { background: %1; } #snackbarText { color: #FFFFFF; }")
-                  .arg(cssColor(*background_));
+        css = QStringLiteral("#snackbar { background: %1; } #snackbarText { color: %2; }")
+                  .arg(cssColor(*background_), cssColor(*onBackground));
     }
     if (styleSheet() != css)
         setStyleSheet(css);
-    // The action keeps the accent colour that reads on both snack bar backgrounds; on a coloured
-    // background (the red of errors) it is white like the text.
-    const QColor actionColor = background_ ? QColor(Qt::white) : (c.dark ? c.primary : brand::accent);
+    // Otherwise the action keeps the accent colour that reads on both snack bar backgrounds.
+    const QColor actionColor = onBackground ? *onBackground : (c.dark ? c.primary : brand::accent);
     const QString actionCss = QStringLiteral("color: %1; font-weight: bold;").arg(cssColor(actionColor));
     if (action_->styleSheet() != actionCss)
         action_->setStyleSheet(actionCss);

@@ -23,7 +23,7 @@ QPalette makePalette(const ThemeColors& c) {
     p.setColor(QPalette::Highlight, c.primary);
     p.setColor(QPalette::HighlightedText, c.onPrimary);
     p.setColor(QPalette::Link, c.primary);
-    p.setColor(QPalette::LinkVisited, c.secondary);
+    p.setColor(QPalette::LinkVisited, c.primary);  // the light secondary green reads at 2.6:1 on white
     p.setColor(QPalette::PlaceholderText, c.hint);
     p.setColor(QPalette::ToolTipBase, c.dark ? QColor::fromRgb(0xEEEEEE) : QColor::fromRgb(0x323232));
     p.setColor(QPalette::ToolTipText, c.dark ? QColor::fromRgb(0x1A1A1A) : QColor::fromRgb(0xFFFFFF));

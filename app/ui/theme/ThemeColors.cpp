@@ -17,6 +17,8 @@ const ThemeColors& ThemeColors::darkColors() {
         c.error = QColor::fromRgb(0xFF4444);
         // Light text on this red reads at 2.9:1 only.
         c.onError = QColor::fromRgb(0x0A0A0A);
+        c.warning = QColor::fromRgb(0xFF9900);
+        c.onWarning = QColor::fromRgb(0x0A0A0A);
         c.surface = QColor::fromRgb(0x1A1A1A);
         c.onSurface = QColor::fromRgb(0xEEEEEE);
         c.outline = QColor::fromRgb(0x2A2A2A);
@@ -39,14 +41,17 @@ const ThemeColors& ThemeColors::lightColors() {
     static const ThemeColors colors = [] {
         ThemeColors c;
         c.dark = false;
-        // Darker than the dark theme's green: as text on white and under white labels it keeps a
-        // contrast of 4.5:1 (the brighter #00AA33 reached 3.1:1).
-        c.primary = QColor::fromRgb(0x007A29);
+        // Darker than the dark theme's green: as text on white, on its own tint (up to 20 %) over
+        // the page and under white labels it keeps a contrast of 4.5:1 (#00AA33 reached 3.1:1).
+        c.primary = QColor::fromRgb(0x006B24);
         c.onPrimary = QColor::fromRgb(0xFFFFFF);
         c.secondary = QColor::fromRgb(0x00BB33);
         c.onSecondary = QColor::fromRgb(0xFFFFFF);
-        c.error = QColor::fromRgb(0xC62828);  // #FF4444 reads at 3.4:1 on white
+        c.error = QColor::fromRgb(0xA82020);  // #FF4444 reads at 3.4:1 on white; this at 4.5 on its tints too
         c.onError = QColor::fromRgb(0xFFFFFF);
+        // #FF9900 reads at 2.1:1 on white; this keeps 4.5:1 on its own tint over the page too.
+        c.warning = QColor::fromRgb(0x8F4700);
+        c.onWarning = QColor::fromRgb(0xFFFFFF);
         c.surface = QColor::fromRgb(0xFFFFFF);
         c.onSurface = QColor::fromRgb(0x1A1A1A);
         c.outline = QColor::fromRgb(0xE0E0E0);

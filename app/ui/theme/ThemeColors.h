@@ -17,6 +17,8 @@ struct ThemeColors {
     QColor onSecondary;
     QColor error;
     QColor onError;
+    QColor warning;  // warnings and the favourite star, as text and icons
+    QColor onWarning;
     QColor surface;
     QColor onSurface;
     QColor outline;
@@ -46,7 +48,9 @@ QColor withOpacity(QColor color, double opacity);
 // `color` as a style-sheet value: rgba(r, g, b, a).
 QString cssColor(const QColor& color);
 
-// Meaningful colours that are the same in both themes.
+// Meaningful colours that are the same in both themes. Bright enough for a dark background only:
+// text and icons take the theme's roles (primary, error, warning), these stay for glows, tints and
+// marks that carry no text.
 namespace brand {
 inline const QColor accent{0x00, 0xDD, 0x44};   // accent and success
 inline const QColor danger{0xFF, 0x44, 0x44};   // errors and destructive actions

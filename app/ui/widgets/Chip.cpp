@@ -2,6 +2,7 @@
 
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
+#include "app/ui/widgets/ColorHelpers.h"
 #include "app/ui/widgets/MaterialIcons.h"
 
 #include <QFontMetrics>
@@ -88,14 +89,15 @@ void Chip::paintEvent(QPaintEvent*) {
     if (compact_) {
         fill = c.outline;
         border = Qt::transparent;
-        fg = c.secondaryText;
-        iconColor = c.secondaryText;
+        fg = readableOn(c.secondaryText, c.outline);  // the light grey reads at 4.35:1 on it
+        iconColor = fg;
     }
     if (selected_) {
         fill = withOpacity(accent(), c.chipSelectedOpacity);
         border = accent();
-        fg = accent();
-        iconColor = accent();
+        // The dark theme's red reads at 4.0:1 on its own 20 % tint: lightened just enough.
+        fg = readableOn(accent(), blendOver(fill, c.surface));
+        iconColor = fg;
     }
     if (!isEnabled()) {
         fg = withOpacity(fg, 0.38);

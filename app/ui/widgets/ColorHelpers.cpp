@@ -50,4 +50,18 @@ QColor readableOn(const QColor& color, const QColor& background, double ratio) {
     return darkBackground ? QColor(Qt::white) : QColor(Qt::black);
 }
 
+QColor blendOver(const QColor& over, const QColor& under) {
+    const QColor o = over.toRgb();
+    const QColor u = under.toRgb();
+    const double a = o.alphaF();
+    const auto mix = [a](int top, int bottom) { return static_cast<int>(std::lround(top * a + bottom * (1.0 - a))); };
+    return QColor(mix(o.red(), u.red()), mix(o.green(), u.green()), mix(o.blue(), u.blue()));
+}
+
+QColor textOn(const QColor& background) {
+    const QColor light(0xFF, 0xFF, 0xFF);
+    const QColor dark(0x0A, 0x0A, 0x0A);
+    return contrastRatio(light, background) >= contrastRatio(dark, background) ? light : dark;
+}
+
 }  // namespace lockmere

@@ -23,4 +23,12 @@ inline constexpr double kReadableContrast = 4.5;
 // `ratio` against `background`; unchanged when it already does. The hue stays.
 QColor readableOn(const QColor& color, const QColor& background, double ratio = kReadableContrast);
 
+// The opaque colour seen where `over` (with its alpha) is painted on the opaque `under`: what a
+// tinted box really shows behind its text.
+QColor blendOver(const QColor& over, const QColor& under);
+
+// White or near-black, whichever reads better on the opaque `background` (labels on fills whose
+// colour comes from elsewhere: snack bars, provider buttons).
+QColor textOn(const QColor& background);
+
 }  // namespace lockmere

@@ -58,7 +58,8 @@ QList<VaultEntry> sampleEntries() {
     };
 }
 
-void shoot(bool dark, const QString& suffix) {
+void shoot(bool dark, QSize size) {
+    const QString suffix = QStringLiteral("%1-").arg(size.width()) + (dark ? "dark" : "light");
     AppFonts::load();
     applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
     auto* source = new test::FakeListSource;
@@ -71,10 +72,10 @@ void shoot(bool dark, const QString& suffix) {
     source->currentId = "default";
 
     QWidget root;
-    root.resize(480, 800);
+    root.resize(size);
     markOverlayRoot(&root);
     auto* navigator = new Navigator(&root);
-    navigator->resize(480, 800);
+    navigator->resize(size);
     auto* tab = new VaultListTab(source);
     source->setParent(tab);
     navigator->push(tab, {QStringLiteral("/home")});
@@ -114,8 +115,10 @@ void shoot(bool dark, const QString& suffix) {
 }
 
 TEST(VaultListScreenshots, DISABLED_BothThemes) {
-    shoot(true, "dark");
-    shoot(false, "light");
+    for (const QSize size : {QSize(380, 560), QSize(480, 720)}) {
+        shoot(true, size);
+        shoot(false, size);
+    }
 }
 
 }  // namespace

@@ -169,7 +169,8 @@ TEST_F(OtpTabTest, TheRingTurnsRedAtFiveSecondsLeft) {
     const std::pair<qint64, qint64> cases[] = {{54'000, 6}, {55'000, 5}, {59'000, 1}, {60'000, 30}};
     for (const auto& [at, left] : cases) {
         EXPECT_EQ(otpSecondsLeft(30, at), left) << at;
-        EXPECT_EQ(otpRingColor(left), left > 5 ? brand::accent : brand::danger) << at;
+        EXPECT_EQ(otpRingColor(left), left > 5 ? ThemeColors::of(nullptr).primary : ThemeColors::of(nullptr).error)
+            << at;
     }
 }
 

@@ -23,7 +23,8 @@ TEST_F(OtpWidgetsTest, RingCountsDownThePeriodAndTurnsRedAtFiveSeconds) {
         nowMs = c.unixSeconds * 1000 + 999;
         ring.tick();
         EXPECT_EQ(ring.secondsLeft(), c.left) << c.unixSeconds;
-        EXPECT_EQ(ring.ringColor(), c.left > 5 ? brand::accent : brand::danger) << c.unixSeconds;
+        EXPECT_EQ(ring.ringColor(), c.left > 5 ? ThemeColors::of(nullptr).primary : ThemeColors::of(nullptr).error)
+            << c.unixSeconds;
     }
     ring.setPeriod(0);
     EXPECT_EQ(ring.secondsLeft(), 0);

@@ -32,9 +32,13 @@ protected:
     }
     template <typename F>
     void forBothThemes(F shoot) {
-        for (bool dark : {true, false}) {
-            applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
-            shoot(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        for (const QSize size : {QSize(380, 560), QSize(480, 720)}) {
+            for (bool dark : {true, false}) {
+                applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
+                root->resize(size);
+                shoot(QStringLiteral("%1-").arg(size.width()) +
+                      (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
         }
     }
     void clearRoot() {

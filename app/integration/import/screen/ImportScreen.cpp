@@ -291,9 +291,9 @@ void ImportScreen::rebuild() {
 
 void ImportScreen::applyColors() {
     const ThemeColors& colors = ThemeColors::of(this);
-    tint(hint_, hintIcon_, hintText_, brand::warning, colors.onSurface);
-    tint(messageCard_, messageIcon_, messageLabel_, brand::danger, brand::danger);
-    tint(successCard_, successIcon_, successLabel_, brand::accent, colors.onSurface);
+    tint(hint_, hintIcon_, hintText_, ThemeColors::of(this).warning, colors.onSurface);
+    tint(messageCard_, messageIcon_, messageLabel_, ThemeColors::of(this).error, ThemeColors::of(this).error);
+    tint(successCard_, successIcon_, successLabel_, ThemeColors::of(this).primary, colors.onSurface);
     fileIcon_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.primary)));
     clearFile_->setIcon(glyphIcon(icons::close, colors.secondaryText));
     pick_->setIcon(glyphIcon(icons::folderOpen, colors.primary));
