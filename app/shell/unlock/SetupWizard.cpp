@@ -453,10 +453,12 @@ void SetupWizard::showPage(SetupPage page) {
         return;
     page_ = page;
     const int index = static_cast<int>(page);
-    // A stacked widget is as tall as its tallest page; the scroll area should follow the page shown.
-    for (int i = 0; i < pages_->count(); ++i)
-        pages_->widget(i)->setSizePolicy(QSizePolicy::Preferred,
-                                         i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    // A stacked widget is as large as its largest page; the scroll area should follow the page shown,
+    // in width too (a hidden page wider than a narrow window would push the shown one off its edge).
+    for (int i = 0; i < pages_->count(); ++i) {
+        const QSizePolicy::Policy policy = i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        pages_->widget(i)->setSizePolicy(policy, policy);
+    }
     pages_->setCurrentIndex(index);
     pages_->updateGeometry();
     if (page == SetupPage::masterPassword)
