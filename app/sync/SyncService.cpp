@@ -17,15 +17,10 @@
 
 namespace lockmere {
 
-SyncService::SyncService(QObject* parent) : QObject(parent), runLock_(std::make_shared<AsyncMutex>()) {
-    debounce_.setSingleShot(true);
-    debounce_.setTimerType(Qt::PreciseTimer);
-    debounce_.setInterval(syncDebounceMs);
-    connect(&debounce_, &QTimer::timeout, this,
-            [this] { runDetached(syncActiveVault(), QStringLiteral("[SyncService] syncActiveVault")); });
-    oauthExpiry_.setSingleShot(true);
-    oauthExpiry_.setInterval(oauthWaitMs);
-    connect(&oauthExpiry_, &QTimer::timeout, this, &SyncService::expirePendingOAuth);
+SyncService::SyncService(QObject* parent, Timers& timers) : QObject(parent), runLock_(std::make_shared<AsyncMutex>()) {
+    debounce_ =
+        timers.create([this] { runDetached(syncActiveVault(), QStringLiteral("[SyncService] syncActiveVault")); });
+    oauthExpiry_ = timers.create([this] { expirePendingOAuth(); });
 }
 
 SyncService::~SyncService() = default;
@@ -179,7 +174,7 @@ QCoro::Task<bool> SyncService::restoreProvider() {
     co_return true;
 }
 
-void SyncService::scheduleSync() { debounce_.start(); }
+void SyncService::scheduleSync() { debounce_->start(std::chrono::milliseconds(syncDebounceMs)); }
 
 QCoro::Task<void> SyncService::switchProvider(SyncProvider provider) {
     if (provider == provider_)

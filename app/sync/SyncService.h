@@ -2,6 +2,7 @@
 
 #include "app/core/model/SyncMeta.h"
 #include "app/core/vault/VaultService.h"
+#include "app/platform/time/Timers.h"
 #include "app/sync/SyncBackend.h"
 #include "app/sync/SyncProvider.h"
 #include "app/sync/SyncResult.h"
@@ -11,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 
 #include <qcorotask.h>
@@ -45,7 +45,7 @@ public:
     static QString providerPreferenceKey() { return QStringLiteral("sync_active_provider"); }
     static QString lastSyncPreferenceKey() { return QStringLiteral("sync_last_sync"); }
 
-    explicit SyncService(QObject* parent = nullptr);
+    explicit SyncService(QObject* parent = nullptr, Timers& timers = Timers::system());
     ~SyncService() override;
 
     SyncProvider activeProvider() const { return provider_; }
@@ -85,8 +85,8 @@ public:
 
     // (Re)starts the 2-second debounce after which the active vault is synchronised.
     void scheduleSync();
-    bool isSyncScheduled() const { return debounce_.isActive(); }
-    int scheduledSyncRemainingMs() const { return debounce_.isActive() ? debounce_.remainingTime() : 0; }
+    bool isSyncScheduled() const { return debounce_->isActive(); }
+    int scheduledSyncRemainingMs() const { return static_cast<int>(debounce_->remaining().count()); }
 
     // One automatic run of the current vault, then the background vaults. Does nothing unless
     // the vault is unlocked with data and a provider other than `local` is active; failures
@@ -147,8 +147,6 @@ public:
     bool isRunQueued() const;
 
     void setLogSink(LogSink sink) { log_ = std::move(sink); }
-    // Tests shorten the debounce instead of waiting 2 s.
-    void setDebounceIntervalForTesting(int ms) { debounce_.setInterval(ms); }
 
 signals:
     void changed();
@@ -194,7 +192,7 @@ private:
     std::shared_ptr<SyncBackend> backend_;
     std::shared_ptr<TandrelCloudClient> cloudClient_;
     QPointer<VaultService> vaultService_;
-    QTimer debounce_;
+    std::unique_ptr<Timer> debounce_;
     bool syncing_ = false;
     std::shared_ptr<DropboxSyncClient> dropbox_;
     std::shared_ptr<GDriveSyncClient> gdrive_;
@@ -203,7 +201,7 @@ private:
     std::optional<QString> oauthState_;
     std::optional<SyncProvider> oauthProvider_;
     quint64 oauthLogin_ = 0;
-    QTimer oauthExpiry_;
+    std::unique_ptr<Timer> oauthExpiry_;
     QPointer<LoopbackRedirectServer> loopback_;
     std::optional<QString> errorText_;
     std::optional<QDateTime> lastSync_;

@@ -67,7 +67,7 @@ quint64 SyncService::beginOAuth(SyncProvider provider) {
     ++oauthLogin_;
     // A new login starts without the failure of an earlier one.
     errorText_.reset();
-    oauthExpiry_.start();
+    oauthExpiry_->start(std::chrono::milliseconds(oauthWaitMs));
     const quint64 login = oauthLogin_;
     // A login still waiting on its loopback server ends here; its wait finds that it is no
     // longer the pending one.
@@ -88,7 +88,7 @@ bool SyncService::endOAuth(quint64 login, bool connected) {
     pkceVerifier_.reset();
     oauthState_.reset();
     oauthProvider_.reset();
-    oauthExpiry_.stop();
+    oauthExpiry_->stop();
     emit changed();
     emit oauthFinished(provider, connected);
     return true;
@@ -219,7 +219,7 @@ QCoro::Task<void> SyncService::runOneDriveLoopbackLogin(quint64 login) {
     }
     loopback_ = server.get();
     // Stops the service's own expiry: the server's wait is this login's time limit.
-    oauthExpiry_.stop();
+    oauthExpiry_->stop();
     auto client = std::make_shared<OneDriveSyncClient>(DriveConfig::current().onedriveClientId,
                                                        QStringLiteral("http://localhost:%1").arg(server->port()));
     onedrive_ = client;
@@ -228,7 +228,7 @@ QCoro::Task<void> SyncService::runOneDriveLoopbackLogin(quint64 login) {
         server->close();
         setLastError(browserFailedText);
         // Pending until its time runs out, as for the app-link logins.
-        oauthExpiry_.start();
+        oauthExpiry_->start(std::chrono::milliseconds(oauthWaitMs));
         co_return;
     }
     const QString expectedState = *oauthState_;

@@ -22,7 +22,6 @@
 namespace lockmere {
 namespace {
 
-using test::processEventsFor;
 using test::runTask;
 
 class EntryScreensScreenshots : public test::EntryScreenFixture, public ::testing::WithParamInterface<bool> {
@@ -41,7 +40,7 @@ protected:
     }
 
     void save(QWidget* widget, const QString& name) {
-        processEventsFor(60);
+        test::settleForShot();
         const QString path =
             QDir(test::shotsDir())
                 .filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
@@ -88,13 +87,13 @@ TEST_P(EntryScreensScreenshots, DISABLED_DetailAndEditScreens) {
     auto deletion = detail->deleteEntryWithUndo();
     auto* confirm = openDialogOf<DeleteEntryConfirmDialog>();
     confirm->input()->setText(QStringLiteral("sparkasse"));
-    processEventsFor(30);
+    test::settleForShot();
     save(confirm, QStringLiteral("entry-delete-dialog"));
     confirm->reject();
     runTask(std::move(deletion));
 
     auto* edit = show(new EntryEditScreen(source, entry.id));
-    processEventsFor(30);
+    test::settleForShot();
     save(root.get(), QStringLiteral("entry-edit"));
     edit->emailInput()->setText(QStringLiteral("anna@beispiel"));
     runTask(edit->submitEntryForm());

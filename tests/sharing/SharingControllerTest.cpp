@@ -277,14 +277,15 @@ TEST_F(SharingFlows, AnInvitationLinkOpensTheAcceptDialogOnce) {
                      });
 
     runTask(linked.loadData());  // nothing incoming yet: nothing happens
-    processEventsFor(1);
+    drainEvents();
     EXPECT_TRUE(requested.isEmpty());
     EXPECT_FALSE(linked.isAutoAcceptDone());
 
     cloud.pendingInvitations = jsonList(invitationFor(created, "i1", "s1"), invitationFor(created, "i2", "s2"));
     runTask(linked.loadData());
     runTask(linked.loadData());
-    processEventsFor(1);
+    ASSERT_TRUE(waitUntil([&] { return !requested.isEmpty(); }));
+    drainEvents();
     ASSERT_EQ(requested.count(), 1);
     EXPECT_EQ(requested.first().code, "ZZZZ-ZZZZ-ZZZZ-ZZZZ");
     EXPECT_EQ(requested.first().invitation["invitationId"], "i1");
@@ -364,7 +365,7 @@ TEST_F(SharingFlows, TheOwnerSeesMembersAndRevokesRemovesAndRejects) {
     EXPECT_EQ(message.text, "Zeitueberschreitung (30s) beim Entfernen. Bitte erneut versuchen.");
     EXPECT_EQ(controller->pendingInvitations().size(), 1);
     cloud.hold->complete();
-    processEventsFor(1);
+    drainEvents();
     EXPECT_EQ(controller->pendingInvitations().size(), 1);  // a late reply changes nothing
 
     cloud.ownCloud = false;

@@ -52,7 +52,7 @@ protected:
     void TearDown() override {
         closeVisibleDialogs();
         root.reset();
-        processEventsFor(5);
+        drainEvents();
         ClipboardService::cancelClearTimers();
         ClipboardService::setBackendForTesting(nullptr);
         VaultServiceTest::TearDown();
@@ -62,7 +62,7 @@ protected:
         auto* screen = new VaultSharingScreen(*service, cloud, std::move(code));
         navigator->push(screen);
         EXPECT_TRUE(waitUntil([screen] { return !screen->controller().isLoading(); }));
-        processEventsFor(5);
+        drainEvents();
         return screen;
     }
 

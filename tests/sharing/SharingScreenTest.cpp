@@ -58,7 +58,7 @@ TEST_F(SharingScreen, WhatEachRoleIsOffered) {
     makeShared("editor");
     cloud->members = {{"members", {{{"userId", "u1"}, {"email", "anna@example.org"}, {"role", "owner"}}}}};
     runTask(screen->controller().loadData());
-    processEventsFor(5);
+    drainEvents();
     shown = texts(screen);
     EXPECT_TRUE(shown.contains("Geteilter Tresor"));
     EXPECT_TRUE(shown.contains("Rolle: Bearbeiter"));
@@ -74,7 +74,7 @@ TEST_F(SharingScreen, WhatEachRoleIsOffered) {
           {{"userId", "u2"}, {"email", "ben@example.org"}}}},
         {"pendingInvitations", {{{"id", "p1"}, {"email", "cleo@example.org"}, {"expiresAt", "2027-03-05T10:00:00Z"}}}}};
     runTask(screen->controller().loadData());
-    processEventsFor(5);
+    drainEvents();
     shown = texts(screen);
     EXPECT_TRUE(shown.contains("Person einladen"));
     EXPECT_TRUE(shown.contains("Mitglieder (2)"));
@@ -88,16 +88,16 @@ TEST_F(SharingScreen, AnInvitationLinkOpensTheAcceptDialogOnce) {
     cloud->pendingInvitations =
         jsonList(incoming("i1", "Familie", QStringLiteral("ZZZZ-ZZZZ-ZZZZ-ZZZZ")), incoming("i2", "Arbeit", code));
     VaultSharingScreen* screen = openScreen(code);
-    processEventsFor(10);
+    ASSERT_TRUE(waitUntil([] { return visibleDialogOf<AcceptInvitationDialog>() != nullptr; }));
     auto* dialog = visibleDialogOf<AcceptInvitationDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->codeField()->text(), code);
     EXPECT_TRUE(texts(dialog).contains("Tresor: Arbeit"));
     dialog->reject();
-    processEventsFor(5);
+    drainEvents();
 
     runTask(screen->controller().loadData());  // later loads do not open it again
-    processEventsFor(10);
+    drainEvents();
     EXPECT_EQ(visibleDialogOf<AcceptInvitationDialog>(), nullptr);
 }
 
@@ -165,19 +165,19 @@ TEST_F(SharingScreen, TheCodeDialogCopiesAndShares) {
     EXPECT_EQ(invitationCodeFromScan(*decodeQrCode(dialog->qrLabel()->pixmap().toImage())), code);
 
     dialog->copyCode();
-    processEventsFor(5);
+    drainEvents();
     EXPECT_EQ(clipboard->text, code);
     EXPECT_TRUE(ClipboardService::hasPendingClear());
     EXPECT_EQ(snackbarText(), "Code kopiert! (wird nach 60s gelöscht)");
 
     clipboard->failing = true;
     dialog->copyCode();
-    processEventsFor(5);
+    drainEvents();
     EXPECT_EQ(snackbarText(), "Kopieren fehlgeschlagen");
     clipboard->failing = false;
 
     dialog->shareCode();
-    processEventsFor(5);
+    drainEvents();
     EXPECT_EQ(clipboard->text, InvitationCodeDialog::shareText(code));
     ASSERT_EQ(launcher->opened.size(), 1);
     EXPECT_EQ(launcher->opened.first().scheme(), "mailto");
@@ -192,7 +192,7 @@ TEST_F(SharingScreen, TheCodeDialogCopiesAndShares) {
 TEST_F(SharingScreen, TheScanPageWithoutACameraTakesAnImageAndOnlyTheFirstCode) {
     auto* page = new InvitationQrScanScreen();
     navigator->push(page);
-    processEventsFor(5);
+    drainEvents();
     EXPECT_FALSE(page->hasCamera());
     EXPECT_TRUE(texts(page).contains("Keine Kamera gefunden."));
     EXPECT_NE(buttonNamed(page, "Bild auswählen"), nullptr);
@@ -230,16 +230,16 @@ TEST_F(SharingScreen, TheScanPageWithoutACameraTakesAnImageAndOnlyTheFirstCode) 
 
 TEST_F(SharingScreen, ScanningFromTheAcceptDialogReturnsTheCodeOrNothing) {
     auto scanning = InvitationQrScanScreen::scan(navigator->currentPage());
-    processEventsFor(5);
+    drainEvents();
     auto* page = qobject_cast<InvitationQrScanScreen*>(navigator->currentPage());
     ASSERT_NE(page, nullptr);
     page->reportCodes({inviteLink(QStringLiteral("ABCD-EFGH-JKLM-NP23"))});
     EXPECT_EQ(runTask(std::move(scanning)), inviteLink(QStringLiteral("ABCD-EFGH-JKLM-NP23")));
-    processEventsFor(5);
+    drainEvents();
     EXPECT_EQ(navigator->depth(), 1);  // the page is gone
 
     auto leaving = InvitationQrScanScreen::scan(navigator->currentPage());
-    processEventsFor(5);
+    drainEvents();
     navigator->pop();  // the back button
     EXPECT_EQ(runTask(std::move(leaving)), std::nullopt);
 }

@@ -10,6 +10,7 @@
 #include "app/sharing/screen/InvitePersonDialog.h"
 #include "app/ui/theme/AppTheme.h"
 #include "tests/sharing/SharingScreenFixture.h"
+#include "tests/support/Screenshots.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -20,16 +21,8 @@ using namespace lockmere::test;
 
 namespace {
 
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
 void save(QWidget* widget, const QString& name) {
-    processEventsFor(120);
+    test::settleForShot();
     const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
     EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
 }
@@ -37,14 +30,14 @@ void save(QWidget* widget, const QString& name) {
 // The dialog over the window, as the user sees it.
 void saveDialog(QWidget* root, QDialog* dialog, const QString& name) {
     dialog->show();
-    processEventsFor(120);
+    test::settleForShot();
     QPixmap shot = root->grab();
     QPainter painter(&shot);
     painter.drawPixmap(dialog->geometry().topLeft() - root->geometry().topLeft(), dialog->grab());
     painter.end();
     EXPECT_TRUE(shot.save(QDir(shotsDir()).filePath(name + QStringLiteral(".png"))));
     dialog->reject();
-    processEventsFor(10);
+    test::settleForShot();
 }
 
 }  // namespace
@@ -108,7 +101,7 @@ TEST_F(SharingScreenshots, DISABLED_AllScreens) {
         record.isShared = false;
         record.role.reset();
         runTask(service->updateVaultRecord(record));
-        processEventsFor(20);
+        test::settleForShot();
     }
 }
 
@@ -122,7 +115,7 @@ TEST_F(SharingScreenshots, DISABLED_ScannerAtSmallSizes) {
             navigator->push(new InvitationQrScanScreen());
             save(root.get(), QStringLiteral("sharing-scan-%1-%2").arg(size.width()).arg(dark ? "dark" : "light"));
             navigator->pop();
-            processEventsFor(20);
+            test::settleForShot();
         }
     }
 }

@@ -94,7 +94,7 @@ TEST(AppRoutesTest, EmergencyScreensAreWiredIn) {
         ASSERT_NE(navigator.currentPage(), tab) << row;
         EXPECT_STREQ(navigator.currentPage()->metaObject()->className(), screen);
         navigator.pop();
-        test::processEventsFor(20);
+        test::drainEvents();
     }
 
     std::unique_ptr<QWidget> forgot(createForgotPasswordScreen(scope));

@@ -12,6 +12,7 @@
 #include "app/shell/vaults/ServiceVaultOperations.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "tests/shell/support/RealAppFixture.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 
 #include <QAbstractButton>
@@ -28,7 +29,7 @@ namespace {
 class AppScreenshots : public RealAppFixture {
 protected:
     void save(QWidget* widget, const QString& name) {
-        processEventsFor(60);
+        test::settleForShot();
         const QString path = QDir(test::shotsDir()).filePath(name + suffix + QStringLiteral(".png"));
         EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
@@ -38,6 +39,7 @@ protected:
 
 TEST_F(AppScreenshots, DISABLED_AccessAndEntryScreens) {
     GeneratorTab::setFadeMsForTesting(1);
+    const test::OnExit fullFade([] { GeneratorTab::setFadeMsForTesting(0); });
     for (const bool dark : {true, false}) {
         theme->setThemeMode(dark ? ThemeModeOption::dark : ThemeModeOption::light);
         for (const QSize size : {QSize(380, 560), QSize(480, 720)}) {
@@ -88,7 +90,7 @@ TEST_F(AppScreenshots, DISABLED_AccessAndEntryScreens) {
             delete change;
 
             auto seeds = ExportDialogs::standard().includeTotpSeeds(shell, 3);
-            processEventsFor(20);
+            test::settleForShot();
             if (auto* dialog = visibleDialogOf<AppDialog>())
                 save(dialog, QStringLiteral("app-export-seeds"));
             closeVisibleDialogs();
@@ -99,7 +101,6 @@ TEST_F(AppScreenshots, DISABLED_AccessAndEntryScreens) {
         }
     }
     theme->setThemeMode(ThemeModeOption::dark);
-    GeneratorTab::setFadeMsForTesting(0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/frame/VaultApp.h"
+#include "app/shell/home/DeferredStartupChecks.h"
 #include "app/shell/startup/StartUp.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/dialogs/OverlayRoot.h"
@@ -28,6 +29,7 @@
 #include "app/ui/widgets/SectionLabel.h"
 #include "app/ui/widgets/SheetHeader.h"
 #include "app/ui/widgets/ToggleSwitch.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TestSupport.h"
 
@@ -130,6 +132,9 @@ TEST(Screenshots, DISABLED_SharedElements) {
 }
 
 TEST(Screenshots, DISABLED_StartGateScreens) {
+    // The home shell's deferred checks stay out of the pictures: they wait past the test.
+    DeferredStartupChecks::setDelayForTesting(std::chrono::hours(1));
+    const test::OnExit restoreDelay([] { DeferredStartupChecks::setDelayForTesting(std::chrono::seconds(2)); });
     QTemporaryDir folder;
     setVaultBaseDirectoryForTesting(folder.path());
     Platform::setPreferences(std::make_shared<MemoryPreferences>());
@@ -167,9 +172,9 @@ TEST(Screenshots, DISABLED_StartGateScreens) {
             test::saveShot(&host, QStringLiteral("gate-%1-%2").arg(shot.name, theme));
         }
     }
-    // Let the home shell's deferred checks (2 s) run out before the services go.
+    // The locked vault replaces the home shell; its deferred checks end with it.
     vault.setVaultState(VaultState::locked);
-    test::processEventsFor(2200);
+    test::drainEvents(5);
     setVaultBaseDirectoryForTesting(QString());
     Platform::setPreferences(nullptr);
 }

@@ -28,8 +28,6 @@
 namespace lockmere {
 namespace {
 
-using test::processEventsFor;
-
 class SettingsScreenshots : public test::ScreenFixture {
 protected:
     void TearDown() override {
@@ -64,41 +62,41 @@ TEST_F(SettingsScreenshots, DISABLED_AllScreens) {
 
         auto* tab = show(new SettingsTab(*vaults, biometric, theme));
         test::waitUntil([tab] { return !tab->checkingSecurityStatus(); });
-        test::saveShot(root.get(), QStringLiteral("settings-tab") + suffix, 120);
+        test::saveShot(root.get(), QStringLiteral("settings-tab") + suffix);
         if (auto* scroll = tab->findChild<QScrollArea*>()) {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
-            test::saveShot(root.get(), QStringLiteral("settings-tab-middle") + suffix, 120);
+            test::saveShot(root.get(), QStringLiteral("settings-tab-middle") + suffix);
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-            test::saveShot(root.get(), QStringLiteral("settings-tab-end") + suffix, 120);
+            test::saveShot(root.get(), QStringLiteral("settings-tab-end") + suffix);
         }
 
         showVaultManagerSheet(tab, *vaults);
-        test::saveShot(root.get(), QStringLiteral("vault-manager") + suffix, 120);
+        test::saveShot(root.get(), QStringLiteral("vault-manager") + suffix);
         openSheet()->close();
-        processEventsFor(20);
+        test::settleForShot();
 
         auto* dialog = new ChangeMasterPasswordDialog(*vaults, tab);
         dialog->open();
         dialog->newField()->setText(QStringLiteral("abcdefghijkl"));
         dialog->validateForm();
-        test::saveShot(dialog, QStringLiteral("change-password") + suffix, 120);
+        test::saveShot(dialog, QStringLiteral("change-password") + suffix);
         delete dialog;
         // Only a running event loop deletes later; the dialog's scrim goes that way.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         auto* forgot = show(new ForgotPasswordScreen(*vaults));
         forgot->recoveryReset()->passwordField()->setText(QStringLiteral("Sommer2024!Regen"));
-        test::saveShot(root.get(), QStringLiteral("forgot-password") + suffix, 120);
+        test::saveShot(root.get(), QStringLiteral("forgot-password") + suffix);
         navigator->pop();
 
         auto* feedback = show(new FeedbackScreen(std::make_shared<SignedOutFeedbackClient>()));
-        test::saveShot(root.get(), QStringLiteral("feedback") + suffix, 120);
+        test::saveShot(root.get(), QStringLiteral("feedback") + suffix);
         feedback->textField()->setPlainText(QStringLiteral("kurz"));
         QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
-        test::saveShot(root.get(), QStringLiteral("feedback-error") + suffix, 120);
+        test::saveShot(root.get(), QStringLiteral("feedback-error") + suffix);
         navigator->pop();
         navigator->pop();
-        processEventsFor(20);
+        test::settleForShot();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QCoreApplication::setApplicationVersion(QString());

@@ -44,7 +44,7 @@ protected:
 
     // Lets queued work run and deferred deletes happen.
     static void settle() {
-        test::processEventsFor(10);
+        test::drainEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

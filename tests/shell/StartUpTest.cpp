@@ -116,7 +116,7 @@ TEST_F(StartUpTest, StepsRunInOrderAndAnEmptyVaultFolderShowsTheSetupWizard) {
     ServiceScope* scope = runTask(runStartUp(host.get(), recordingSteps()));
     ASSERT_NE(scope, nullptr);
     EXPECT_EQ(scope->parentWidget(), host.get());
-    test::processEventsFor(20);
+    test::drainEvents();
 
     const auto at = [&](const QString& entry) { return log.indexOf(entry); };
     ASSERT_GE(at("read theme_mode"), 0);

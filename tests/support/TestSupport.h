@@ -6,7 +6,12 @@
 //   (exceptions propagate), so a test can call the asynchronous API in plain sequence; an
 //   operation that does not finish within `kTaskLimit` fails the test.
 // - `TempDir` is a fresh temporary folder removed at the end of the test.
-// - `processEventsFor(ms)` lets timers and queued signals run.
+// - `waitUntil(done)` processes events until a condition holds, within a bounded time; tests
+//   assert on its result instead of waiting a fixed time.
+// - `drainEvents()` runs what is queued on the event loop now (and what that queues in turn,
+//   for a few rounds): for checks that something did not happen.
+// No helper waits a fixed time: timers run on `ManualTimers`/`FakeTime` (FakeTime.h) and
+// animations on `ManualAnimations` (ManualAnimations.h), both stepped by the test.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -111,21 +116,33 @@ inline void runTask(QCoro::Task<void>&& task, std::chrono::milliseconds limit = 
         std::rethrow_exception(outcome->error);
 }
 
-inline void processEventsFor(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+// How long `waitUntil` waits by default before it gives up; only a failing test waits this long.
+inline constexpr int kWaitLimitMs = 30'000;
 
 // Processes events until `done()` holds or `timeoutMs` passes; returns `done()`.
 template <typename Pred>
-bool waitUntil(Pred done, int timeoutMs = 5000) {
+bool waitUntil(Pred done, int timeoutMs = kWaitLimitMs) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
+}
+
+// Runs the events queued now, and those they queue, for `rounds` rounds: each round posts a
+// marker behind everything queued and processes events until the marker has run (deferred
+// deletions included). Bounded: a round that does not end within the wait limit fails the test.
+inline void drainEvents(int rounds = 3) {
+    for (int round = 0; round < rounds; ++round) {
+        // Shared: a marker that runs after a failed round must not write into a gone frame.
+        auto reached = std::make_shared<bool>(false);
+        QTimer::singleShot(0, QCoreApplication::instance(), [reached] { *reached = true; });
+        if (!waitUntil([reached] { return *reached; })) {
+            ADD_FAILURE() << "drainEvents: the event loop did not reach its marker";
+            return;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace lockmere::test

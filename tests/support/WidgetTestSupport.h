@@ -34,7 +34,7 @@ inline void closeVisibleDialogs() {
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
             dialog->reject();
     }
-    processEventsFor(5);
+    drainEvents();
 }
 
 }  // namespace lockmere::test

@@ -2,6 +2,7 @@
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/network/TransportErrors.h"
 #include "app/sync/SyncService.h"
+#include "tests/support/Failures.h"
 #include "tests/sync/CloudTestSupport.h"
 
 #include <QSignalSpy>
@@ -12,19 +13,6 @@ using namespace lockmere;
 using namespace lockmere::test;
 using standin::Request;
 using standin::Response;
-
-namespace {
-
-QString messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const TandrelCloudException& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no TandrelCloudException>");
-}
-
-}  // namespace
 
 class CloudSessionTest : public CloudFixture {
 protected:
@@ -91,7 +79,7 @@ TEST_F(CloudSessionTest, RefusedSignInStoresNothing) {
         SCOPED_TRACE(c.name);
         server->on("POST", "/api/auth/login", [c](const Request&) { return c.reply; });
         server->on("POST", "/api/auth/register", [c](const Request&) { return c.reply; });
-        const QString text = messageOf([&] {
+        const QString text = test::messageOf<TandrelCloudException>([&] {
             if (c.registration)
                 runTask(client->registerAccount(QStringLiteral("anna@example.org"), QStringLiteral("pw")));
             else
@@ -139,7 +127,7 @@ TEST_F(CloudSessionTest, StorageFailuresAreLoggedAndTheSessionStays) {
 }
 
 TEST_F(CloudSessionTest, ConnectWithoutStoredSessionSendsNothing) {
-    EXPECT_EQ(messageOf([&] { runTask(client->connect()); }),
+    EXPECT_EQ(test::messageOf<TandrelCloudException>([&] { runTask(client->connect()); }),
               "Nicht angemeldet. Bitte zuerst bei Tandrel Cloud anmelden.");
     EXPECT_TRUE(server->requests().isEmpty());
     EXPECT_TRUE(logs.contains("connect: authToken=false, refreshToken=false"));
@@ -166,7 +154,8 @@ TEST_F(CloudSessionTest, ConnectWithExpiredSession) {
     store->values = {{"tandrel_cloud_refresh_token", "R1"}};
     server->on("GET", "/api/auth/verify", [](const Request&) { return Response::empty(401); });
     server->on("POST", "/api/auth/refresh", [](const Request&) { return Response::empty(401); });
-    EXPECT_EQ(messageOf([&] { runTask(client->connect()); }), "Sitzung abgelaufen. Bitte erneut anmelden.");
+    EXPECT_EQ(test::messageOf<TandrelCloudException>([&] { runTask(client->connect()); }),
+              "Sitzung abgelaufen. Bitte erneut anmelden.");
     ASSERT_EQ(server->count("GET", "/api/auth/verify"), 1);  // the check has no 401 rule of its own
     EXPECT_FALSE(server->requests()[0].header("Authorization").has_value());
     EXPECT_EQ(server->count("POST", "/api/auth/refresh"), 1);
@@ -176,7 +165,8 @@ TEST_F(CloudSessionTest, ConnectWithExpiredSession) {
     // Only an access token that the backend no longer accepts.
     store->values = {{"tandrel_cloud_token", "A0"}, {"tandrel_cloud_email", "anna@example.org"}};
     client = makeClient();
-    EXPECT_EQ(messageOf([&] { runTask(client->connect()); }), "Sitzung abgelaufen. Bitte erneut anmelden.");
+    EXPECT_EQ(test::messageOf<TandrelCloudException>([&] { runTask(client->connect()); }),
+              "Sitzung abgelaufen. Bitte erneut anmelden.");
     EXPECT_FALSE(client->isConnected());
     EXPECT_FALSE(store->values.contains(TandrelCloudClient::tokenKey()));
     EXPECT_TRUE(store->values.contains(TandrelCloudClient::emailKey()));
@@ -307,7 +297,7 @@ TEST_F(CloudSignInTest, RestoredOwnCloudConnectsInTheBackground) {
     EXPECT_TRUE(runTask(sync.restoreProvider()));
     EXPECT_EQ(sync.activeProvider(), SyncProvider::tandrel);
     EXPECT_TRUE(waitUntil([&] { return server->count("GET", "/api/auth/verify") == 1; }));
-    processEventsFor(100);
+    ASSERT_TRUE(waitUntil([&] { return sync.isSyncConnected(); }));
     EXPECT_TRUE(sync.isSyncConnected());
     EXPECT_EQ(sync.cloudClient().accessToken(), QStringLiteral("A1"));
 }

@@ -99,7 +99,7 @@ protected:
     void TearDown() override {
         UrlLauncher::setInstance(nullptr);
         DriveConfig::setCurrent(std::nullopt);
-        processEventsFor(1);
+        drainEvents();
     }
 
     // Tokens of a completed login in protected storage under the drive's keys.

@@ -184,7 +184,7 @@ TEST_F(OAuthFlows, LoopbackCallbackTable) {
         const QUrl authorize = browser->opened.last();
         visit(QUrl(param(authorize, "redirect_uri")), param(authorize, "state"));
         EXPECT_TRUE(waitUntil([&] { return done; }));
-        processEventsFor(20);
+        drainEvents();
     };
 
     // A browser's icon request without the state.
@@ -300,7 +300,7 @@ TEST(LoopbackRedirectServer, TakesTheFirstCompleteRequest) {
         done = true;
     };
     QCoro::Task<void> waiting = wait();
-    processEventsFor(20);
+    drainEvents();
     EXPECT_FALSE(done);  // the head is not complete yet
     browser.write("\r\n");
     ASSERT_TRUE(waitUntil([&] { return done; }));

@@ -1,5 +1,6 @@
 #include "app/core/async/Detached.h"
 #include "app/core/time/Clock.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/network/TransportErrors.h"
 #include "app/sync/SyncByComparison.h"
 #include "app/sync/SyncService.h"
@@ -84,9 +85,8 @@ protected:
     void SetUp() override {
         VaultServiceTest::SetUp();
         backend = std::make_shared<FakeSyncBackend>();
-        sync = std::make_unique<SyncService>();
+        sync = std::make_unique<SyncService>(nullptr, timers);
         sync->setLogSink([this](const QString& line) { logs << line; });
-        sync->setDebounceIntervalForTesting(20);
         linkSyncAndVault(*sync, *service);
         sync->useBackend(SyncProvider::tandrel, backend);
     }
@@ -103,6 +103,7 @@ protected:
         runTask(service->waitForBackgroundUnlock());
     }
 
+    ManualTimers timers;  // the save debounce runs when the test steps it
     std::shared_ptr<FakeSyncBackend> backend;
     std::unique_ptr<SyncService> sync;
     QStringList logs;
@@ -154,6 +155,11 @@ TEST_F(SyncRuns, FiveSavesGiveOneRun) {
     for (int i = 0; i < 5; ++i)
         runTask(service->addEntry(VaultEntry::create({.title = QString::number(i)})));
     EXPECT_TRUE(sync->isSyncScheduled());
+    const QStringList callsBefore = backend->calls;
+    timers.advance(std::chrono::milliseconds(SyncService::syncDebounceMs - 1));
+    test::drainEvents();
+    EXPECT_EQ(backend->calls, callsBefore) << "the debounce has not run out";
+    timers.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(waitUntil([&] { return backend->calls.contains("upload:default"); }));
     ASSERT_TRUE(waitUntil([&] { return !sync->isRunQueued() && !sync->isSyncScheduled(); }));
     EXPECT_EQ(backend->calls.count("meta:default"), 1);
@@ -196,7 +202,7 @@ TEST_F(SyncRuns, RunsOfTwoVaultsNeverOverlapOrCrossIds) {
     runDetached(run(sync.get(), a, "a", first), QStringLiteral("a"));
     runDetached(run(sync.get(), b, "b", second), QStringLiteral("b"));
     ASSERT_TRUE(waitUntil([&] { return backend->inFlight == 1; }));
-    processEventsFor(20);
+    test::drainEvents();
     EXPECT_EQ(backend->inFlight, 1);  // the second run waits in the queue
     backend->open();
     ASSERT_TRUE(waitUntil([&] { return first && second; }));

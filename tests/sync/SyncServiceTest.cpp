@@ -1,6 +1,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/vault/VaultService.h"
 #include "app/platform/Platform.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
 #include "app/sync/SyncService.h"
@@ -54,7 +55,8 @@ TEST(SyncService, RestoreProviderReadsTheSavedChoice) {
 }
 
 TEST(SyncService, EverySaveRestartsOneDebounce) {
-    SyncService sync;
+    ManualTimers timers;
+    SyncService sync(nullptr, timers);
     VaultService vault;
     linkSyncAndVault(sync, vault);
     linkSyncAndVault(sync, vault);  // linking twice subscribes once
@@ -67,11 +69,15 @@ TEST(SyncService, EverySaveRestartsOneDebounce) {
     linkSyncAndVault(sync, vault);
 
     sync.scheduleSync();
-    processEventsFor(300);
-    const int before = sync.scheduledSyncRemainingMs();
-    EXPECT_LE(before, SyncService::syncDebounceMs - 300);
+    timers.advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(sync.scheduledSyncRemainingMs(), SyncService::syncDebounceMs - 300);
     sync.scheduleSync();  // a burst of saves: the timer starts again from 2 s
     EXPECT_TRUE(sync.isSyncScheduled());
-    EXPECT_GT(sync.scheduledSyncRemainingMs(), before);
-    runTask(sync.syncAfterUnlock());  // nothing to sync while locked and local
+    EXPECT_EQ(sync.scheduledSyncRemainingMs(), SyncService::syncDebounceMs);
+    timers.advance(std::chrono::milliseconds(SyncService::syncDebounceMs - 1));
+    EXPECT_TRUE(sync.isSyncScheduled());
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(sync.isSyncScheduled());  // ran out once: nothing to sync while locked and local
+    EXPECT_EQ(timers.activeCount(), 0);
+    runTask(sync.syncAfterUnlock());
 }

@@ -42,7 +42,7 @@ protected:
         }
         CloudConfig::setCurrent(std::nullopt);
         setVaultBaseDirectoryForTesting(QString());
-        processEventsFor(1);
+        drainEvents();
     }
 
     Device& addDevice() {

@@ -1,5 +1,6 @@
 #include "app/ui/clipboard/ClipboardBackend.h"
 #include "app/ui/clipboard/ClipboardService.h"
+#include "tests/support/FakeTime.h"
 #include "tests/support/TestSupport.h"
 
 #include <QClipboard>
@@ -8,13 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace lockmere {
 namespace {
 
 using test::runTask;
-using test::waitUntil;
+using namespace std::chrono_literals;
 
 // A clipboard the test can change behind the service's back, or make unreadable.
 class FakeClipboard final : public ClipboardBackend {
@@ -43,15 +45,16 @@ protected:
     void SetUp() override {
         clipboard = std::make_shared<FakeClipboard>();
         ClipboardService::setBackendForTesting(clipboard);
-        ClipboardService::setMillisecondsPerSecondForTesting(10);
+        ClipboardService::setTimersForTesting(&time.timers());
     }
     void TearDown() override {
         ClipboardService::cancelClearTimers();
         runTask(ClipboardService::clearNow());
         ClipboardService::setBackendForTesting(nullptr);
-        ClipboardService::setMillisecondsPerSecondForTesting(1000);
+        ClipboardService::setTimersForTesting(nullptr);
     }
 
+    test::FakeTime time;
     std::shared_ptr<FakeClipboard> clipboard;
 };
 
@@ -61,7 +64,10 @@ TEST_F(ClipboardServiceTest, CopyMarksTheTextSecretAndClearsItWhenTheTimeIsUp) {
     EXPECT_TRUE(clipboard->lastSecret);
     EXPECT_TRUE(ClipboardService::hasPendingClear());
 
-    ASSERT_TRUE(waitUntil([&] { return clipboard->content == QString(); }));
+    time.advance(29'999ms);
+    EXPECT_EQ(clipboard->content, QStringLiteral("abc"));
+    time.advance(1ms);
+    EXPECT_EQ(clipboard->content, QString());
     EXPECT_FALSE(ClipboardService::hasPendingClear());
     EXPECT_FALSE(ClipboardService::hasCopiedText());
 }
@@ -92,22 +98,22 @@ TEST_F(ClipboardServiceTest, AutomaticClearOnlyEmptiesOurOwnText) {
 }
 
 TEST_F(ClipboardServiceTest, SecondCopyRestartsTheTimerAndOnlyOneClearHappens) {
-    ClipboardService::setMillisecondsPerSecondForTesting(100);
-    runTask(ClipboardService::copyWithAutoClear(QStringLiteral("first"), 3));  // due at 300 ms
-    test::processEventsFor(150);
-    runTask(ClipboardService::copyWithAutoClear(QStringLiteral("second"), 3));  // due at 450 ms
+    runTask(ClipboardService::copyWithAutoClear(QStringLiteral("first"), 3));  // due at 3 s
+    time.advance(1500ms);
+    runTask(ClipboardService::copyWithAutoClear(QStringLiteral("second"), 3));  // due at 4.5 s
     const int writesAfterCopies = clipboard->writes;
-    test::processEventsFor(200);  // past the first copy's time
+    time.advance(2000ms);  // past the first copy's time
     EXPECT_EQ(clipboard->content, QStringLiteral("second"));
-    ASSERT_TRUE(waitUntil([&] { return clipboard->content == QString(); }));
-    test::processEventsFor(100);
+    time.advance(1000ms);
+    EXPECT_EQ(clipboard->content, QString());
+    time.advance(1h);
     EXPECT_EQ(clipboard->writes, writesAfterCopies + 1);
 }
 
 TEST_F(ClipboardServiceTest, CopyWithZeroSecondsStaysUntilClearNow) {
     runTask(ClipboardService::copyWithAutoClear(QStringLiteral("abc"), 0));
     EXPECT_FALSE(ClipboardService::hasPendingClear());
-    test::processEventsFor(50);
+    time.advance(1h);
     EXPECT_EQ(clipboard->content, QStringLiteral("abc"));
 
     runTask(ClipboardService::clearNow());
@@ -124,7 +130,7 @@ TEST_F(ClipboardServiceTest, ClearNowEmptiesTheClipboardEvenWithoutACopyAndCance
     runTask(ClipboardService::clearNow());
     EXPECT_FALSE(ClipboardService::hasPendingClear());
     clipboard->content = QStringLiteral("later copy");
-    test::processEventsFor(100);  // the cancelled timer's time passes
+    time.advance(1h);  // the cancelled timer's time passes
     EXPECT_EQ(clipboard->content, QStringLiteral("later copy"));
 }
 

@@ -187,7 +187,7 @@ void CloudStandIn::serve(QSslSocket* socket, QByteArray* buffer) {
 
     const Response response = tooLarge ? Response::empty(413) : dispatch(request);
     QPointer<QSslSocket> target(socket);
-    auto answer = [target, response] {
+    auto answer = [this, target, response] {
         if (!target)
             return;
         if (response.drop) {
@@ -202,6 +202,7 @@ void CloudStandIn::serve(QSslSocket* socket, QByteArray* buffer) {
         out += response.body;
         target->write(out);
         target->disconnectFromHost();
+        ++answered_;
     };
     if (response.delayMs > 0)
         QTimer::singleShot(response.delayMs, socket, answer);

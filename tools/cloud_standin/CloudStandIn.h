@@ -68,6 +68,8 @@ public:
     int count(const QByteArray& method, const QByteArray& path) const;
     int handshakes() const { return handshakes_; }
     int failedHandshakes() const { return failedHandshakes_; }
+    // Responses written so far (delayed ones once their delay is over; dropped ones not).
+    int answered() const { return answered_; }
     // Large runs (benchmarks) switch the request log off.
     void setRecording(bool on) { recording_ = on; }
     // Largest request body accepted; larger ones get 413 and the connection is closed.
@@ -94,6 +96,7 @@ private:
     QList<Request> requests_;
     int handshakes_ = 0;
     int failedHandshakes_ = 0;
+    int answered_ = 0;
 };
 
 }  // namespace lockmere::standin

@@ -1,14 +1,18 @@
 #include "app/core/vault/AutoLockTimer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace lockmere {
 
-AutoLockTimer::AutoLockTimer(QObject* parent) : QObject(parent) {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::CoarseTimer);
-    connect(&timer_, &QTimer::timeout, this, &AutoLockTimer::arm);
+AutoLockTimer::AutoLockTimer(QObject* parent, Timers& timers) : QObject(parent) { useTimers(timers); }
+
+AutoLockTimer::~AutoLockTimer() = default;
+
+void AutoLockTimer::useTimers(Timers& timers) {
+    stop();
+    timer_ = timers.create([this] { runNextStretch(); });
 }
 
 void AutoLockTimer::start(qint64 intervalMs) {
@@ -16,29 +20,34 @@ void AutoLockTimer::start(qint64 intervalMs) {
     if (intervalMs <= 0)
         return;
     intervalMs_ = intervalMs;
-    deadline_.setRemainingTime(intervalMs, Qt::PreciseTimer);
+    leftAfterStretch_ = intervalMs;
     active_ = true;
-    arm();
+    runNextStretch();
 }
 
 void AutoLockTimer::stop() {
-    timer_.stop();
+    if (timer_)
+        timer_->stop();
     active_ = false;
     intervalMs_ = 0;
+    leftAfterStretch_ = 0;
 }
 
-qint64 AutoLockTimer::remainingMs() const { return active_ ? std::max<qint64>(deadline_.remainingTime(), 0) : 0; }
+qint64 AutoLockTimer::remainingMs() const {
+    return active_ ? leftAfterStretch_ + static_cast<qint64>(timer_->remaining().count()) : 0;
+}
 
-void AutoLockTimer::arm() {
+void AutoLockTimer::runNextStretch() {
     if (!active_)
         return;
-    const qint64 remaining = deadline_.remainingTime();
-    if (remaining <= 0) {
+    if (leftAfterStretch_ <= 0) {
         active_ = false;
         emit expired();
         return;
     }
-    timer_.start(static_cast<int>(std::min<qint64>(remaining, std::numeric_limits<int>::max())));
+    const qint64 stretch = std::min<qint64>(leftAfterStretch_, std::numeric_limits<int>::max());
+    leftAfterStretch_ -= stretch;
+    timer_->start(std::chrono::milliseconds(stretch));
 }
 
 }  // namespace lockmere

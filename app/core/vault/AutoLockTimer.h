@@ -1,18 +1,21 @@
 #pragma once
 
-#include <QDeadlineTimer>
+#include "app/platform/time/Timers.h"
+
 #include <QObject>
-#include <QTimer>
+
+#include <memory>
 
 namespace lockmere {
 
-// One-shot idle timer for automatic locking. Its length is a 64-bit millisecond count: a QTimer
-// takes an `int`, so long intervals (many days of minutes) are covered by re-arming the timer
-// until the deadline has passed instead of overflowing it.
+// One-shot idle timer for automatic locking. Its length is a 64-bit millisecond count: a timer
+// takes an `int`, so long intervals (many days of minutes) run as a chain of shorter timer runs
+// instead of overflowing it.
 class AutoLockTimer : public QObject {
     Q_OBJECT
 public:
-    explicit AutoLockTimer(QObject* parent = nullptr);
+    explicit AutoLockTimer(QObject* parent = nullptr, Timers& timers = Timers::system());
+    ~AutoLockTimer() override;
 
     // (Re)starts the timer; a length of 0 or less only stops it.
     void start(qint64 intervalMs);
@@ -23,15 +26,18 @@ public:
     // Milliseconds until it fires; 0 when it is not running.
     qint64 remainingMs() const;
 
+    // Takes its timer from `timers` from now on (tests: a manual clock); stops a running one.
+    void useTimers(Timers& timers);
+
 signals:
     void expired();
 
 private:
-    void arm();
+    void runNextStretch();
 
-    QTimer timer_;
-    QDeadlineTimer deadline_;
+    std::unique_ptr<Timer> timer_;
     qint64 intervalMs_ = 0;
+    qint64 leftAfterStretch_ = 0;  // what remains once the running timer has run out
     bool active_ = false;
 };
 

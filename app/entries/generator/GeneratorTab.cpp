@@ -35,7 +35,6 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -109,8 +108,11 @@ QEasingCurve easeInOut() {
 
 }  // namespace
 
-GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent)
-    : Page(QStringLiteral("Passwort-Generator"), parent), vault_(&vault), fade_(new QVariantAnimation(this)) {
+GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent, Timers& timers)
+    : Page(QStringLiteral("Passwort-Generator"), parent),
+      vault_(&vault),
+      fade_(new QVariantAnimation(this)),
+      copiedTimer_(timers.create([this] { setCopied(false); })) {
     setBackVisible(false);
     // The settings of the vault current now; without vault data a config of its own.
     if (vault.data()) {
@@ -483,7 +485,7 @@ QCoro::Task<void> GeneratorTab::copyGeneratedPassword() {
         recordGeneratorHistory(*vault, password, used);
     wipe(password);
     setCopied(true);
-    QTimer::singleShot(kCopiedMs, this, [this] { setCopied(false); });
+    copiedTimer_->start(std::chrono::milliseconds(kCopiedMs));
     showSnackbar(this, QStringLiteral("Passwort kopiert"), 2000);
 }
 

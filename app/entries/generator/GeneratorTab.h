@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/model/GeneratorConfig.h"
+#include "app/platform/time/Timers.h"
 #include "app/ui/navigation/Page.h"
 
 #include <QPointer>
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -38,7 +40,7 @@ class WrapAnywhereLabel;
 class GeneratorTab : public Page {
     Q_OBJECT
 public:
-    explicit GeneratorTab(CurrentVaultSource& vault, QWidget* parent = nullptr);
+    explicit GeneratorTab(CurrentVaultSource& vault, QWidget* parent = nullptr, Timers& timers = Timers::system());
     ~GeneratorTab() override;
 
     // Fades the preview out, generates with the current settings and fades the new one in; does
@@ -95,6 +97,7 @@ private:
     bool regenerateAfterFade_ = false;
 
     QVariantAnimation* fade_ = nullptr;
+    std::unique_ptr<Timer> copiedTimer_;  // takes the copied mark off again
     WrapAnywhereLabel* previewLabel_ = nullptr;
     PasswordStrengthMeter* meter_ = nullptr;
     QLabel* characters_ = nullptr;

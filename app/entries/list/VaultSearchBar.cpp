@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lockmere {
@@ -35,7 +34,7 @@ void clearLayout(QLayout* layout) {
 
 }  // namespace
 
-VaultSearchBar::VaultSearchBar(QWidget* parent) : QWidget(parent) {
+VaultSearchBar::VaultSearchBar(QWidget* parent, Timers& timers) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 8, 16, 4);
     column->setSpacing(8);
@@ -59,11 +58,7 @@ VaultSearchBar::VaultSearchBar(QWidget* parent) : QWidget(parent) {
     });
     column->addWidget(field_);
 
-    debounce_ = new QTimer(this);
-    debounce_->setSingleShot(true);
-    debounce_->setTimerType(Qt::PreciseTimer);
-    debounce_->setInterval(kDebounceMs);
-    connect(debounce_, &QTimer::timeout, this, [this] { emit queryChanged(field_->text()); });
+    debounce_ = timers.create([this] { emit queryChanged(field_->text()); });
 
     // 2. The selected tags, while the panel is closed.
     selectedRow_ = new QWidget(this);
@@ -125,7 +120,9 @@ void VaultSearchBar::setInputs(const Inputs& inputs) {
     updateVisibility();
 }
 
-void VaultSearchBar::debounceSearchText(const QString&) { debounce_->start(); }
+VaultSearchBar::~VaultSearchBar() = default;
+
+void VaultSearchBar::debounceSearchText(const QString&) { debounce_->start(std::chrono::milliseconds(kDebounceMs)); }
 
 bool VaultSearchBar::isDebouncePending() const { return debounce_->isActive(); }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/platform/time/Timers.h"
+
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -11,7 +14,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QTimer;
 
 namespace lockmere {
 
@@ -35,7 +37,8 @@ public:
         bool operator==(const Inputs&) const = default;
     };
 
-    explicit VaultSearchBar(QWidget* parent = nullptr);
+    explicit VaultSearchBar(QWidget* parent = nullptr, Timers& timers = Timers::system());
+    ~VaultSearchBar() override;
 
     void setInputs(const Inputs& inputs);
     const Inputs& inputs() const { return inputs_; }
@@ -84,7 +87,7 @@ private:
     QLineEdit* field_;
     QAction* tagAction_;
     QAction* clearAction_;
-    QTimer* debounce_;
+    std::unique_ptr<Timer> debounce_;
     QWidget* selectedRow_;
     QScrollArea* categoryScroll_;
     QWidget* categoryContent_ = nullptr;

@@ -10,19 +10,14 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace lockmere {
 
 namespace {
-
-int& tickMs() {
-    static int ms = 1000;
-    return ms;
-}
 
 // Every access swallows its errors: an unreadable store must not keep anyone from unlocking.
 QCoro::Task<void> writeIgnoringErrors(QString key, QString value) {
@@ -55,14 +50,10 @@ QString isoLocal(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString
 
 }  // namespace
 
-UnlockLockout::UnlockLockout(QObject* parent) : QObject(parent), ticker_(new QTimer(this)) {
-    ticker_->setInterval(tickMs());
-    connect(ticker_, &QTimer::timeout, this, &UnlockLockout::tick);
-}
+UnlockLockout::UnlockLockout(QObject* parent, Timers& timers)
+    : QObject(parent), ticker_(timers.create([this] { tick(); }, true)) {}
 
 UnlockLockout::~UnlockLockout() { ticker_->stop(); }
-
-void UnlockLockout::setTickMsForTesting(int ms) { tickMs() = ms; }
 
 qint64 UnlockLockout::lockoutDurationMs(int failures) {
     const int k = std::clamp(failures - 5, 0, 10);
@@ -121,8 +112,7 @@ void UnlockLockout::startLockout() {
 
 void UnlockLockout::startCountdown(qint64 durationMs) {
     remainingSeconds_ = static_cast<int>(durationMs / 1000);
-    ticker_->setInterval(tickMs());
-    ticker_->start();
+    ticker_->start(std::chrono::seconds(1));
 }
 
 void UnlockLockout::tick() {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "app/platform/time/Timers.h"
+
 #include <QObject>
 
 #include <qcorotask.h>
 
+#include <memory>
 #include <optional>
-
-class QTimer;
 
 namespace lockmere {
 
@@ -19,7 +20,7 @@ namespace lockmere {
 //
 // Not a widget: an attempt that ends after its screen went away is still counted and saved.
 // Storage errors are ignored (the lockout then lives only in memory for this run). The
-// remaining time is counted down by a 1 s ticker in whole seconds.
+// remaining time is counted down by a 1 s ticker in whole seconds, taken from the given timers.
 class UnlockLockout : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +29,7 @@ public:
     static QString failedAttemptsKey() { return QStringLiteral("unlock_failed_attempts"); }
     static QString lockoutUntilKey() { return QStringLiteral("unlock_lockout_until"); }
 
-    explicit UnlockLockout(QObject* parent = nullptr);
+    explicit UnlockLockout(QObject* parent = nullptr, Timers& timers = Timers::system());
     ~UnlockLockout() override;
 
     // Lockout length in milliseconds after the n-th consecutive failure (n ≥ 5).
@@ -49,9 +50,6 @@ public:
     // A password unlock succeeded: count 0, both keys deleted.
     QCoro::Task<void> recordSuccess();
 
-    // Tests: a shorter second for the countdown ticker.
-    static void setTickMsForTesting(int ms);
-
 signals:
     void changed();
 
@@ -64,7 +62,7 @@ private:
     int failedAttempts_ = 0;
     std::optional<qint64> lockoutUntilMs_;
     std::optional<int> remainingSeconds_;
-    QTimer* ticker_;
+    std::unique_ptr<Timer> ticker_;
 };
 
 }  // namespace lockmere

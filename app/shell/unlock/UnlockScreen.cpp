@@ -49,8 +49,11 @@ QString UnlockScreen::lockoutText(int seconds) {
     return QStringLiteral("Zu viele Fehlversuche. Bitte %1s warten.").arg(seconds);
 }
 
-UnlockScreen::UnlockScreen(VaultAccess* vault, BiometricKeyService* biometric, QWidget* parent)
-    : Page(QString(), parent), vault_(vault), biometric_(biometric), lockout_(std::make_shared<UnlockLockout>()) {
+UnlockScreen::UnlockScreen(VaultAccess* vault, BiometricKeyService* biometric, QWidget* parent, Timers& timers)
+    : Page(QString(), parent),
+      vault_(vault),
+      biometric_(biometric),
+      lockout_(std::make_shared<UnlockLockout>(nullptr, timers)) {
     setObjectName(QStringLiteral("unlockScreen"));
     setAppBarVisible(false);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/time/Timers.h"
 #include "app/shell/unlock/VaultAccess.h"
 #include "app/ui/navigation/Page.h"
 
@@ -31,7 +32,9 @@ class UnlockLockout;
 class UnlockScreen : public Page {
     Q_OBJECT
 public:
-    UnlockScreen(VaultAccess* vault, BiometricKeyService* biometric, QWidget* parent = nullptr);
+    // `timers` runs the lockout's countdown.
+    UnlockScreen(VaultAccess* vault, BiometricKeyService* biometric, QWidget* parent = nullptr,
+                 Timers& timers = Timers::system());
     ~UnlockScreen() override;
 
     bool isBusy() const { return busy_; }

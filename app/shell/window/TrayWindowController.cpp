@@ -1,6 +1,7 @@
 #include "app/shell/window/TrayWindowController.h"
 
 #include "app/core/errors/FailureLog.h"
+#include "app/core/vault/Completion.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/power/PowerChannel.h"
@@ -11,9 +12,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
-#include <QTimer>
-
-#include <qcorotimer.h>
 
 #include <chrono>
 
@@ -47,12 +45,22 @@ TrayWindowController& TrayWindowController::instance() {
 }
 
 TrayWindowController::TrayWindowController(WindowManager& window, TrayManager& tray, ChannelMessenger& messenger,
-                                           QObject* parent)
-    : QObject(parent), window_(window), tray_(tray), powerChannel_(kPowerChannelName, messenger) {}
+                                           QObject* parent, Timers& timers)
+    : QObject(parent),
+      window_(window),
+      tray_(tray),
+      powerChannel_(kPowerChannelName, messenger),
+      onTopPulse_(timers.create([this] {
+          if (onTopPulseEnded_)
+              onTopPulseEnded_->complete();
+      })) {}
 
 TrayWindowController::~TrayWindowController() {
     if (initialised_ || initialising_)
         powerChannel_.setMessageHandler({});
+    // A restore still waiting for its pulse resumes, finds the controller gone and ends.
+    if (onTopPulseEnded_)
+        onTopPulseEnded_->complete();
 }
 
 void TrayWindowController::setLockCallback(std::function<void()> callback) { lockCallback_ = std::move(callback); }
@@ -205,10 +213,12 @@ QCoro::Task<void> TrayWindowController::restoreWindow() {
     window_.setSkipTaskbar(false);
     window_.setAlwaysOnTop(true);
     window_.focus();
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(kOnTopPulse);
-    co_await timer;
+    // Restores during a running pulse extend it and end with it.
+    if (!onTopPulseEnded_ || onTopPulseEnded_->isDone())
+        onTopPulseEnded_ = std::make_shared<Completion>();
+    const std::shared_ptr<Completion> ended = onTopPulseEnded_;
+    onTopPulse_->start(kOnTopPulse);
+    co_await *ended;
     if (self)
         window_.setAlwaysOnTop(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/messaging/ChannelMessenger.h"
+#include "app/platform/time/Timers.h"
 #include "app/platform/ui/TrayManager.h"
 
 #include <QObject>
@@ -9,8 +10,11 @@
 #include <qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 namespace lockmere {
+
+class Completion;
 
 class WindowManager;
 
@@ -26,8 +30,10 @@ public:
     // The one controller of the process, over the installed window and tray services.
     static TrayWindowController& instance();
 
+    // `timers` times the always-on-top pulse of a restored window.
     TrayWindowController(WindowManager& window, TrayManager& tray,
-                         ChannelMessenger& messenger = ChannelMessenger::instance(), QObject* parent = nullptr);
+                         ChannelMessenger& messenger = ChannelMessenger::instance(), QObject* parent = nullptr,
+                         Timers& timers = Timers::system());
     ~TrayWindowController() override;
 
     // Sets the window up once (size, minimum size, title, start hidden or shown), the tray icon
@@ -66,6 +72,8 @@ private:
     bool initialising_ = false;
     bool quitting_ = false;
     bool hasTray_ = false;
+    std::unique_ptr<Timer> onTopPulse_;
+    std::shared_ptr<Completion> onTopPulseEnded_;  // what restores wait for; one per running pulse
 };
 
 }  // namespace lockmere

@@ -3,15 +3,14 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/FailureLog.h"
 #include "app/ui/UiLog.h"
+#include "app/platform/time/Timers.h"
 #include "app/ui/clipboard/ClipboardBackend.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
-#include <QPointer>
 #include <QStringEncoder>
-#include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -22,9 +21,10 @@ namespace {
 struct State {
     // A digest of the copied text: enough to recognise it, without keeping the secret itself.
     std::optional<QByteArray> copiedDigest;
-    QPointer<QTimer> clearTimer;
+    // The one clear timer, made on first use from `timers`; stopping it cancels the clear.
+    std::unique_ptr<Timer> clearTimer;
+    Timers* timers = &Timers::system();
     std::shared_ptr<ClipboardBackend> backend;
-    int msPerSecond = 1000;
 };
 
 State& state() {
@@ -65,14 +65,12 @@ QCoro::Task<void> ClipboardService::copyWithAutoClear(QString text, int seconds)
 }
 
 void ClipboardService::scheduleClipboardClear(int seconds) {
-    auto* timer = new QTimer(QCoreApplication::instance());
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-        timer->deleteLater();
-        runDetached(clearIfUnchanged(), QStringLiteral("ClipboardService.clearIfUnchanged"));
-    });
-    state().clearTimer = timer;
-    timer->start(seconds * state().msPerSecond);
+    auto& timer = state().clearTimer;
+    if (!timer) {
+        timer = state().timers->create(
+            [] { runDetached(clearIfUnchanged(), QStringLiteral("ClipboardService.clearIfUnchanged")); });
+    }
+    timer->start(std::chrono::seconds(seconds));
 }
 
 QCoro::Task<void> ClipboardService::clearIfUnchanged() {
@@ -106,24 +104,22 @@ QCoro::Task<void> ClipboardService::clearNow() {
 }
 
 void ClipboardService::cancelClearTimers() {
-    if (QTimer* timer = state().clearTimer) {
-        timer->stop();
-        timer->deleteLater();
-    }
-    state().clearTimer = nullptr;
+    // Stopped, not destroyed: this also runs from inside the timer's own callback.
+    if (state().clearTimer)
+        state().clearTimer->stop();
 }
 
 bool ClipboardService::hasCopiedText() { return state().copiedDigest.has_value(); }
 
-bool ClipboardService::hasPendingClear() {
-    QTimer* timer = state().clearTimer;
-    return timer && timer->isActive();
-}
+bool ClipboardService::hasPendingClear() { return state().clearTimer && state().clearTimer->isActive(); }
 
 void ClipboardService::setBackendForTesting(std::shared_ptr<ClipboardBackend> backend) {
     state().backend = std::move(backend);
 }
 
-void ClipboardService::setMillisecondsPerSecondForTesting(int ms) { state().msPerSecond = ms > 0 ? ms : 1000; }
+void ClipboardService::setTimersForTesting(Timers* timers) {
+    state().clearTimer.reset();
+    state().timers = timers ? timers : &Timers::system();
+}
 
 }  // namespace lockmere

@@ -9,6 +9,7 @@
 namespace lockmere {
 
 class ClipboardBackend;
+class Timers;
 
 // The only way any text of the program reaches the system clipboard. Every copy carries the
 // clipboard-manager hint that keeps it out of clipboard histories. After the caller's number
@@ -30,9 +31,9 @@ public:
     static bool hasCopiedText();
     static bool hasPendingClear();
 
-    // Tests: another clipboard, and a shorter second so timers can run quickly.
+    // Tests: another clipboard, and timers on a manual clock (nullptr: the system's again).
     static void setBackendForTesting(std::shared_ptr<ClipboardBackend> backend);
-    static void setMillisecondsPerSecondForTesting(int ms);
+    static void setTimersForTesting(Timers* timers);
 };
 
 }  // namespace lockmere

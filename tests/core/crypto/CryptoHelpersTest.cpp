@@ -1,6 +1,7 @@
 #include "app/core/crypto/CryptoHelpers.h"
 #include "app/core/crypto/VaultCrypto.h"
 #include "app/core/errors/Exceptions.h"
+#include "tests/support/Failures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@ SecureBytes helperKeyOf(unsigned char fill) {
     SecureBytes k(32);
     std::fill(k.begin(), k.end(), fill);
     return k;
-}
-
-QString messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const VaultCryptoException& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no VaultCryptoException>");
 }
 
 // Base64 of the blob's bytes with one byte changed.
@@ -55,7 +47,8 @@ TEST(CryptoHelpers, EmptyPlaintextRoundTrip) {
     EXPECT_EQ(blob.tag.size(), 24);
     EXPECT_EQ(decryptString(blob, key), QString());
     // The tag still authenticates the empty message.
-    EXPECT_EQ(messageOf([&] { decryptString(blob.ciphertext, blob.iv, flipByte(blob.tag, 0), key); }),
+    EXPECT_EQ(test::messageOf<VaultCryptoException>(
+                  [&] { decryptString(blob.ciphertext, blob.iv, flipByte(blob.tag, 0), key); }),
               QStringLiteral("Entschlüsselung fehlgeschlagen: Falsches Passwort oder beschädigte Daten."));
 }
 
@@ -96,11 +89,13 @@ TEST(CryptoHelpers, DecryptFailures) {
     const SecureBytes wrongKey = helperKeyOf(3);
     for (const auto& c : cases) {
         const SecureBytes& k = c.key ? *c.key : wrongKey;
-        EXPECT_EQ(messageOf([&] { decryptString(c.ciphertext, c.iv, c.tag, k); }), c.expected) << c.name;
+        EXPECT_EQ(test::messageOf<VaultCryptoException>([&] { decryptString(c.ciphertext, c.iv, c.tag, k); }),
+                  c.expected)
+            << c.name;
     }
-    EXPECT_EQ(messageOf([&] { decryptString(blob, SecureBytes(16)); }),
+    EXPECT_EQ(test::messageOf<VaultCryptoException>([&] { decryptString(blob, SecureBytes(16)); }),
               prefix + "Ungültige Schlüssellänge: 16 Bytes (erwartet: 32)");
-    EXPECT_EQ(messageOf([&] { encryptString(QStringLiteral("x"), SecureBytes(31)); }),
+    EXPECT_EQ(test::messageOf<VaultCryptoException>([&] { encryptString(QStringLiteral("x"), SecureBytes(31)); }),
               QStringLiteral("Verschlüsselung fehlgeschlagen: Ungültige Schlüssellänge: 31 Bytes (erwartet: 32)"));
 }
 
@@ -115,11 +110,13 @@ TEST(CryptoHelpers, WrapAndUnwrapKeys) {
     EXPECT_TRUE(unwrapKey(wrapped, kek).equals(vaultKey));
 
     const QString fixed = QStringLiteral("Key-Unwrapping fehlgeschlagen: Ungültiger Schlüssel oder Code.");
-    EXPECT_EQ(messageOf([&] { unwrapKey(wrapped, helperKeyOf(8)); }), fixed);
-    EXPECT_EQ(messageOf([&] { unwrapKey(wrapped.ciphertext, wrapped.iv, flipByte(wrapped.tag, 5), kek); }), fixed);
-    EXPECT_EQ(messageOf([&] { unwrapKey("%%%%", wrapped.iv, wrapped.tag, kek); }),
+    EXPECT_EQ(test::messageOf<VaultCryptoException>([&] { unwrapKey(wrapped, helperKeyOf(8)); }), fixed);
+    EXPECT_EQ(test::messageOf<VaultCryptoException>(
+                  [&] { unwrapKey(wrapped.ciphertext, wrapped.iv, flipByte(wrapped.tag, 5), kek); }),
+              fixed);
+    EXPECT_EQ(test::messageOf<VaultCryptoException>([&] { unwrapKey("%%%%", wrapped.iv, wrapped.tag, kek); }),
               QStringLiteral("Key-Unwrapping fehlgeschlagen: Ungültige Base64-Daten (ciphertext)"));
-    EXPECT_EQ(messageOf([&] { wrapKey(vaultKey, SecureBytes(0)); }),
+    EXPECT_EQ(test::messageOf<VaultCryptoException>([&] { wrapKey(vaultKey, SecureBytes(0)); }),
               QStringLiteral("Key-Wrapping fehlgeschlagen: Ungültige Schlüssellänge: 0 Bytes (erwartet: 32)"));
 }
 

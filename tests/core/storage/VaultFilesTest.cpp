@@ -2,6 +2,7 @@
 #include "app/core/storage/VaultFiles.h"
 
 #include "tests/core/storage/StorageFixture.h"
+#include "tests/support/Failures.h"
 
 #include <QStandardPaths>
 
@@ -12,12 +13,7 @@ class VaultFilesTest : public test::StorageFixture {
 protected:
     template <typename F>
     QString storageError(F&& call) {
-        try {
-            call();
-        } catch (const LocalStorageException& e) {
-            return e.message();
-        }
-        return QStringLiteral("<no error>");
+        return test::messageOf<LocalStorageException>(std::forward<F>(call));
     }
     QString readError(const QString& file) {
         try {

@@ -3,6 +3,7 @@
 #include "app/core/storage/VaultRegistry.h"
 
 #include "tests/core/storage/StorageFixture.h"
+#include "tests/support/Failures.h"
 #include "tests/support/TestSupport.h"
 
 namespace lockmere {
@@ -16,12 +17,7 @@ protected:
 
     template <typename T>
     QString storageError(QCoro::Task<T>&& task) {
-        try {
-            runTask(std::move(task));
-        } catch (const LocalStorageException& e) {
-            return e.message();
-        }
-        return QStringLiteral("<no error>");
+        return test::messageOf<LocalStorageException>(std::move(task));
     }
 
     QStringList ids() {
@@ -214,7 +210,7 @@ TEST_F(VaultRegistryTest, ReadModifyWritesWaitForTheRegistryLock) {
     AsyncMutex::Guard held = runTask(takeLock());
 
     auto pending = VaultRegistry::add(QStringLiteral("Wartet"));
-    test::processEventsFor(20);
+    test::drainEvents();
     EXPECT_FALSE(QFile::exists(registryPath()));
     // The plain load does not take the lock.
     EXPECT_TRUE(runTask(VaultRegistry::load()).isEmpty());

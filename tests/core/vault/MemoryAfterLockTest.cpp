@@ -130,7 +130,7 @@ TEST_F(MemoryAfterLock, NoKeyAndNoEntryPasswordIsLeft) {
         << "the scan does not see the unlocked vault's password";
 
     service->lockAll();
-    processEventsFor(1);
+    test::drainEvents();
 
     EXPECT_EQ(occurrences(masterKey, {rangeOf(masterKey)}).size(), 0u) << "master key";
     EXPECT_EQ(occurrences(password, {rangeOf(password)}).size(), 0u) << "entry password (UTF-8)";

@@ -190,7 +190,7 @@ protected:
 
     void TearDown() override {
         service.reset();
-        processEventsFor(1);
+        drainEvents();
     }
 
     // Writes the files and the registry (records in the given order) for the service to find.

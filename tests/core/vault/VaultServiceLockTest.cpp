@@ -1,9 +1,12 @@
+#include "app/platform/fakes/ManualTimers.h"
 #include "tests/core/vault/VaultFixtures.h"
 
+#include <chrono>
 #include <limits>
 
 using namespace lockmere;
 using namespace lockmere::test;
+using namespace std::chrono_literals;
 
 class VaultServiceLock : public VaultServiceTest {
 protected:
@@ -87,16 +90,18 @@ TEST_F(VaultServiceLock, LockCurrentVaultKeepsOtherSessionsAndAnOpenedVaultRepla
 }
 
 TEST_F(VaultServiceLock, AutoLockFollowsTheVaultSetting) {
+    ManualTimers timers;
+    service->autoLockTimer().useTimers(timers);
     unlockTwo();
     AutoLockTimer& timer = service->autoLockTimer();
     EXPECT_TRUE(timer.isActive());
     EXPECT_EQ(timer.intervalMs(), 5 * 60'000);
 
     // Activity restarts the timer from its full length.
-    processEventsFor(30);
-    const qint64 before = timer.remainingMs();
+    timers.advance(30s);
+    EXPECT_EQ(timer.remainingMs(), 5 * 60'000 - 30'000);
     service->onUserActivity();
-    EXPECT_GT(timer.remainingMs(), before);
+    EXPECT_EQ(timer.remainingMs(), 5 * 60'000);
 
     // 0 minutes: no timer, and activity starts none.
     VaultSettings off = service->data()->settings;
@@ -111,10 +116,17 @@ TEST_F(VaultServiceLock, AutoLockFollowsTheVaultSetting) {
     longOne.autoLockMinutes = 40'000;
     service->updateSettings(longOne);
     EXPECT_TRUE(timer.isActive());
-    EXPECT_EQ(timer.intervalMs(), qint64(40'000) * 60'000);
-    EXPECT_GT(timer.remainingMs(), qint64(std::numeric_limits<int>::max()));
-    processEventsFor(30);
+    const qint64 interval = qint64(40'000) * 60'000;
+    EXPECT_EQ(timer.intervalMs(), interval);
+    EXPECT_EQ(timer.remainingMs(), interval);
+    timers.advance(std::chrono::milliseconds(std::numeric_limits<int>::max()) + 1min);
     EXPECT_TRUE(service->isUnlockedWithData());
+    EXPECT_EQ(timer.remainingMs(), interval - std::numeric_limits<int>::max() - 60'000);
+    timers.advance(std::chrono::milliseconds(timer.remainingMs() - 1));
+    EXPECT_TRUE(service->isUnlockedWithData());
+    timers.advance(1ms);
+    EXPECT_FALSE(timer.isActive());
+    EXPECT_EQ(service->state(), VaultState::locked) << "the full length has passed";
 }
 
 TEST_F(VaultServiceLock, TheTimerLocksEverythingOnlyWhileUnlocked) {

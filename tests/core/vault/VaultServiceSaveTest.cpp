@@ -46,7 +46,7 @@ TEST_F(VaultServiceSave, QueuedOperationsRunInOrderAndGoOnAfterAFailure) {
         log.append("last");
         co_return 7;
     });
-    processEventsFor(20);
+    test::drainEvents();
     EXPECT_EQ(log, QStringList({"hold:start"}));  // everything waits behind the held operation
     EXPECT_EQ(titlesOf(onDisk()), QStringList({"A"}));
 

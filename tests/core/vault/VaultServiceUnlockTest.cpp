@@ -176,7 +176,8 @@ TEST_F(VaultServiceUnlock, LockAllDuringBackgroundUnlockAddsNoSession) {
     wipedZero.clear();
 
     gated.releaseAll();
-    processEventsFor(50);
+    ASSERT_TRUE(waitUntil([&] { return wipedZero.size() == 2; })) << "the stale run ends by wiping its keys";
+    test::drainEvents();
     EXPECT_TRUE(service->sessions().isEmpty());
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(wipedZero, std::vector<bool>({true, true}));  // the stale run's master and vault key
@@ -197,7 +198,7 @@ TEST_F(VaultServiceUnlock, StaleBackgroundRunStoresNothingAfterANewUnlock) {
     ASSERT_TRUE(waitUntil([&] { return gated.waiting() == 2; }));
 
     gated.release(0);  // run 1 resumes after the new unlock: it is stale and stores nothing
-    processEventsFor(50);
+    test::drainEvents(10);
     EXPECT_TRUE(service->sessions().isEmpty());
 
     gated.release(1);

@@ -111,7 +111,7 @@ TEST_F(VaultServiceVaults, SwitchingToAVaultTheBackgroundUnlockIsOpeningNeedsNoP
     ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }));
 
     auto switching = service->switchVault(record("b"));
-    processEventsFor(10);
+    test::drainEvents();
     EXPECT_EQ(titlesOf(*service->data()), QStringList{"A1"});  // still waiting for the background run
     gate.releaseAll();
     runTask(std::move(switching));
@@ -251,7 +251,7 @@ TEST_F(VaultServiceVaults, ACreationThatFailsTakesItsRegistryRowBack) {
     unlockTwo();
     AsyncMutex::Guard registry = runTask(holdRegistryLock());
     auto creating = service->createVault("Neu", false, nullptr);
-    processEventsFor(10);
+    test::drainEvents();
     service->lockAll();  // the vault locks while the row is being added
     registry.unlock();
     EXPECT_EQ(failureOf(std::move(creating)), "Nicht entsperrt. Bitte zuerst Tresor oeffnen.");

@@ -54,7 +54,7 @@ protected:
         screen->show();
         return screen;
     }
-    void TearDown() override { processEventsFor(5); }
+    void TearDown() override { test::drainEvents(); }
 };
 
 QList<qint64> countsOf(const BreachCheckScreen& screen) {
@@ -174,7 +174,7 @@ TEST_F(BreachCheckScreenTest, StoppingBeforeTheFirstAnswerLeavesAnEmptyList) {
     EXPECT_FALSE(screen->isRunning());
     EXPECT_TRUE(screen->isCancelled());
     ASSERT_TRUE(waitUntil([&] { return server.hungUpEarly == 1; }));
-    processEventsFor(50);
+    ASSERT_TRUE(waitUntil([&] { return screen->results().has_value(); }));
     ASSERT_TRUE(screen->results().has_value());
     EXPECT_TRUE(screen->results()->isEmpty());
     EXPECT_EQ(screen->done(), 0);
@@ -199,7 +199,7 @@ TEST_F(BreachCheckScreenTest, StoppingDuringThePacingKeepsTheResultsUnsorted) {
     screen->runBreachCheck();
     ASSERT_TRUE(waitUntil([&] { return screen->done() == 1; }));
     screen->cancelBreachCheck();
-    processEventsFor(50);
+    test::drainEvents();
     EXPECT_EQ(countsOf(*screen), QList<qint64>{0});
     EXPECT_EQ(server.paths.size(), 1);
     EXPECT_EQ(screen->lowerArea(), screen->resultList());
@@ -218,7 +218,7 @@ TEST_F(BreachCheckScreenTest, ClosingTheScreenAbortsTheRequestWithoutTouchingIt)
         ASSERT_TRUE(waitUntil([&] { return server.paths.size() == 1; }));
         screen.reset();
         EXPECT_TRUE(waitUntil([&] { return server.hungUpEarly == 1; }));
-        processEventsFor(50);
+        test::drainEvents();
         EXPECT_EQ(server.paths.size(), 1);
     }
     // Closed during the pacing wait.
@@ -228,7 +228,7 @@ TEST_F(BreachCheckScreenTest, ClosingTheScreenAbortsTheRequestWithoutTouchingIt)
         screen->runBreachCheck();
         ASSERT_TRUE(waitUntil([&] { return screen->done() == 1; }));
         screen.reset();
-        processEventsFor(50);
+        test::drainEvents();
         EXPECT_EQ(server.paths.size(), 1);
     }
 }

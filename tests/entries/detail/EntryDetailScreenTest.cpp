@@ -15,7 +15,7 @@
 namespace lockmere {
 namespace {
 
-using test::processEventsFor;
+using test::drainEvents;
 using test::runTask;
 using test::waitUntil;
 
@@ -201,7 +201,8 @@ TEST_F(EntryDetailScreenTest, UndoRestoresTheEntryWithItsIdAndDatesIntoItsOwnVau
     ASSERT_NE(undo, nullptr);
     QTest::mouseClick(undo, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return source->restores == 2; }));
-    processEventsFor(10);
+    ASSERT_TRUE(waitUntil([&] { return source->vault(QStringLiteral("v1")).entries.size() == 2; }));
+    test::drainEvents();
     EXPECT_TRUE(source->vault(QStringLiteral("v2")).entries.isEmpty());
     EXPECT_EQ(source->vault(QStringLiteral("v1")).entries.size(), 2);
 }

@@ -17,7 +17,7 @@
 namespace lockmere {
 namespace {
 
-using test::processEventsFor;
+using test::drainEvents;
 using test::runTask;
 using test::waitUntil;
 
@@ -134,7 +134,7 @@ TEST_F(EntryEditScreenTest, PressingSaveTwiceQuicklySavesOnce) {
     runTask(screen->submitEntryForm());  // a second press while the first save waits
     source->release();
     ASSERT_TRUE(waitUntil([&] { return source->adds >= 1 && navigator->depth() == 1; }));
-    processEventsFor(20);
+    test::drainEvents();
     EXPECT_EQ(source->adds, 1);
     EXPECT_EQ(source->vault().entries.size(), 1);
 }
@@ -272,7 +272,7 @@ TEST_F(EntryEditScreenTest, NoFieldIsSqueezedAtNarrowWindowSizes) {
         SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
         root->resize(size);
         navigator->resize(size);
-        processEventsFor(30);
+        test::drainEvents();
         for (QLineEdit* field : screen->findChildren<QLineEdit*>()) {
             if (!field->isVisibleTo(screen))
                 continue;

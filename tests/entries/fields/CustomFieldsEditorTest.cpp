@@ -17,7 +17,7 @@
 namespace lockmere {
 namespace {
 
-using test::processEventsFor;
+using test::drainEvents;
 using test::runTask;
 using test::waitUntil;
 
@@ -105,7 +105,7 @@ TEST_F(CustomFieldsEditorTest, TypingReportsUntrimmedTextsAndKeepsTheRow) {
 TEST_F(CustomFieldsEditorTest, RemovingTheMiddleRowKeepsEachRowsOwnTexts) {
     makeEditor(three());
     QTest::mouseClick(editor->rows()[1]->removeButton(), Qt::LeftButton);
-    processEventsFor(10);
+    drainEvents();
     EXPECT_EQ(stored.size(), 2);
     EXPECT_EQ(shownTexts(), (QStringList{"A=1", "C=3"}));
     ASSERT_EQ(editor->rows().size(), 2);
@@ -121,7 +121,7 @@ TEST_F(CustomFieldsEditorTest, ReorderingMovesFieldsBothWays) {
 
     // The same by dragging the first row's handle below the last row.
     root->resize(480, 900);
-    processEventsFor(20);
+    drainEvents();
     QWidget* handle = editor->rows()[0]->dragHandle();
     const QWidget* last = editor->rows()[2];
     const QPoint below =

@@ -2,6 +2,7 @@
 #include "app/entries/generator/GeneratorHistoryCard.h"
 #include "app/entries/generator/GeneratorHistoryView.h"
 #include "app/entries/generator/GeneratorTab.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/strength/PasswordStrengthMeter.h"
 #include "app/ui/widgets/IconActionButton.h"
@@ -9,7 +10,8 @@
 #include "app/ui/widgets/WrapAnywhereLabel.h"
 #include "tests/entries/otp/FakeCurrentVault.h"
 #include "tests/entries/otp/TabTestSupport.h"
-#include "tests/support/Overrides.h"
+#include "tests/support/FakeTime.h"
+#include "tests/support/ManualAnimations.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -39,17 +41,15 @@ VaultData vaultWithGenerator(qint64 length, bool upper, bool lower, bool digits,
 
 class GeneratorTabTest : public ::testing::Test {
 protected:
-    void SetUp() override { GeneratorTab::setFadeMsForTesting(40); }
-    void TearDown() override {
-        GeneratorTab::setFadeMsForTesting(0);
-        processEventsFor(1);
+    void TearDown() override { drainEvents(); }
+
+    // Runs the animations until the running regeneration (fade out, new password, fade in) ends.
+    bool settle(GeneratorTab& tab) {
+        return animations.advanceUntil([&] { return !tab.isFading(); });
     }
 
-    // Waits for the running regeneration (fade out, new password, fade in) to end.
-    static bool settle(GeneratorTab& tab) {
-        return waitUntil([&] { return !tab.isFading(); }, 3000);
-    }
-
+    ManualAnimations animations;
+    ManualTimers timers;
     ClipboardScope clipboard;
 };
 
@@ -79,11 +79,10 @@ QPushButton* dialogButton(AppDialog* dialog, const QString& text) {
 }  // namespace
 
 TEST_F(GeneratorTabTest, FirstPreviewIsEmptyDuringTheFadeThenHasTheVaultsLength) {
-    GeneratorTab::setFadeMsForTesting(0);  // the program's 300 ms
     FakeCurrentVault vault(vaultWithGenerator(16, true, true, true, true));
-    GeneratorTab tab(vault);
+    GeneratorTab tab(vault, nullptr, timers);
     EXPECT_EQ(tab.shownPreview(), QStringLiteral("..."));
-    processEventsFor(200);
+    animations.advance(std::chrono::milliseconds(GeneratorTab::kFadeMs - 100));
     EXPECT_EQ(tab.shownPreview(), QStringLiteral("...")) << "still fading out";
     EXPECT_EQ(tab.lengthText(), QStringLiteral("16"));
     EXPECT_EQ(tab.lengthSlider()->value(), 16);
@@ -96,7 +95,7 @@ TEST_F(GeneratorTabTest, FirstPreviewIsEmptyDuringTheFadeThenHasTheVaultsLength)
 // The longest password at the narrowest window: the preview wraps inside the page.
 TEST_F(GeneratorTabTest, ALongPasswordWrapsInsideANarrowPage) {
     FakeCurrentVault vault(vaultWithGenerator(16, true, true, true, true));
-    GeneratorTab tab(vault);
+    GeneratorTab tab(vault, nullptr, timers);
     tab.resize(380, 560);
     tab.show();
     ASSERT_TRUE(settle(tab));
@@ -113,7 +112,7 @@ TEST_F(GeneratorTabTest, ALongPasswordWrapsInsideANarrowPage) {
 
 TEST_F(GeneratorTabTest, TheLastClassCannotBeSwitchedOff) {
     FakeCurrentVault vault(vaultWithGenerator(12, false, false, true, false));
-    GeneratorTab tab(vault);
+    GeneratorTab tab(vault, nullptr, timers);
     tab.resize(480, 900);
     tab.show();
     ASSERT_TRUE(settle(tab));
@@ -139,7 +138,7 @@ TEST_F(GeneratorTabTest, TheLastClassCannotBeSwitchedOff) {
 
 TEST_F(GeneratorTabTest, ExcludingAllDigitsOfTheOnlyClassGivesNoPasswordUntilOneIsAllowedAgain) {
     FakeCurrentVault vault(vaultWithGenerator(10, false, false, true, false));
-    GeneratorTab tab(vault);
+    GeneratorTab tab(vault, nullptr, timers);
     tab.show();
     ASSERT_TRUE(settle(tab));
 
@@ -169,10 +168,9 @@ TEST_F(GeneratorTabTest, ExcludingAllDigitsOfTheOnlyClassGivesNoPasswordUntilOne
 }
 
 TEST_F(GeneratorTabTest, CopyingTwiceRecordsOnceAndANewPreviewGoesOnTop) {
-    Clock::setForTesting([] { return qint64(1'700'000'000'000); });
-    const test::OnExit restoreClock([] { Clock::setForTesting({}); });
+    const test::FakeClock clock(1'700'000'000'000);
     FakeCurrentVault vault(vaultWithGenerator(20, true, false, true, false));
-    GeneratorTab tab(vault);
+    GeneratorTab tab(vault, nullptr, timers);
     tab.show();
     ASSERT_TRUE(settle(tab));
     EXPECT_FALSE(tab.historyShown());
@@ -200,7 +198,10 @@ TEST_F(GeneratorTabTest, CopyingTwiceRecordsOnceAndANewPreviewGoesOnTop) {
     EXPECT_EQ(tab.historyView()->cards().size(), 2);
 
     // The copied mark goes after 1.2 s.
-    EXPECT_TRUE(waitUntil([&] { return !tab.isCopied(); }, 3000));
+    timers.advance(std::chrono::milliseconds(GeneratorTab::kCopiedMs - 1));
+    EXPECT_TRUE(tab.isCopied());
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(tab.isCopied());
     EXPECT_EQ(tab.copyButton()->text(), QStringLiteral("Kopieren"));
 
     // A failing clipboard records nothing.
@@ -215,7 +216,7 @@ TEST_F(GeneratorTabTest, CopyingTwiceRecordsOnceAndANewPreviewGoesOnTop) {
 TEST_F(GeneratorTabTest, SettingsFollowTheTabsVaultByIdThroughSyncLockAndSwitch) {
     FakeCurrentVault vault(vaultWithGenerator(20, true, true, true, true), QStringLiteral("vault-a"));
     vault.addVault(QStringLiteral("vault-b"), vaultWithGenerator(30, true, true, true, true));
-    GeneratorTab tab(vault);
+    GeneratorTab tab(vault, nullptr, timers);
     ASSERT_TRUE(settle(tab));
 
     // A change is made in the vault's stored settings.
@@ -267,7 +268,7 @@ TEST_F(GeneratorTabTest, HistoryIsMaskedUntilRevealed) {
     item.charset = QStringLiteral("Aa9!");
     data.settings.generatorHistory = {item};
     FakeCurrentVault vault(data);
-    GeneratorTab tab(vault);
+    GeneratorTab tab(vault, nullptr, timers);
     tab.resize(480, 900);
     tab.show();
     ASSERT_TRUE(settle(tab));
@@ -293,7 +294,7 @@ TEST_F(GeneratorTabTest, ClearingTheHistoryAsksFirst) {
     VaultData data = VaultData::create();
     data.settings.generatorHistory = {GeneratorHistoryItem{QStringLiteral("abc"), 1, 3, QStringLiteral("-a--")}};
     FakeCurrentVault vault(data);
-    GeneratorTab tab(vault);
+    GeneratorTab tab(vault, nullptr, timers);
     tab.resize(480, 900);
     tab.show();
     ASSERT_TRUE(settle(tab));
@@ -306,7 +307,8 @@ TEST_F(GeneratorTabTest, ClearingTheHistoryAsksFirst) {
         QPushButton* button = dialogButton(dialog, QString::fromUtf8(choice));
         ASSERT_NE(button, nullptr);
         button->click();
-        processEventsFor(30);
+        ASSERT_TRUE(animations.advanceUntil([&] { return openAppDialog() == nullptr; }));
+        drainEvents();
         EXPECT_EQ(vault.data()->settings.generatorHistory.isEmpty(), QByteArray(choice) == "Loeschen") << choice;
     }
     EXPECT_FALSE(tab.historyShown());
@@ -318,13 +320,14 @@ namespace {
 // preview ends with the length the badge shows.
 TEST_F(GeneratorTabTest, AFastDragEndsWithThePreviewOfTheShownLength) {
     FakeCurrentVault vault(vaultWithGenerator(20, true, true, true, true));
-    GeneratorTab tab(vault);
+    GeneratorTab tab(vault, nullptr, timers);
     tab.show();
     ASSERT_TRUE(settle(tab));
     for (int round = 0; round < 3; ++round) {
         for (int length = 87; length >= 4; length -= 7) {
             tab.lengthSlider()->setValue(length);
-            processEventsFor(3);
+            // Twelve changes spread over one fade-out and fade-in.
+            animations.advance(std::chrono::milliseconds(GeneratorTab::kFadeMs / 6));
         }
         tab.lengthSlider()->setValue(4 + round);
         ASSERT_TRUE(settle(tab));

@@ -28,7 +28,7 @@ protected:
         view.setEntryModel(&model);
         view.resize(400, 600);
         view.show();
-        test::processEventsFor(20);
+        test::drainEvents();
     }
 
     QPoint rowCenter(int row) const { return view.visualRect(model.index(row)).center(); }

@@ -69,7 +69,7 @@ protected:
         source->setParent(tab);
         navigator->push(tab, {QStringLiteral("/home")});
         root->show();
-        test::processEventsFor(20);
+        test::drainEvents();
     }
 
     RouteSettings topRoute() const { return navigator->routeOf(navigator->currentPage()); }
@@ -120,7 +120,7 @@ TEST_F(VaultListTabTest, PagesFiftyRowsAtATimeAndANewQueryStartsAgain) {
     show();
     EXPECT_EQ(model()->rowCount(), 51) << "50 rows and the spinner";
     EXPECT_TRUE(model()->isSpinnerRow(50));
-    test::processEventsFor(50);
+    test::drainEvents();
     EXPECT_EQ(model()->rowCount(), 51) << "nothing loads while the spinner is out of sight";
 
     auto scrollToEnd = [&] {
@@ -200,7 +200,7 @@ TEST_F(VaultListTabTest, DeleteAsksFirstAndOnlyConfirmingDeletes) {
     EXPECT_EQ(message, QString::fromUtf8("Soll \"Bank\" unwiderruflich gelöscht werden?"));
     QTest::mouseClick(buttonWithText(tab->deleteDialog(), QStringLiteral("Abbrechen")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !tab->deleteDialog(); }));
-    test::processEventsFor(20);
+    test::drainEvents();
     EXPECT_TRUE(source->deleted.isEmpty());
     EXPECT_EQ(rowIds(), (QStringList{"a", "b"}));
 
@@ -225,7 +225,7 @@ TEST_F(VaultListTabTest, RowActionsWorkOnlyForTheCurrentVault) {
 
     tab->listView()->triggerEndAction(rowOf("work_w1"));
     tab->listView()->triggerStartAction(rowOf("work_w1"));
-    test::processEventsFor(50);
+    test::drainEvents();
     EXPECT_FALSE(tab->deleteDialog());
     EXPECT_TRUE(source->updated.isEmpty());
 

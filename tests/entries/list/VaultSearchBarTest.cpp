@@ -2,6 +2,7 @@
 #include "app/entries/list/VaultSearchBar.h"
 #include "app/entries/widgets/CategoryChip.h"
 
+#include "app/platform/fakes/ManualTimers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -10,19 +11,18 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace lockmere {
 namespace {
 
-using test::waitUntil;
+using namespace std::chrono_literals;
 
 class VaultSearchBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        bar = std::make_unique<VaultSearchBar>();
+        bar = std::make_unique<VaultSearchBar>(nullptr, timers);
         bar->resize(480, 300);
         bar->show();
     }
@@ -36,6 +36,7 @@ protected:
         });
     }
 
+    ManualTimers timers;
     std::unique_ptr<VaultSearchBar> bar;
 };
 
@@ -44,14 +45,17 @@ TEST_F(VaultSearchBarTest, ReportsTheTypedTextOnceAfterTheDebounceUntrimmed) {
     QTest::keyClicks(bar->searchField(), QStringLiteral(" bank "));
     EXPECT_TRUE(bar->isDebouncePending());
     EXPECT_TRUE(reports.isEmpty());
-    // The report waits for the debounce timer: one shot of the debounce time, restarted by each key.
-    const auto* debounce = bar->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_NE(debounce, nullptr);
-    EXPECT_TRUE(debounce->isSingleShot());
-    EXPECT_EQ(debounce->interval(), VaultSearchBar::kDebounceMs);
-    ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }, 2000));
+    // The report waits for the debounce time, which each key starts again.
+    timers.advance(std::chrono::milliseconds(VaultSearchBar::kDebounceMs - 1));
+    EXPECT_TRUE(reports.isEmpty());
+    QTest::keyClick(bar->searchField(), Qt::Key_X);
+    QTest::keyClick(bar->searchField(), Qt::Key_Backspace);
+    timers.advance(std::chrono::milliseconds(VaultSearchBar::kDebounceMs - 1));
+    EXPECT_TRUE(reports.isEmpty()) << "the last key started the wait again";
+    timers.advance(1ms);
     // Nothing is pending any more, so no second report can follow.
     EXPECT_FALSE(bar->isDebouncePending());
+    timers.advance(1h);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports[0][0].toString(), QStringLiteral(" bank "));
 }
@@ -66,7 +70,7 @@ TEST_F(VaultSearchBarTest, ClearReportsEmptyAtOnceAndDropsThePendingReport) {
     EXPECT_EQ(reports[0][0].toString(), QString());
     EXPECT_TRUE(bar->searchField()->text().isEmpty());
     EXPECT_FALSE(bar->clearButton()->isVisible());
-    test::processEventsFor(VaultSearchBar::kDebounceMs + 100);
+    timers.advance(1h);
     EXPECT_EQ(reports.size(), 1) << "the pending report never arrives";
 }
 

@@ -133,7 +133,7 @@ TEST_F(OtpTabTest, CodesAreComputedOnlyForRowsInViewAndOnlyWhileShown) {
     tab.resize(480, 800);
     tab.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
-    processEventsFor(50);
+    ASSERT_TRUE(waitUntil([&] { return tab.ticking() && tab.model()->computations() > 0; }));
     EXPECT_TRUE(tab.ticking());
     const auto [first, last] = tab.rowsInView();
     EXPECT_EQ(first, 0);
@@ -145,18 +145,18 @@ TEST_F(OtpTabTest, CodesAreComputedOnlyForRowsInViewAndOnlyWhileShown) {
     // Within one period a tick computes nothing again; at the next period only the rows in view.
     const int painted = tab.model()->computations();
     tab.refreshOtpCodes();
-    processEventsFor(20);
+    drainEvents();
     EXPECT_EQ(tab.model()->computations(), painted);
     QSignalSpy changedRows(tab.model(), &QAbstractItemModel::dataChanged);
     now = 60'000;
     tab.refreshOtpCodes();
-    processEventsFor(20);
+    drainEvents();
     EXPECT_LE(tab.model()->computations(), painted + inView);
     EXPECT_EQ(changedRows.size(), inView);
 
     // Scrolled to the end, the rows there get their codes; the ones in between never did.
     tab.view()->scrollToBottom();
-    processEventsFor(20);
+    drainEvents();
     tab.refreshOtpCodes();
     EXPECT_EQ(tab.rowsInView().second, 2999);
     EXPECT_LE(tab.model()->computations(), painted + 3 * inView);
@@ -187,7 +187,7 @@ TEST_F(OtpTabTest, ClickingATileCopiesTheDigitsWithoutTheSpace) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
     const auto centreOf = [&](int row) { return tab.view()->visualRect(tab.model()->index(row)).center(); };
     QTest::mouseClick(tab.view()->viewport(), Qt::LeftButton, {}, centreOf(0));  // placeholder: nothing to copy
-    processEventsFor(20);
+    drainEvents();
     EXPECT_EQ(clipboard.clipboard->writes, 0);
 
     QTest::mouseClick(tab.view()->viewport(), Qt::LeftButton, {}, centreOf(1));

@@ -45,11 +45,11 @@ void shoot(const QString& name, Make make, bool scrollToEnd = false) {
         QWidget* page = make();
         layout->addWidget(page);
         root.show();
-        processEventsFor(700);
+        test::settleForShot();
         if (scrollToEnd) {
             for (QScrollArea* area : page->findChildren<QScrollArea*>())
                 area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-            processEventsFor(100);
+            test::settleForShot();
         }
         const QString path = QDir(test::shotsDir())
                                  .filePath(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")) + ".png");

@@ -80,7 +80,7 @@ protected:
     template <typename Screen>
     Screen* show(Screen* screen) {
         navigator->push(screen);
-        processEventsFor(20);
+        drainEvents();
         return screen;
     }
 

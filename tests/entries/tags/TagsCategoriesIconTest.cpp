@@ -14,7 +14,7 @@
 namespace lockmere {
 namespace {
 
-using test::processEventsFor;
+using test::drainEvents;
 using test::runTask;
 
 class TagsCategoriesIconTest : public test::EntryScreenFixture {};

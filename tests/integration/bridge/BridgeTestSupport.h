@@ -149,7 +149,7 @@ protected:
     }
     void TearDown() override {
         bridge.reset();
-        processEventsFor(1);
+        drainEvents();
         Clock::setForTesting({});
         setVaultBaseDirectoryForTesting(QString());
     }

@@ -51,7 +51,7 @@ TEST_F(BridgeUnlockOverVaultService, ABurstRunsOneDerivationAtATime) {
     // Each derivation is let through only once it is the only one waiting.
     while (client.replies.size() < 20) {
         ASSERT_TRUE(waitUntil([&] { return gate.waiting() > 0 || client.replies.size() == 20; }));
-        processEventsFor(5);
+        drainEvents(10);
         ASSERT_LE(gate.waiting(), 1);
         gate.releaseAll();
     }

@@ -249,7 +249,7 @@ TEST_F(BridgeProtocol, PushesGoOnlyToConnectionsThatPresentedTheToken) {
     ASSERT_TRUE(waitUntil([&] { return holder->pushes.size() == 1; }));
     EXPECT_EQ(holder->pushes.first(),
               R"({"type":"push","event":"stateChanged","data":{"state":"unlocked","vaultName":"Privat"}})");
-    processEventsFor(20);
+    drainEvents(10);
     EXPECT_TRUE(silent->pushes.isEmpty());
     EXPECT_TRUE(wrong->pushes.isEmpty());
 }

@@ -100,7 +100,7 @@ TEST_F(BridgeServer_, OriginIsCheckedBeforeTheUpgrade) {
             EXPECT_TRUE(answer.endsWith("\r\n\r\nForbidden: invalid origin")) << answer.toStdString();
         }
     }
-    processEventsFor(20);
+    drainEvents();
 }
 
 TEST_F(BridgeServer_, FramesAtTheSizeLimitOverTheWire) {

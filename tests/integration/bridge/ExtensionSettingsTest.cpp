@@ -100,7 +100,7 @@ protected:
     }
     // The prompt that is open over the window; closed ones are gone (they delete themselves).
     ExtensionPromptDialog* openPrompt() {
-        processEventsFor(1);
+        drainEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return window.findChild<ExtensionPromptDialog*>();
     }

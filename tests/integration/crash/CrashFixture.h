@@ -74,7 +74,7 @@ protected:
     std::unique_ptr<CrashReporter> startReporter() { return startReporter(environment()); }
 
     static void settle(const CrashReporter& reporter) {
-        processEventsFor(10);
+        drainEvents();
         ASSERT_TRUE(waitUntil([&] { return !reporter.isFlushing(); }));
     }
 

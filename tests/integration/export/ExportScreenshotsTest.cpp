@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override { applyAppTheme(buildDarkTheme()); }
     void save(const QString& name, QWidget* widget = nullptr) {
-        processEventsFor(150);
+        test::settleForShot();
         const QString path =
             QDir(test::shotsDir())
                 .filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
@@ -42,7 +42,7 @@ protected:
     void closeDialogs() {
         for (QDialog* dialog : window.findChildren<QDialog*>())
             dialog->reject();
-        processEventsFor(50);
+        test::settleForShot();
     }
     QWidget window;
 };
@@ -52,15 +52,15 @@ TEST_P(ExportScreenshots, DISABLED_SheetAndDialogs) {
     save(QStringLiteral("export-sheet"));
     // Dismissed without a choice: nothing runs.
     window.findChild<BottomSheet*>()->close();
-    processEventsFor(50);
+    test::settleForShot();
 
     const ExportDialogs dialogs = ExportDialogs::standard();
     QCoro::Task<bool> warning = dialogs.confirmPlaintextExport(&window);
-    processEventsFor(50);
+    test::settleForShot();
     save(QStringLiteral("export-csv-warning"), window.findChild<QDialog*>());
     closeDialogs();
     QCoro::Task<bool> seeds = dialogs.includeTotpSeeds(&window, 3);
-    processEventsFor(50);
+    test::settleForShot();
     save(QStringLiteral("export-seed-question"), window.findChild<QDialog*>());
     closeDialogs();
 }

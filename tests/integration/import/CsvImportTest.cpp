@@ -4,6 +4,7 @@
 #include "app/integration/import/CustomFieldsText.h"
 #include "app/integration/import/ImportFileText.h"
 #include "app/integration/import/OtpValueParser.h"
+#include "tests/support/Failures.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,12 +16,7 @@ namespace lockmere {
 namespace {
 
 QString csvFailure(const QString& text, CsvDialect dialect = CsvDialect::bitwarden) {
-    try {
-        parseCsvEntries(text, dialect);
-    } catch (const CsvImportException& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no failure)");
+    return test::messageOf<CsvImportException>([&] { parseCsvEntries(text, dialect); });
 }
 
 TEST(CsvReaderTest, QuotingAndRecordEnds) {

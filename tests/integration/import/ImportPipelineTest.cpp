@@ -249,7 +249,7 @@ TEST_F(ImportPipelineTest, ClosingDuringThePasswordDialogAddsNothing) {
     raw->chooseFormat(ImportFormat::kdbx);
     raw->chooseFile(path);
     runTask(raw->_runImport());
-    processEventsFor(20);
+    drainEvents();
     EXPECT_EQ(vaultTitles(), QStringList{QStringLiteral("Vorhanden")});
 }
 

@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override {
         screen.reset();
-        processEventsFor(5);
+        drainEvents();
         ImportFixture::TearDown();
     }
 
@@ -96,7 +96,7 @@ TEST_F(ImportScreenTest, SourcesFileCardAndHintFollowTheChoice) {
     EXPECT_FALSE(screen->hintBox()->isVisible());
 
     screen->pickButton()->click();
-    processEventsFor(10);
+    drainEvents();
     EXPECT_EQ(askedFor, ImportFormat::vaultFile);
     EXPECT_FALSE(screen->fileRow()->isVisible());  // a cancelled dialog changes nothing
 

@@ -35,7 +35,7 @@ protected:
         applyAppTheme(buildDarkTheme());
     }
     void save(QWidget* widget, const QString& name) {
-        processEventsFor(80);
+        test::settleForShot();
         const QString path =
             QDir(test::shotsDir())
                 .filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
@@ -68,7 +68,7 @@ TEST_P(ImportScreenshots, DISABLED_ImportScreen) {
     if (auto* scroll = screen.findChild<QScrollArea*>())
         scroll->ensureWidgetVisible(screen.importButton());
     screen.importButton()->click();
-    processEventsFor(100);
+    test::settleForShot();
     KdbxPasswordDialog* dialog = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<KdbxPasswordDialog*>(widget); d && d->isVisible())
@@ -77,7 +77,7 @@ TEST_P(ImportScreenshots, DISABLED_ImportScreen) {
     save(&screen, QStringLiteral("import-busy"));
     save(dialog, QStringLiteral("import-kdbx-dialog"));
     dialog->reject();
-    processEventsFor(50);
+    test::settleForShot();
 
     ImportVaultPasswordDialog vaultDialog(&screen);
     vaultDialog.show();

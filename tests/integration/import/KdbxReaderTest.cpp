@@ -6,7 +6,8 @@
 #include "app/integration/import/kdbx/KdbxReader.h"
 #include "app/integration/import/kdbx/KdbxReaderError.h"
 #include "tests/integration/import/KdbxTestWriter.h"
-#include "tests/support/Overrides.h"
+#include "tests/support/Failures.h"
+#include "tests/support/FakeTime.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
@@ -36,12 +37,7 @@ const VaultEntry* byTitle(const QList<VaultEntry>& entries, const QString& title
 }
 
 QString kdbxFailure(const QByteArray& bytes, const QString& password) {
-    try {
-        runTask(_readKdbx(bytes, password));
-    } catch (const KdbxImportException& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no failure)");
+    return test::messageOf<KdbxImportException>(_readKdbx(bytes, password));
 }
 
 struct Variant {
@@ -83,8 +79,7 @@ TEST(KdbxReaderTest, RoundTripsMapEverythingTheImportTakes) {
     const qint64 created = QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC).toMSecsSinceEpoch();
     const qint64 modified = QDateTime(QDate(2023, 8, 9), QTime(10, 11, 12), Qt::UTC).toMSecsSinceEpoch();
     const qint64 now = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
-    Clock::setForTesting([now] { return now; });
-    const test::OnExit restoreClock([] { Clock::setForTesting({}); });
+    const test::FakeClock clock(now);
     for (const Variant& variant : variants()) {
         SCOPED_TRACE(variant.name);
         const QByteArray file = writeKdbx(test::sampleDatabase(), kKdbxPassword, variant.options).bytes;

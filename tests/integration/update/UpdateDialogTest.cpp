@@ -35,7 +35,7 @@ protected:
     std::unique_ptr<UpdateDialog> dialogFor(const UpdateInfo& info) {
         auto dialog = std::make_unique<UpdateDialog>(info, std::make_shared<UpdateService>(environment()), &host);
         dialog->show();
-        processEventsFor(5);
+        drainEvents();
         return dialog;
     }
 

@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override { applyAppTheme(buildDarkTheme()); }
     void save(const QString& name, QWidget* widget) {
-        processEventsFor(150);
+        test::settleForShot();
         const QString path =
             QDir(test::shotsDir())
                 .filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));

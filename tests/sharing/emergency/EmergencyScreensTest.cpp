@@ -133,7 +133,7 @@ protected:
 };
 
 QStringList tileTitles(QWidget* screen) {
-    processEventsFor(10);
+    drainEvents();
     QStringList titles;
     for (auto* tile : screen->findChildren<EmergencyListTile*>(QStringLiteral("emergencyContactTile")))
         if (tile->isVisible())
@@ -144,7 +144,7 @@ QStringList tileTitles(QWidget* screen) {
 // The shown child named `name` (rebuilt rows wait for their deletion hidden).
 template <typename T>
 T* shownChild(QWidget* screen, const QString& name) {
-    processEventsFor(10);  // new rows are shown by a queued call
+    drainEvents();  // new rows are shown by a queued call
     for (T* child : screen->findChildren<T*>(name))
         if (child->isVisible())
             return child;
@@ -152,7 +152,7 @@ T* shownChild(QWidget* screen, const QString& name) {
 }
 
 QString headerText(QWidget* screen) {
-    processEventsFor(10);
+    drainEvents();
     for (auto* label : screen->findChildren<QLabel*>(QStringLiteral("emergencyContactsHeader")))
         if (label->isVisible())
             return label->text();
@@ -294,7 +294,7 @@ TEST_F(EmergencyScreens, AddDialogValueTable) {
     // An emptied M: "Weiter" leaves the dialog open.
     QCoro::Task<void> add = view._addContact();
     answerContact(QStringLiteral("bert@example.org"), QString(), QStringLiteral("3"));
-    processEventsFor(20);
+    ASSERT_TRUE(waitUntil([] { return visibleDialogOf<AddEmergencyContactDialog>() != nullptr; }));
     auto* dialog = visibleDialogOf<AddEmergencyContactDialog>();
     ASSERT_NE(dialog, nullptr);
     dialog->reject();
@@ -527,7 +527,7 @@ TEST_F(EmergencyScreens, RecoveryTabExplainsSendsNothingAndClosesItsClient) {
     EXPECT_TRUE(tab->infoLabel()->isVisible());
     tab->startButton()->click();
     EXPECT_EQ(tab->info(), hint);
-    processEventsFor(20);
+    drainEvents();
     EXPECT_EQ(standIn.server->requests().size(), 0);
     ASSERT_TRUE(own);
     EXPECT_FALSE(own->isClosed());

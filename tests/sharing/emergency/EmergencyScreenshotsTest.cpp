@@ -16,6 +16,7 @@
 #include "app/ui/theme/AppTheme.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/sharing/emergency/EmergencyStandIn.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include <QDir>
@@ -25,14 +26,6 @@ namespace lockmere {
 namespace {
 
 using namespace test;
-
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
 
 template <typename T = AppDialog>
 T* shownDialog(const QString& name = {}) {
@@ -65,7 +58,7 @@ protected:
         applyAppTheme(buildDarkTheme());
     }
     void save(QWidget* widget, const QString& name) {
-        processEventsFor(80);
+        test::settleForShot();
         const QString path =
             QDir(shotsDir()).filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();

@@ -12,7 +12,7 @@
 namespace lockmere {
 namespace {
 
-using test::processEventsFor;
+using test::drainEvents;
 using test::waitUntil;
 
 // A scripted own-cloud client: records every request.
@@ -59,7 +59,7 @@ protected:
     void send(const QString& text) {
         screen->textField()->setPlainText(text);
         QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
-        processEventsFor(20);
+        drainEvents();
     }
 
     Page* home = nullptr;
@@ -99,7 +99,7 @@ TEST_F(FeedbackScreenTest, TheTypesGoOutUnderTheirWireValues) {
         EXPECT_EQ(screen->textField()->placeholderText(), feedbackTypeHint(type));
         QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !client->posts.isEmpty() && client->posts.last()[3] == wire; }));
-        processEventsFor(20);
+        drainEvents();
     }
 }
 

@@ -3,6 +3,8 @@
 #include "app/shell/home/HomeNavigationBar.h"
 #include "app/shell/home/HomeShell.h"
 #include "app/ui/theme/AppTheme.h"
+#include "tests/support/Overrides.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -27,12 +29,13 @@ struct Rendered {
 Rendered renderShell(bool dark, int selected) {
     applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
     DeferredStartupChecks::setDelayForTesting(1ms);
+    const test::OnExit usualDelay([] { DeferredStartupChecks::setDelayForTesting(2000ms); });
     FakeLifecycle lifecycle;
     auto shell = std::make_unique<HomeShell>(HomeShellHooks{[] { return true; }, [] {}, [] {}, [] {}}, lifecycle);
     shell->resize(480, 720);
     shell->selectHomeTab(selected);
     shell->show();
-    lockmere::test::processEventsFor(20);
+    test::settleForShot();
     Rendered out;
     out.image = shell->grab().toImage();
     HomeNavigationBar* bar = shell->navigationBar();
@@ -42,8 +45,7 @@ Rendered renderShell(bool dark, int selected) {
         out.indicator[i] = destination->mapTo(shell.get(), QPoint(destination->width() / 2 - 24, 28));
     }
     shell.reset();
-    lockmere::test::processEventsFor(5);
-    DeferredStartupChecks::setDelayForTesting(2000ms);
+    test::drainEvents();
     return out;
 }
 
@@ -68,10 +70,7 @@ TEST(HomeShellLook, NavigationMarksOnlyTheSelectedTabInBothThemes) {
 //       --gtest_filter='HomeShellLook.DISABLED_*'
 // The PNGs land in the build folder's `shots` (or $LOCKMERE_SHOTS_DIR).
 TEST(HomeShellLook, DISABLED_Screenshots) {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
+    const QString dir = test::shotsDir();
     for (bool dark : {true, false}) {
         for (int selected : {0, 3}) {
             const QString name = QStringLiteral("home-shell-%1-tab%2.png").arg(dark ? "dark" : "light").arg(selected);

@@ -1,6 +1,7 @@
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/FakeLifecycle.h"
 #include "app/platform/fakes/FakeTrayManager.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/ui/QtWindowManager.h"
 #include "app/platform/ui/WindowLifecycle.h"
@@ -24,7 +25,7 @@
 #include <stdexcept>
 
 using namespace lockmere;
-using lockmere::test::processEventsFor;
+using lockmere::test::drainEvents;
 using lockmere::test::runTask;
 using lockmere::test::waitUntil;
 using namespace std::chrono_literals;
@@ -57,7 +58,7 @@ protected:
         DeferredStartupChecks::setDelayForTesting(1ms);
     }
     void TearDown() override {
-        processEventsFor(10);  // lets the deferred checks of destroyed shells end
+        drainEvents();  // lets the deferred checks of destroyed shells end
         for (int i = 0; i < kHomeTabCount; ++i)
             HomeTabPages::setFactory(HomeTab(i), {});
         DeferredStartupChecks::setUpdateCheck({});
@@ -218,7 +219,8 @@ TEST_F(HomeShellTest, HidingTheWindowLocksAndShowsTheUnlockScreen) {
         WindowLifecycle lifecycle(&window);
         FakeTrayManager tray;
         ChannelMessenger messenger;
-        TrayWindowController controller(windowManager, tray, messenger);
+        ManualTimers timers;
+        TrayWindowController controller(windowManager, tray, messenger, nullptr, timers);
         auto* gate = new GateStandIn(vault, lifecycle);
         layout->addWidget(gate);
         runTask(controller.initDesktopWindow());
@@ -237,7 +239,9 @@ TEST_F(HomeShellTest, HidingTheWindowLocksAndShowsTheUnlockScreen) {
         EXPECT_TRUE(window.isVisible());
         EXPECT_FALSE(window.isMinimized());
         EXPECT_TRUE(gate->showsUnlockScreen());
-        processEventsFor(150);  // the always-on-top pulse ends without another lock
+        EXPECT_TRUE(windowManager.isAlwaysOnTop());
+        timers.advance(std::chrono::seconds(1));  // the always-on-top pulse ends without another lock
+        EXPECT_FALSE(windowManager.isAlwaysOnTop());
         EXPECT_EQ(vault.locks, 1);
     }
 }

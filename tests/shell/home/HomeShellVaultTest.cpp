@@ -11,6 +11,7 @@
 #include "app/ui/clipboard/ClipboardBackend.h"
 #include "app/ui/clipboard/ClipboardService.h"
 #include "tests/core/vault/VaultFixtures.h"
+#include "tests/support/Screenshots.h"
 
 using namespace lockmere;
 using namespace lockmere::test;
@@ -44,7 +45,7 @@ protected:
         ASSERT_EQ(service->sessions().ids(), QStringList({"b"}));
     }
     void TearDown() override {
-        processEventsFor(150);
+        drainEvents();
         DeferredStartupChecks::setDelayForTesting(2000ms);
         ClipboardService::cancelClearTimers();
         ClipboardService::setBackendForTesting(nullptr);
@@ -68,7 +69,7 @@ TEST_F(HomeShellVault, HidingLocksEveryVaultAndFocusLossNeitherLocksNorClears) {
     runTask(ClipboardService::copyWithAutoClear("pw-A", 30));
 
     lifecycle.set(AppLifecycleState::inactive);
-    processEventsFor(5);
+    drainEvents();
     EXPECT_TRUE(service->isUnlockedWithData());
     EXPECT_EQ(service->sessions().ids(), QStringList({"b"}));
     EXPECT_EQ(clipboard->text, "pw-A");
@@ -76,7 +77,7 @@ TEST_F(HomeShellVault, HidingLocksEveryVaultAndFocusLossNeitherLocksNorClears) {
 
     lifecycle.set(AppLifecycleState::resumed);
     lifecycle.set(AppLifecycleState::hidden);
-    processEventsFor(5);
+    drainEvents();
     expectEverythingLocked();
     EXPECT_EQ(clipboard->text, "");
     EXPECT_FALSE(ClipboardService::hasPendingClear());
@@ -116,10 +117,7 @@ namespace {
 // Pictures of the home shell with the real vault list, for looking at: disabled by default, run
 // with --gtest_also_run_disabled_tests --gtest_filter='HomeShellVault.DISABLED_*'.
 TEST_F(HomeShellVault, DISABLED_ScreenshotsWithTheVaultList) {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
+    const QString dir = test::shotsDir();
     HomeTabPages::setFactory(HomeTab::vault,
                              [this](QWidget* parent) { return createVaultListTab(service.get(), parent); });
     for (bool dark : {true, false}) {
@@ -128,7 +126,7 @@ TEST_F(HomeShellVault, DISABLED_ScreenshotsWithTheVaultList) {
         HomeShell shell(HomeShellHooks::of(*service), lifecycle);
         shell.resize(480, 720);
         shell.show();
-        processEventsFor(100);
+        test::settleForShot();
         EXPECT_TRUE(shell.grab().save(
             QDir(dir).filePath(QStringLiteral("home-shell-vault-list-%1.png").arg(dark ? "dark" : "light"))));
     }

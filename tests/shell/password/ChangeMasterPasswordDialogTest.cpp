@@ -11,8 +11,8 @@
 namespace lockmere {
 namespace {
 
+using test::drainEvents;
 using test::keyOf;
-using test::processEventsFor;
 using test::waitUntil;
 
 const QString kGood = QStringLiteral("Abcdefghij12");  // 12 characters, all classes
@@ -25,7 +25,7 @@ protected:
         home = show(new Page(QStringLiteral("Einstellungen")));
         dialog = new ChangeMasterPasswordDialog(*vaults, home);
         dialog->open();
-        processEventsFor(10);
+        drainEvents();
     }
     void TearDown() override {
         delete dialog;
@@ -60,7 +60,7 @@ TEST_F(ChangeMasterPasswordDialogTest, FormChecksWhenTheButtonIsPressed) {
         SCOPED_TRACE(c.next.toStdString());
         fill(c.current, c.next, c.confirm);
         press();
-        processEventsFor(10);
+        drainEvents();
         EXPECT_EQ(shown(dialog->currentError()), c.currentError);
         EXPECT_EQ(shown(dialog->newError()), c.newError);
         EXPECT_EQ(shown(dialog->confirmError()), c.confirmError);
@@ -97,7 +97,7 @@ TEST_F(ChangeMasterPasswordDialogTest, ADoublePressChangesOnce) {
     vaults->gate = &gate;
     fill(QStringLiteral("alt"), kGood, kGood);
     press();
-    processEventsFor(10);
+    drainEvents();
     EXPECT_TRUE(dialog->isBusy());
     EXPECT_FALSE(dialog->changeButton()->isEnabled());
     dialog->changeButton()->click();  // even a press that reaches the button

@@ -16,7 +16,7 @@
 namespace lockmere {
 namespace {
 
-using test::processEventsFor;
+using test::drainEvents;
 using test::waitUntil;
 
 const QString kGoodPassword = QStringLiteral("Abcdefghij12");
@@ -37,7 +37,7 @@ protected:
     }
     void press() {
         QTest::mouseClick(screen->resetButton(), Qt::LeftButton);
-        processEventsFor(20);
+        drainEvents();
     }
     QStringList resets() const { return vaults->calls.filter(QStringLiteral("resetPasswordWithRecoveryCode")); }
 

@@ -12,6 +12,7 @@
 #include "app/ui/theme/AppTheme.h"
 #include "app/ui/theme/ThemeController.h"
 #include "tests/shell/support/ScreenFixture.h"
+#include "tests/support/Screenshots.h"
 
 #include <QDir>
 #include <QPainter>
@@ -19,25 +20,17 @@
 namespace lockmere {
 namespace {
 
-using test::processEventsFor;
-
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
+using test::shotsDir;
 
 void save(QWidget* widget, const QString& name) {
-    processEventsFor(120);
+    test::settleForShot();
     const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
     EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
 }
 
 // The window with the dialog drawn where it stands over it (the dialog is a window of its own).
 void saveWithDialog(QWidget* window, QWidget* dialog, const QString& name) {
-    processEventsFor(120);
+    test::settleForShot();
     QPixmap shot = window->grab();
     QPainter painter(&shot);
     painter.drawPixmap(dialog->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)), dialog->grab());
@@ -81,7 +74,7 @@ TEST_F(BrowserExtensionScreenshots, DISABLED_SectionDialogAndPrompt) {
 
         for (const auto& [status, name] : {std::pair{registered, "registered"}, std::pair{missingHost, "missing"}}) {
             BridgeStatusDialog::openFor(tab, status);
-            processEventsFor(60);
+            test::settleForShot();
             auto* dialog = openDialog<BridgeStatusDialog>(root.get());
             ASSERT_NE(dialog, nullptr);
             saveWithDialog(root.get(), dialog, QStringLiteral("bridge-status-%1").arg(QLatin1String(name)) + suffix);
@@ -94,7 +87,7 @@ TEST_F(BrowserExtensionScreenshots, DISABLED_SectionDialogAndPrompt) {
         saveWithDialog(root.get(), prompt, QStringLiteral("bridge-extension-prompt") + suffix);
         closeDialogs();
         navigator->pop();
-        processEventsFor(30);
+        test::settleForShot();
     }
 }
 

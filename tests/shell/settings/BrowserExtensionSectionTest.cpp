@@ -36,11 +36,11 @@ TEST_F(BrowserExtensionSection, TheRowKeepsItsLineAndTheDialogReadsTheBridgeAnew
     // A connection opens, and the vault service notifies (a save): the line stays.
     bridge.connections = 1;
     vaults->notify();
-    test::processEventsFor(20);
+    test::drainEvents();
     EXPECT_EQ(row->subtitle(), QStringLiteral("Aktiv • Browser registriert • 0 Verbindungen"));
 
     QTest::mouseClick(row, Qt::LeftButton);
-    test::processEventsFor(20);
+    test::drainEvents();
     ASSERT_EQ(shownInDialog.size(), 1);
     EXPECT_EQ(shownInDialog.first().connections, 1);
 

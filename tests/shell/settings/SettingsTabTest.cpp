@@ -18,8 +18,8 @@
 namespace lockmere {
 namespace {
 
+using test::drainEvents;
 using test::keyOf;
-using test::processEventsFor;
 using test::waitUntil;
 
 class SettingsTabTest : public test::ScreenFixture {
@@ -38,7 +38,7 @@ protected:
     // Opens a row's option sheet and returns its rows.
     QList<OptionSheetRow*> openOptions(const QString& title) {
         QTest::mouseClick(tab->tile(title), Qt::LeftButton);
-        processEventsFor(20);
+        drainEvents();
         BottomSheet* sheet = openSheet();
         return sheet ? sheet->content()->findChildren<OptionSheetRow*>() : QList<OptionSheetRow*>();
     }
@@ -47,7 +47,7 @@ protected:
         for (OptionSheetRow* row : rows) {
             if (row->title() == text) {
                 QTest::mouseClick(row, Qt::LeftButton);
-                processEventsFor(20);
+                drainEvents();
                 return;
             }
         }
@@ -162,7 +162,7 @@ TEST_F(SettingsTabTest, SecurityStatusDecidesTheBiometricsRowAndTheWarning) {
         EXPECT_EQ(tab->securityStatusFailed(), c.throws);
         EXPECT_FALSE(tab->statusLine()->isVisibleTo(tab));
         navigator->pop();
-        processEventsFor(5);
+        drainEvents();
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(SettingsTabTest, BiometricSwitchMergesTheKeysAndReportsItsErrors) {
 
     // The prompt is cancelled: nothing changes.
     QTest::mouseClick(row->toggle(), Qt::LeftButton);
-    processEventsFor(30);
+    drainEvents();
     EXPECT_FALSE(tab->biometricEnabled());
     EXPECT_FALSE(row->toggle()->isChecked());
     EXPECT_FALSE(store->values.contains(BiometricKeyService::enabledEntry()));
@@ -215,7 +215,7 @@ TEST_F(SettingsTabTest, BiometricsStayOffWithoutAMasterKey) {
     verification->otherwise = VerificationResult::passed();
     showTab();
     QTest::mouseClick(tab->switchTile(QStringLiteral("Biometrie"))->toggle(), Qt::LeftButton);
-    processEventsFor(30);
+    drainEvents();
     EXPECT_FALSE(tab->biometricEnabled());
     EXPECT_TRUE(verification->prompts.isEmpty());
     EXPECT_TRUE(store->values.isEmpty());
@@ -265,7 +265,7 @@ TEST_F(SettingsTabTest, RowsLeadToTheirRoutesScreensAndActions) {
     navigator->pop();
 
     QTest::mouseClick(tab->tile(QStringLiteral("Recovery-Code")), Qt::LeftButton);
-    processEventsFor(20);
+    drainEvents();
     EXPECT_EQ(recoveryDialogs, 1);
     closeDialogs();
     vaults->recoveryEnabled = true;
@@ -274,11 +274,11 @@ TEST_F(SettingsTabTest, RowsLeadToTheirRoutesScreensAndActions) {
               QStringLiteral("Aktiv — 24-Woerter Code kann Master-Passwort zuruecksetzen"));
 
     QTest::mouseClick(tab->tile(QStringLiteral("Aktiver Tresor")), Qt::LeftButton);
-    processEventsFor(20);
+    drainEvents();
     ASSERT_NE(openSheet(), nullptr);
     EXPECT_NE(qobject_cast<VaultManagerSheet*>(openSheet()->content()), nullptr);
     openSheet()->close();
-    processEventsFor(10);
+    drainEvents();
 
     QTest::mouseClick(tab->tile(QStringLiteral("Tresor sperren")), Qt::LeftButton);
     EXPECT_EQ(vaults->calls.filter(QStringLiteral("lockCurrentVault")).size(), 1);

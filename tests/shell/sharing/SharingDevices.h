@@ -3,6 +3,7 @@
 // Devices (each its own vault folder, stores, vault and sync service and sharing flows) with
 // accounts of their own at the stand-in backend.
 
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/sharing/SharingController.h"
 #include "app/shell/sharing/SyncSharingCloud.h"
 #include "app/sync/SyncService.h"
@@ -16,6 +17,7 @@ struct Device {
     QTemporaryDir folder;
     std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
     std::shared_ptr<MemoryProtectedStore> store = std::make_shared<MemoryProtectedStore>();
+    ManualTimers timers;  // never stepped: the tests sync when they say so, not after a save
     std::unique_ptr<VaultService> vault;
     std::unique_ptr<SyncService> sync;
     std::shared_ptr<SyncSharingCloud> cloud;
@@ -43,7 +45,7 @@ protected:
         }
         CloudConfig::setCurrent(std::nullopt);
         setVaultBaseDirectoryForTesting(QString());
-        processEventsFor(1);
+        drainEvents();
     }
 
     // A device with its first vault under `password` and an account of its own.
@@ -53,12 +55,11 @@ protected:
         use(device);
         device.vault = std::make_unique<VaultService>();
         device.vault->setNewKdfParams(minimumKdf);
-        device.sync = std::make_unique<SyncService>();
+        device.sync = std::make_unique<SyncService>(nullptr, device.timers);
         auto client = std::make_shared<TandrelCloudClient>(createPinnedHttpClient(), device.store.get());
         client->setRetryDelay([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
         device.sync->setCloudClient(client);
         linkSyncAndVault(*device.sync, *device.vault);
-        device.sync->setDebounceIntervalForTesting(3600 * 1000);  // the tests sync when they say so
         device.cloud = std::make_shared<SyncSharingCloud>(device.sync.get());
         device.sharing = std::make_unique<SharingController>(*device.vault, device.cloud);
         runTask(device.vault->initialize());

@@ -59,5 +59,5 @@ TEST_F(SharingRoundTrip, AnInvitationLinkOpenedOnTheOtherDeviceAcceptsThroughThe
     EXPECT_EQ(emails, QStringList({"anna@example.org", "ben@example.org"}));
     EXPECT_TRUE(anna.sharing->pendingInvitations().isEmpty());
     navigator->pop();
-    processEventsFor(5);
+    drainEvents();
 }

@@ -65,7 +65,7 @@ protected:
     }
 
     static void settle() {
-        processEventsFor(10);
+        drainEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

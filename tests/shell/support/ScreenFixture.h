@@ -76,7 +76,7 @@ protected:
     template <typename Screen>
     Screen* show(Screen* screen) {
         navigator->push(screen);
-        processEventsFor(30);
+        drainEvents();
         return screen;
     }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 // The platform around the access screens in tests: in-memory protected storage and
-// preferences, a scripted system prompt, a memory clipboard, a steppable clock and a root
-// window that carries the snackbars.
+// preferences, a scripted system prompt, a memory clipboard, a steppable clock, timers on a
+// manual clock and a root window that carries the snackbars.
 
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/time/Clock.h"
 #include "app/platform/Platform.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
 #include "app/platform/fakes/ScriptedUserVerification.h"
@@ -51,7 +52,6 @@ protected:
         ClipboardService::setBackendForTesting(clipboard);
         nowMs = QDateTime(QDate(2024, 5, 1), QTime(12, 0)).toMSecsSinceEpoch();
         Clock::setForTesting([this] { return nowMs; });
-        UnlockLockout::setTickMsForTesting(10);
         root = std::make_unique<QWidget>();
         root->resize(480, 800);
         markOverlayRoot(root.get());
@@ -61,9 +61,7 @@ protected:
 
     void TearDown() override {
         root.reset();
-        processEventsFor(20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        UnlockLockout::setTickMsForTesting(1000);
+        drainEvents();
         Clock::setForTesting({});
         ClipboardService::cancelClearTimers();
         ClipboardService::setBackendForTesting(nullptr);
@@ -78,7 +76,7 @@ public:
     T* place(T* screen) {
         rootLayout->addWidget(screen);
         root->show();
-        processEventsFor(5);
+        drainEvents();
         return screen;
     }
 
@@ -106,7 +104,7 @@ public:
         for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
             if (button->text() == text) {
                 button->click();
-                processEventsFor(5);
+                drainEvents();
                 return true;
             }
         }
@@ -121,6 +119,7 @@ public:
     std::shared_ptr<ScriptedUserVerification> verification;
     std::shared_ptr<MemoryClipboard> clipboard;
     qint64 nowMs = 0;
+    ManualTimers timers;  // the lockout countdown runs when the test steps it
     std::unique_ptr<QWidget> root;
     QVBoxLayout* rootLayout = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/recovery/RecoveryCode.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/ScriptedUserVerification.h"
 #include "app/shell/frame/StartGate.h"
 #include "app/shell/unlock/PasswordField.h"
@@ -48,7 +49,6 @@ protected:
         verification->deviceSupported = false;
         verification->biometricsCheckable = false;
         Platform::setUserVerification(verification);
-        UnlockLockout::setTickMsForTesting(10);
         root = std::make_unique<QWidget>();
         root->resize(480, 800);
         markOverlayRoot(root.get());
@@ -57,9 +57,7 @@ protected:
     }
     void TearDown() override {
         root.reset();
-        processEventsFor(20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        UnlockLockout::setTickMsForTesting(1000);
+        drainEvents();
         Platform::setUserVerification(nullptr);
         VaultServiceTest::TearDown();
     }
@@ -68,6 +66,7 @@ protected:
     StartGate* makeGate() {
         QPointer<VaultService> vault(service.get());
         BiometricKeyService* bio = &biometric;
+        Timers* lockoutTimers = &timers;
         auto* gate = new StartGate(*service,
                                    StartGate::Screens{[vault, bio]() -> QWidget* {
                                                           auto* access = new VaultServiceAccess(vault);
@@ -75,9 +74,10 @@ protected:
                                                           access->setParent(wizard);
                                                           return wizard;
                                                       },
-                                                      [vault, bio]() -> QWidget* {
+                                                      [vault, bio, lockoutTimers]() -> QWidget* {
                                                           auto* access = new VaultServiceAccess(vault);
-                                                          auto* screen = new UnlockScreen(access, bio);
+                                                          auto* screen =
+                                                              new UnlockScreen(access, bio, nullptr, *lockoutTimers);
                                                           access->setParent(screen);
                                                           return screen;
                                                       },
@@ -85,7 +85,7 @@ protected:
                                    [] {});
         root->layout()->addWidget(gate);
         root->show();
-        processEventsFor(20);
+        drainEvents();
         return gate;
     }
 
@@ -96,6 +96,7 @@ protected:
 
     std::shared_ptr<ScriptedUserVerification> verification;
     BiometricKeyService biometric;
+    ManualTimers timers;  // the lockout countdown never runs by itself
     std::unique_ptr<QWidget> root;
 };
 
@@ -111,7 +112,7 @@ TEST_F(AccessScreensVault, AWrongPasswordKeepsTheSameScreenAndTheRightOneOpensTh
     screen->passwordField()->setText(QStringLiteral("falsch"));
     QTest::keyClick(screen->passwordField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
-    processEventsFor(10);
+    drainEvents();
     EXPECT_EQ(gate->currentScreen(), screen);
     EXPECT_EQ(screen->errorMessage(), "Falsches Master-Passwort.");
     EXPECT_EQ(protectedStore->values.value(UnlockLockout::failedAttemptsKey()), "1");
@@ -120,8 +121,7 @@ TEST_F(AccessScreensVault, AWrongPasswordKeepsTheSameScreenAndTheRightOneOpensTh
     QTest::keyClick(screen->passwordField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return gate->shownScreen() == StartGate::Screen::homeShell; }));
     EXPECT_TRUE(service->isUnlockedWithData());
-    processEventsFor(10);
-    EXPECT_FALSE(protectedStore->values.contains(UnlockLockout::failedAttemptsKey()));
+    EXPECT_TRUE(waitUntil([&] { return !protectedStore->values.contains(UnlockLockout::failedAttemptsKey()); }));
 }
 
 // Fault mended: a failed creation of the first vault must not hand the user to an unlock screen
@@ -150,7 +150,7 @@ TEST_F(AccessScreensVault, AFailedFirstVaultCreationStaysInTheWizard) {
     confirmation->confirmButton()->click();
 
     ASSERT_TRUE(waitUntil([&] { return !snackbarText().isEmpty(); }));
-    processEventsFor(20);
+    drainEvents();
     EXPECT_EQ(snackbarText(), "Fehler beim Erstellen des Tresors.");
     EXPECT_EQ(gate->currentScreen(), wizard);
     EXPECT_EQ(gate->shownScreen(), StartGate::Screen::setupWizard);

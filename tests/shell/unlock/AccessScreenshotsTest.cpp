@@ -11,6 +11,7 @@
 #include "app/shell/unlock/UnlockScreen.h"
 #include "app/ui/theme/AppTheme.h"
 #include "tests/shell/unlock/AccessScreenFixture.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 
 #include <QCheckBox>
@@ -22,10 +23,6 @@ namespace {
 
 class AccessScreenshots : public AccessScreenFixture {
 protected:
-    void SetUp() override {
-        AccessScreenFixture::SetUp();
-        UnlockLockout::setTickMsForTesting(1000);  // the lockout line stays up for the picture
-    }
     void TearDown() override {
         applyAppTheme(buildDarkTheme());
         AccessScreenFixture::TearDown();
@@ -51,34 +48,34 @@ protected:
 
 TEST_F(AccessScreenshots, DISABLED_SetupWizardPages) {
     RecoveryCodeConfirmation::setSeedForTesting(7);
+    const OnExit unseeded([] { RecoveryCodeConfirmation::setSeedForTesting(std::nullopt); });
     forBothThemes([&](const QString& theme) {
         FakeVaultAccess vault;
         BiometricKeyService biometric;
         auto* wizard = place(new SetupWizard(&vault, &biometric));
-        processEventsFor(20);
-        test::saveShot(root.get(), "setup-welcome-" + theme, 120);
+        test::settleForShot();
+        test::saveShot(root.get(), "setup-welcome-" + theme);
 
         wizard->createNewButton()->click();
         wizard->passwordField()->setText(QStringLiteral("abc"));
         wizard->confirmationField()->setText(QStringLiteral("abd"));
         wizard->passwordNextButton()->click();
-        test::saveShot(root.get(), "setup-password-errors-" + theme, 120);
+        test::saveShot(root.get(), "setup-password-errors-" + theme);
         wizard->passwordField()->setText(QStringLiteral("Korrekt-Pferd-Batterie-42"));
         wizard->confirmationField()->setText(QStringLiteral("Korrekt-Pferd-Batterie-42"));
-        test::saveShot(root.get(), "setup-password-" + theme, 120);
+        test::saveShot(root.get(), "setup-password-" + theme);
         wizard->passwordNextButton()->click();
-        test::saveShot(root.get(), "setup-recovery-offer-" + theme, 120);
+        test::saveShot(root.get(), "setup-recovery-offer-" + theme);
         wizard->activateRecoveryButton()->click();
-        test::saveShot(root.get(), "setup-recovery-code-" + theme, 120);
+        test::saveShot(root.get(), "setup-recovery-code-" + theme);
         wizard->codeSavedBox()->setChecked(true);
         wizard->confirmation()->fields().at(1)->setText(QStringLiteral("falsch"));
         wizard->confirmation()->confirmButton()->click();
-        test::saveShot(root.get(), "setup-recovery-confirm-" + theme, 120);
+        test::saveShot(root.get(), "setup-recovery-confirm-" + theme);
         wizard->proceedAfterRecovery();
-        test::saveShot(root.get(), "setup-biometrics-" + theme, 120);
+        test::saveShot(root.get(), "setup-biometrics-" + theme);
         clearRoot();
     });
-    RecoveryCodeConfirmation::setSeedForTesting(std::nullopt);
 }
 
 TEST_F(AccessScreenshots, DISABLED_UnlockScreen) {
@@ -92,18 +89,16 @@ TEST_F(AccessScreenshots, DISABLED_UnlockScreen) {
         store->values.clear();
         enableBiometrics();
         verification->otherwise = VerificationResult::cancelled();
-        auto* screen = place(new UnlockScreen(&vault, &biometric));
+        auto* screen = place(new UnlockScreen(&vault, &biometric, nullptr, timers));
         ASSERT_TRUE(waitUntil([&] { return screen->isPrepared(); }));
         screen->passwordField()->setText(QStringLiteral("geheim"));
-        test::saveShot(root.get(), "unlock-" + theme, 120);
+        test::saveShot(root.get(), "unlock-" + theme);
 
         for (int i = 0; i < 4; ++i)
             runTask(screen->attemptPasswordUnlock(QStringLiteral("falsch")));
-        processEventsFor(600);  // the shake comes to rest
-        test::saveShot(root.get(), "unlock-error-" + theme, 120);
+        test::saveShot(root.get(), "unlock-error-" + theme);
         runTask(screen->attemptPasswordUnlock(QStringLiteral("falsch")));
-        processEventsFor(600);
-        test::saveShot(root.get(), "unlock-lockout-" + theme, 120);
+        test::saveShot(root.get(), "unlock-lockout-" + theme);
         clearRoot();
     });
 }
@@ -114,24 +109,24 @@ TEST_F(AccessScreenshots, DISABLED_RecoverySettings) {
         root->show();
         auto* dialog = new RecoverySettingsDialog(&vault, root.get());
         dialog->open();
-        test::saveShot(dialog, "recovery-settings-inactive-" + theme, 120);
+        test::saveShot(dialog, "recovery-settings-inactive-" + theme);
         dialog->done(0);
         delete dialog;
 
         vault.recoveryEnabled = true;
         dialog = new RecoverySettingsDialog(&vault, root.get());
         dialog->open();
-        test::saveShot(dialog, "recovery-settings-active-" + theme, 120);
+        test::saveShot(dialog, "recovery-settings-active-" + theme);
         runDetached(dialog->runRecoveryAction(RecoverySettingsDialog::Action::regenerate), QStringLiteral("shot"));
-        processEventsFor(50);
+        test::settleForShot();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("masterPasswordPrompt") && w->isVisible()) {
-                test::saveShot(w, "recovery-prompt-" + theme, 120);
+                test::saveShot(w, "recovery-prompt-" + theme);
                 w->findChild<QLineEdit*>()->setText(vault.password);
                 static_cast<QDialog*>(w)->accept();
             }
         ASSERT_TRUE(waitUntil([&] { return dialog->shownCode().has_value(); }));
-        test::saveShot(dialog, "recovery-settings-code-" + theme, 120);
+        test::saveShot(dialog, "recovery-settings-code-" + theme);
         dialog->done(0);
         delete dialog;
     });

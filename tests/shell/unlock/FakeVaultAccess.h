@@ -7,33 +7,14 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/recovery/RecoveryCode.h"
 #include "app/shell/unlock/VaultAccess.h"
+#include "tests/support/Gate.h"
 
 #include <QStringList>
-
-#include <qcorosignal.h>
 
 #include <exception>
 #include <vector>
 
 namespace lockmere::test {
-
-// Holds operations back until `open()`.
-class AccessGate : public QObject {
-    Q_OBJECT
-public:
-    void open() {
-        isOpen = true;
-        emit opened();
-    }
-    QCoro::Task<void> pass() {
-        if (!isOpen)
-            co_await qCoro(this, &AccessGate::opened);
-    }
-    bool isOpen = false;
-
-signals:
-    void opened();
-};
 
 inline SecureBytes filledKey(unsigned char fill) {
     SecureBytes key(32);
@@ -61,7 +42,7 @@ public:
     QList<std::pair<QByteArray, std::optional<QString>>> keyOpens;  // key, member user id
     std::exception_ptr failure;          // raised by the next asynchronous operation (then cleared)
     std::exception_ptr recoveryFailure;  // raised by enableRecovery
-    AccessGate* gate = nullptr;          // asynchronous operations wait for it when set
+    Gate* gate = nullptr;                // asynchronous operations wait for it when set
 
     void notify() { emit changed(); }
 

@@ -6,6 +6,7 @@
 #include "app/shell/unlock/RecoveryCodeView.h"
 #include "app/shell/unlock/RecoverySettingsDialog.h"
 #include "tests/shell/unlock/AccessScreenFixture.h"
+#include "tests/support/Overrides.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,7 @@ TEST_F(RecoveryViewsTest, CopyingPutsTheExactCodeOnTheClipboardAndAFailureIsRepo
 
 TEST_F(RecoveryViewsTest, ConfirmationAcceptsCapitalsAndBlanksAndNamesTheFirstWrongWordByPosition) {
     const QStringList words = RecoveryCodeView::wordsOf(kCode);
+    const OnExit unseeded([] { RecoveryCodeConfirmation::setSeedForTesting(std::nullopt); });
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
         SCOPED_TRACE(seed);
         RecoveryCodeConfirmation::setSeedForTesting(seed);
@@ -71,7 +73,6 @@ TEST_F(RecoveryViewsTest, ConfirmationAcceptsCapitalsAndBlanksAndNamesTheFirstWr
         EXPECT_EQ(confirmed, 1);
         delete view;
     }
-    RecoveryCodeConfirmation::setSeedForTesting(std::nullopt);
 }
 
 class RecoverySettingsTest : public AccessScreenFixture {
@@ -85,7 +86,7 @@ protected:
         root->show();
         dialog = new RecoverySettingsDialog(vault, root.get());
         dialog->open();
-        processEventsFor(5);
+        drainEvents();
     }
 
     // Starts `action`, answers the password prompt (none: "Abbrechen") and lets it finish.
@@ -105,7 +106,7 @@ protected:
             prompt->cancelButton()->click();
         }
         ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isBusy(); }));
-        processEventsFor(10);
+        drainEvents();
     }
 
     FakeVaultAccess* vault = nullptr;
@@ -128,7 +129,7 @@ TEST_F(RecoverySettingsTest, ActivatingShowsTheNewCodeOnceWithItsWarning) {
     EXPECT_EQ(dialog->closeButton()->text(), "Schliessen");
     EXPECT_EQ(vault->enableCalls.first().second, std::nullopt);  // the service makes the code
     dialog->closeButton()->click();
-    processEventsFor(5);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
     EXPECT_FALSE(dialog->isVisible());
 }
 
@@ -141,11 +142,11 @@ TEST_F(RecoverySettingsTest, ActiveRecoveryNamesTheVaultsTheCodeDoesNotCover) {
     EXPECT_EQ(coverage(), QString()) << "inactive";
     vault->recoveryEnabled = true;
     vault->notify();
-    processEventsFor(5);
+    drainEvents();
     EXPECT_EQ(coverage(), "Der Code gilt für alle Tresore auf diesem Gerät.");
     vault->withoutRecovery = {QStringLiteral("Arbeit")};
     vault->notify();
-    processEventsFor(5);
+    drainEvents();
     EXPECT_EQ(coverage(),
               "Nicht abgedeckt: Arbeit. Diese Tresore lassen sich mit dem Code nicht zurücksetzen; "
               "„Neu generieren“ nimmt alle Tresore mit diesem Master-Passwort auf.");

@@ -13,6 +13,7 @@
 #include "app/ui/theme/AppTheme.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/shell/unlock/AccessScreenFixture.h"
+#include "tests/support/Screenshots.h"
 #include "tests/sync/FakeSyncBackend.h"
 #include "tools/cloud_standin/CloudBackend.h"
 
@@ -46,7 +47,7 @@ protected:
     SetupRestorePage* openRestorePage() {
         wizard = place(new SetupWizard(vault, &biometric));
         wizard->enableRestore(sync.get(), [this](SyncProvider provider) { driveTaps << provider; });
-        processEventsFor(10);  // the biometric probe
+        drainEvents();  // the biometric probe
         wizard->restoreButton()->click();
         EXPECT_EQ(wizard->page(), SetupWizard::SetupPage::restore);
         return wizard->restorePage();
@@ -172,12 +173,9 @@ TEST_F(RestorePageTest, YesStoresTheKeysOfTheUnlockedVaults) {
 //   QT_QPA_PLATFORM=offscreen build/test/tests/test_shell --gtest_also_run_disabled_tests
 //       --gtest_filter='RestorePageTest.DISABLED*'
 TEST_F(RestorePageTest, DISABLED_Screenshots) {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
+    const QString dir = test::shotsDir();
     auto save = [&](const QString& name) {
-        processEventsFor(150);
+        test::settleForShot();
         EXPECT_TRUE(root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
     };
     for (bool dark : {true, false}) {
@@ -190,7 +188,7 @@ TEST_F(RestorePageTest, DISABLED_Screenshots) {
         wizard->restoreButton()->click();
         save(QStringLiteral("setup-restore") + suffix);
         connectedDrive(SyncProvider::dropbox, 0);
-        processEventsFor(10);
+        drainEvents();
         restore(page, kRestorePassword);
         ASSERT_TRUE(waitUntil([&] { return !page->isRestoring(); }));
         save(QStringLiteral("setup-restore-connected") + suffix);
@@ -225,7 +223,7 @@ protected:
             vault->reset();
         CloudConfig::setCurrent(std::nullopt);
         setVaultBaseDirectoryForTesting(QString());
-        processEventsFor(1);
+        drainEvents();
     }
 
     std::unique_ptr<SyncService> makeSync(VaultService& vault, std::shared_ptr<MemoryProtectedStore> keys) {
@@ -287,14 +285,14 @@ TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {
          [] { return new QLabel(QStringLiteral("unlock")); }, [] { return new QLabel(QStringLiteral("home")); }},
         {}));
     ASSERT_EQ(gate->shownScreen(), StartGate::Screen::setupWizard);
-    processEventsFor(10);
+    drainEvents();
     wizard->restoreButton()->click();
     SetupRestorePage* page = wizard->restorePage();
     EXPECT_FALSE(page->passwordSection()->isVisibleTo(page));
 
     // The own cloud is signed in on the sync screen; the page follows the sync service.
     runTask(syncB->loginCloudAccount(QStringLiteral("anna@example.org"), QStringLiteral("konto-pw")));
-    processEventsFor(5);
+    ASSERT_TRUE(waitUntil([&] { return page->isRowConnected(SyncProvider::tandrel); }));
     EXPECT_TRUE(page->isRowConnected(SyncProvider::tandrel));
     ASSERT_TRUE(page->passwordSection()->isVisibleTo(page));
 

@@ -28,7 +28,7 @@ protected:
 
     SetupWizard* openWizard() {
         wizard = place(new SetupWizard(vault, &biometric));
-        processEventsFor(10);  // the biometric probe
+        drainEvents();  // the biometric probe
         return wizard;
     }
 
@@ -48,7 +48,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             confirmation->fields().at(i)->setText(words.at(confirmation->askedPositions().at(i)));
         confirmation->confirmButton()->click();
-        processEventsFor(5);
+        drainEvents();
     }
 
     // Password page through the confirmed code; returns the code.
@@ -151,10 +151,10 @@ TEST_F(SetupWizardTest, SkippingNeedsBothYes) {
         if (!c.second.isEmpty()) {
             ASSERT_TRUE(answerDialog("skipRecoveryConfirmDialog", c.second));
         } else {
-            processEventsFor(10);
+            drainEvents();
             EXPECT_EQ(openDialogNamed("skipRecoveryConfirmDialog"), nullptr);
         }
-        processEventsFor(10);
+        drainEvents();
         EXPECT_EQ(wizard->recoveryStepDone(), c.skipped);
         EXPECT_EQ(wizard->recoveryView(), SetupWizard::RecoveryView::offer);
         if (c.skipped) {
@@ -201,7 +201,7 @@ TEST_F(SetupWizardTest, BiometricsChosenWithinThirtySecondsStoresTheKey) {
     nowMs += 29'000;
     wizard->createVaultButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !wizard->isCreating() && vault->isUnlockedWithData(); }));
-    processEventsFor(10);
+    ASSERT_TRUE(waitUntil([&] { return store->values.contains(BiometricKeyService::legacyKeyEntry()); }));
     EXPECT_EQ(store->values.value(BiometricKeyService::enabledEntry()), "true");
     EXPECT_EQ(store->values.value(BiometricKeyService::legacyKeyEntry()),
               QString::fromLatin1(QByteArray(32, char(0x42)).toBase64()));
@@ -216,7 +216,7 @@ TEST_F(SetupWizardTest, AProofOlderThanThirtySecondsStoresNothingAndSaysNothing)
     nowMs += 30'500;
     wizard->createVaultButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !wizard->isCreating() && vault->isUnlockedWithData(); }));
-    processEventsFor(10);
+    drainEvents();
     EXPECT_FALSE(store->values.contains(BiometricKeyService::legacyKeyEntry()));
     EXPECT_FALSE(store->values.contains(BiometricKeyService::enabledEntry()));
     EXPECT_TRUE(snackbarText().isEmpty());
@@ -227,13 +227,13 @@ TEST_F(SetupWizardTest, TheBiometricSwitchTurnsOnOnlyAfterAPassedPrompt) {
     throughRecovery();
     verification->script.push_back(VerificationResult::cancelled());
     wizard->biometricSwitch()->click();
-    processEventsFor(10);
+    drainEvents();
     EXPECT_FALSE(wizard->biometricChosen());
     EXPECT_FALSE(wizard->biometricSwitch()->isChecked());
 
     verification->script.push_back(VerificationResult::failed(QStringLiteral("NotEnrolled")));
     wizard->biometricSwitch()->click();
-    processEventsFor(10);
+    ASSERT_TRUE(waitUntil([&] { return !snackbarText().isEmpty(); }));
     EXPECT_FALSE(wizard->biometricSwitch()->isChecked());
     EXPECT_EQ(snackbarText(), "Biometrie-Aktivierung fehlgeschlagen.");
 }

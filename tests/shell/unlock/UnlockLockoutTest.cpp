@@ -16,10 +16,10 @@ TEST(UnlockLockoutDuration, DoublesFromTheFifthFailureUpToEightAndAHalfHours) {
 }
 
 TEST_F(UnlockLockoutTest, FourFailuresCountWithoutLockoutTheFifthLocksThirtySecondsTheSixthSixty) {
-    UnlockLockout lockout;
+    UnlockLockout lockout(nullptr, timers);
     for (int i = 0; i < 4; ++i)
         lockout.recordFailure();
-    processEventsFor(5);
+    drainEvents();
     EXPECT_FALSE(lockout.isLockedOut());
     EXPECT_EQ(store->values.value(UnlockLockout::failedAttemptsKey()), "4");
     EXPECT_FALSE(store->values.contains(UnlockLockout::lockoutUntilKey()));
@@ -34,29 +34,32 @@ TEST_F(UnlockLockoutTest, FourFailuresCountWithoutLockoutTheFifthLocksThirtySeco
     lockout.recordFailure();
     ASSERT_TRUE(lockout.isLockedOut());
     EXPECT_EQ(lockout.remainingSeconds(), 30);
-    processEventsFor(5);
+    drainEvents();
     EXPECT_EQ(store->values.value(UnlockLockout::failedAttemptsKey()), "5");
     EXPECT_EQ(store->values.value(UnlockLockout::lockoutUntilKey()), iso(nowMs + 30'000));
 
-    ASSERT_TRUE(waitUntil([&] { return !lockout.isLockedOut(); }));
+    timers.advance(std::chrono::seconds(29));
+    EXPECT_TRUE(lockout.isLockedOut());
+    timers.advance(std::chrono::seconds(1));
+    ASSERT_FALSE(lockout.isLockedOut());
     seen.removeAll(30);
     EXPECT_EQ(seen.first(), 29);
     EXPECT_EQ(seen.last(), 1);
     EXPECT_EQ(seen.size(), 29);
-    processEventsFor(5);
+    drainEvents();
     EXPECT_FALSE(store->values.contains(UnlockLockout::lockoutUntilKey()));
     EXPECT_EQ(store->values.value(UnlockLockout::failedAttemptsKey()), "5");
 
     lockout.recordFailure();
     EXPECT_EQ(lockout.remainingSeconds(), 60);
-    processEventsFor(5);
+    drainEvents();
     EXPECT_EQ(store->values.value(UnlockLockout::lockoutUntilKey()), iso(nowMs + 60'000));
 }
 
 TEST_F(UnlockLockoutTest, ARestartInTheMiddleOfALockoutResumesWithTheTimeLeft) {
     store->values[UnlockLockout::failedAttemptsKey()] = "6";
     store->values[UnlockLockout::lockoutUntilKey()] = iso(nowMs + 42'500);
-    UnlockLockout lockout;
+    UnlockLockout lockout(nullptr, timers);
     runTask(lockout.load());
     EXPECT_EQ(lockout.failedAttempts(), 6);
     EXPECT_EQ(lockout.remainingSeconds(), 42);
@@ -66,7 +69,7 @@ TEST_F(UnlockLockoutTest, ARestartInTheMiddleOfALockoutResumesWithTheTimeLeft) {
 TEST_F(UnlockLockoutTest, AfterTheLockoutEndedTheCountIsRestoredAndTheNextFailureLocksAgain) {
     store->values[UnlockLockout::failedAttemptsKey()] = "5";
     store->values[UnlockLockout::lockoutUntilKey()] = iso(nowMs - 1'000);
-    UnlockLockout lockout;
+    UnlockLockout lockout(nullptr, timers);
     runTask(lockout.load());
     EXPECT_FALSE(lockout.isLockedOut());
     EXPECT_FALSE(store->values.contains(UnlockLockout::lockoutUntilKey()));  // the stale end is deleted
@@ -91,7 +94,7 @@ TEST_F(UnlockLockoutTest, GarbageStoredValuesRestoreNothing) {
         store->values.clear();
         store->values[UnlockLockout::failedAttemptsKey()] = c.count;
         store->values[UnlockLockout::lockoutUntilKey()] = c.until;
-        UnlockLockout lockout;
+        UnlockLockout lockout(nullptr, timers);
         runTask(lockout.load());
         EXPECT_FALSE(lockout.isLockedOut());
         EXPECT_EQ(lockout.failedAttempts(), c.untilKept ? 0 : 5);
@@ -100,10 +103,10 @@ TEST_F(UnlockLockoutTest, GarbageStoredValuesRestoreNothing) {
 }
 
 TEST_F(UnlockLockoutTest, SuccessClearsBothKeys) {
-    UnlockLockout lockout;
+    UnlockLockout lockout(nullptr, timers);
     for (int i = 0; i < 5; ++i)
         lockout.recordFailure();
-    processEventsFor(5);
+    drainEvents();
     ASSERT_TRUE(store->values.contains(UnlockLockout::lockoutUntilKey()));
     runTask(lockout.recordSuccess());
     EXPECT_EQ(lockout.failedAttempts(), 0);
@@ -113,11 +116,11 @@ TEST_F(UnlockLockoutTest, SuccessClearsBothKeys) {
 
 TEST_F(UnlockLockoutTest, AnUnusableStoreLeavesTheLockoutInMemory) {
     store->failWith = QStringLiteral("secret service locked");
-    UnlockLockout lockout;
+    UnlockLockout lockout(nullptr, timers);
     runTask(lockout.load());
     for (int i = 0; i < 5; ++i)
         lockout.recordFailure();
-    processEventsFor(5);
+    drainEvents();
     EXPECT_TRUE(lockout.isLockedOut());
     EXPECT_NO_THROW(runTask(lockout.recordSuccess()));
     EXPECT_EQ(lockout.failedAttempts(), 0);

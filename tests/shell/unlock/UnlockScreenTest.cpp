@@ -30,7 +30,7 @@ protected:
 
 public:
     UnlockScreen* openScreen() {
-        screen = place(new UnlockScreen(vault, &biometric));
+        screen = place(new UnlockScreen(vault, &biometric, nullptr, timers));
         screen->setShakeDurationForTesting(60'000);
         EXPECT_TRUE(waitUntil([&] { return screen->isPrepared(); }));
         return screen;
@@ -39,7 +39,7 @@ public:
     void typeAndSubmit(const QString& password) {
         screen->passwordField()->setText(password);
         QTest::keyClick(screen->passwordField(), Qt::Key_Return);
-        processEventsFor(5);
+        drainEvents();
     }
 
     int unlockCalls() const { return static_cast<int>(vault->calls.filter("unlockWithPassword").size()); }
@@ -75,12 +75,12 @@ TEST_F(UnlockScreenTest, WrongPasswordsShowTheServiceMessageUntilTheFifthLocksOu
 
     typeAndSubmit(QStringLiteral("falsch"));
     ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
-    // The fast test ticker may already have counted a second, so the line is read against the lockout.
     EXPECT_EQ(screen->lockout().lockoutUntilMs(), nowMs + 30'000);
     EXPECT_EQ(UnlockScreen::lockoutText(30), "Zu viele Fehlversuche. Bitte 30s warten.");
-    ASSERT_TRUE(screen->lockout().remainingSeconds().has_value());
-    EXPECT_EQ(screen->messageLine()->text(), UnlockScreen::lockoutText(*screen->lockout().remainingSeconds()));
+    EXPECT_EQ(screen->messageLine()->text(), UnlockScreen::lockoutText(30));
     EXPECT_FALSE(screen->unlockButton()->isEnabled());
+    timers.advance(std::chrono::seconds(1));
+    EXPECT_EQ(screen->messageLine()->text(), UnlockScreen::lockoutText(29));
 
     // Enter does nothing during the lockout, not even with the right password.
     typeAndSubmit(vault->password);
@@ -88,15 +88,16 @@ TEST_F(UnlockScreenTest, WrongPasswordsShowTheServiceMessageUntilTheFifthLocksOu
     EXPECT_FALSE(screen->isBusy());
 
     // The line counts down and disappears; the next failure locks for 60 s.
-    ASSERT_TRUE(waitUntil([&] { return !screen->lockout().isLockedOut(); }));
+    timers.advance(std::chrono::seconds(28));
+    EXPECT_EQ(screen->messageLine()->text(), UnlockScreen::lockoutText(1));
+    timers.advance(std::chrono::seconds(1));
+    ASSERT_FALSE(screen->lockout().isLockedOut());
     EXPECT_TRUE(screen->messageLine()->isHidden());
     EXPECT_TRUE(screen->unlockButton()->isEnabled());
     typeAndSubmit(QStringLiteral("falsch"));
     ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
-    // Checked against the test clock: the fast test ticker may already have counted a second.
     EXPECT_EQ(screen->lockout().lockoutUntilMs(), nowMs + 60'000);
-    ASSERT_TRUE(screen->lockout().remainingSeconds().has_value());
-    EXPECT_EQ(screen->messageLine()->text(), UnlockScreen::lockoutText(*screen->lockout().remainingSeconds()));
+    EXPECT_EQ(screen->messageLine()->text(), UnlockScreen::lockoutText(60));
 }
 
 TEST_F(UnlockScreenTest, AnErrorOtherThanTheServicesGetsTheFixedText) {
@@ -116,7 +117,7 @@ TEST_F(UnlockScreenTest, SuccessAfterFailuresClearsTheCountAndBothKeys) {
     EXPECT_EQ(screen->lockout().failedAttempts(), 3);
     typeAndSubmit(vault->password);
     ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
-    processEventsFor(5);
+    drainEvents();
     EXPECT_EQ(screen->lockout().failedAttempts(), 0);
     EXPECT_FALSE(store->values.contains(UnlockLockout::failedAttemptsKey()));
     EXPECT_FALSE(store->values.contains(UnlockLockout::lockoutUntilKey()));
@@ -128,15 +129,15 @@ TEST_F(UnlockScreenTest, SuccessAfterFailuresClearsTheCountAndBothKeys) {
 TEST_F(UnlockScreenTest, AnAttemptEndingAfterTheScreenWentAwayIsStillCountedAndSaved) {
     store->values[UnlockLockout::failedAttemptsKey()] = "4";
     openScreen();
-    AccessGate gate;
+    Gate gate;
     vault->gate = &gate;
     typeAndSubmit(QStringLiteral("falsch"));
     ASSERT_TRUE(screen->isBusy());
     delete screen;
     screen = nullptr;
     gate.open();
-    processEventsFor(20);
-    EXPECT_EQ(store->values.value(UnlockLockout::failedAttemptsKey()), "5");
+    ASSERT_TRUE(waitUntil([&] { return store->values.value(UnlockLockout::failedAttemptsKey()) == "5"; }));
+    drainEvents();
     EXPECT_EQ(store->values.value(UnlockLockout::lockoutUntilKey()),
               QDateTime::fromMSecsSinceEpoch(nowMs + 30'000).toString(Qt::ISODateWithMs));
 
@@ -160,7 +161,7 @@ TEST_F(UnlockScreenTest, ARestartDuringALockoutResumesItAndBlocksTheBiometricSta
 
     // The biometric button does nothing while the lockout runs.
     screen->biometricButton()->click();
-    processEventsFor(10);
+    drainEvents();
     EXPECT_TRUE(verification->prompts.isEmpty());
     EXPECT_TRUE(vault->calls.filter("unlockWith").isEmpty());
 }
@@ -176,9 +177,9 @@ TEST_F(UnlockScreenTest, TheFieldHasTheFocusWheneverTheUserIsToType) {
 
     screen->forgotButton()->setFocus();
     root->hide();
-    processEventsFor(5);
+    drainEvents();
     root->show();
-    processEventsFor(5);
+    drainEvents();
     EXPECT_TRUE(focused()) << "restored";
 
     screen->unlockButton()->setFocus();
@@ -190,7 +191,8 @@ TEST_F(UnlockScreenTest, TheFieldHasTheFocusWheneverTheUserIsToType) {
 
     screen->forgotButton()->setFocus();
     ASSERT_FALSE(focused());
-    ASSERT_TRUE(waitUntil([&] { return !screen->lockout().isLockedOut(); }));
+    timers.advance(std::chrono::seconds(30));
+    ASSERT_FALSE(screen->lockout().isLockedOut());
     EXPECT_TRUE(focused()) << "lockout over";
 }
 
@@ -221,7 +223,7 @@ TEST_F(UnlockScreenTest, ForgotPasswordPushesItsPage) {
             return new PlaceholderScreen(QStringLiteral("ForgotPasswordScreen"), QString(), 0);
         return nullptr;
     });
-    screen = new UnlockScreen(vault, &biometric);
+    screen = new UnlockScreen(vault, &biometric, nullptr, timers);
     navigator.push(screen);
     rootLayout->addWidget(&navigator);
     root->show();
@@ -257,7 +259,7 @@ TEST_F(UnlockScreenTest, ThePromptStartsByItselfAndUnlocksWithTheKeyMapWithoutTo
     const auto& keys = vault->storedKeyUnlocks.front();
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys.at("a"), QByteArray(32, char(0xA1)));
-    processEventsFor(5);
+    drainEvents();
     EXPECT_EQ(screen->lockout().failedAttempts(), 2);
     EXPECT_EQ(store->values.value(UnlockLockout::failedAttemptsKey()), "2");
 }
@@ -326,7 +328,7 @@ TEST_F(UnlockScreenTest, ACancelledPromptSaysNothing) {
     verification->otherwise = VerificationResult::cancelled();
     openScreen();
     ASSERT_TRUE(waitUntil([&] { return verification->prompts.size() == 1; }));
-    processEventsFor(10);
+    drainEvents();
     EXPECT_FALSE(screen->errorMessage());
     EXPECT_TRUE(screen->passwordField()->isEnabled());
 }
@@ -334,10 +336,10 @@ TEST_F(UnlockScreenTest, ACancelledPromptSaysNothing) {
 TEST_F(UnlockScreenTest, TheAutomaticPromptWaitsForTheWindowToBeShown) {
     enableBiometrics();
     passPrompt();
-    screen = new UnlockScreen(vault, &biometric);
+    screen = new UnlockScreen(vault, &biometric, nullptr, timers);
     rootLayout->addWidget(screen);  // the window stays hidden (started minimised to the tray)
     ASSERT_TRUE(waitUntil([&] { return screen->isPrepared(); }));
-    processEventsFor(20);
+    drainEvents();
     EXPECT_TRUE(verification->prompts.isEmpty());
     root->show();
     EXPECT_TRUE(waitUntil([&] { return verification->prompts.size() == 1; }));
@@ -355,7 +357,7 @@ TEST_F(UnlockScreenTest, TheKeyRefreshRunsAfterTheScreenIsGoneAndKeepsLockedVaul
     runTask(BiometricKeyService::storeKeys(std::move(old)));
     vault->unlockedKeys = {{"a", 0xA1}, {"b", 0xB2}};
     openScreen();
-    AccessGate gate;
+    Gate gate;
     vault->gate = &gate;
     typeAndSubmit(vault->password);
     gate.open();

@@ -5,33 +5,14 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/shell/vaults/VaultOperations.h"
+#include "tests/support/Gate.h"
 
 #include <QStringList>
-
-#include <qcorosignal.h>
 
 #include <exception>
 #include <set>
 
 namespace lockmere::test {
-
-// Holds operations back until `open()`.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    void open() {
-        isOpen = true;
-        emit opened();
-    }
-    QCoro::Task<void> pass() {
-        if (!isOpen)
-            co_await qCoro(this, &Gate::opened);
-    }
-    bool isOpen = false;
-
-signals:
-    void opened();
-};
 
 inline VaultRecord record(const QString& id, const QString& name = {}) {
     VaultRecord r;

@@ -18,8 +18,8 @@
 namespace lockmere {
 namespace {
 
+using test::drainEvents;
 using test::keyOf;
-using test::processEventsFor;
 using test::record;
 using test::waitUntil;
 
@@ -32,7 +32,7 @@ protected:
 
     VaultManagerSheet* openManager() {
         BottomSheet* bottom = showVaultManagerSheet(home, *vaults);
-        processEventsFor(20);
+        drainEvents();
         return bottom ? qobject_cast<VaultManagerSheet*>(bottom->content()) : nullptr;
     }
 
@@ -62,7 +62,7 @@ protected:
         if (firm)
             QTest::mouseClick(dialog->firmSwitch(), Qt::LeftButton);
         QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
-        processEventsFor(30);
+        drainEvents();
         return dialog;
     }
 
@@ -115,7 +115,7 @@ TEST_F(VaultManagerSheetTest, StatusTextsAndMenuEntriesOverCurrentUnlockedShared
         EXPECT_EQ(menuLabels(tile), c.menu);
         EXPECT_EQ(tile->visibilityBox()->isEnabled(), c.unlocked);
         openSheet()->close();
-        processEventsFor(10);
+        drainEvents();
     }
 }
 
@@ -135,7 +135,7 @@ TEST_F(VaultManagerSheetTest, TappingSwitchesAndReturnsHomeButNotOnTheCurrentVau
     twoVaults();
     VaultManagerSheet* sheet = openManager();
     QTest::mouseClick(sheet->tileFor(QStringLiteral("a")), Qt::LeftButton);
-    processEventsFor(20);
+    drainEvents();
     EXPECT_FALSE(vaults->calls.join(',').contains(QStringLiteral("switchVault")));
     ASSERT_NE(openSheet(), nullptr);
 
@@ -152,12 +152,12 @@ TEST_F(VaultManagerSheetTest, AFailedSwitchOrVisibilityChangeIsReported) {
     VaultManagerSheet* sheet = openManager();
     vaults->visibilityFailure = std::make_exception_ptr(vaultLockedError());
     QTest::mouseClick(sheet->tileFor(QStringLiteral("b"))->visibilityBox(), Qt::LeftButton);
-    processEventsFor(10);
+    drainEvents();
     EXPECT_EQ(snackbarText(), QStringLiteral("Tresor ist gesperrt."));
     EXPECT_FALSE(sheet->tileFor(QStringLiteral("b"))->visibilityBox()->isChecked());
 
     QTest::mouseClick(sheet->tileFor(QStringLiteral("b"))->visibilityBox(), Qt::LeftButton);
-    processEventsFor(10);
+    drainEvents();
     EXPECT_TRUE(vaults->visible.count(QStringLiteral("b")));
     EXPECT_TRUE(sheet->tileFor(QStringLiteral("b"))->visibilityBox()->isChecked());
 
@@ -274,7 +274,7 @@ TEST_F(VaultManagerSheetTest, ShareClosesTheSheetAndOpensSharingAndTheEmptyState
     twoVaults();
     VaultManagerSheet* sheet = openManager();
     sheet->tileFor(QStringLiteral("a"))->onVaultTileMenu(QStringLiteral("share"));
-    processEventsFor(20);
+    drainEvents();
     EXPECT_EQ(openSheet(), nullptr);
     EXPECT_EQ(topRoute(), QStringLiteral("/sharing"));
     EXPECT_TRUE(navigator->routeOf(navigator->currentPage()).argument.isNull());

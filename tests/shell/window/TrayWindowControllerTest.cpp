@@ -1,6 +1,7 @@
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/FakeTrayManager.h"
 #include "app/platform/fakes/FakeWindowManager.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/messaging/StandardMessageCodec.h"
 #include "app/platform/power/PowerChannel.h"
@@ -12,7 +13,7 @@
 #include <stdexcept>
 
 using namespace lockmere;
-using lockmere::test::processEventsFor;
+using lockmere::test::drainEvents;
 using lockmere::test::runTask;
 using lockmere::test::waitUntil;
 
@@ -42,13 +43,14 @@ protected:
         Platform::setPreferences(prefs);
     }
     void TearDown() override {
-        processEventsFor(150);  // lets a running always-on-top pulse end
+        timers.advance(std::chrono::seconds(1));  // a running always-on-top pulse ends
+        drainEvents();
         Platform::setPreferences(nullptr);
     }
 
     TrayWindowController& controller() {
         if (!controller_) {
-            controller_ = std::make_unique<TrayWindowController>(window, tray, messenger);
+            controller_ = std::make_unique<TrayWindowController>(window, tray, messenger, nullptr, timers);
             controller_->setLockCallback([this] { ++locks; });
         }
         return *controller_;
@@ -61,6 +63,7 @@ protected:
     FakeTrayManager tray;
     ChannelMessenger messenger;
     int locks = 0;
+    ManualTimers timers;
     std::unique_ptr<TrayWindowController> controller_;
 };
 
@@ -239,7 +242,12 @@ TEST_F(TrayWindowControllerTest, RestorePulsesAlwaysOnTop) {
     runTask(controller().initDesktopWindow());
     window.pressCloseButton();
     window.log.clear();
-    runTask(controller().restoreWindow());
+    QCoro::Task<void> restoring = controller().restoreWindow();
+    EXPECT_EQ(window.log, (QStringList{"show", "setSkipTaskbar(false)", "setAlwaysOnTop(true)", "focus"}));
+    timers.advance(std::chrono::milliseconds(99));
+    EXPECT_TRUE(window.alwaysOnTop) << "the pulse lasts 100 ms";
+    timers.advance(std::chrono::milliseconds(1));
+    runTask(std::move(restoring));
     EXPECT_EQ(window.log,
               (QStringList{"show", "setSkipTaskbar(false)", "setAlwaysOnTop(true)", "focus", "setAlwaysOnTop(false)"}));
     EXPECT_FALSE(window.alwaysOnTop);

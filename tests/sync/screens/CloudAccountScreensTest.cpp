@@ -51,7 +51,7 @@ protected:
     CloudAccountForm* openForm(SyncSettingsScreen*& screen) {
         screen = openScreen();
         runTask(sync->switchProvider(SyncProvider::tandrel));
-        processEventsFor(5);
+        drainEvents();
         return screen->cloudForm();
     }
 
@@ -186,7 +186,7 @@ protected:
         auto* screen = new CloudResetRequestScreen;
         page->setBody(screen);
         navigator->push(page);
-        processEventsFor(10);
+        drainEvents();
         return screen;
     }
     void request(CloudResetRequestScreen* screen, const QString& email) {
@@ -280,17 +280,18 @@ TEST_F(CloudResetRequest, LeavingWhileTheRequestRunsClosesTheClientAndShowsNothi
     });
     page->setBody(screen);
     navigator->push(page);
-    processEventsFor(10);
+    drainEvents();
     screen->emailField()->setText(QStringLiteral("anna@example.org"));
     screen->requestButton()->click();
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(screen->isBusy());
     QPointer<CloudResetRequestScreen> watched(screen);
     navigator->pop();
-    processEventsFor(5);
+    drainEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(watched);
     // The request still ends (and its client with it) although nobody looks.
     ASSERT_TRUE(waitUntil([&] { return server->count("POST", "/api/auth/reset/request") == 1; }));
-    processEventsFor(400);
+    ASSERT_TRUE(waitUntil([&] { return server->answered() == 1; }));
+    drainEvents(10);
 }

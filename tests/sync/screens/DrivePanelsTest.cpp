@@ -64,7 +64,7 @@ TEST_F(DrivePanels, NotSetUpShowsTheErrorInThePanelAndTheStatus) {
 
     panel->connectButton()->click();
     ASSERT_TRUE(waitUntil([&] { return sync->errorText().has_value(); }));
-    processEventsFor(5);
+    ASSERT_TRUE(waitUntil([&] { return panel->errorBox()->isVisibleTo(panel); }));
     const QString error = *sync->errorText();
     EXPECT_TRUE(panel->errorBox()->isVisibleTo(panel));
     EXPECT_EQ(panel->errorLabel()->text(), error);
@@ -82,14 +82,14 @@ TEST_F(DrivePanels, PressingWaitsForTheBrowserUntilTheLoginEnds) {
     EXPECT_FALSE(panel->hintLabel()->isVisibleTo(panel));
     panel->connectButton()->click();
     ASSERT_TRUE(waitUntil([&] { return sync->isAwaitingOAuth(); }));
-    processEventsFor(5);
+    ASSERT_TRUE(waitUntil([&] { return browser->opened.size() == 1 && !panel->connectButton()->isEnabled(); }));
     EXPECT_EQ(browser->opened.size(), 1);
     EXPECT_FALSE(panel->connectButton()->isEnabled());
     EXPECT_EQ(panel->connectButton()->text(), QStringLiteral("Warte auf Anmeldung..."));
     EXPECT_TRUE(panel->hintLabel()->isVisibleTo(panel));
 
     sync->cancelOAuth();
-    processEventsFor(5);
+    ASSERT_TRUE(waitUntil([&] { return panel->connectButton()->isEnabled(); }));
     EXPECT_TRUE(panel->connectButton()->isEnabled());
     EXPECT_EQ(panel->connectButton()->text(), QStringLiteral("Bei Dropbox anmelden"));
     EXPECT_FALSE(panel->hintLabel()->isVisibleTo(panel));

@@ -48,7 +48,7 @@ protected:
     void TearDown() override {
         closeVisibleDialogs();
         root.reset();
-        processEventsFor(5);
+        drainEvents();
         sync.reset();
         vault.reset();
         setVaultBaseDirectoryForTesting(QString());
@@ -62,7 +62,7 @@ protected:
         options.generatePassword = [] { return QStringLiteral("Gen3rated!Passw0rd#xyz"); };
         auto* screen = new SyncSettingsScreen(sync.get(), vault.get(), std::move(options));
         navigator->push(screen);
-        processEventsFor(20);
+        drainEvents();
         return screen;
     }
 

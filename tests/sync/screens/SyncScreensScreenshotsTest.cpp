@@ -9,6 +9,7 @@
 #include "app/sync/screens/SyncErrorState.h"
 #include "app/sync/screens/SyncProviderTile.h"
 #include "app/ui/theme/AppTheme.h"
+#include "tests/support/Screenshots.h"
 #include "tests/sync/FakeSyncBackend.h"
 #include "tests/sync/screens/SyncScreenFixture.h"
 
@@ -20,14 +21,6 @@
 namespace lockmere::test {
 namespace {
 
-QString shotsDir() {
-    QString dir = qEnvironmentVariable("LOCKMERE_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../shots"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
 class SyncScreenshots : public SyncScreenFixture {
 protected:
     void TearDown() override {
@@ -35,12 +28,12 @@ protected:
         applyAppTheme(buildDarkTheme());
     }
     void save(const QString& name) {
-        processEventsFor(150);
+        test::settleForShot();
         const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(root->grab().save(path)) << path.toStdString();
     }
     void scrollToEnd(QWidget* screen) {
-        processEventsFor(100);
+        test::settleForShot();
         if (auto* scroll = screen->findChild<QScrollArea*>())
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     }
@@ -49,7 +42,7 @@ protected:
             navigator->pop();
         if (SnackbarHost* host = SnackbarHost::of(navigator))
             host->hideCurrent();
-        processEventsFor(20);
+        test::settleForShot();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };

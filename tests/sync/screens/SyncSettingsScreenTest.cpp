@@ -30,7 +30,7 @@ protected:
     int uploads() const { return static_cast<int>(backend->calls.count(QStringLiteral("upload:default"))); }
     void pressSyncNow(SyncSettingsScreen* screen) {
         screen->statusCard()->syncButton()->click();
-        processEventsFor(5);
+        drainEvents();
     }
     bool settled() const { return !sync->isRunQueued() && !sync->isSyncing(); }
 
@@ -87,7 +87,7 @@ TEST_F(SyncSettings, TappingTilesSwitchesProviderAndTheSameTileChangesNothing) {
     EXPECT_EQ(preferences->string(SyncService::providerPreferenceKey()), QStringLiteral("tandrel"));
     QWidget* form = screen->sectionWidget();
     QTest::mouseClick(screen->tile(SyncProvider::tandrel), Qt::LeftButton);
-    processEventsFor(10);
+    drainEvents();
     EXPECT_EQ(screen->sectionWidget(), form);
 
     // A drive that is not connected offers its sign-in.
@@ -165,7 +165,7 @@ TEST_F(SyncSettings, ManualSyncGivesUpAfterSixtySeconds) {
     pressSyncNow(screen);
     ASSERT_TRUE(waitUntil([&] { return sync->isSyncing(); }));
     timers->advance(59999);
-    processEventsFor(10);
+    drainEvents();
     EXPECT_FALSE(screen->errorBanner()->isVisibleTo(screen));
     timers->advance(1);
     ASSERT_TRUE(waitUntil([&] { return screen->errorBanner()->isVisibleTo(screen); }));
@@ -205,7 +205,7 @@ TEST_F(SyncSettings, OtherFailuresGoToTheSnackbarAndLaterDismissesTheBanner) {
     EXPECT_EQ(screen->errorState().failedAttempts(), 0);
     const int before = uploads();
     timers->advance(60000);
-    processEventsFor(10);
+    drainEvents();
     EXPECT_EQ(uploads(), before);
 }
 
@@ -217,9 +217,9 @@ TEST_F(SyncSettings, RetryDoesNothingOnceTheScreenIsGone) {
     pressSyncNow(screen);
     ASSERT_TRUE(waitUntil([&] { return screen->errorState().isRetryArmed(); }));
     navigator->pop();
-    processEventsFor(10);
+    drainEvents();
     const int before = uploads();
     timers->advance(60000);
-    processEventsFor(10);
+    drainEvents();
     EXPECT_EQ(uploads(), before);
 }
