@@ -2,8 +2,8 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/FailureLog.h"
-#include "app/ui/UiLog.h"
 #include "app/platform/time/Timers.h"
+#include "app/ui/UiLog.h"
 #include "app/ui/clipboard/ClipboardBackend.h"
 
 #include <QCryptographicHash>
