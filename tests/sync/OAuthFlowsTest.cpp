@@ -327,9 +327,10 @@ TEST_F(OAuthFlows, ReplacingAClientDuringARunIsSafe) {
     storeLogin(Drive::onedrive);
     runTask(sync->switchProvider(SyncProvider::onedrive));
     std::weak_ptr<OneDriveSyncClient> old = sync->oneDriveClient();
-    // The run's first request is answered late, so the login happens while it waits.
+    // The run's first request is answered late, so the login happens while it waits (with room
+    // for a slow login on a loaded machine: the test waits for the answer, not for the delay).
     drives->server().onPattern("GET", "/v1.0/me/drive/special/approot:/Apps/Lockmere/{item}",
-                               [](const standin::Request&) { return standin::Response::json(404, {}, 1500); });
+                               [](const standin::Request&) { return standin::Response::json(404, {}, 8000); });
     std::optional<SyncResult> result;
     // Named: a braced temporary inside a co_await expression is destroyed twice by GCC 12.
     const SyncMeta meta{1, QStringLiteral("dev"), QStringLiteral("a")};
