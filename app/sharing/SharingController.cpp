@@ -9,6 +9,7 @@
 #include "app/core/time/Clock.h"
 #include "app/core/vault/VaultService.h"
 #include "app/sharing/SharingCloud.h"
+#include "app/sharing/SharingFailureText.h"
 #include "app/sharing/SharingLog.h"
 #include "app/sharing/SharingTexts.h"
 
@@ -22,10 +23,6 @@ namespace {
 
 const QString kHintText = QStringLiteral(
     "Vault-Sharing ist mit Tandrel Cloud möglich.\nVerbinde dich unter Einstellungen > Sync mit Tandrel Cloud.");
-const QString kLoadTimeoutText = QStringLiteral(
-    "Zeitueberschreitung beim Laden der Sharing-Daten (30s). Bitte pruefe deine Internet-Verbindung und versuche es "
-    "erneut.");
-const QString kLoadFailedText = QStringLiteral("Sharing-Daten konnten nicht geladen werden. Bitte versuche es erneut.");
 const QString kOnlyOwnCloudText = QStringLiteral("Nur mit Tandrel-Cloud verfuegbar.");
 
 QString describe(const std::exception_ptr& failure) {
@@ -168,13 +165,11 @@ QCoro::Task<void> SharingController::loadData() {
         co_return;
     loading_ = false;
     if (failed) {
-        if (isTimeout(failed)) {
+        if (isTimeout(failed))
             logTo(self, QStringLiteral("_loadData timeout after 30s: ") + describe(failed));
-            error_ = kLoadTimeoutText;
-        } else {
+        else
             logTo(self, QStringLiteral("_loadData failed: ") + describe(failed));
-            error_ = kLoadFailedText;
-        }
+        error_ = sharingFailureText(SharingAction::load, failed);
         emit changed();
         co_return;
     }
@@ -258,7 +253,7 @@ QCoro::Task<SharingMessage> SharingController::convertToShared() {
     }
     if (failed) {
         logTo(self, QStringLiteral("convertToSharedVault failed: ") + describe(failed));
-        co_return failure(QStringLiteral("Tresor konnte nicht freigegeben werden. Bitte versuche es erneut."));
+        co_return failure(sharingFailureText(SharingAction::convert, failed));
     }
     if (self)
         co_await loadData();
@@ -305,9 +300,8 @@ QCoro::Task<InviteOutcome> SharingController::sendInvitation(InvitationRecipient
     }
     if (failed) {
         logTo(self, QStringLiteral("createInvitation failed: ") + describe(failed));
-        co_return InviteOutcome{
-            std::nullopt, recipient.email,
-            failure(QStringLiteral("Einladung konnte nicht gesendet werden. Bitte versuche es erneut."))};
+        co_return InviteOutcome{std::nullopt, recipient.email,
+                                failure(sharingFailureText(SharingAction::invite, failed))};
     }
     if (self)
         co_await loadData();
@@ -387,7 +381,7 @@ QCoro::Task<SharingMessage> SharingController::acceptInvitation(Json invitation,
     }
     if (failed) {
         logTo(self, QStringLiteral("acceptInvitation failed: ") + describe(failed));
-        co_return failure(QStringLiteral("Einladung konnte nicht akzeptiert werden. Bitte versuche es erneut."));
+        co_return failure(sharingFailureText(SharingAction::accept, failed));
     }
     if (self) {
         incoming_.removeIf([&](const Json& element) {
@@ -440,13 +434,12 @@ QCoro::Task<SharingMessage> SharingController::revokeInvitation(Json invitation)
     } catch (...) {
         failed = std::current_exception();
     }
-    if (failed && isTimeout(failed)) {
-        logTo(self, QStringLiteral("revokeInvitation timeout: ") + describe(failed));
-        co_return failure(QStringLiteral("Zeitueberschreitung (30s) beim Zurueckziehen. Bitte erneut versuchen."));
-    }
     if (failed) {
-        logTo(self, QStringLiteral("revokeInvitation failed: ") + describe(failed));
-        co_return failure(QStringLiteral("Einladung konnte nicht zurückgezogen werden. Bitte versuche es erneut."));
+        if (isTimeout(failed))
+            logTo(self, QStringLiteral("revokeInvitation timeout: ") + describe(failed));
+        else
+            logTo(self, QStringLiteral("revokeInvitation failed: ") + describe(failed));
+        co_return failure(sharingFailureText(SharingAction::revoke, failed));
     }
     if (self) {
         pending_.removeIf([&](const Json& element) { return jsonText(element, "id") == id; });
@@ -469,13 +462,12 @@ QCoro::Task<SharingMessage> SharingController::removeMember(Json member) {
     } catch (...) {
         failed = std::current_exception();
     }
-    if (failed && isTimeout(failed)) {
-        logTo(self, QStringLiteral("removeVaultMember timeout: ") + describe(failed));
-        co_return failure(QStringLiteral("Zeitueberschreitung (30s) beim Entfernen. Bitte erneut versuchen."));
-    }
     if (failed) {
-        logTo(self, QStringLiteral("removeVaultMember failed: ") + describe(failed));
-        co_return failure(QStringLiteral("Mitglied konnte nicht entfernt werden. Bitte versuche es erneut."));
+        if (isTimeout(failed))
+            logTo(self, QStringLiteral("removeVaultMember timeout: ") + describe(failed));
+        else
+            logTo(self, QStringLiteral("removeVaultMember failed: ") + describe(failed));
+        co_return failure(sharingFailureText(SharingAction::removeMember, failed));
     }
     if (self) {
         members_.removeIf([&](const Json& element) { return jsonText(element, "userId") == userId; });
@@ -500,7 +492,7 @@ QCoro::Task<SharingMessage> SharingController::rejectInvitation(Json invitation)
     }
     if (failed) {
         logTo(self, QStringLiteral("rejectInvitation failed: ") + describe(failed));
-        co_return failure(QStringLiteral("Einladung konnte nicht abgelehnt werden. Bitte versuche es erneut."));
+        co_return failure(sharingFailureText(SharingAction::reject, failed));
     }
     if (self) {
         incoming_.removeIf([&](const Json& element) { return jsonText(element, "invitationId") == invitationId; });

@@ -1,8 +1,8 @@
 #include "app/entries/breach/BreachCheckScreen.h"
 
 #include "app/core/async/Detached.h"
+#include "app/entries/EntryFailureText.h"
 #include "app/entries/breach/BreachChecker.h"
-#include "app/entries/breach/BreachErrorText.h"
 #include "app/entries/breach/BreachIntroCard.h"
 #include "app/entries/breach/BreachResultList.h"
 #include "app/entries/otp/CurrentVaultSource.h"
@@ -230,10 +230,10 @@ QCoro::Task<void> BreachCheckScreen::run(QPointer<BreachCheckScreen> self, std::
         sortBreachResults(*self->results_);
         self->running_ = false;
         self->rebuild(true);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (ended())
             co_return;
-        self->errorText_ = breachErrorText(BreachFailure::other);
+        self->errorText_ = entryFailureText(EntryAction::breachCheck, e);
         self->running_ = false;
         self->rebuild();
     }

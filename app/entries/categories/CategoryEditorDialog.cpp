@@ -3,6 +3,7 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/FailureLog.h"
 #include "app/entries/EntriesLog.h"
+#include "app/entries/EntryFailureText.h"
 #include "app/entries/dialogs/CloseDialog.h"
 #include "app/entries/source/EntrySource.h"
 #include "app/entries/tags/TagList.h"
@@ -111,23 +112,23 @@ QCoro::Task<void> CategoryEditorDialog::storeCategories() {
     QPointer<CategoryEditorDialog> self(this);
     QPointer<EntrySource> source = source_;
     const std::function<void()> onSaved = onSaved_;
-    bool stored = false;
+    std::optional<QString> failure;
     try {
         if (!source)
             throw std::runtime_error("no vault service");
         QCoro::Task<void> saving = source->saveCategories(edited_);
         co_await saving;
-        stored = true;
     } catch (const std::exception& e) {
         logFailure(lcEntries(), QStringLiteral("Saving the categories"), e);
+        failure = entryFailureText(EntryAction::saveCategories, e);
     }
     // The list reached the vault's memory even when the save failed: the opener shows it.
     if (onSaved)
         onSaved();
     if (!self)
         co_return;
-    if (!stored) {
-        showSnackbar(self, QStringLiteral("Speichern fehlgeschlagen."), 4000);
+    if (failure) {
+        showSnackbar(self, *failure, 4000);
         co_return;
     }
     self->accept();

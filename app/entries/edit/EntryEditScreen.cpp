@@ -4,8 +4,8 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/VaultFailures.h"
 #include "app/core/time/Clock.h"
+#include "app/entries/EntryFailureText.h"
 #include "app/entries/edit/EntryFormValidators.h"
-#include "app/entries/edit/SaveErrorText.h"
 #include "app/entries/fields/CustomFieldsEditor.h"
 #include "app/entries/generator/PasswordGenerator.h"
 #include "app/entries/icon/IconPickerDialog.h"
@@ -445,7 +445,7 @@ void EntryEditScreen::generatePasswordIntoForm() {
         generated = generatePassword(config);
     } catch (const PasswordGeneratorException& e) {
         // The form stays as it is; the generator says why.
-        showSnackbar(this, e.message(), 4000, {brand::danger});
+        showSnackbar(this, entryFailureText(EntryAction::generatePassword, e), 4000, {brand::danger});
         return;
     }
     passwordHidden_ = false;
@@ -497,12 +497,12 @@ QCoro::Task<void> EntryEditScreen::submitEntryForm() {
     try {
         co_await saveEntryFromForm();
     } catch (const std::exception& e) {
-        failure = saveErrorText(e);
+        failure = entryFailureText(EntryAction::save, e);
     }
     if (!self)
         co_return;
     if (failure && self->isStillShown())
-        showSnackbar(self, QStringLiteral("Speichern fehlgeschlagen: ") + *failure, 4000, {brand::danger});
+        showSnackbar(self, *failure, 4000, {brand::danger});
     if (self->isStillShown()) {
         self->saving_ = false;
         self->updateSaveButton();

@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/crypto/Wipe.h"
+#include "app/entries/EntryFailureText.h"
 #include "app/entries/generator/GeneratorHistory.h"
 #include "app/entries/generator/GeneratorHistoryView.h"
 #include "app/entries/generator/PasswordGenerator.h"
@@ -420,10 +421,8 @@ QCoro::Task<void> GeneratorTab::regenerate() {
     try {
         // Read after the fade-out: changes made meanwhile are included.
         next = generatePassword(config());
-    } catch (const std::exception&) {
-        showSnackbar(
-            this, QStringLiteral("Generator-Einstellungen ungültig — bitte mindestens eine Zeichen-Klasse aktivieren."),
-            3000);
+    } catch (const std::exception& e) {
+        showSnackbar(this, entryFailureText(EntryAction::generatorPreview, e), 3000);
     }
     setPreview(next);
     wipe(next);

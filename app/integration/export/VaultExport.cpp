@@ -6,6 +6,7 @@
 #include "app/core/storage/TemporaryFiles.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/vault/VaultService.h"
+#include "app/integration/IntegrationFailureText.h"
 #include "app/integration/IntegrationLog.h"
 #include "app/integration/export/BitwardenCsv.h"
 #include "app/integration/export/MultiVaultExport.h"
@@ -150,7 +151,7 @@ QCoro::Task<void> _exportEncryptedBackup(QWidget* screen, VaultService* vaultSer
         report(host, QStringLiteral("Tresor exportiert nach: ") + *path, kMessageMs);
     } catch (const std::exception& error) {
         logFailure(lcExport(), QStringLiteral("Encrypted export"), error);
-        report(host, QStringLiteral("Export fehlgeschlagen."), kMessageMs, kErrorStyle);
+        report(host, integrationFailureText(IntegrationAction::exportEncrypted, error), kMessageMs, kErrorStyle);
     }
 }
 
@@ -191,7 +192,7 @@ QCoro::Task<void> _exportCsv(QWidget* screen, VaultService* vaultService, Export
     } catch (const std::exception& error) {
         // The error names at most the path; the CSV itself never reaches the log.
         logFailure(lcExport(), QStringLiteral("CSV export"), error);
-        report(host, QStringLiteral("CSV-Export fehlgeschlagen."), kMessageMs, kErrorStyle);
+        report(host, integrationFailureText(IntegrationAction::exportCsv, error), kMessageMs, kErrorStyle);
     }
 }
 
@@ -213,7 +214,7 @@ QCoro::Task<void> _exportAllVaults(QWidget* screen, VaultService* vaultService, 
         report(host, QString::number(count) + QStringLiteral(" Tresore exportiert nach: ") + path, kMessageMs);
     } catch (const std::exception& error) {
         logFailure(lcExport(), QStringLiteral("Multi-vault export"), error);
-        report(host, QStringLiteral("Batch-Export fehlgeschlagen."), kMessageMs, kErrorStyle);
+        report(host, integrationFailureText(IntegrationAction::exportAllVaults, error), kMessageMs, kErrorStyle);
     }
 }
 

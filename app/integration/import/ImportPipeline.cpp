@@ -9,6 +9,7 @@
 #include "app/core/model/VaultData.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/vault/VaultService.h"
+#include "app/integration/IntegrationFailureText.h"
 #include "app/integration/import/CsvEntryParser.h"
 #include "app/integration/import/ImportFileText.h"
 #include "app/integration/import/ImportLimits.h"
@@ -27,10 +28,6 @@
 namespace lockmere {
 
 namespace {
-
-const QString kCsvHint = QStringLiteral(
-    "\n\nTipps: Prüfe ob die CSV mit Komma (,) oder Semikolon (;) getrennt ist und ob das gewählte Quellformat zur "
-    "Datei passt.");
 
 QCoro::Task<std::optional<QString>> cancelledPrompt() { co_return std::nullopt; }
 
@@ -168,10 +165,8 @@ QCoro::Task<void> ImportPipeline::run(Self self) {
             QCoro::Task<void> importing = _importCsv(self, vault, path, format);
             co_await std::move(importing);
         }
-    } catch (const VaultServiceException& e) {
-        failure = QStringLiteral("Import abgebrochen: ") + e.message();
-    } catch (const std::exception&) {
-        failure = QStringLiteral("Import fehlgeschlagen — bitte Datei prüfen.");
+    } catch (const std::exception& e) {
+        failure = integrationFailureText(IntegrationAction::importRun, e);
     }
     if (failure && self)
         self->finish(failure);
@@ -182,13 +177,9 @@ QCoro::Task<void> ImportPipeline::_importCsv(Self self, QPointer<VaultService> v
     QString text;
     try {
         text = _readImportText(path);
-    } catch (const CsvReadException& e) {
+    } catch (const std::exception& e) {
         if (self)
-            self->finish(e.message());
-        co_return;
-    } catch (const std::exception&) {
-        if (self)
-            self->finish(QStringLiteral("Datei konnte nicht gelesen werden."));
+            self->finish(integrationFailureText(IntegrationAction::importReadText, e));
         co_return;
     }
 
@@ -196,11 +187,8 @@ QCoro::Task<void> ImportPipeline::_importCsv(Self self, QPointer<VaultService> v
     std::optional<QString> parseFailure;
     try {
         entries = parseCsvEntries(text, *csvDialectOf(format));
-    } catch (const CsvImportException& e) {
-        parseFailure = e.message() + kCsvHint;
-    } catch (const std::exception&) {
-        parseFailure =
-            QStringLiteral("CSV-Parse fehlgeschlagen.\n\nStelle sicher, dass die Datei eine gültige CSV ist.");
+    } catch (const std::exception& e) {
+        parseFailure = integrationFailureText(IntegrationAction::importParseCsv, e);
     }
     wipe(text);
     if (parseFailure) {
@@ -230,9 +218,9 @@ QCoro::Task<void> ImportPipeline::_importKdbx(Self self, QPointer<VaultService> 
     QByteArray bytes;
     try {
         bytes = readAllBytes(path);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (self)
-            self->finish(QStringLiteral("Datei konnte nicht gelesen werden."));
+            self->finish(integrationFailureText(IntegrationAction::importReadFile, e));
         co_return;
     }
     if (!self)
@@ -253,10 +241,8 @@ QCoro::Task<void> ImportPipeline::_importKdbx(Self self, QPointer<VaultService> 
     try {
         QCoro::Task<QList<VaultEntry>> reading = _readKdbx(std::move(bytes), *password);
         entries = co_await std::move(reading);
-    } catch (const KdbxImportException& e) {
-        failure = e.message();
-    } catch (const std::exception&) {
-        failure = QStringLiteral("KDBX-Import fehlgeschlagen — bitte Datei und Passwort prüfen.");
+    } catch (const std::exception& e) {
+        failure = integrationFailureText(IntegrationAction::importKdbx, e);
     }
     wipe(*password);
     if (failure) {
@@ -340,18 +326,8 @@ QCoro::Task<void> ImportPipeline::_importVaultFile(Self self, QPointer<VaultServ
         if (self)
             self->succeed(count, QStringLiteral(" Einträge aus Tresor importiert"), 4000);
         co_return;
-    } catch (const VaultCryptoException&) {
-        failure = QStringLiteral(
-            "Tresor-Datei konnte nicht entschlüsselt werden. Mögliche Ursachen:\n• Falsches Passwort für die "
-            "Import-Datei\n• Datei ist beschädigt oder unvollständig");
-    } catch (const KeyDerivationException& e) {
-        failure = QStringLiteral("Schlüsselableitung fehlgeschlagen: ") + e.message();
-    } catch (const JsonSyntaxError& e) {
-        failure = QStringLiteral("Die Datei enthält kein gültiges Tresor-Format (JSON-Fehler: ") +
-                  QString::fromUtf8(e.what()) +
-                  QStringLiteral("). Bitte eine exportierte .vault-/.lockmere-Datei wählen.");
-    } catch (const std::exception&) {
-        failure = QStringLiteral("Vault-Import fehlgeschlagen.");
+    } catch (const std::exception& e) {
+        failure = integrationFailureText(IntegrationAction::importVaultFile, e);
     }
     if (self)
         self->finish(failure);

@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/FailureLog.h"
+#include "app/integration/IntegrationFailureText.h"
 #include "app/integration/IntegrationLog.h"
 #include "app/integration/update/UpdateService.h"
 #include "app/ui/theme/AppFonts.h"
@@ -166,7 +167,7 @@ QCoro::Task<void> UpdateDialog::startDownload() {
         if (!self)
             co_return;
         downloading_ = false;
-        error_ = QStringLiteral("Download fehlgeschlagen. Bitte Verbindung prüfen.");
+        error_ = integrationFailureText(IntegrationAction::updateDownload, e);
     }
     refresh();
 }
@@ -183,7 +184,7 @@ QCoro::Task<void> UpdateDialog::startInstall() {
         logFailure(lcUpdate(), QStringLiteral("[UpdateDialog] installer start"), e);
         if (!self)
             co_return;
-        error_ = QStringLiteral("Installation fehlgeschlagen. Bitte erneut versuchen.");
+        error_ = integrationFailureText(IntegrationAction::updateInstall, e);
         refresh();
     }
 }

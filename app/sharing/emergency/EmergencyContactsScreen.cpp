@@ -3,12 +3,13 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/VaultFailures.h"
 #include "app/core/vault/VaultService.h"
+#include "app/sharing/SharingFailureText.h"
 #include "app/sharing/emergency/AddEmergencyContactDialog.h"
 #include "app/sharing/emergency/AllVaultKeys.h"
 #include "app/sharing/emergency/ConfirmMasterPasswordDialog.h"
 #include "app/sharing/emergency/EmergencyApiClient.h"
 #include "app/sharing/emergency/EmergencyContactElements.h"
-#include "app/sharing/emergency/EmergencyFailureText.h"
+#include "app/sharing/emergency/EmergencyFailureLog.h"
 #include "app/sharing/emergency/EmergencyListTile.h"
 #include "app/sharing/emergency/WaitHoursDialog.h"
 #include "app/ui/dialogs/AppDialog.h"
@@ -101,7 +102,8 @@ std::optional<QString> EmergencyContactsScreen::_emergencySessionToken() const {
 
 void EmergencyContactsScreen::_showEmergencyError(std::exception_ptr failure, const char* operation) {
     emergency::logFailure(operation, failure);
-    showSnackbar(this, emergency::actionFailureText(failure), kMessageMs, SnackbarOptions{brand::danger, {}, {}});
+    showSnackbar(this, sharingFailureText(SharingAction::emergencyAction, failure), kMessageMs,
+                 SnackbarOptions{brand::danger, {}, {}});
 }
 
 void EmergencyContactsScreen::rebuild() {
@@ -169,7 +171,7 @@ QCoro::Task<void> EmergencyContactsScreen::_loadEmergency() {
     if (failure) {
         emergency::logFailure("_loadEmergency", failure);
         loading_ = false;
-        error_ = emergency::loadFailureText(failure, QStringLiteral("Laden fehlgeschlagen. Bitte erneut versuchen."));
+        error_ = sharingFailureText(SharingAction::emergencyContactsLoad, failure);
     }
     rebuild();
 }
@@ -188,7 +190,7 @@ QCoro::Task<void> EmergencyContactsScreen::_setupEmergencyKey() {
     try {
         co_await client->ensureKeyPair(*token, *password);
     } catch (const EmergencyKeypairException& e) {
-        keypairFailure.emplace(e.kind(), e.message());
+        keypairFailure.emplace(e.kind(), sharingFailureText(SharingAction::emergencyKeypair, std::current_exception()));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,9 +1,10 @@
 #include "app/sharing/emergency/EmergencyInvitesScreen.h"
 
 #include "app/core/async/Detached.h"
+#include "app/sharing/SharingFailureText.h"
 #include "app/sharing/emergency/EmergencyApiClient.h"
 #include "app/sharing/emergency/EmergencyExceptions.h"
-#include "app/sharing/emergency/EmergencyFailureText.h"
+#include "app/sharing/emergency/EmergencyFailureLog.h"
 #include "app/sharing/emergency/EmergencyListTile.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
@@ -204,12 +205,11 @@ QCoro::Task<void> EmergencyInvitesScreen::_loadInvites() {
         emergency::logFailure("_loadInvites", failure);
         try {
             std::rethrow_exception(failure);
-        } catch (const EmergencyNetworkException& e) {
+        } catch (const EmergencyNetworkException&) {
             networkError_ = true;
-            error_ = e.message();
         } catch (...) {
-            error_ = emergency::loadFailureText(failure, QStringLiteral("Fehler beim Laden der Einladungen."));
         }
+        error_ = sharingFailureText(SharingAction::emergencyInvitesLoad, failure);
         loading_ = false;
     }
     rebuild();

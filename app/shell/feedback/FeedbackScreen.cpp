@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/shell/ShellFailureText.h"
 #include "app/shell/feedback/FeedbackClient.h"
 #include "app/shell/settings/PackageInfo.h"
 #include "app/ui/dialogs/SnackbarHost.h"
@@ -200,10 +201,8 @@ QCoro::Task<void> FeedbackScreen::sendFeedback() {
     std::optional<QString> error;
     try {
         co_await client->postFeedback(appVersion, deviceInfo, text, type);
-    } catch (const TandrelCloudException& e) {
-        error = e.message();
     } catch (...) {
-        error = QStringLiteral("Verbindungsfehler. Bitte prüfe deine Internetverbindung.");
+        error = shellFailureText(ShellAction::feedback, std::current_exception());
     }
     if (!self)
         co_return;

@@ -4,6 +4,7 @@
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FailureLog.h"
+#include "app/shell/ShellFailureText.h"
 #include "app/shell/ShellLog.h"
 #include "app/shell/password/MasterPasswordRules.h"
 #include "app/shell/vaults/BiometricKeyUpdate.h"
@@ -165,11 +166,11 @@ QCoro::Task<void> ChangeMasterPasswordDialog::submitChangeMasterPassword() {
         }
         co_return;
     }
-    QString message = QStringLiteral("Master-Passwort konnte nicht geändert werden.");
+    const QString message = shellFailureText(ShellAction::changeMasterPassword, failure);
     try {
         std::rethrow_exception(failure);
-    } catch (const VaultServiceException& e) {
-        message = e.message();
+    } catch (const VaultServiceException&) {
+        // A refusal of the service (a wrong current password) is no fault worth a log line.
     } catch (...) {
         logFailure(lcShell(), QStringLiteral("changeMasterPassword"), failure);
     }

@@ -3,6 +3,7 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/recovery/RecoveryCode.h"
+#include "app/shell/ShellFailureText.h"
 #include "app/shell/password/MasterPasswordRules.h"
 #include "app/shell/vaults/VaultOperations.h"
 #include "app/ui/strength/PasswordStrength.h"
@@ -193,10 +194,8 @@ QCoro::Task<void> RecoveryResetScreen::submitRecoveryReset() {
     std::optional<QString> error;
     try {
         count = co_await vaults->resetPasswordWithRecoveryCode(code, password);
-    } catch (const VaultServiceException& e) {
-        error = e.message();
     } catch (...) {
-        error = QStringLiteral("Wiederherstellung fehlgeschlagen. Bitte erneut versuchen.");
+        error = shellFailureText(ShellAction::recoveryReset, std::current_exception());
     }
     if (!self)
         co_return;

@@ -7,6 +7,7 @@
 #include "app/core/errors/FailureLog.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
+#include "app/shell/ShellFailureText.h"
 #include "app/shell/ShellLog.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/password/ChangeMasterPasswordDialog.h"
@@ -431,13 +432,7 @@ QCoro::Task<void> SettingsTab::setBiometricUnlock(bool value) {
     if (failure) {
         // The switch keeps its value; the user learns why instead of seeing it snap back.
         qWarning().noquote() << "setBiometricUnlock failed:" << errorTypeName(failure);
-        QString message = QStringLiteral("Biometrie konnte nicht geändert werden.");
-        try {
-            std::rethrow_exception(failure);
-        } catch (const LockmereException& e) {
-            message = e.message();
-        } catch (...) {
-        }
+        const QString message = shellFailureText(ShellAction::biometricSetting, failure);
         showSnackbar(this, message, kSettingsMessageMs, SnackbarOptions{brand::danger, {}, {}});
         showSecurityStatus();
         co_return;

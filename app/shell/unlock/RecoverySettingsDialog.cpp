@@ -3,6 +3,7 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/VaultFailures.h"
+#include "app/shell/ShellFailureText.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/unlock/MasterPasswordPrompt.h"
 #include "app/shell/unlock/RecoveryCodeView.h"
@@ -229,10 +230,8 @@ QCoro::Task<void> RecoverySettingsDialog::runRecoveryAction(Action action) {
                 closeAfter = true;
                 break;
         }
-    } catch (const VaultServiceException& e) {
-        failure = e.message();
-    } catch (const std::exception&) {
-        failure = QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.");
+    } catch (const std::exception& e) {
+        failure = shellFailureText(ShellAction::recoverySettings, e);
     }
     if (!self || !self->isVisible())
         co_return;

@@ -6,6 +6,7 @@
 #include "app/core/errors/FailureLog.h"
 #include "app/platform/Platform.h"
 #include "app/platform/ProtectedStore.h"
+#include "app/shell/ShellFailureText.h"
 #include "app/shell/ShellLog.h"
 #include "app/shell/frame/StartGate.h"
 #include "app/shell/unlock/PasswordField.h"
@@ -281,10 +282,10 @@ QCoro::Task<void> SetupRestorePage::restoreFromCloud() {
                 self->password_->clear();
         }
     } catch (const VaultServiceException& e) {
-        failure = e.message();
+        failure = shellFailureText(ShellAction::restore, e);
     } catch (const std::exception& e) {
         logFailure(lcShell(), QStringLiteral("SetupWizard: restore"), e);
-        failure = QStringLiteral("Wiederherstellung fehlgeschlagen.");
+        failure = shellFailureText(ShellAction::restore, e);
     }
     password.fill(QChar(0));
     password.clear();
@@ -298,7 +299,7 @@ QCoro::Task<void> SetupRestorePage::restoreFromCloud() {
             logFailure(lcShell(), QStringLiteral("SetupWizard: biometric offer"), e);
             if (self)
                 self->password_->clear();
-            failure = QStringLiteral("Wiederherstellung fehlgeschlagen.");
+            failure = shellFailureText(ShellAction::restore, e);
         }
     }
     if (!isScreenStillShown(self))

@@ -5,6 +5,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FailureLog.h"
 #include "app/core/errors/VaultFailures.h"
+#include "app/shell/ShellFailureText.h"
 #include "app/shell/ShellLog.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/unlock/AccessColumn.h"
@@ -40,8 +41,6 @@ namespace {
 constexpr char16_t kWarningIcon = 0xe002;  // warning (triangle)
 constexpr int kShakeMs = 500;
 constexpr int kColumnMargin = 24;
-
-const QString kGenericFailure = QStringLiteral("Entsperren fehlgeschlagen. Bitte erneut versuchen.");
 
 }  // namespace
 
@@ -232,10 +231,10 @@ QCoro::Task<void> UnlockScreen::attemptPasswordUnlock(QString password) {
         co_await vault->unlockWithPassword(password);
         unlocked = true;
     } catch (const VaultServiceException& e) {
-        failure = e.message();
+        failure = shellFailureText(ShellAction::unlock, e);
     } catch (const std::exception& e) {
         logFailure(lcShell(), QStringLiteral("UnlockScreen: unlock"), e);
-        failure = kGenericFailure;
+        failure = shellFailureText(ShellAction::unlock, e);
     }
     password.fill(QChar(0));
     if (self)
@@ -388,17 +387,12 @@ QCoro::Task<void> UnlockScreen::unlockWithBiometrics() {
         if (keys->size() == 1 && legacy != keys->end()) {
             SecureBytes key = std::move(legacy->second);
             keys.reset();
-            bool escaped = false;
             try {
                 co_await unlockWithLegacyBiometricKey(std::move(key));
             } catch (const std::exception& e) {
                 logFailure(lcShell(), QStringLiteral("UnlockScreen: legacy biometric key"), e);
-                escaped = true;
+                message = shellFailureText(ShellAction::legacyBiometricUnlock, e);
             }
-            if (escaped)
-                message = QStringLiteral(
-                    "Biometrie-Schlüssel veraltet. Bitte einmal mit Passwort entsperren, dann wird Biometrie neu "
-                    "eingerichtet.");
         } else if (record && keys->contains(record->id)) {
             VaultAccess::KeyMap map = std::move(*keys);
             keys.reset();
@@ -408,7 +402,7 @@ QCoro::Task<void> UnlockScreen::unlockWithBiometrics() {
         }
     } catch (const std::exception& e) {
         logFailure(lcShell(), QStringLiteral("UnlockScreen: biometric unlock"), e);
-        message = QStringLiteral("Biometrie fehlgeschlagen. Bitte Passwort eingeben.");
+        message = shellFailureText(ShellAction::biometricUnlock, e);
     }
     if (message && isScreenStillShown(self)) {
         errorMessage_ = message;
@@ -447,10 +441,10 @@ QCoro::Task<void> UnlockScreen::openWithStoredKey(StoredKeyOpening opening) {
             throw vaultLockedError();
         co_await opening(*vault);
     } catch (const VaultServiceException& e) {
-        failure = e.message();
+        failure = shellFailureText(ShellAction::unlock, e);
         shake = true;
-    } catch (const std::exception&) {
-        failure = kGenericFailure;
+    } catch (const std::exception& e) {
+        failure = shellFailureText(ShellAction::unlock, e);
     }
     if (!isScreenStillShown(self))
         co_return;

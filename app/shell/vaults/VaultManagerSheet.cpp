@@ -6,6 +6,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FailureLog.h"
 #include "app/core/errors/VaultFailures.h"
+#include "app/shell/ShellFailureText.h"
 #include "app/shell/ShellLog.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/vaults/BiometricKeyUpdate.h"
@@ -36,17 +37,6 @@ namespace {
 
 constexpr int kManagerMessageMs = 4000;
 constexpr char16_t kFolderOff = 0xe2c8;  // folder with a line through it
-
-// The error's own German text for the program's exceptions, else `fallback`.
-QString errorText(std::exception_ptr error, const QString& fallback) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const LockmereException& e) {
-        return e.message();
-    } catch (...) {
-        return fallback;
-    }
-}
 
 }  // namespace
 
@@ -245,8 +235,7 @@ void VaultManagerSheet::changeVisibility(const QString& vaultId, bool visible) {
         // Reported here: the checkbox would otherwise just flip back without a word.
         const std::exception_ptr error = std::current_exception();
         logFailure(lcShell(), QStringLiteral("setVaultVisible"), error);
-        showSnackbar(this, errorText(error, QStringLiteral("Anzeige des Tresors konnte nicht geändert werden.")),
-                     kManagerMessageMs);
+        showSnackbar(this, shellFailureText(ShellAction::vaultVisibility, error), kManagerMessageMs);
     }
     refresh();
 }
@@ -273,8 +262,7 @@ QCoro::Task<void> VaultManagerSheet::switchVaultAndReturn(VaultRecord record) {
     if (failure) {
         logFailure(lcShell(), QStringLiteral("switchVault"), failure);
         if (navigator)
-            showSnackbar(navigator, errorText(failure, QStringLiteral("Tresor konnte nicht gewechselt werden.")),
-                         kManagerMessageMs);
+            showSnackbar(navigator, shellFailureText(ShellAction::vaultSwitch, failure), kManagerMessageMs);
         co_return;
     }
     // The navigator outlives the sheet: the new vault's home shell is shown in every case,
@@ -321,7 +309,7 @@ QCoro::Task<void> VaultManagerSheet::submitCreateVault() {
         showSnackbar(this, vaultCreatedMessage(result->name, result->firm), kManagerMessageMs);
     } catch (...) {
         if (self)
-            showSnackbar(this, vaultNotCreatedText(), kManagerMessageMs);
+            showSnackbar(this, shellFailureText(ShellAction::vaultCreate, std::current_exception()), kManagerMessageMs);
     }
 }
 
@@ -342,7 +330,7 @@ QCoro::Task<void> VaultManagerSheet::promptRenameVault(VaultRecord record) {
             refresh();
     } catch (...) {
         if (self)
-            showSnackbar(this, QStringLiteral("Umbenennen fehlgeschlagen."), kManagerMessageMs);
+            showSnackbar(this, shellFailureText(ShellAction::vaultRename, std::current_exception()), kManagerMessageMs);
     }
 }
 
@@ -365,7 +353,7 @@ QCoro::Task<void> VaultManagerSheet::confirmDeleteVaultDialog(VaultRecord record
         showSnackbar(this, vaultDeletedMessage(record.name), kManagerMessageMs);
     } catch (...) {
         if (self)
-            showSnackbar(this, QStringLiteral("Tresor konnte nicht gelöscht werden."), kManagerMessageMs);
+            showSnackbar(this, shellFailureText(ShellAction::vaultDelete, std::current_exception()), kManagerMessageMs);
     }
 }
 

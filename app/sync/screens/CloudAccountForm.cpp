@@ -3,6 +3,7 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/sync/SyncService.h"
+#include "app/sync/screens/SyncScreenFailureText.h"
 #include "app/sync/screens/SyncScreenParts.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/AppFonts.h"
@@ -155,10 +156,8 @@ QCoro::Task<void> CloudAccountForm::submitCloudAccountForm() {
             co_await sync->registerCloudAccount(email, password);
         else
             co_await sync->loginCloudAccount(email, password);
-    } catch (const TandrelCloudException& e) {
-        failure = e.message();
     } catch (...) {
-        failure = QStringLiteral("Anmeldung fehlgeschlagen. Bitte erneut versuchen.");
+        failure = syncScreenFailureText(SyncScreenAction::cloudSignIn, std::current_exception());
     }
     password.fill(QChar(0));
     if (!self)

@@ -5,6 +5,7 @@
 #include "app/platform/network/CloudConfig.h"
 #include "app/platform/network/PinnedHttpClient.h"
 #include "app/sync/SyncLog.h"
+#include "app/sync/screens/SyncScreenFailureText.h"
 #include "app/sync/screens/SyncScreenParts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
@@ -145,10 +146,12 @@ QCoro::Task<void> CloudResetRequestScreen::requestCloudDeletion() {
     request.timeout = kRequestLimit;
     request.maxReplyBytes = kMaxReplyBytes;
     std::optional<HttpReply> reply;
+    std::optional<QString> failure;
     try {
         reply = co_await client->send(std::move(request));
     } catch (const std::exception& e) {
         logFailure(lcSync(), QStringLiteral("requestCloudDeletion"), e);
+        failure = syncScreenFailureText(SyncScreenAction::deletionRequest, std::current_exception());
     }
     client->close();
     client.reset();
@@ -162,7 +165,7 @@ QCoro::Task<void> CloudResetRequestScreen::requestCloudDeletion() {
         co_return;
     }
     if (!reply) {
-        errorText_ = QStringLiteral("Netzwerk-Fehler. Bitte erneut versuchen.");
+        errorText_ = failure;
     } else if (reply->status == 200 || reply->status == 202) {
         infoText_ = QStringLiteral(
                         "Wenn fuer %1 ein Konto existiert, wurde ein Bestaetigungs-Link versendet. Pruefe "

@@ -7,7 +7,6 @@
 #include "app/core/vault/Completion.h"
 #include "app/core/vault/VaultService.h"
 #include "app/platform/network/CloudConfig.h"
-#include "app/platform/network/TransportErrors.h"
 #include "app/sync/SyncLog.h"
 #include "app/sync/SyncService.h"
 #include "app/sync/screens/CloudAccountCard.h"
@@ -17,6 +16,7 @@
 #include "app/sync/screens/SyncErrorBanner.h"
 #include "app/sync/screens/SyncErrorState.h"
 #include "app/sync/screens/SyncProviderTile.h"
+#include "app/sync/screens/SyncScreenFailureText.h"
 #include "app/sync/screens/SyncScreenParts.h"
 #include "app/sync/screens/SyncStatusCard.h"
 #include "app/ui/dialogs/SnackbarHost.h"
@@ -37,11 +37,7 @@ namespace {
 
 constexpr int kScreenMessageMs = 4000;
 
-const QString kNetworkText = QStringLiteral("Keine Internetverbindung. Bitte Netzwerk pruefen.");
 const QString kTimeoutText = QStringLiteral("Synchronisation hat zu lange gedauert (60s). Bitte erneut versuchen.");
-const QString kUnknownText = QStringLiteral("Synchronisation fehlgeschlagen. Bitte spaeter erneut versuchen.");
-const QString kApplyFailedText =
-    QStringLiteral("Synchronisation abgeschlossen, aber lokale Aktualisierung fehlgeschlagen.");
 
 constexpr SyncProvider kProviders[] = {SyncProvider::local, SyncProvider::tandrel, SyncProvider::dropbox,
                                        SyncProvider::gdrive, SyncProvider::onedrive};
@@ -112,18 +108,6 @@ QCoro::Task<void> disconnectAndSay(QPointer<SyncService> sync, QPointer<QWidget>
 
 QCoro::Task<void> logOutOfCloud(QPointer<SyncService> sync, QPointer<QWidget> screen) {
     co_await disconnectAndSay(std::move(sync), std::move(screen), QStringLiteral("Abgemeldet."));
-}
-
-SyncErrorKind kindOfFailure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const SocketException&) {
-        return SyncErrorKind::network;
-    } catch (const HttpClientException&) {
-        return SyncErrorKind::network;
-    } catch (...) {
-        return SyncErrorKind::unknown;
-    }
 }
 
 }  // namespace
@@ -376,8 +360,8 @@ QCoro::Task<void> SyncSettingsScreen::syncNow() {
     }
     if (run->failure) {
         if (isStillShown(self)) {
-            const SyncErrorKind kind = kindOfFailure(run->failure);
-            self->reportSyncFailure(kind == SyncErrorKind::network ? kNetworkText : kUnknownText, kind);
+            self->reportSyncFailure(syncScreenFailureText(SyncScreenAction::manualSync, run->failure),
+                                    syncErrorKindOf(run->failure));
         }
         co_return;
     }
@@ -393,17 +377,18 @@ QCoro::Task<void> SyncSettingsScreen::syncNow() {
         co_return;
     if (result.action() == SyncAction::pulledRemote && result.data()) {
         bool applied = false;
-        bool failed = false;
+        std::exception_ptr failed;
         try {
             applied = co_await applyDownload(vault, vaultId, meta, *result.data());
         } catch (const std::exception& e) {
             logFailure(lcSync(), QStringLiteral("syncNow: applyRemoteToCurrent"), e);
-            failed = true;
+            failed = std::current_exception();
         }
         if (!isStillShown(self))
             co_return;
         if (failed) {
-            self->reportSyncFailure(kApplyFailedText, SyncErrorKind::applyFailed);
+            self->reportSyncFailure(syncScreenFailureText(SyncScreenAction::applyDownload, failed),
+                                    SyncErrorKind::applyFailed);
             co_return;
         }
         if (!applied) {
@@ -417,7 +402,7 @@ QCoro::Task<void> SyncSettingsScreen::syncNow() {
     // The sync service catches transport failures and answers with an error result: those are
     // still worth the banner and its automatic retry.
     if (result.action() == SyncAction::error && result.failureKind() == SyncFailureKind::network) {
-        self->reportSyncFailure(kNetworkText, SyncErrorKind::network);
+        self->reportSyncFailure(syncOfflineText(), SyncErrorKind::network);
         co_return;
     }
     if (result.action() == SyncAction::error && result.failureKind() == SyncFailureKind::timeout) {

@@ -1,16 +1,10 @@
 // The entry form's validators and the rules that turn the form into a stored entry.
 
-#include "app/core/errors/VaultFailures.h"
 #include "app/core/time/Clock.h"
 #include "app/entries/edit/EntryFormValidators.h"
 #include "app/entries/edit/EntryFormValues.h"
-#include "app/entries/edit/SaveErrorText.h"
-#include "app/platform/network/TransportErrors.h"
 
 #include <gtest/gtest.h>
-
-#include <exception>
-#include <stdexcept>
 
 namespace lockmere {
 namespace {
@@ -182,47 +176,6 @@ TEST_F(EntryFormValuesTest, TextInputsAreTrimmedOrLeftOut) {
     EXPECT_FALSE(bare.username || bare.password || bare.email || bare.website || bare.notes || bare.category ||
                  bare.passwordChangedAt);
     EXPECT_TRUE(bare.tags.isEmpty());
-}
-
-TEST(SaveErrorText, ChosenByTypeAndKindNeverByWording) {
-    const QString busy = QStringLiteral("Tresor ist gerade beschäftigt — bitte erneut versuchen.");
-    const QString network = QStringLiteral("Netzwerkfehler — bitte erneut versuchen.");
-    const QString tooLarge = QStringLiteral("Tresor zu groß — bitte alte Einträge archivieren.");
-    const QString other = QStringLiteral("Bitte erneut versuchen.");
-    // The messages are neutral on purpose: the words the old keyword search looked for
-    // ("timeout", "socket", "413", "mutex", "size") decide nothing.
-    const QString plain = QStringLiteral("x");
-    struct Case {
-        std::exception_ptr error;
-        QString message;
-    };
-    const Case cases[] = {
-        {std::make_exception_ptr(RequestTimeoutException(plain)), busy},
-        {std::make_exception_ptr(VaultServiceException(plain, ErrorKind::busy)), busy},
-        {std::make_exception_ptr(SocketException(plain)), network},
-        {std::make_exception_ptr(HttpClientException(plain)), network},
-        {std::make_exception_ptr(TlsException(plain)), network},
-        {std::make_exception_ptr(TandrelCloudException(plain, ErrorKind::network)), network},
-        {std::make_exception_ptr(SyncApiException(plain, 413)), tooLarge},
-        {std::make_exception_ptr(LocalStorageException(plain, ErrorKind::tooLarge)), tooLarge},
-        {std::make_exception_ptr(SyncApiException(plain, 500)), other},
-        {std::make_exception_ptr(vaultLockedError()), other},
-        {std::make_exception_ptr(LocalStorageException(plain, ErrorKind::storage)), other},
-        // Wording alone no longer classifies: these texts once matched the busy, network and size rows.
-        {std::make_exception_ptr(std::runtime_error("TimeoutException: mutex")), other},
-        {std::make_exception_ptr(std::runtime_error("socket closed, network down")), other},
-        {std::make_exception_ptr(VaultServiceException(QStringLiteral("413 toolarge size"))), other},
-    };
-    for (const Case& c : cases) {
-        try {
-            std::rethrow_exception(c.error);
-        } catch (const std::exception& e) {
-            const QString text = saveErrorText(e);
-            EXPECT_EQ(text, c.message) << errorText(e).toStdString();
-            // The save that failed was the local one: no text claims the vault was stored.
-            EXPECT_FALSE(text.contains(QStringLiteral("gespeichert")));
-        }
-    }
 }
 
 }  // namespace

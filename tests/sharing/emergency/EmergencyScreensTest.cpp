@@ -6,7 +6,6 @@
 #include "app/sharing/emergency/EmergencyApiClient.h"
 #include "app/sharing/emergency/EmergencyContactElements.h"
 #include "app/sharing/emergency/EmergencyContactsScreen.h"
-#include "app/sharing/emergency/EmergencyFailureText.h"
 #include "app/sharing/emergency/EmergencyInvitesScreen.h"
 #include "app/sharing/emergency/EmergencyListTile.h"
 #include "app/sharing/emergency/EmergencyRecoveryScreen.h"
@@ -160,33 +159,6 @@ QString headerText(QWidget* screen) {
 }
 
 }  // namespace
-
-TEST(EmergencyFailureText, ActionAndLoadTexts) {
-    struct Case {
-        std::exception_ptr failure;
-        const char* action;
-    };
-    const Case cases[] = {
-        {std::make_exception_ptr(EmergencyServiceException(QStringLiteral("Vom Server."))), "Vom Server."},
-        {std::make_exception_ptr(EmergencyNetworkException(QStringLiteral("Netz."))), "Netz."},
-        {std::make_exception_ptr(
-             EmergencyKeypairException(QStringLiteral("Kaputt."), EmergencyKeypairError::localBlobCorrupt)),
-         "Kaputt."},
-        {std::make_exception_ptr(TlsException(QStringLiteral("handshake"))),
-         "Keine Verbindung zum Server. Bitte Internet pruefen."},
-        {std::make_exception_ptr(std::invalid_argument("Peer public key must be 32 bytes, got 31")),
-         "Aktion fehlgeschlagen. Bitte erneut versuchen."},
-        {std::make_exception_ptr(JsonShapeError("data is not an object")),
-         "Aktion fehlgeschlagen. Bitte erneut versuchen."},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(emergency::actionFailureText(c.failure), QString::fromUtf8(c.action));
-    EXPECT_EQ(emergency::loadFailureText(std::make_exception_ptr(std::runtime_error("x")), QStringLiteral("F")),
-              QStringLiteral("F"));
-    EXPECT_EQ(emergency::loadFailureText(std::make_exception_ptr(EmergencyNetworkException(QStringLiteral("N"))),
-                                         QStringLiteral("F")),
-              QStringLiteral("N"));
-}
 
 TEST(EmergencyContactElements, RowTextsWithMissingAndMistypedMembers) {
     EXPECT_EQ(emergencyContactTitle(Json{{"contactEmail", "a@b.de"}}), QStringLiteral("a@b.de"));

@@ -1,6 +1,7 @@
 #include "app/integration/import/screen/ImportScreen.h"
 
 #include "app/core/async/Detached.h"
+#include "app/integration/IntegrationFailureText.h"
 #include "app/integration/import/ImportPipeline.h"
 #include "app/integration/import/screen/ImportSourceInfo.h"
 #include "app/integration/import/screen/ImportSourceTile.h"
@@ -243,17 +244,17 @@ QCoro::Task<void> ImportScreen::_pickImportFile() {
         co_return;
     const FilePicker picker = picker_;
     std::optional<QString> path;
-    bool failed = false;
+    std::optional<QString> failed;
     try {
         QCoro::Task<std::optional<QString>> picking = picker(this, *format);
         path = co_await std::move(picking);
-    } catch (const std::exception&) {
-        failed = true;
+    } catch (const std::exception& e) {
+        failed = integrationFailureText(IntegrationAction::importPickFile, e);
     }
     if (!self)
         co_return;
     if (failed) {
-        self->pipeline_->setMessage(QStringLiteral("Dateizugriff fehlgeschlagen."));
+        self->pipeline_->setMessage(*failed);
         co_return;
     }
     if (path)

@@ -1,0 +1,78 @@
+// The texts and banner kinds the sync screens show for a failed action, chosen by the error's type.
+
+#include "app/core/errors/ErrorTypeName.h"
+#include "app/core/errors/Exceptions.h"
+#include "app/core/errors/VaultFailures.h"
+#include "app/platform/network/TransportErrors.h"
+#include "app/sync/CloudFailures.h"
+#include "app/sync/screens/SyncScreenFailureText.h"
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <stdexcept>
+
+namespace lockmere {
+namespace {
+
+template <typename E>
+std::exception_ptr error(E e) {
+    return std::make_exception_ptr(std::move(e));
+}
+
+// Neutral on purpose: the words a keyword search would look for decide nothing.
+const QString kNeutral = QStringLiteral("socket network offline");
+
+TEST(SyncScreenFailureText, ManualSyncByType) {
+    const QString offline = QStringLiteral("Keine Internetverbindung. Bitte Netzwerk pruefen.");
+    const QString failed = QStringLiteral("Synchronisation fehlgeschlagen. Bitte spaeter erneut versuchen.");
+    struct Case {
+        std::exception_ptr failure;
+        SyncErrorKind kind;
+        QString text;
+    };
+    const Case cases[] = {
+        {error(SocketException(kNeutral)), SyncErrorKind::network, offline},
+        {error(HttpClientException(kNeutral)), SyncErrorKind::network, offline},
+        // Only the connection failures count as offline, with their banner retry.
+        {error(TlsException(kNeutral)), SyncErrorKind::unknown, failed},
+        {error(RequestTimeoutException(kNeutral)), SyncErrorKind::unknown, failed},
+        {error(TandrelCloudException(kNeutral, ErrorKind::network)), SyncErrorKind::unknown, failed},
+        {error(std::runtime_error("SocketException: network")), SyncErrorKind::unknown, failed},
+        {std::make_exception_ptr(7), SyncErrorKind::unknown, failed},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(syncErrorKindOf(c.failure), c.kind) << errorTypeName(c.failure).toStdString();
+        EXPECT_EQ(syncScreenFailureText(SyncScreenAction::manualSync, c.failure), c.text)
+            << errorTypeName(c.failure).toStdString();
+    }
+    EXPECT_EQ(syncOfflineText(), offline);
+}
+
+TEST(SyncScreenFailureText, OtherActionsByType) {
+    struct Case {
+        SyncScreenAction action;
+        std::exception_ptr failure;
+        QString text;
+    };
+    const QString signInFailed = QStringLiteral("Anmeldung fehlgeschlagen. Bitte erneut versuchen.");
+    const Case cases[] = {
+        // The sign-in form shows the own cloud's texts, the conflict and revocation ones included.
+        {SyncScreenAction::cloudSignIn, error(TandrelCloudException(kNeutral, ErrorKind::wrongPassword)), kNeutral},
+        {SyncScreenAction::cloudSignIn, error(TandrelCloudAccessRevokedException(kNeutral)), kNeutral},
+        {SyncScreenAction::cloudSignIn, error(cloudSignedOutError()), cloudSignedOutText()},
+        {SyncScreenAction::cloudSignIn, error(SyncApiException(kNeutral, 401)), signInFailed},
+        {SyncScreenAction::cloudSignIn, error(SocketException(kNeutral)), signInFailed},
+        {SyncScreenAction::applyDownload, error(vaultLockedError()),
+         QStringLiteral("Synchronisation abgeschlossen, aber lokale Aktualisierung fehlgeschlagen.")},
+        {SyncScreenAction::deletionRequest, error(TlsException(kNeutral)),
+         QStringLiteral("Netzwerk-Fehler. Bitte erneut versuchen.")},
+        {SyncScreenAction::deletionRequest, error(std::runtime_error("x")),
+         QStringLiteral("Netzwerk-Fehler. Bitte erneut versuchen.")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(syncScreenFailureText(c.action, c.failure), c.text) << static_cast<int>(c.action);
+}
+
+}  // namespace
+}  // namespace lockmere
