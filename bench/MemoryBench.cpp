@@ -1,5 +1,7 @@
 // Resident memory of the program, idle after unlocking a generated vault, against the 80 MB
-// goal. Each run is a fresh child process (`--memory-probe`), so no run inherits another's heap.
+// goal, and the CPU it uses while left alone for five seconds afterwards (goal: about nothing,
+// also with thousands of one-time codes on a tab not shown). Each run is a fresh child process
+// (`--memory-probe`), so no run inherits another's heap.
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -13,6 +15,7 @@ constexpr double kGoalMb = 80;
 // Arguments: entries, entries with one-time codes, OTP tab shown (0/1).
 void BM_ResidentMemoryIdleAfterUnlock(benchmark::State& state) {
     double rssMb = 0;
+    double idleCpuPct = 0;
     for (auto _ : state) {
         QProcess probe;
         probe.start(QCoreApplication::applicationFilePath(),
@@ -28,10 +31,14 @@ void BM_ResidentMemoryIdleAfterUnlock(benchmark::State& state) {
             state.SkipWithError("probe printed no figure");
             return;
         }
-        rssMb = out.mid(at + 8).trimmed().toDouble() / 1024.0;
+        rssMb = out.mid(at + 8, out.indexOf('\n', at) - at - 8).trimmed().toDouble() / 1024.0;
+        const qsizetype cpuAt = out.indexOf("idle_cpu_pct=");
+        if (cpuAt >= 0)
+            idleCpuPct = out.mid(cpuAt + 13).trimmed().toDouble();
     }
     state.counters["rss_MB"] = rssMb;
     state.counters["goal_MB"] = kGoalMb;
+    state.counters["idle_cpu_pct"] = idleCpuPct;
 }
 BENCHMARK(BM_ResidentMemoryIdleAfterUnlock)
     ->ArgNames({"entries", "with_codes", "otp_shown"})

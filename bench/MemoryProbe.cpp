@@ -18,11 +18,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <qcorotask.h>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +55,27 @@ void settle(int ms) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(5);
     }
+}
+
+// CPU time of the whole process (all threads) in milliseconds.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Share of one core the process uses while the event loop runs untouched for `ms`: what an
+// unlocked window left alone costs.
+double idleCpuPercent(int ms) {
+    QEventLoop loop;
+    QElapsedTimer wall;
+    const double before = processCpuMs();
+    wall.start();
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double used = processCpuMs() - before;
+    return 100.0 * used / static_cast<double>(wall.elapsed());
 }
 
 }  // namespace
@@ -91,7 +116,9 @@ int runMemoryProbe(int argc, char** argv) {
     if (showOtp)
         otp->show();
     settle(1500);
-    std::printf("rss_kib=%lld\n", static_cast<long long>(residentKib()));
+    const long long rss = residentKib();
+    const double idleCpu = idleCpuPercent(5000);
+    std::printf("rss_kib=%lld\nidle_cpu_pct=%.3f\n", rss, idleCpu);
     std::fflush(stdout);
     delete otp;
     service.lockAll();

@@ -63,6 +63,22 @@ BENCHMARK(BM_BareArgon2idDefaultParameters)
     ->UseRealTime()
     ->ComputeStatistics("min", minimumOfRuns);
 
+// `deriveKey` as the unlock calls it: the same Argon2id call on a worker thread with its own
+// wiped stack, awaited on the event loop. The difference to the bare call is the cost of keeping
+// the key off the UI thread and out of reused stacks.
+void BM_DeriveKeyOnWorkerDefaultParameters(benchmark::State& state) {
+    const KdfParams kdf = KdfParams::defaults();
+    for (auto _ : state) {
+        auto derived = deriveKey(kVaultPassword, kdf);
+        SecureBytes key = QCoro::waitFor(derived);
+        benchmark::DoNotOptimize(key.data());
+    }
+}
+BENCHMARK(BM_DeriveKeyOnWorkerDefaultParameters)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimumOfRuns);
+
 // `unlockWithPassword` of one vault (100 entries) with the default parameters: read, derive on a
 // worker, unwrap, decrypt, parse, state change. The lock after each unlock is not timed.
 void BM_UnlockOneVaultDefaultParameters(benchmark::State& state) {

@@ -4,21 +4,40 @@
 
 #include <openssl/crypto.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace lockmere {
+
+namespace {
+
+// Buffers beyond the key arena come from malloc: calloc hands out fresh pages without writing
+// them (the system zeroes them), which matters for the multi-megabyte payloads of large vaults.
+unsigned char* heapBytes(std::size_t size, bool zeroed) {
+    void* bytes = zeroed ? std::calloc(size, 1) : std::malloc(size);
+    if (!bytes)
+        throw std::bad_alloc();
+    return static_cast<unsigned char*>(bytes);
+}
+
+}  // namespace
 
 SecureBytes::SecureBytes(std::size_t size) : size_(size) {
     if (size) {
         data_ = keyarena::allocate(size);
         if (!data_)
-            data_ = new unsigned char[size]();
+            data_ = heapBytes(size, true);
     }
 }
 
-SecureBytes::SecureBytes(const void* data, std::size_t size) : SecureBytes(size) {
-    if (size)
+SecureBytes::SecureBytes(const void* data, std::size_t size) : size_(size) {
+    if (size) {
+        data_ = keyarena::allocate(size);
+        if (!data_)
+            data_ = heapBytes(size, false);
         std::memcpy(data_, data, size);
+    }
 }
 
 SecureBytes::~SecureBytes() { clear(); }
@@ -55,7 +74,7 @@ void SecureBytes::zeroFill() noexcept {
 void SecureBytes::clear() noexcept {
     zeroFill();
     if (data_ && !keyarena::release(data_))
-        delete[] data_;
+        std::free(data_);
     data_ = nullptr;
     size_ = 0;
 }
