@@ -7,6 +7,8 @@
 #include "app/integration/IntegrationFailureText.h"
 #include "app/platform/network/TransportErrors.h"
 
+#include "tests/support/FailureTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <exception>
@@ -15,26 +17,12 @@
 namespace lockmere {
 namespace {
 
-template <typename E>
-std::exception_ptr error(E e) {
-    return std::make_exception_ptr(std::move(e));
-}
-
-struct Case {
-    IntegrationAction action;
-    std::exception_ptr failure;
-    QString text;
-};
+using test::failureFrom;
+using Case = test::FailureTextCase<IntegrationAction>;
 
 void expectTexts(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        try {
-            std::rethrow_exception(c.failure);
-        } catch (const std::exception& e) {
-            EXPECT_EQ(integrationFailureText(c.action, e), c.text)
-                << static_cast<int>(c.action) << " " << errorTypeName(e).toStdString();
-        }
-    }
+    test::expectCaughtFailureTexts(
+        cases, [](IntegrationAction a, const std::exception& e) { return integrationFailureText(a, e); });
 }
 
 // Neutral on purpose: the words of the step's texts ("CSV", "KDBX", "Passwort") decide nothing.
@@ -46,46 +34,48 @@ TEST(IntegrationFailureText, ImportStepsByType) {
         "zur Datei passt.");
     const QString unreadable = QStringLiteral("Datei konnte nicht gelesen werden.");
     expectTexts({
-        {IntegrationAction::importRun, error(VaultServiceException(kNeutral, ErrorKind::tooLarge)),
+        {IntegrationAction::importRun, failureFrom(VaultServiceException(kNeutral, ErrorKind::tooLarge)),
          QStringLiteral("Import abgebrochen: ") + kNeutral},
-        {IntegrationAction::importRun, error(CsvImportException(kNeutral)),
+        {IntegrationAction::importRun, failureFrom(CsvImportException(kNeutral)),
          QStringLiteral("Import fehlgeschlagen — bitte Datei prüfen.")},
-        {IntegrationAction::importReadText, error(CsvReadException(kNeutral)), kNeutral},
-        {IntegrationAction::importReadText, error(LocalStorageException(kNeutral, ErrorKind::storage)), unreadable},
-        {IntegrationAction::importParseCsv, error(CsvImportException(kNeutral)), kNeutral + csvHint},
-        {IntegrationAction::importParseCsv, error(CsvReadException(kNeutral)),
+        {IntegrationAction::importReadText, failureFrom(CsvReadException(kNeutral)), kNeutral},
+        {IntegrationAction::importReadText, failureFrom(LocalStorageException(kNeutral, ErrorKind::storage)),
+         unreadable},
+        {IntegrationAction::importParseCsv, failureFrom(CsvImportException(kNeutral)), kNeutral + csvHint},
+        {IntegrationAction::importParseCsv, failureFrom(CsvReadException(kNeutral)),
          QStringLiteral("CSV-Parse fehlgeschlagen.\n\nStelle sicher, dass die Datei eine gültige CSV ist.")},
-        {IntegrationAction::importReadFile, error(CsvReadException(kNeutral)), unreadable},
-        {IntegrationAction::importKdbx, error(KdbxImportException(kNeutral)), kNeutral},
-        {IntegrationAction::importKdbx, error(std::runtime_error("KdbxImportException: x")),
+        {IntegrationAction::importReadFile, failureFrom(CsvReadException(kNeutral)), unreadable},
+        {IntegrationAction::importKdbx, failureFrom(KdbxImportException(kNeutral)), kNeutral},
+        {IntegrationAction::importKdbx, failureFrom(std::runtime_error("KdbxImportException: x")),
          QStringLiteral("KDBX-Import fehlgeschlagen — bitte Datei und Passwort prüfen.")},
-        {IntegrationAction::importPickFile, error(std::runtime_error("x")),
+        {IntegrationAction::importPickFile, failureFrom(std::runtime_error("x")),
          QStringLiteral("Dateizugriff fehlgeschlagen.")},
     });
 }
 
 TEST(IntegrationFailureText, VaultFileImportByType) {
     expectTexts({
-        {IntegrationAction::importVaultFile, error(VaultCryptoException(kNeutral, ErrorKind::wrongPassword)),
+        {IntegrationAction::importVaultFile, failureFrom(VaultCryptoException(kNeutral, ErrorKind::wrongPassword)),
          QStringLiteral("Tresor-Datei konnte nicht entschlüsselt werden. Mögliche Ursachen:\n• Falsches Passwort "
                         "für die Import-Datei\n• Datei ist beschädigt oder unvollständig")},
         {IntegrationAction::importVaultFile,
-         error(KeyDerivationException(kNeutral, KeyDerivationErrorReason::outOfMemory)),
+         failureFrom(KeyDerivationException(kNeutral, KeyDerivationErrorReason::outOfMemory)),
          QStringLiteral("Schlüsselableitung fehlgeschlagen: ") + kNeutral},
-        {IntegrationAction::importVaultFile, error(JsonSyntaxError("unexpected end")),
+        {IntegrationAction::importVaultFile, failureFrom(JsonSyntaxError("unexpected end")),
          QStringLiteral("Die Datei enthält kein gültiges Tresor-Format (JSON-Fehler: unexpected end). Bitte eine "
                         "exportierte .vault-/.lockmere-Datei wählen.")},
         // Other damaged data (a wrong shape, a failed tag outside the vault crypto) is no JSON error.
-        {IntegrationAction::importVaultFile, error(JsonShapeError("JSON")),
+        {IntegrationAction::importVaultFile, failureFrom(JsonShapeError("JSON")),
          QStringLiteral("Vault-Import fehlgeschlagen.")},
-        {IntegrationAction::importVaultFile, error(VaultServiceException(kNeutral, ErrorKind::corrupt)),
+        {IntegrationAction::importVaultFile, failureFrom(VaultServiceException(kNeutral, ErrorKind::corrupt)),
          QStringLiteral("Vault-Import fehlgeschlagen.")},
     });
 }
 
 TEST(IntegrationFailureText, ExportAndUpdateHaveOneTextEach) {
-    const std::exception_ptr failures[] = {error(LocalStorageException(kNeutral, ErrorKind::storage)),
-                                           error(SocketException(kNeutral)), error(std::runtime_error("x"))};
+    const std::exception_ptr failures[] = {failureFrom(LocalStorageException(kNeutral, ErrorKind::storage)),
+                                           failureFrom(SocketException(kNeutral)),
+                                           failureFrom(std::runtime_error("x"))};
     for (const std::exception_ptr& failure : failures) {
         expectTexts({
             {IntegrationAction::exportEncrypted, failure, QStringLiteral("Export fehlgeschlagen.")},

@@ -6,6 +6,8 @@
 #include "app/platform/network/TransportErrors.h"
 #include "app/shell/ShellFailureText.h"
 
+#include "tests/support/FailureTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <exception>
@@ -14,29 +16,13 @@
 namespace lockmere {
 namespace {
 
-template <typename E>
-std::exception_ptr error(E e) {
-    return std::make_exception_ptr(std::move(e));
-}
-
-struct Case {
-    ShellAction action;
-    std::exception_ptr failure;
-    QString text;
-};
+using test::failureFrom;
+using Case = test::FailureTextCase<ShellAction>;
 
 void expectTexts(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        EXPECT_EQ(shellFailureText(c.action, c.failure), c.text)
-            << static_cast<int>(c.action) << " " << errorTypeName(c.failure).toStdString();
-        // Both forms give the same text for what the screens catch as std::exception.
-        try {
-            std::rethrow_exception(c.failure);
-        } catch (const std::exception& e) {
-            EXPECT_EQ(shellFailureText(c.action, e), c.text);
-        } catch (...) {
-        }
-    }
+    test::expectFailureTexts(cases, [](ShellAction a, const std::exception_ptr& f) { return shellFailureText(a, f); });
+    test::expectCaughtFailureTexts(cases,
+                                   [](ShellAction a, const std::exception& e) { return shellFailureText(a, e); });
 }
 
 // Neutral on purpose: the words of the texts chosen below ("gesperrt", "Passwort") decide nothing.
@@ -46,33 +32,35 @@ TEST(ShellFailureText, VaultServiceTextsShownWhereTheScreenShowsThem) {
     const QString unlockFailed = QStringLiteral("Entsperren fehlgeschlagen. Bitte erneut versuchen.");
     expectTexts({
         // A vault found locked during an unlock reads as such, whatever the exception says.
-        {ShellAction::unlock, error(VaultServiceException(kNeutral, ErrorKind::locked)),
+        {ShellAction::unlock, failureFrom(VaultServiceException(kNeutral, ErrorKind::locked)),
          QStringLiteral("Tresor ist gesperrt.")},
-        {ShellAction::unlock, error(vaultLockedError()), QStringLiteral("Tresor ist gesperrt.")},
-        {ShellAction::unlock, error(VaultServiceException(kNeutral, ErrorKind::wrongPassword)), kNeutral},
-        {ShellAction::unlock, error(VaultServiceException(kNeutral, ErrorKind::notFound)), kNeutral},
-        {ShellAction::unlock, error(LocalStorageException(kNeutral, ErrorKind::locked)), unlockFailed},
-        {ShellAction::unlock, error(std::runtime_error("Tresor ist gesperrt.")), unlockFailed},
+        {ShellAction::unlock, failureFrom(vaultLockedError()), QStringLiteral("Tresor ist gesperrt.")},
+        {ShellAction::unlock, failureFrom(VaultServiceException(kNeutral, ErrorKind::wrongPassword)), kNeutral},
+        {ShellAction::unlock, failureFrom(VaultServiceException(kNeutral, ErrorKind::notFound)), kNeutral},
+        {ShellAction::unlock, failureFrom(LocalStorageException(kNeutral, ErrorKind::locked)), unlockFailed},
+        {ShellAction::unlock, failureFrom(std::runtime_error("Tresor ist gesperrt.")), unlockFailed},
         {ShellAction::unlock, std::make_exception_ptr(7), unlockFailed},
         // The biometric unlock never shows the service's text: the password is the way on.
-        {ShellAction::biometricUnlock, error(VaultServiceException(kNeutral, ErrorKind::locked)),
+        {ShellAction::biometricUnlock, failureFrom(VaultServiceException(kNeutral, ErrorKind::locked)),
          QStringLiteral("Biometrie fehlgeschlagen. Bitte Passwort eingeben.")},
-        {ShellAction::legacyBiometricUnlock, error(VaultServiceException(kNeutral, ErrorKind::wrongPassword)),
+        {ShellAction::legacyBiometricUnlock, failureFrom(VaultServiceException(kNeutral, ErrorKind::wrongPassword)),
          QStringLiteral("Biometrie-Schlüssel veraltet. Bitte einmal mit Passwort entsperren, dann wird Biometrie "
                         "neu eingerichtet.")},
-        {ShellAction::restore, error(VaultServiceException(kNeutral, ErrorKind::wrongPassword)), kNeutral},
-        {ShellAction::restore, error(BiometricException(kNeutral)),
+        {ShellAction::restore, failureFrom(VaultServiceException(kNeutral, ErrorKind::wrongPassword)), kNeutral},
+        {ShellAction::restore, failureFrom(BiometricException(kNeutral)),
          QStringLiteral("Wiederherstellung fehlgeschlagen.")},
         // Outside the unlock a locked vault keeps the service's own text.
-        {ShellAction::recoverySettings, error(vaultMustBeUnlockedError()),
+        {ShellAction::recoverySettings, failureFrom(vaultMustBeUnlockedError()),
          QStringLiteral("Tresor muss entsperrt sein.")},
-        {ShellAction::recoverySettings, error(KeyDerivationException(kNeutral, KeyDerivationErrorReason::timeout)),
+        {ShellAction::recoverySettings,
+         failureFrom(KeyDerivationException(kNeutral, KeyDerivationErrorReason::timeout)),
          QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.")},
-        {ShellAction::changeMasterPassword, error(VaultServiceException(kNeutral, ErrorKind::wrongPassword)), kNeutral},
-        {ShellAction::changeMasterPassword, error(LocalStorageException(kNeutral, ErrorKind::storage)),
+        {ShellAction::changeMasterPassword, failureFrom(VaultServiceException(kNeutral, ErrorKind::wrongPassword)),
+         kNeutral},
+        {ShellAction::changeMasterPassword, failureFrom(LocalStorageException(kNeutral, ErrorKind::storage)),
          QStringLiteral("Master-Passwort konnte nicht geändert werden.")},
-        {ShellAction::recoveryReset, error(VaultServiceException(kNeutral, ErrorKind::invalid)), kNeutral},
-        {ShellAction::recoveryReset, error(SocketException(kNeutral)),
+        {ShellAction::recoveryReset, failureFrom(VaultServiceException(kNeutral, ErrorKind::invalid)), kNeutral},
+        {ShellAction::recoveryReset, failureFrom(SocketException(kNeutral)),
          QStringLiteral("Wiederherstellung fehlgeschlagen. Bitte erneut versuchen.")},
     });
 }
@@ -80,25 +68,25 @@ TEST(ShellFailureText, VaultServiceTextsShownWhereTheScreenShowsThem) {
 TEST(ShellFailureText, ProgramTextsInTheVaultManagerAndSettings) {
     expectTexts({
         // Any of the program's exceptions speaks for itself here; others get the action's text.
-        {ShellAction::biometricSetting, error(BiometricException(kNeutral)), kNeutral},
-        {ShellAction::biometricSetting, error(std::runtime_error("x")),
+        {ShellAction::biometricSetting, failureFrom(BiometricException(kNeutral)), kNeutral},
+        {ShellAction::biometricSetting, failureFrom(std::runtime_error("x")),
          QStringLiteral("Biometrie konnte nicht geändert werden.")},
-        {ShellAction::vaultVisibility, error(LocalStorageException(kNeutral, ErrorKind::storage)), kNeutral},
-        {ShellAction::vaultVisibility, error(SocketException(kNeutral)),
+        {ShellAction::vaultVisibility, failureFrom(LocalStorageException(kNeutral, ErrorKind::storage)), kNeutral},
+        {ShellAction::vaultVisibility, failureFrom(SocketException(kNeutral)),
          QStringLiteral("Anzeige des Tresors konnte nicht geändert werden.")},
-        {ShellAction::vaultSwitch, error(VaultServiceException(kNeutral, ErrorKind::locked)), kNeutral},
+        {ShellAction::vaultSwitch, failureFrom(VaultServiceException(kNeutral, ErrorKind::locked)), kNeutral},
         {ShellAction::vaultSwitch, std::make_exception_ptr(7),
          QStringLiteral("Tresor konnte nicht gewechselt werden.")},
         // Creating, renaming and deleting have one text each, whatever failed.
-        {ShellAction::vaultCreate, error(VaultServiceException(kNeutral, ErrorKind::invalid)),
+        {ShellAction::vaultCreate, failureFrom(VaultServiceException(kNeutral, ErrorKind::invalid)),
          QStringLiteral("Tresor konnte nicht erstellt werden.")},
-        {ShellAction::vaultRename, error(VaultServiceException(kNeutral, ErrorKind::invalid)),
+        {ShellAction::vaultRename, failureFrom(VaultServiceException(kNeutral, ErrorKind::invalid)),
          QStringLiteral("Umbenennen fehlgeschlagen.")},
-        {ShellAction::vaultDelete, error(VaultServiceException(kNeutral, ErrorKind::invalid)),
+        {ShellAction::vaultDelete, failureFrom(VaultServiceException(kNeutral, ErrorKind::invalid)),
          QStringLiteral("Tresor konnte nicht gelöscht werden.")},
         // The feedback shows the own cloud's texts only.
-        {ShellAction::feedback, error(TandrelCloudException(kNeutral, ErrorKind::denied)), kNeutral},
-        {ShellAction::feedback, error(VaultServiceException(kNeutral)),
+        {ShellAction::feedback, failureFrom(TandrelCloudException(kNeutral, ErrorKind::denied)), kNeutral},
+        {ShellAction::feedback, failureFrom(VaultServiceException(kNeutral)),
          QStringLiteral("Verbindungsfehler. Bitte prüfe deine Internetverbindung.")},
     });
 }
