@@ -156,7 +156,7 @@ QCoro::Task<void> SharingController::loadData() {
     try {
         // Named: GCC 12 destroys a temporary inside a co_await expression twice.
         QCoro::Task<LoadedLists> loading = load(*cloud, owner, vaultId);
-        QCoro::Task<LoadedLists> limited = withTimeLimit<LoadedLists>(std::move(loading), loadLimit, timer_);
+        QCoro::Task<LoadedLists> limited = withTimeLimit<LoadedLists>(std::move(loading), loadLimit, *timers_);
         lists = co_await std::move(limited);
     } catch (...) {
         failed = std::current_exception();
@@ -429,7 +429,7 @@ QCoro::Task<SharingMessage> SharingController::revokeInvitation(Json invitation)
     std::exception_ptr failed;
     try {
         QCoro::Task<void> revoking = cloud->revokeInvitation(vaultId, id.value_or(QString()));
-        QCoro::Task<void> limited = withTimeLimit(std::move(revoking), actionLimit, timer_);
+        QCoro::Task<void> limited = withTimeLimit(std::move(revoking), actionLimit, *timers_);
         co_await std::move(limited);
     } catch (...) {
         failed = std::current_exception();
@@ -457,7 +457,7 @@ QCoro::Task<SharingMessage> SharingController::removeMember(Json member) {
     std::exception_ptr failed;
     try {
         QCoro::Task<void> removing = cloud->removeVaultMember(vaultId, userId.value_or(QString()));
-        QCoro::Task<void> limited = withTimeLimit(std::move(removing), actionLimit, timer_);
+        QCoro::Task<void> limited = withTimeLimit(std::move(removing), actionLimit, *timers_);
         co_await std::move(limited);
     } catch (...) {
         failed = std::current_exception();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/storage/VaultRecord.h"
+#include "app/platform/time/Timers.h"
 #include "app/sharing/TimeLimit.h"
 
 #include <QList>
@@ -107,7 +108,8 @@ public:
     QCoro::Task<SharingMessage> rejectInvitation(Json invitation);
 
     // --- Seams ---
-    void setLimitTimer(LimitTimer timer) { timer_ = std::move(timer); }
+    // The time limits run on `timers` (the system's until set); they must outlive the calls.
+    void setTimers(Timers& timers) { timers_ = &timers; }
     void setLogSink(LogSink sink) { log_ = std::move(sink); }
     // Runs after every completed invitation and acceptance (the store-review count).
     void setReviewAction(std::function<void()> action) { reviewAction_ = std::move(action); }
@@ -144,7 +146,7 @@ private:
     QList<Json> pending_;
     QList<Json> incoming_;
     bool autoAcceptDone_ = false;
-    LimitTimer timer_ = eventLoopLimitTimer();
+    Timers* timers_ = &Timers::system();
     LogSink log_;
     std::function<void()> reviewAction_;
 };

@@ -2,9 +2,9 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/vault/Completion.h"
+#include "app/platform/time/Timers.h"
 
 #include <qcorotask.h>
-#include <qcorotimer.h>
 
 #include <chrono>
 #include <exception>
@@ -22,22 +22,16 @@ public:
         : std::runtime_error("TimeoutException after " + std::to_string(limit.count() / 1000) + "s") {}
 };
 
-// Waits out a limit. The program sleeps on the event loop; tests decide when a limit ends.
-using LimitTimer = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
-
-inline LimitTimer eventLoopLimitTimer() {
-    return [](std::chrono::milliseconds limit) -> QCoro::Task<void> { co_await QCoro::sleepFor(limit); };
-}
-
-// Runs `operation` against `limit`: its result or failure when it ends first, else
+// Runs `operation` against `limit` on `timers`: its result or failure when it ends first, else
 // TimeLimitExceeded. An operation that outlives its limit runs on, and its outcome is dropped.
 template <typename T>
-QCoro::Task<T> withTimeLimit(QCoro::Task<T> operation, std::chrono::milliseconds limit, LimitTimer timer) {
+QCoro::Task<T> withTimeLimit(QCoro::Task<T> operation, std::chrono::milliseconds limit, Timers& timers) {
     struct Race {
         Completion done;
         std::optional<T> value;
         std::exception_ptr failure;
         bool timedOut = false;
+        std::unique_ptr<Timer> limit;
     };
     auto race = std::make_shared<Race>();
     auto run = [](std::shared_ptr<Race> race, QCoro::Task<T> operation) -> QCoro::Task<void> {
@@ -54,17 +48,21 @@ QCoro::Task<T> withTimeLimit(QCoro::Task<T> operation, std::chrono::milliseconds
             }
         }
     };
-    auto wait = [](std::shared_ptr<Race> race, LimitTimer timer, std::chrono::milliseconds limit) -> QCoro::Task<void> {
-        co_await timer(limit);
-        if (!race->done.isDone()) {
-            race->timedOut = true;
-            race->done.complete();
-        }
-    };
     runDetached(run(race, std::move(operation)), QStringLiteral("withTimeLimit"));
-    if (!race->done.isDone())
-        runDetached(wait(race, std::move(timer), limit), QStringLiteral("withTimeLimit timer"));
+    if (!race->done.isDone()) {
+        // Weak: the race owns its timer.
+        race->limit = timers.create([weak = std::weak_ptr<Race>(race)] {
+            const std::shared_ptr<Race> running = weak.lock();
+            if (running && !running->done.isDone()) {
+                running->timedOut = true;
+                running->done.complete();
+            }
+        });
+        race->limit->start(limit);
+    }
     co_await race->done;
+    if (race->limit)
+        race->limit->stop();
     if (race->timedOut)
         throw TimeLimitExceeded(limit);
     if (race->failure)
@@ -73,6 +71,6 @@ QCoro::Task<T> withTimeLimit(QCoro::Task<T> operation, std::chrono::milliseconds
 }
 
 // The same for an operation without a result.
-QCoro::Task<void> withTimeLimit(QCoro::Task<void> operation, std::chrono::milliseconds limit, LimitTimer timer);
+QCoro::Task<void> withTimeLimit(QCoro::Task<void> operation, std::chrono::milliseconds limit, Timers& timers);
 
 }  // namespace lockmere

@@ -77,7 +77,7 @@ TEST_P(EntryScreensScreenshots, DISABLED_DetailAndEditScreens) {
     const VaultEntry entry = fullEntry();
     source->vault().entries.append(entry);
 
-    auto* detail = show(new EntryDetailScreen(source, entry.id));
+    auto* detail = show(new EntryDetailScreen(source, entry.id, nullptr, timers));
     save(root.get(), QStringLiteral("entry-detail"));
     runTask(detail->copyFieldValue(*entry.username, QStringLiteral("Benutzername")));
     auto* scroll = detail->findChild<QScrollArea*>();

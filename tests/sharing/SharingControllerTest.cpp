@@ -2,6 +2,7 @@
 // told, and what changes locally.
 
 #include "app/core/crypto/InvitationCode.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/sharing/SharingController.h"
 #include "app/sharing/SharingTexts.h"
 #include "tests/core/vault/VaultFixtures.h"
@@ -26,9 +27,6 @@ Json invitationFor(const CreatedInvitation& created, const char* id, const char*
             {"wrappingTag", created.wrappingTag.toStdString()}};
 }
 
-// A limit that ends at once: every call still waiting then times out.
-QCoro::Task<void> limitEndsAtOnce(std::chrono::milliseconds) { co_return; }
-
 }  // namespace
 
 class SharingFlows : public VaultServiceTest {
@@ -39,6 +37,7 @@ protected:
         runTask(service->createFirstVault("geheim"));
         runTask(service->addEntry(VaultEntry::create({.title = "Mail"})));
         controller = std::make_unique<SharingController>(*service, cloudPtr);
+        controller->setTimers(timers);
         controller->setLogSink([this](const QString& line) { logs << line; });
     }
     void TearDown() override {
@@ -50,6 +49,7 @@ protected:
 
     std::shared_ptr<FakeSharingCloud> cloudPtr = std::make_shared<FakeSharingCloud>();
     FakeSharingCloud& cloud = *cloudPtr;
+    ManualTimers timers;  // the time limits end when a test steps them
     std::unique_ptr<SharingController> controller;
     QStringList logs;
 };
@@ -309,8 +309,12 @@ TEST_F(SharingFlows, LoadingNeedsTheOwnCloudAndShowsFailures) {
 
     cloud.failing.reset();
     cloud.hold = std::make_shared<Completion>();
-    controller->setLimitTimer(limitEndsAtOnce);
-    runTask(controller->loadData());
+    QCoro::Task<void> loading = controller->loadData();
+    drainEvents();
+    timers.advance(SharingController::loadLimit - std::chrono::milliseconds(1));
+    EXPECT_TRUE(controller->isLoading()) << "still within the limit";
+    timers.advance(std::chrono::milliseconds(1));
+    runTask(std::move(loading));
     EXPECT_FALSE(controller->isLoading());
     EXPECT_EQ(controller->error(),
               "Zeitueberschreitung beim Laden der Sharing-Daten (30s). Bitte pruefe deine Internet-Verbindung und "
@@ -357,11 +361,19 @@ TEST_F(SharingFlows, TheOwnerSeesMembersAndRevokesRemovesAndRejects) {
     EXPECT_EQ(controller->members().size(), 1);
     cloud.failing.reset();
     cloud.hold = std::make_shared<Completion>();
-    controller->setLimitTimer(limitEndsAtOnce);
-    message = runTask(controller->revokeInvitation(controller->pendingInvitations().first()));
+    // Each call gives up exactly at its limit.
+    const auto timedOut = [&](QCoro::Task<SharingMessage> call) {
+        drainEvents();
+        timers.advance(SharingController::actionLimit - std::chrono::milliseconds(1));
+        drainEvents();
+        EXPECT_FALSE(call.isReady()) << "still within the limit";
+        timers.advance(std::chrono::milliseconds(1));
+        return runTask(std::move(call));
+    };
+    message = timedOut(controller->revokeInvitation(controller->pendingInvitations().first()));
     EXPECT_EQ(message.text, "Zeitueberschreitung (30s) beim Zurueckziehen. Bitte erneut versuchen.");
     EXPECT_TRUE(logs.last().startsWith("revokeInvitation timeout: "));
-    message = runTask(controller->removeMember(controller->members().first()));
+    message = timedOut(controller->removeMember(controller->members().first()));
     EXPECT_EQ(message.text, "Zeitueberschreitung (30s) beim Entfernen. Bitte erneut versuchen.");
     EXPECT_EQ(controller->pendingInvitations().size(), 1);
     cloud.hold->complete();

@@ -3,6 +3,7 @@
 // A vault service with one unlocked vault, a scripted own cloud and a root with a navigator on
 // which the sharing screen is shown.
 
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/sharing/screen/VaultSharingScreen.h"
 #include "app/ui/clipboard/ClipboardBackend.h"
 #include "app/ui/clipboard/ClipboardService.h"
@@ -59,7 +60,7 @@ protected:
     }
 
     VaultSharingScreen* openScreen(std::optional<QString> code = std::nullopt) {
-        auto* screen = new VaultSharingScreen(*service, cloud, std::move(code));
+        auto* screen = new VaultSharingScreen(*service, cloud, std::move(code), nullptr, timers);
         navigator->push(screen);
         EXPECT_TRUE(waitUntil([screen] { return !screen->controller().isLoading(); }));
         drainEvents();
@@ -87,6 +88,7 @@ protected:
 
     std::shared_ptr<FakeSharingCloud> cloud = std::make_shared<FakeSharingCloud>();
     std::shared_ptr<MemoryClipboard> clipboard;
+    ManualTimers timers;  // the controllers' time limits end only when a test steps them
     std::unique_ptr<QWidget> root;
     Navigator* navigator = nullptr;
 };

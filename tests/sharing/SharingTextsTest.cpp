@@ -4,6 +4,7 @@
 #include "app/sharing/InviteLink.h"
 #include "app/sharing/SharingTexts.h"
 #include "app/sharing/screen/InvitationQrCode.h"
+#include "tests/support/Overrides.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ protected:
         config.backendHost = QStringLiteral("cloud.example.org");
         CloudConfig::setCurrent(config);
     }
-    void TearDown() override { CloudConfig::setCurrent(std::nullopt); }
+    const test::OnExit restoreConfig{[] { CloudConfig::setCurrent(std::nullopt); }};  // set in SetUp
 };
 
 TEST_F(InviteLinks, ScannedTextsGiveTheCodeOfOwnLinksOnly) {

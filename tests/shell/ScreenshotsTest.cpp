@@ -132,9 +132,6 @@ TEST(Screenshots, DISABLED_SharedElements) {
 }
 
 TEST(Screenshots, DISABLED_StartGateScreens) {
-    // The home shell's deferred checks stay out of the pictures: they wait past the test.
-    DeferredStartupChecks::setDelayForTesting(std::chrono::hours(1));
-    const test::OnExit restoreDelay([] { DeferredStartupChecks::setDelayForTesting(std::chrono::seconds(2)); });
     QTemporaryDir folder;
     setVaultBaseDirectoryForTesting(folder.path());
     Platform::setPreferences(std::make_shared<MemoryPreferences>());
@@ -142,6 +139,14 @@ TEST(Screenshots, DISABLED_StartGateScreens) {
     host.resize(480, 800);
     StartUpSteps steps;  // no window manager, tray or bridge here
     ServiceScope* scope = test::runTask(runStartUp(&host, steps));
+    // The home shell's deferred checks stay out of the pictures: start-up plugged in the real
+    // update check and extension prompt, and they must find nothing to run.
+    const test::OnExit noChecks([] {
+        DeferredStartupChecks::setUpdateCheck({});
+        DeferredStartupChecks::setExtensionPrompt({});
+    });
+    DeferredStartupChecks::setUpdateCheck({});
+    DeferredStartupChecks::setExtensionPrompt({});
     ASSERT_NE(scope, nullptr);
     host.show();
     VaultService& vault = scope->vaultService();

@@ -9,6 +9,7 @@
 #include "app/platform/fakes/MemoryProtectedStore.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/sync/TandrelCloudClient.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 #include "tools/cloud_standin/CloudStandIn.h"
 
@@ -39,8 +40,6 @@ protected:
         Platform::setProtectedStore(store);
         client = makeClient();
     }
-
-    void TearDown() override { CloudConfig::setCurrent(std::nullopt); }
 
     std::unique_ptr<TandrelCloudClient> makeClient() {
         auto made = std::make_unique<TandrelCloudClient>(createPinnedHttpClient(), store.get());
@@ -78,6 +77,7 @@ protected:
     std::unique_ptr<TandrelCloudClient> client;
     std::vector<int> waits;
     QStringList logs;
+    const OnExit restoreConfig{[] { CloudConfig::setCurrent(std::nullopt); }};  // set in SetUp
 };
 
 // A loopback port on which nothing listens (connections are refused).

@@ -1,3 +1,4 @@
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/dialogs/BottomSheet.h"
 #include "app/ui/dialogs/OverlayRoot.h"
@@ -27,19 +28,21 @@ void platformClick(QWidget* widget) {
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
 }
 
-// A root with a navigator, as the root view builds it.
+// A root with a navigator, as the root view builds it; its snack bars run on a manual clock.
 class OverlaysTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = std::make_unique<QWidget>();
         root->resize(480, 800);
         markOverlayRoot(root.get());
+        new SnackbarHost(root.get(), timers);
         navigator = new Navigator(root.get());
         navigator->resize(480, 800);
         navigator->push(new Page(QStringLiteral("Start")), {QStringLiteral("/")});
         root->show();
     }
 
+    ManualTimers timers;
     std::unique_ptr<QWidget> root;
     Navigator* navigator = nullptr;
 };
@@ -56,7 +59,10 @@ TEST_F(OverlaysTest, ASnackbarOutlivesTheScreenThatRaisedItAndEndsAfterItsTime) 
     EXPECT_EQ(host->parentWidget(), root.get());
     EXPECT_TRUE(host->isShowing());
     EXPECT_EQ(host->currentText(), QStringLiteral("Kopiert"));
-    EXPECT_TRUE(waitUntil([&] { return !host->isShowing(); }));
+    timers.advance(std::chrono::milliseconds(149));
+    EXPECT_TRUE(host->isShowing());
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(host->isShowing());
 }
 
 TEST_F(OverlaysTest, ANewSnackbarReplacesTheCurrentOneAndItsActionRuns) {
@@ -75,6 +81,11 @@ TEST_F(OverlaysTest, ANewSnackbarReplacesTheCurrentOneAndItsActionRuns) {
     EXPECT_EQ(host->currentText(), QStringLiteral("Zwei"));
     EXPECT_EQ(host->currentDurationMs(), 4000);
     EXPECT_EQ(root->findChildren<SnackbarHost*>().size(), 1);
+    // The new message has its own time from when it appeared.
+    timers.advance(std::chrono::milliseconds(3999));
+    EXPECT_EQ(host->currentText(), QStringLiteral("Zwei"));
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(host->isShowing());
 }
 
 TEST_F(OverlaysTest, BottomSheetGivesTheChosenValueOrNothingWhenDismissed) {

@@ -23,9 +23,9 @@ protected:
         prefs = std::make_shared<MemoryPreferences>();
         Platform::setPreferences(prefs);
     }
-    void TearDown() override { Platform::setPreferences(nullptr); }
 
     std::shared_ptr<MemoryPreferences> prefs;
+    const test::OnExit restorePreferences{[] { Platform::setPreferences(nullptr); }};  // set in SetUp
 };
 
 TEST_F(ThemeControllerTest, LoadThemeModeByStoredValue) {

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <coroutine>
@@ -43,39 +42,41 @@ struct BreachCheckScreen::RunSignal {
 
 namespace {
 
-// Waits `ms` or until the run's signal fires, whichever comes first; resumes from the event
-// loop. The timer lives with the waiting coroutine, not with the screen. Copyable: GCC 12 may
-// copy an awaiter before suspending on it, so nothing is set up before await_suspend.
+// Waits `ms` on `timers` or until the run's signal fires, whichever comes first; resumes from
+// the event loop. The timer lives with the waiting coroutine, not with the screen. Copyable:
+// GCC 12 may copy an awaiter before suspending on it, so nothing is set up before await_suspend.
 template <typename Signal>
 class PacingWait {
 public:
-    PacingWait(int ms, std::shared_ptr<Signal> signal) : ms_(ms), signal_(std::move(signal)) {}
+    PacingWait(Timers& timers, int ms, std::shared_ptr<Signal> signal)
+        : timers_(&timers), ms_(ms), signal_(std::move(signal)) {}
 
     bool await_ready() const noexcept { return signal_->fired || ms_ <= 0; }
     void await_suspend(std::coroutine_handle<> waiting) {
-        timer_ = std::make_shared<QTimer>();
         auto woken = std::make_shared<bool>(false);
-        auto wake = [timer = std::weak_ptr<QTimer>(timer_), signal = signal_, woken, waiting] {
+        auto wake = [signal = signal_, woken, waiting] {
             if (*woken)
                 return;
             *woken = true;
-            if (auto running = timer.lock())
-                running->stop();
             signal->onFire = {};
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
         };
-        timer_->setSingleShot(true);
-        QObject::connect(timer_.get(), &QTimer::timeout, wake);
-        signal_->onFire = wake;
-        timer_->start(ms_);
+        timer_ = timers_->create(wake);
+        signal_->onFire = [wake, timer = std::weak_ptr<Timer>(timer_)] {
+            if (auto running = timer.lock())
+                running->stop();
+            wake();
+        };
+        timer_->start(std::chrono::milliseconds(ms_));
     }
     void await_resume() const noexcept {}
 
 private:
+    Timers* timers_;
     int ms_;
     std::shared_ptr<Signal> signal_;
-    std::shared_ptr<QTimer> timer_;
+    std::shared_ptr<Timer> timer_;
 };
 
 }  // namespace
@@ -84,8 +85,12 @@ QString BreachCheckScreen::idleText() {
     return QStringLiteral("Starte die Prüfung, um zu sehen, ob deine Passwörter in bekannten Datenlecks auftauchen.");
 }
 
-BreachCheckScreen::BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSettings settings, QWidget* parent)
-    : Page(QStringLiteral("Passwort-Prüfung"), parent), vault_(&vault), settings_(std::move(settings)) {
+BreachCheckScreen::BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSettings settings, QWidget* parent,
+                                     Timers& timers)
+    : Page(QStringLiteral("Passwort-Prüfung"), parent),
+      vault_(&vault),
+      settings_(std::move(settings)),
+      timers_(timers) {
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 16, 0, 0);
@@ -173,7 +178,7 @@ void BreachCheckScreen::runBreachCheck() {
         return;
     }
     dropChecker();
-    checker_ = new BreachChecker(settings_, this);
+    checker_ = new BreachChecker(settings_, this, timers_);
     signal_ = std::make_shared<RunSignal>();
     running_ = true;
     cancelled_ = false;
@@ -182,8 +187,9 @@ void BreachCheckScreen::runBreachCheck() {
     total_ = static_cast<int>(entries.size());
     errorText_.reset();
     rebuild();
-    runDetached(run(QPointer<BreachCheckScreen>(this), signal_, checker_, std::move(entries), settings_.pacingMs),
-                QStringLiteral("BreachCheckScreen"));
+    runDetached(
+        run(QPointer<BreachCheckScreen>(this), signal_, checker_, std::move(entries), settings_.pacingMs, timers_),
+        QStringLiteral("BreachCheckScreen"));
 }
 
 void BreachCheckScreen::cancelBreachCheck() {
@@ -204,7 +210,8 @@ void BreachCheckScreen::dropChecker() {
 }
 
 QCoro::Task<void> BreachCheckScreen::run(QPointer<BreachCheckScreen> self, std::shared_ptr<RunSignal> signal,
-                                         QPointer<BreachChecker> checker, QList<VaultEntry> entries, int pacingMs) {
+                                         QPointer<BreachChecker> checker, QList<VaultEntry> entries, int pacingMs,
+                                         Timers& timers) {
     // The run ends at each of these points once it was stopped or the screen was closed.
     auto ended = [&] { return signal->fired || !self; };
     try {
@@ -222,7 +229,7 @@ QCoro::Task<void> BreachCheckScreen::run(QPointer<BreachCheckScreen> self, std::
             self->results_->append(BreachResult{entry, count, strength});
             ++self->done_;
             self->rebuild();
-            PacingWait<RunSignal> pacing(pacingMs, signal);
+            PacingWait<RunSignal> pacing(timers, pacingMs, signal);
             co_await pacing;
             if (ended())
                 co_return;

@@ -2,6 +2,7 @@
 
 #include "app/entries/breach/BreachCheckSettings.h"
 #include "app/entries/breach/BreachResult.h"
+#include "app/platform/time/Timers.h"
 #include "app/ui/navigation/Page.h"
 
 #include <QList>
@@ -29,7 +30,9 @@ class CurrentVaultSource;
 class BreachCheckScreen : public Page {
     Q_OBJECT
 public:
-    explicit BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSettings settings = {}, QWidget* parent = nullptr);
+    // The pacing and the request time limit run on `timers`, which must outlive every run.
+    explicit BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSettings settings = {}, QWidget* parent = nullptr,
+                               Timers& timers = Timers::system());
     // Closing the screen stops a run: its request is aborted and it ends at its next check
     // point without touching the screen.
     ~BreachCheckScreen() override;
@@ -56,13 +59,15 @@ public:
 private:
     struct RunSignal;
     static QCoro::Task<void> run(QPointer<BreachCheckScreen> self, std::shared_ptr<RunSignal> signal,
-                                 QPointer<BreachChecker> checker, QList<VaultEntry> entries, int pacingMs);
+                                 QPointer<BreachChecker> checker, QList<VaultEntry> entries, int pacingMs,
+                                 Timers& timers);
     void dropChecker();
     void rebuild(bool reordered = false);
     void openEditor(const QString& entryId);
 
     QPointer<CurrentVaultSource> vault_;
     BreachCheckSettings settings_;
+    Timers& timers_;
 
     bool running_ = false;
     bool cancelled_ = false;

@@ -7,10 +7,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 #include <coroutine>
+#include <memory>
 
 namespace lockmere {
 
@@ -20,13 +20,11 @@ namespace {
 // as a child of the reply, so it goes with it.
 class RangeDownload : public QObject {
 public:
-    RangeDownload(QNetworkReply* reply, int timeoutMs) : QObject(reply), reply_(reply) {
+    RangeDownload(QNetworkReply* reply, int timeoutMs, Timers& timers)
+        : QObject(reply), reply_(reply), timeout_(timers.create([this] { stop(); })) {
         connect(reply, &QNetworkReply::metaDataChanged, this, &RangeDownload::checkDeclaredSize);
         connect(reply, &QIODevice::readyRead, this, &RangeDownload::take);
-        auto* timer = new QTimer(this);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this] { stop(); });
-        timer->start(timeoutMs);
+        timeout_->start(std::chrono::milliseconds(timeoutMs));
     }
 
     bool overLimit() const { return overLimit_; }
@@ -66,6 +64,7 @@ private:
     }
 
     QNetworkReply* reply_;
+    std::unique_ptr<Timer> timeout_;
     QByteArray body_;
     qint64 lineFeeds_ = 0;
     bool overLimit_ = false;
@@ -115,8 +114,8 @@ QCoro::Task<qint64> failed() { co_return -1; }
 
 }  // namespace
 
-BreachChecker::BreachChecker(BreachCheckSettings settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), client_(new QNetworkAccessManager(this)) {}
+BreachChecker::BreachChecker(BreachCheckSettings settings, QObject* parent, Timers& timers)
+    : QObject(parent), settings_(std::move(settings)), timers_(timers), client_(new QNetworkAccessManager(this)) {}
 
 BreachChecker::~BreachChecker() { close(); }
 
@@ -141,7 +140,7 @@ QCoro::Task<qint64> BreachChecker::breachCount(QString password) {
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Lockmere-PasswordManager"));
     QNetworkReply* reply = client_->get(request);
     inFlight_ = reply;
-    auto* download = new RangeDownload(reply, settings_.requestTimeoutMs);
+    auto* download = new RangeDownload(reply, settings_.requestTimeoutMs, timers_);
     return awaitCount(QPointer<QNetworkReply>(reply), download, std::move(key.suffix));
 }
 

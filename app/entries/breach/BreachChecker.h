@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/entries/breach/BreachCheckSettings.h"
+#include "app/platform/time/Timers.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,7 +20,9 @@ namespace lockmere {
 class BreachChecker : public QObject {
     Q_OBJECT
 public:
-    explicit BreachChecker(BreachCheckSettings settings = {}, QObject* parent = nullptr);
+    // The request time limit runs on `timers`, which must outlive the checker.
+    explicit BreachChecker(BreachCheckSettings settings = {}, QObject* parent = nullptr,
+                           Timers& timers = Timers::system());
     ~BreachChecker() override;
 
     // How often the password occurs in known breaches (0: not at all) or -1 when the lookup
@@ -37,6 +40,7 @@ public:
 
 private:
     BreachCheckSettings settings_;
+    Timers& timers_;
     QNetworkAccessManager* client_;
     QPointer<QNetworkReply> inFlight_;
     bool closed_ = false;

@@ -35,7 +35,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lockmere {
@@ -73,15 +72,16 @@ QCoro::Task<void> countReviewAction() { co_await ReviewPromptService::recordRevi
 
 }  // namespace
 
-EntryDetailScreen::EntryDetailScreen(EntrySource* source, QString entryId, QWidget* parent)
-    : Page(kNotFoundTitle, parent), source_(source), entryId_(std::move(entryId)), copiedTimer_(new QTimer(this)) {
+EntryDetailScreen::EntryDetailScreen(EntrySource* source, QString entryId, QWidget* parent, Timers& timers)
+    : Page(kNotFoundTitle, parent),
+      source_(source),
+      entryId_(std::move(entryId)),
+      timers_(timers),
+      copiedTimer_(timers.create([this] {
+          copiedLabel_.reset();
+          applyCopiedLabel();
+      })) {
     setObjectName(QStringLiteral("entryDetailScreen"));
-    copiedTimer_->setSingleShot(true);
-    copiedTimer_->setInterval(kCopiedMs);
-    connect(copiedTimer_, &QTimer::timeout, this, [this] {
-        copiedLabel_.reset();
-        applyCopiedLabel();
-    });
 
     favorite_ = new IconActionButton(icons::starBorder, QString(), [this] {
         runDetached(toggleFavorite(), QStringLiteral("EntryDetailScreen: favourite"));
@@ -106,10 +106,8 @@ EntryDetailScreen::EntryDetailScreen(EntrySource* source, QString entryId, QWidg
     // The ticker runs only for an entry that had a TOTP configuration when the screen opened.
     if (shown_ && shown_->otp) {
         refreshEntryOtpCode();
-        otpTicker_ = new QTimer(this);
-        otpTicker_->setInterval(1000);
-        connect(otpTicker_, &QTimer::timeout, this, &EntryDetailScreen::refreshEntryOtpCode);
-        otpTicker_->start();
+        otpTicker_ = timers.create([this] { refreshEntryOtpCode(); }, true);
+        otpTicker_->start(std::chrono::seconds(1));
     }
 }
 
@@ -241,11 +239,14 @@ QWidget* EntryDetailScreen::buildBody(const VaultEntry& entry) {
                 column->addWidget(caption(QStringLiteral("Passwort"), block));
                 const QString password = entry.password.value_or(QString());
                 QPointer<EntryDetailScreen> self(this);
-                passwordRow_ = new PasswordDisplayRow(entry.password, true, [self, password]() -> QCoro::Task<bool> {
-                    if (!self)
-                        co_return false;
-                    co_return co_await self->copyFieldValue(password, QStringLiteral("Passwort"));
-                });
+                passwordRow_ = new PasswordDisplayRow(
+                    entry.password, true,
+                    [self, password]() -> QCoro::Task<bool> {
+                        if (!self)
+                            co_return false;
+                        co_return co_await self->copyFieldValue(password, QStringLiteral("Passwort"));
+                    },
+                    nullptr, timers_);
                 column->addWidget(passwordRow_);
                 column->addWidget(new PasswordAgeBadge(entry, block));
                 layout->addWidget(block);
@@ -256,14 +257,17 @@ QWidget* EntryDetailScreen::buildBody(const VaultEntry& entry) {
                 break;
             case DetailSection::otp: {
                 layout->addWidget(caption(QStringLiteral("Einmalpasswort (TOTP)"), content));
-                otpView_ = new EntryOtpCodeView(entry.otp->period, [this] {
-                    runDetached(
-                        [](QPointer<EntryDetailScreen> self) -> QCoro::Task<void> {
-                            if (self)
-                                co_await self->copyFieldValue(self->currentCode_, QStringLiteral("OTP-Code"));
-                        }(this),
-                        QStringLiteral("EntryDetailScreen: copy code"));
-                });
+                otpView_ = new EntryOtpCodeView(
+                    entry.otp->period,
+                    [this] {
+                        runDetached(
+                            [](QPointer<EntryDetailScreen> self) -> QCoro::Task<void> {
+                                if (self)
+                                    co_await self->copyFieldValue(self->currentCode_, QStringLiteral("OTP-Code"));
+                            }(this),
+                            QStringLiteral("EntryDetailScreen: copy code"));
+                    },
+                    nullptr, timers_);
                 otpView_->setCode(currentCode_);
                 layout->addWidget(otpView_);
                 break;
@@ -358,7 +362,7 @@ QCoro::Task<bool> EntryDetailScreen::copyFieldValue(QString value, QString label
     if (self && self->isStillShown()) {
         self->copiedLabel_ = label;
         self->applyCopiedLabel();
-        self->copiedTimer_->start();
+        self->copiedTimer_->start(std::chrono::milliseconds(kCopiedMs));
         showSnackbar(self, label + QStringLiteral(" kopiert"), 2000);
     }
     co_return true;

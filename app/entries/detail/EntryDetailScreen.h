@@ -2,16 +2,17 @@
 
 #include "app/core/model/VaultEntry.h"
 #include "app/entries/detail/EntryDetailContent.h"
+#include "app/platform/time/Timers.h"
 #include "app/ui/navigation/Page.h"
 
 #include <QPointer>
 
 #include <qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class QScrollArea;
-class QTimer;
 
 namespace lockmere {
 
@@ -30,7 +31,8 @@ class PasswordDisplayRow;
 class EntryDetailScreen : public Page {
     Q_OBJECT
 public:
-    EntryDetailScreen(EntrySource* source, QString entryId, QWidget* parent = nullptr);
+    EntryDetailScreen(EntrySource* source, QString entryId, QWidget* parent = nullptr,
+                      Timers& timers = Timers::system());
     ~EntryDetailScreen() override;
 
     const QString& entryId() const { return entryId_; }
@@ -71,8 +73,9 @@ private:
     std::optional<VaultEntry> shown_;
     QList<DetailSection> sections_;
 
-    QTimer* otpTicker_ = nullptr;
-    QTimer* copiedTimer_;
+    Timers& timers_;                      // the password row and the code view tick on them too
+    std::unique_ptr<Timer> otpTicker_;    // only for an entry with a TOTP configuration
+    std::unique_ptr<Timer> copiedTimer_;  // takes the copied mark off again
     QString currentCode_;
     std::optional<QString> copiedLabel_;
 

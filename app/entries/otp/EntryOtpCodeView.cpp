@@ -17,14 +17,14 @@ namespace {
 constexpr int kRingSize = 48;
 }
 
-EntryOtpCodeView::EntryOtpCodeView(qint64 period, std::function<void()> onCopy, QWidget* parent)
+EntryOtpCodeView::EntryOtpCodeView(qint64 period, std::function<void()> onCopy, QWidget* parent, Timers& timers)
     : QFrame(parent), onCopy_(std::move(onCopy)) {
     setProperty("card", true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 8, 12);
     row->setSpacing(16);
 
-    ring_ = new OtpCountdownRing(period, kRingSize, this);
+    ring_ = new OtpCountdownRing(period, kRingSize, this, timers);
     row->addWidget(ring_);
 
     codeColumn_ = new QWidget(this);

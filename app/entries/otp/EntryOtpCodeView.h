@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/time/Timers.h"
+
 #include <QFrame>
 
 #include <functional>
@@ -17,7 +19,8 @@ class OtpCountdownRing;
 class EntryOtpCodeView : public QFrame {
     Q_OBJECT
 public:
-    EntryOtpCodeView(qint64 period, std::function<void()> onCopy, QWidget* parent = nullptr);
+    EntryOtpCodeView(qint64 period, std::function<void()> onCopy, QWidget* parent = nullptr,
+                     Timers& timers = Timers::system());
 
     void setCode(const QString& code);
     QString code() const { return code_; }

@@ -6,16 +6,13 @@
 #include "app/ui/theme/ThemeColors.h"
 
 #include <QPainter>
-#include <QTimer>
 
 namespace lockmere {
 
-OtpCountdownRing::OtpCountdownRing(qint64 period, int size, QWidget* parent)
-    : QWidget(parent), period_(period), size_(size), ticker_(new QTimer(this)) {
+OtpCountdownRing::OtpCountdownRing(qint64 period, int size, QWidget* parent, Timers& timers)
+    : QWidget(parent), period_(period), size_(size), ticker_(timers.create([this] { tick(); }, true)) {
     setFixedSize(size, size);
-    ticker_->setInterval(1000);
-    connect(ticker_, &QTimer::timeout, this, &OtpCountdownRing::tick);
-    ticker_->start();
+    ticker_->start(std::chrono::seconds(1));
     tick();
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/platform/time/Timers.h"
+
 #include <QColor>
 #include <QWidget>
 
+#include <memory>
+
 class QPainter;
-class QTimer;
 
 namespace lockmere {
 
@@ -19,7 +22,7 @@ QColor otpRingColor(qint64 secondsLeft);
 class OtpCountdownRing : public QWidget {
     Q_OBJECT
 public:
-    explicit OtpCountdownRing(qint64 period, int size, QWidget* parent = nullptr);
+    explicit OtpCountdownRing(qint64 period, int size, QWidget* parent = nullptr, Timers& timers = Timers::system());
 
     void setPeriod(qint64 period);
     qint64 period() const { return period_; }
@@ -39,7 +42,7 @@ private:
     qint64 period_;
     int size_;
     qint64 secondsLeft_ = 0;
-    QTimer* ticker_;
+    std::unique_ptr<Timer> ticker_;
 };
 
 }  // namespace lockmere

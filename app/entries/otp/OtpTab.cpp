@@ -14,24 +14,24 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lockmere {
 
 namespace {
 constexpr char16_t kTimerOff = 0xe426;
-}
+constexpr std::chrono::seconds kTick(1);
+}  // namespace
 
 QString OtpTab::countTextFor(int rows) {
     return QString::number(rows) + (rows == 1 ? QStringLiteral(" Code") : QStringLiteral(" Codes"));
 }
 
-OtpTab::OtpTab(CurrentVaultSource& vault, QWidget* parent)
+OtpTab::OtpTab(CurrentVaultSource& vault, QWidget* parent, Timers& timers)
     : Page(QStringLiteral("Einmalpasswörter"), parent),
       vault_(&vault),
       model_(new OtpListModel(this)),
-      ticker_(new QTimer(this)) {
+      ticker_(timers.create([this] { refreshOtpCodes(); }, true)) {
     setBackVisible(false);
     count_ = new QLabel(this);
     count_->setProperty("role", QStringLiteral("muted"));
@@ -94,8 +94,6 @@ OtpTab::OtpTab(CurrentVaultSource& vault, QWidget* parent)
         model_->setEntries(data->entries);
     afterRowsChanged();
     connect(&vault, &CurrentVaultSource::changed, this, &OtpTab::followVault);
-    ticker_->setInterval(1000);
-    connect(ticker_, &QTimer::timeout, this, &OtpTab::refreshOtpCodes);
 }
 
 void OtpTab::followVault() {
@@ -111,7 +109,7 @@ void OtpTab::afterRowsChanged() {
 
 void OtpTab::showEvent(QShowEvent* event) {
     Page::showEvent(event);
-    ticker_->start();
+    ticker_->start(kTick);
 }
 
 void OtpTab::hideEvent(QHideEvent* event) {

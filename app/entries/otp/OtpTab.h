@@ -1,17 +1,18 @@
 #pragma once
 
+#include "app/platform/time/Timers.h"
 #include "app/ui/navigation/Page.h"
 
 #include <QPointer>
 
 #include <qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QListView;
 class QStackedWidget;
-class QTimer;
 
 namespace lockmere {
 
@@ -26,7 +27,7 @@ class OtpListModel;
 class OtpTab : public Page {
     Q_OBJECT
 public:
-    explicit OtpTab(CurrentVaultSource& vault, QWidget* parent = nullptr);
+    explicit OtpTab(CurrentVaultSource& vault, QWidget* parent = nullptr, Timers& timers = Timers::system());
 
     // One tick: refreshes the codes of the rows in view and repaints them (rings).
     void refreshOtpCodes();
@@ -62,7 +63,7 @@ private:
     QPointer<CurrentVaultSource> vault_;
     OtpListModel* model_;
     QListView* view_;
-    QTimer* ticker_;
+    std::unique_ptr<Timer> ticker_;
     QLabel* count_;
     QStackedWidget* stack_;
     QWidget* empty_;

@@ -13,21 +13,16 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lockmere {
 
 PasswordDisplayRow::PasswordDisplayRow(std::optional<QString> password, bool showMeter, CopyAction onCopy,
-                                       QWidget* parent)
+                                       QWidget* parent, Timers& timers)
     : QWidget(parent),
       password_(password.value_or(QString())),
       onCopy_(std::move(onCopy)),
-      copiedTimer_(new QTimer(this)) {
-    copiedTimer_->setSingleShot(true);
-    copiedTimer_->setInterval(kCopiedMs);
-    connect(copiedTimer_, &QTimer::timeout, this, [this] { setCopied(false); });
-
+      copiedTimer_(timers.create([this] { setCopied(false); })) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -104,7 +99,7 @@ QCoro::Task<void> PasswordDisplayRow::copyDisplayedPassword() {
     if (!self || !copied)
         co_return;
     self->setCopied(true);
-    self->copiedTimer_->start();
+    self->copiedTimer_->start(std::chrono::milliseconds(kCopiedMs));
 }
 
 }  // namespace lockmere

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "app/platform/time/Timers.h"
+
 #include <QWidget>
 
 #include <qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
-
-class QTimer;
 
 namespace lockmere {
 
@@ -24,7 +25,8 @@ class PasswordDisplayRow : public QWidget {
 public:
     using CopyAction = std::function<QCoro::Task<bool>()>;
 
-    PasswordDisplayRow(std::optional<QString> password, bool showMeter, CopyAction onCopy, QWidget* parent = nullptr);
+    PasswordDisplayRow(std::optional<QString> password, bool showMeter, CopyAction onCopy, QWidget* parent = nullptr,
+                       Timers& timers = Timers::system());
 
     bool isRevealed() const { return revealed_; }
     bool isCopied() const { return copied_; }
@@ -50,7 +52,7 @@ private:
     IconActionButton* reveal_ = nullptr;
     IconActionButton* copy_ = nullptr;
     PasswordStrengthMeter* meter_ = nullptr;
-    QTimer* copiedTimer_;
+    std::unique_ptr<Timer> copiedTimer_;  // takes the check mark off again
 };
 
 }  // namespace lockmere

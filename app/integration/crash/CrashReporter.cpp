@@ -14,10 +14,8 @@
 #include <QCryptographicHash>
 #include <QLocale>
 #include <QOperatingSystemVersion>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -36,18 +34,6 @@ const QString kSeedKey = QStringLiteral("crash_reporter.app_id_seed");
 constexpr qint64 kMaxAgeMs = 24LL * 60 * 60 * 1000;
 
 CrashReporter* processInstance = nullptr;
-
-class QtRetryTimer final : public CrashRetryTimer {
-public:
-    QtRetryTimer(std::chrono::milliseconds delay, std::function<void()> fire) {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [fire = std::move(fire)] { fire(); });
-        timer_.start(delay);
-    }
-
-private:
-    QTimer timer_;
-};
 
 QString demangled(const char* name) {
     int status = 0;
@@ -71,6 +57,8 @@ CrashReporter& CrashReporter::instance() {
 }
 
 CrashReporter::CrashReporter(CrashReporterEnvironment environment) : env_(std::move(environment)) {
+    Timers& timers = env_.timers ? *env_.timers : Timers::system();
+    retryTimer_ = timers.create([this] { runDetached(flush(), QStringLiteral("CrashReporter.flush")); });
     try {
         client_ = env_.makeClient ? env_.makeClient() : createPinnedHttpClient(CloudConfig::current().crashReportHost);
     } catch (...) {
@@ -333,15 +321,7 @@ QCoro::Task<void> CrashReporter::flush() {
             if (attempts == 0)
                 break;
             saveQueue();
-            retryTimer_.reset();
-            const std::chrono::milliseconds delay =
-                outcome == SendOutcome::rateLimited ? kRateLimitDelay : retryDelay(attempts);
-            QPointer<CrashReporter> self(this);
-            auto fire = [self] {
-                if (self)
-                    runDetached(self->flush(), QStringLiteral("CrashReporter.flush"));
-            };
-            retryTimer_ = env_.startTimer ? env_.startTimer(delay, fire) : std::make_unique<QtRetryTimer>(delay, fire);
+            retryTimer_->start(outcome == SendOutcome::rateLimited ? kRateLimitDelay : retryDelay(attempts));
             break;
         }
     } catch (...) {
@@ -381,7 +361,7 @@ QCoro::Task<void> CrashReporter::setEnabled(bool value) {
     if (!value) {
         queue_.clear();
         saveQueue();
-        retryTimer_.reset();
+        retryTimer_->stop();
     }
     co_return;
 }

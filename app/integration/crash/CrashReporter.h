@@ -2,6 +2,7 @@
 
 #include "app/integration/crash/BreadcrumbLog.h"
 #include "app/integration/crash/QueuedCrashReport.h"
+#include "app/platform/time/Timers.h"
 
 #include <QDateTime>
 #include <QList>
@@ -22,20 +23,14 @@ class BreadcrumbNavigatorObserver;
 class PinnedHttpClient;
 class Preferences;
 
-// A pending one-shot retry of the report queue; destroying it cancels the retry.
-class CrashRetryTimer {
-public:
-    virtual ~CrashRetryTimer() = default;
-};
-
 // What the reporter takes from its surroundings. Empty members fall back to the real ones:
-// the process preferences, the system clock, a Qt single-shot timer and the pinned client of
-// the configured crash-report host.
+// the process preferences, the system clock, the system timers and the pinned client of the
+// configured crash-report host.
 struct CrashReporterEnvironment {
     std::function<Preferences&()> preferences;
     std::function<QDateTime()> now;
-    std::function<std::unique_ptr<CrashRetryTimer>(std::chrono::milliseconds delay, std::function<void()> fire)>
-        startTimer;
+    // The retry timer's; they must outlive the reporter.
+    Timers* timers = nullptr;
     std::function<std::unique_ptr<PinnedHttpClient>()> makeClient;
     // Port of the endpoint; none means the HTTPS default. Only loopback stand-ins set it.
     std::optional<int> port;
@@ -118,7 +113,8 @@ private:
     std::optional<QString> currentScreen_;
     BreadcrumbLog breadcrumbs_;
     QList<QueuedCrashReport> queue_;
-    std::unique_ptr<CrashRetryTimer> retryTimer_;
+    // The retry of the queue: one timer, which the send loop it starts may arm again.
+    std::unique_ptr<Timer> retryTimer_;
     bool flushing_ = false;
     std::shared_ptr<BreadcrumbNavigatorObserver> navigatorObserver_;
     std::unique_ptr<PinnedHttpClient> client_;

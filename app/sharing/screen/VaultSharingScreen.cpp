@@ -23,7 +23,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lockmere {
@@ -63,10 +62,11 @@ QCoro::Task<void> countReviewAction() {
 }  // namespace
 
 VaultSharingScreen::VaultSharingScreen(VaultService& vault, std::shared_ptr<SharingCloud> cloud,
-                                       std::optional<QString> invitationCode, QWidget* parent)
+                                       std::optional<QString> invitationCode, QWidget* parent, Timers& timers)
     : Page(QStringLiteral("Vault-Sharing"), parent),
       controller_(new SharingController(vault, std::move(cloud), std::move(invitationCode), this)) {
     setObjectName(QStringLiteral("VaultSharingScreen"));
+    controller_->setTimers(timers);
     controller_->setReviewAction([] { runDetached(countReviewAction(), QStringLiteral("reviewAction")); });
     content_ = new QWidget(this);
     contentLayout_ = new QVBoxLayout(content_);

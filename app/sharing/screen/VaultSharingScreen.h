@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/time/Timers.h"
 #include "app/sharing/SharingController.h"
 #include "app/ui/navigation/Page.h"
 
@@ -21,8 +22,10 @@ class VaultService;
 class VaultSharingScreen : public Page {
     Q_OBJECT
 public:
+    // The controller's time limits run on `timers`, which must outlive its calls.
     VaultSharingScreen(VaultService& vault, std::shared_ptr<SharingCloud> cloud,
-                       std::optional<QString> invitationCode = std::nullopt, QWidget* parent = nullptr);
+                       std::optional<QString> invitationCode = std::nullopt, QWidget* parent = nullptr,
+                       Timers& timers = Timers::system());
     ~VaultSharingScreen() override;
 
     SharingController& controller() const { return *controller_; }

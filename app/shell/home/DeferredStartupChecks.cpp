@@ -2,15 +2,16 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FailureLog.h"
+#include "app/core/vault/Completion.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
 #include "app/shell/ShellLog.h"
 #include "app/shell/home/HomeShell.h"
 
 #include <QDebug>
-#include <QTimer>
+#include <QObject>
 
-#include <qcorotimer.h>
+#include <memory>
 
 namespace lockmere {
 
@@ -19,7 +20,6 @@ namespace {
 struct Hooks {
     DeferredStartupChecks::UpdateCheck updateCheck;
     DeferredStartupChecks::ExtensionPrompt extensionPrompt;
-    std::chrono::milliseconds delay{2000};
 };
 
 Hooks& hooks() {
@@ -44,16 +44,19 @@ void DeferredStartupChecks::setUpdateCheck(UpdateCheck check) { hooks().updateCh
 
 void DeferredStartupChecks::setExtensionPrompt(ExtensionPrompt prompt) { hooks().extensionPrompt = std::move(prompt); }
 
-void DeferredStartupChecks::setDelayForTesting(std::chrono::milliseconds delay) { hooks().delay = delay; }
-
-QCoro::Task<void> DeferredStartupChecks::_runDeferredStartupChecks(QPointer<HomeShell> shell) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(hooks().delay);
-    // A shell that goes away ends the wait early: nothing is left pending for it.
+QCoro::Task<void> DeferredStartupChecks::_runDeferredStartupChecks(QPointer<HomeShell> shell, Timers& timers) {
+    Completion waited;
+    const std::unique_ptr<Timer> timer = timers.create([&waited] { waited.complete(); });
+    timer->start(kDelay);
+    // A shell that goes away ends the wait early (the waiter resumes on the next turn of the
+    // event loop): nothing is left pending for it. The connection ends with this frame.
+    QObject frame;
     if (shell)
-        QObject::connect(shell.data(), &QObject::destroyed, &timer, [&timer] { timer.start(0); });
-    co_await timer;
+        QObject::connect(shell.data(), &QObject::destroyed, &frame, [&waited, &timer] {
+            timer->stop();
+            waited.complete();
+        });
+    co_await waited;
     if (!stillShown(shell))
         co_return;
     if (autoUpdateCheckEnabled()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/time/Timers.h"
+
 #include <QPointer>
 
 #include <qcorotask.h>
@@ -25,12 +27,13 @@ public:
     static void setUpdateCheck(UpdateCheck check);
     static void setExtensionPrompt(ExtensionPrompt prompt);
 
-    // Waits 2 s; if the shell is still shown, runs the update check (only when the preference
-    // `auto_update_check` is unset or true; its errors are logged), then, if the shell is still
-    // shown, starts the extension prompt.
-    static QCoro::Task<void> _runDeferredStartupChecks(QPointer<HomeShell> shell);
+    // Waits `kDelay` on `timers` (a shell that goes away ends the wait); if the shell is still
+    // shown, runs the update check (only when the preference `auto_update_check` is unset or
+    // true; its errors are logged), then, if the shell is still shown, starts the extension
+    // prompt. `timers` must outlive the wait.
+    static QCoro::Task<void> _runDeferredStartupChecks(QPointer<HomeShell> shell, Timers& timers = Timers::system());
 
-    static void setDelayForTesting(std::chrono::milliseconds delay);
+    static constexpr std::chrono::milliseconds kDelay{2000};
 };
 
 }  // namespace lockmere

@@ -20,7 +20,7 @@ HomeShellHooks HomeShellHooks::of(VaultService& vaults) {
             [] { runDetached(ClipboardService::clearNow(), QStringLiteral("[HomeShell] clearNow")); }};
 }
 
-HomeShell::HomeShell(HomeShellHooks hooks, AppLifecycle& lifecycle, QWidget* parent)
+HomeShell::HomeShell(HomeShellHooks hooks, AppLifecycle& lifecycle, QWidget* parent, Timers& timers)
     : QWidget(parent),
       hooks_(std::move(hooks)),
       stack_(new QStackedWidget(this)),
@@ -38,7 +38,8 @@ HomeShell::HomeShell(HomeShellHooks hooks, AppLifecycle& lifecycle, QWidget* par
     // Pointer-downs anywhere inside the shell, whatever widget takes them.
     qApp->installEventFilter(this);
     connect(&lifecycle, &AppLifecycle::stateChanged, this, &HomeShell::onLifecycleChanged);
-    runDetached(DeferredStartupChecks::_runDeferredStartupChecks(this), QStringLiteral("[HomeShell] deferred checks"));
+    runDetached(DeferredStartupChecks::_runDeferredStartupChecks(this, timers),
+                QStringLiteral("[HomeShell] deferred checks"));
 }
 
 HomeShell::~HomeShell() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/lifecycle/AppLifecycle.h"
+#include "app/platform/time/Timers.h"
 
 #include <QWidget>
 
@@ -37,8 +38,9 @@ struct HomeShellHooks {
 class HomeShell : public QWidget {
     Q_OBJECT
 public:
+    // The deferred checks wait on `timers`, which must outlive the shell.
     explicit HomeShell(HomeShellHooks hooks, AppLifecycle& lifecycle = AppLifecycle::current(),
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, Timers& timers = Timers::system());
     ~HomeShell() override;
 
     int selectedIndex() const { return selectedIndex_; }

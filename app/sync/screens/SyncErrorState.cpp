@@ -4,8 +4,12 @@
 
 namespace lockmere {
 
-SyncErrorState::SyncErrorState(std::shared_ptr<ScreenTimers> timers, std::function<void()> retry, QObject* parent)
-    : QObject(parent), timers_(timers ? std::move(timers) : ScreenTimers::system()), retry_(std::move(retry)) {}
+SyncErrorState::SyncErrorState(Timers& timers, std::function<void()> retry, QObject* parent)
+    : QObject(parent), retry_(std::move(retry)), retryTimer_(timers.create([this] {
+          armedWait_.reset();
+          if (retry_)
+              retry_();
+      })) {}
 
 SyncErrorState::~SyncErrorState() = default;
 
@@ -26,12 +30,7 @@ void SyncErrorState::reportSyncFailure(QString message, SyncErrorKind kind) {
     cancelRetry();
     if (isRetried(kind)) {
         armedWait_ = retryWait(failedAttempts_);
-        retryTimer_ = timers_->start(*armedWait_, [this] {
-            retryTimer_.reset();
-            armedWait_.reset();
-            if (retry_)
-                retry_();
-        });
+        retryTimer_->start(*armedWait_);
     }
     emit changed();
 }
@@ -47,7 +46,7 @@ void SyncErrorState::clearSyncError() {
 }
 
 void SyncErrorState::cancelRetry() {
-    retryTimer_.reset();
+    retryTimer_->stop();
     armedWait_.reset();
 }
 

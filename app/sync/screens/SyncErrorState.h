@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sync/screens/ScreenTimers.h"
+#include "app/platform/time/Timers.h"
 
 #include <QObject>
 #include <QString>
@@ -11,8 +11,6 @@
 #include <optional>
 
 namespace lockmere {
-
-class ScreenTimers;
 
 // Kinds of a failed manual sync on the sync settings screen, in this order.
 enum class SyncErrorKind {
@@ -31,8 +29,8 @@ class SyncErrorState : public QObject {
 public:
     static constexpr int kMaxCountedFailures = 5;
 
-    // `retry` runs when the armed retry fires.
-    SyncErrorState(std::shared_ptr<ScreenTimers> timers, std::function<void()> retry, QObject* parent = nullptr);
+    // `retry` runs when the armed retry fires (on `timers`).
+    SyncErrorState(Timers& timers, std::function<void()> retry, QObject* parent = nullptr);
     ~SyncErrorState() override;
 
     const std::optional<QString>& errorMessage() const { return message_; }
@@ -60,12 +58,12 @@ signals:
     void changed();
 
 private:
-    std::shared_ptr<ScreenTimers> timers_;
     std::function<void()> retry_;
     std::optional<QString> message_;
     SyncErrorKind kind_ = SyncErrorKind::unknown;
     int failedAttempts_ = 0;
-    std::unique_ptr<ScreenTimer> retryTimer_;
+    // One timer for every retry: the retry it runs may arm the next, which restarts it.
+    std::unique_ptr<Timer> retryTimer_;
     std::optional<std::chrono::seconds> armedWait_;
 };
 

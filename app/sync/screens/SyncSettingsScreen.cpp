@@ -12,7 +12,6 @@
 #include "app/sync/screens/CloudAccountCard.h"
 #include "app/sync/screens/CloudAccountForm.h"
 #include "app/sync/screens/DriveConnectPanels.h"
-#include "app/sync/screens/ScreenTimers.h"
 #include "app/sync/screens/SyncErrorBanner.h"
 #include "app/sync/screens/SyncErrorState.h"
 #include "app/sync/screens/SyncProviderTile.h"
@@ -112,13 +111,16 @@ QCoro::Task<void> logOutOfCloud(QPointer<SyncService> sync, QPointer<QWidget> sc
 
 }  // namespace
 
-SyncSettingsScreen::SyncSettingsScreen(SyncService* sync, VaultService* vault, Options options, QWidget* parent)
-    : Page(QStringLiteral("Synchronisation"), parent), sync_(sync), vault_(vault), options_(std::move(options)) {
+SyncSettingsScreen::SyncSettingsScreen(SyncService* sync, VaultService* vault, Options options, QWidget* parent,
+                                       Timers& timers)
+    : Page(QStringLiteral("Synchronisation"), parent),
+      sync_(sync),
+      vault_(vault),
+      options_(std::move(options)),
+      timers_(timers) {
     setObjectName(QStringLiteral("SyncSettingsScreen"));
-    if (!options_.timers)
-        options_.timers = ScreenTimers::system();
     errors_ = new SyncErrorState(
-        options_.timers, [this] { retryNow(); }, this);
+        timers_, [this] { retryNow(); }, this);
 
     auto* scroll = newPageScrollArea();
     auto* content = new QWidget;
@@ -341,14 +343,15 @@ QCoro::Task<void> SyncSettingsScreen::syncNow() {
     const SyncMeta meta = vault->file()->sync;
 
     auto run = std::make_shared<ManualRun>();
-    std::shared_ptr<ScreenTimers> timers = options_.timers;
+    Timers& timers = timers_;
     runDetached(runManualSync(sync, run, *fileText, meta, record), QStringLiteral("SyncSettingsScreen.syncNow run"));
-    std::unique_ptr<ScreenTimer> limit = timers->start(kManualSyncLimit, [run] {
+    std::unique_ptr<Timer> limit = timers.create([run] {
         if (!run->settled->isDone()) {
             run->timedOut = true;
             run->settle();
         }
     });
+    limit->start(kManualSyncLimit);
     co_await *run->settled;
     limit.reset();
 

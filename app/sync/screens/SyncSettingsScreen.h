@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/time/Timers.h"
 #include "app/sync/SyncProvider.h"
 #include "app/ui/navigation/Page.h"
 
@@ -21,7 +22,6 @@ class CloudAccountCard;
 class CloudAccountForm;
 class CloudDriveCard;
 class OAuthConnectPanel;
-class ScreenTimers;
 class SyncErrorBanner;
 class SyncErrorState;
 class SyncProviderTile;
@@ -40,13 +40,14 @@ public:
     static constexpr std::chrono::milliseconds kManualSyncLimit{60000};
 
     struct Options {
-        // The timers of the retry and of the manual sync's limit (Qt's when none).
-        std::shared_ptr<ScreenTimers> timers;
         // A strong password for a new own-cloud account (the form's dice button).
         std::function<QString()> generatePassword;
     };
 
-    SyncSettingsScreen(SyncService* sync, VaultService* vault, Options options = {}, QWidget* parent = nullptr);
+    // The retry and the manual sync's limit run on `timers`, which must outlive the screen's
+    // manual syncs.
+    SyncSettingsScreen(SyncService* sync, VaultService* vault, Options options = {}, QWidget* parent = nullptr,
+                       Timers& timers = Timers::system());
     ~SyncSettingsScreen() override;
 
     // The manual sync ("Jetzt synchronisieren", "Jetzt erneut", "Erneut" and the retry).
@@ -81,6 +82,7 @@ private:
     QPointer<SyncService> sync_;
     QPointer<VaultService> vault_;
     Options options_;
+    Timers& timers_;
     SyncErrorState* errors_;
     std::map<SyncProvider, SyncProviderTile*> tiles_;
     QVBoxLayout* sectionHost_;

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 namespace lockmere {
 
@@ -19,7 +18,8 @@ constexpr int kMargin = 16;
 constexpr int kMaxWidth = 600;
 }  // namespace
 
-SnackbarHost::SnackbarHost(QWidget* root) : QFrame(root), timer_(new QTimer(this)) {
+SnackbarHost::SnackbarHost(QWidget* root, Timers& timers)
+    : QFrame(root), timer_(timers.create([this] { hideCurrent(); })) {
     setObjectName(QStringLiteral("snackbar"));
     setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QHBoxLayout(this);
@@ -50,8 +50,6 @@ SnackbarHost::SnackbarHost(QWidget* root) : QFrame(root), timer_(new QTimer(this
     shadow->setColor(QColor(0, 0, 0, 110));
     setGraphicsEffect(shadow);
 
-    timer_->setSingleShot(true);
-    connect(timer_, &QTimer::timeout, this, &SnackbarHost::hideCurrent);
     root->installEventFilter(this);
     hide();
 }
@@ -76,7 +74,7 @@ void SnackbarHost::showMessage(const QString& text, int durationMs, SnackbarOpti
     show();
     raise();
     place();
-    timer_->start(durationMs);
+    timer_->start(std::chrono::milliseconds(durationMs));
 }
 
 void SnackbarHost::hideCurrent() {

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "app/platform/time/Timers.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QPushButton;
-class QTimer;
 
 namespace lockmere {
 
@@ -25,7 +27,8 @@ struct SnackbarOptions {
 class SnackbarHost : public QFrame {
     Q_OBJECT
 public:
-    explicit SnackbarHost(QWidget* root);
+    // A test that steps the duration creates the host on `root` itself, before `of` would.
+    explicit SnackbarHost(QWidget* root, Timers& timers = Timers::system());
 
     // The host of the application that `context` belongs to (created on first use).
     static SnackbarHost* of(const QWidget* context);
@@ -47,7 +50,7 @@ private:
 
     QLabel* text_;
     QPushButton* action_;
-    QTimer* timer_;
+    std::unique_ptr<Timer> timer_;  // the message's duration
     std::function<void()> onAction_;
     std::optional<QColor> background_;
     int durationMs_ = 0;

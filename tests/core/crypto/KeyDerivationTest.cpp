@@ -1,5 +1,6 @@
 #include "app/core/crypto/KeyDerivation.h"
 #include "app/core/errors/Exceptions.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ std::optional<Failure> failureOf(const QString& password, const KdfParams& kdf) 
 
 class DeriveKeyChain : public ::testing::Test {
 protected:
-    void TearDown() override { setDeriveKeyMechanismFailuresForTesting(false, false); }
+    const test::OnExit restoreMechanisms{[] { setDeriveKeyMechanismFailuresForTesting(false, false); }};
 };
 
 }  // namespace

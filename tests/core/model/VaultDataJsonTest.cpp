@@ -1,6 +1,7 @@
 #include "app/core/model/VaultData.h"
 #include "app/core/model/VaultEntryRef.h"
 #include "app/core/time/Clock.h"
+#include "tests/support/Overrides.h"
 
 #include <QRegularExpression>
 
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         Clock::setForTesting([] { return kNow; });
     }
-    void TearDown() override { Clock::setForTesting({}); }
+    const test::OnExit restoreClock{[] { Clock::setForTesting({}); }};
 };
 
 template <typename T>

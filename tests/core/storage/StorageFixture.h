@@ -3,6 +3,7 @@
 #include "app/core/model/VaultFile.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/time/Clock.h"
+#include "tests/support/Overrides.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -21,10 +22,6 @@ protected:
         folder = temp.path() + QStringLiteral("/Documents/Lockmere");
         setVaultBaseDirectoryForTesting(folder);
         Clock::setForTesting([this] { return nowMs; });
-    }
-    void TearDown() override {
-        setVaultBaseDirectoryForTesting(QString());
-        Clock::setForTesting({});
     }
 
     QString path(const QString& name) const { return folder + QLatin1Char('/') + name; }
@@ -55,6 +52,11 @@ protected:
     QTemporaryDir temp;
     QString folder;
     qint64 nowMs = 1714563910123;  // 2024-05-01
+    // Set in SetUp; restored however the test ends, before the members above go.
+    const OnExit restoreOverrides{[] {
+        setVaultBaseDirectoryForTesting(QString());
+        Clock::setForTesting({});
+    }};
 };
 
 }  // namespace lockmere::test

@@ -19,6 +19,7 @@
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -228,6 +229,12 @@ protected:
     std::shared_ptr<MemoryPreferences> preferences;
     std::shared_ptr<MemoryProtectedStore> protectedStore;
     std::unique_ptr<VaultService> service;
+    // Set in SetUp; restored however the test ends, before the folder goes.
+    const OnExit restoreOverrides{[] {
+        setVaultBaseDirectoryForTesting(QString());
+        Platform::setPreferences(nullptr);
+        Platform::setProtectedStore(nullptr);
+    }};
 };
 
 }  // namespace lockmere::test

@@ -3,6 +3,7 @@
 #include "app/entries/breach/BreachRange.h"
 #include "app/entries/breach/BreachResultCard.h"
 #include "app/entries/breach/BreachResultList.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/ui/navigation/Navigator.h"
 #include "app/ui/widgets/IconActionButton.h"
 #include "tests/entries/breach/RangeStandIn.h"
@@ -49,12 +50,14 @@ protected:
         settings.baseAddress = server.baseAddress();
         settings.pacingMs = pacingMs;
         settings.requestTimeoutMs = 5000;
-        auto screen = std::make_unique<BreachCheckScreen>(vault, settings);
+        auto screen = std::make_unique<BreachCheckScreen>(vault, settings, nullptr, timers);
         screen->resize(480, 800);
         screen->show();
         return screen;
     }
     void TearDown() override { test::drainEvents(); }
+
+    ManualTimers timers;  // the pacing and the request limit run when a test steps them
 };
 
 QList<qint64> countsOf(const BreachCheckScreen& screen) {
@@ -89,20 +92,27 @@ TEST_F(BreachCheckScreenTest, ARunShowsLiveProgressAndEndsSorted) {
     EXPECT_TRUE(screen->progressBar()->isVisibleTo(screen.get()));
     EXPECT_EQ(screen->lowerArea(), screen->resultList());
 
-    // The counts follow the run live.
+    // The counts follow the run live; the next request waits out the pacing.
     ASSERT_TRUE(waitUntil([&] { return screen->done() == 1; }));
     EXPECT_EQ(screen->introCard()->progressText(), QStringLiteral("Prüfe 1 / 3..."));
     EXPECT_EQ(screen->resultList()->safeText(), QStringLiteral("1 Passwort ist sicher."));
     EXPECT_EQ(screen->resultList()->headerText(), QString());
+    timers.advance(std::chrono::milliseconds(299));
+    test::drainEvents();
+    EXPECT_EQ(server.paths.size(), 1) << "no request within the pacing interval";
+    timers.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(waitUntil([&] { return screen->done() == 2; }));
     EXPECT_EQ(screen->resultList()->failedText(),
               QStringLiteral("1 Passwort konnte nicht geprüft werden (API-Fehler)."));
     EXPECT_FALSE(screen->resultList()->retryButton()->isEnabled());
+    timers.advance(std::chrono::milliseconds(300));
     ASSERT_TRUE(waitUntil([&] { return screen->done() == 3; }));
     EXPECT_EQ(screen->resultList()->headerText(), QStringLiteral("1 Passwort kompromittiert"));
     EXPECT_TRUE(screen->introCard()->shieldIsRed());
     EXPECT_EQ(countsOf(*screen), (QList<qint64>{0, -1, 1'500'000})) << "in vault order while running";
 
+    EXPECT_TRUE(screen->isRunning()) << "the last pacing interval still runs";
+    timers.advance(std::chrono::milliseconds(300));
     ASSERT_TRUE(waitUntil([&] { return !screen->isRunning(); }));
     EXPECT_EQ(countsOf(*screen), (QList<qint64>{1'500'000, 0, -1}));
     EXPECT_FALSE(screen->progressBar()->isVisibleTo(screen.get()));
@@ -129,7 +139,7 @@ TEST_F(BreachCheckScreenTest, FoundCardOpensTheEditorOfItsEntry) {
     settings.pacingMs = 0;
     Navigator navigator;
     navigator.setRoutes({{QStringLiteral("/entry/edit"), [] { return new QWidget; }}});
-    auto* screen = new BreachCheckScreen(vault, settings);
+    auto* screen = new BreachCheckScreen(vault, settings, nullptr, timers);
     navigator.push(screen);
     navigator.resize(480, 800);
     navigator.show();

@@ -1,5 +1,6 @@
 #include "app/entries/breach/BreachChecker.h"
 #include "app/entries/breach/BreachRange.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "tests/entries/breach/RangeStandIn.h"
 #include "tests/support/TestSupport.h"
 
@@ -123,10 +124,21 @@ TEST(BreachChecker, OversizedAnswersAreAbortedWhileDownloading) {
 TEST(BreachChecker, TimeLimitAndCloseEndTheLookupWithMinusOne) {
     RangeStandIn server([](const QString&) { return RangeAnswer{.body = answerWith(kSuffix, 1), .hold = true}; });
     {
-        // The stand-in holds the answer for ever: only the 150 ms limit ends the lookup (lookUp
-        // gives up after 8 s and then has no result).
-        BreachChecker checker(settingsFor(server, 150));
-        EXPECT_EQ(lookUp(checker, QStringLiteral("password")), -1);
+        // The stand-in holds the answer for ever: only the 150 ms limit ends the lookup.
+        ManualTimers timers;
+        BreachChecker checker(settingsFor(server, 150), nullptr, timers);
+        std::optional<qint64> result;
+        auto run = [](QCoro::Task<qint64> task, std::optional<qint64>& out) -> QCoro::Task<> {
+            out = co_await std::move(task);
+        };
+        auto task = run(checker.breachCount(QStringLiteral("password")), result);
+        ASSERT_TRUE(waitUntil([&] { return server.paths.size() == 1; }));
+        timers.advance(std::chrono::milliseconds(149));
+        drainEvents();
+        EXPECT_FALSE(result.has_value()) << "still within the limit";
+        timers.advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result, -1);
     }
     // Closing (and deleting) the checker while a lookup waits: the lookup ends with -1 and
     // later lookups fail at once.

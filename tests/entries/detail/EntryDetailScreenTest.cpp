@@ -28,7 +28,9 @@ protected:
         source->vault(vault).entries.append(entry);
         return entry;
     }
-    EntryDetailScreen* open(const VaultEntry& entry) { return show(new EntryDetailScreen(source, entry.id)); }
+    EntryDetailScreen* open(const VaultEntry& entry) {
+        return show(new EntryDetailScreen(source, entry.id, nullptr, timers));
+    }
 
     CopyableFieldRow* row(EntryDetailScreen* screen, const QString& label) {
         for (CopyableFieldRow* r : screen->copyableRows()) {
@@ -98,7 +100,11 @@ TEST_F(EntryDetailScreenTest, CopiedMarkFollowsTheLabelAndOnlyASuccessfulCopy) {
     QTest::mouseClick(screen->customFieldRows()[0]->copyButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return user->isCopied(); }));
     EXPECT_EQ(clipboard->content, QStringLiteral("zweit"));
-    EXPECT_TRUE(waitUntil([&] { return !user->isCopied(); }, 3000)) << "the mark ends after 1.2 s";
+    timers.advance(std::chrono::milliseconds(EntryDetailScreen::kCopiedMs - 1));
+    EXPECT_TRUE(user->isCopied()) << "the mark stays for 1.2 s";
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(user->isCopied()) << "the mark ends after 1.2 s";
+    EXPECT_TRUE(user->copyButton()->isEnabled());
 
     // A copy that fails marks nothing, neither on a row nor on the password line.
     clipboard->failWrite = true;
@@ -114,6 +120,10 @@ TEST_F(EntryDetailScreenTest, CopiedMarkFollowsTheLabelAndOnlyASuccessfulCopy) {
     EXPECT_TRUE(screen->passwordRow()->isCopied());
     EXPECT_EQ(clipboard->content, QStringLiteral("geheim"));
     EXPECT_EQ(snackbarText(), QStringLiteral("Passwort kopiert"));
+    timers.advance(std::chrono::milliseconds(PasswordDisplayRow::kCopiedMs - 1));
+    EXPECT_TRUE(screen->passwordRow()->isCopied());
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(screen->passwordRow()->isCopied());
 }
 
 TEST_F(EntryDetailScreenTest, LinksGoThroughTheLauncherAndAFailureIsReported) {
@@ -255,6 +265,16 @@ TEST_F(EntryDetailScreenTest, OneTimeCodeTicksOnlyForAnEntryThatHadOneWhenOpened
     EXPECT_EQ(screen->currentCode(), QStringLiteral("94287082"));
     EXPECT_EQ(screen->otpView()->shownText(), QStringLiteral("9428 7082"));
     EXPECT_EQ(screen->otpView()->ring()->secondsLeft(), 1);
+
+    // Each second the code and the ring follow the clock.
+    nowMs = 60'000;
+    timers.advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(screen->currentCode(), QStringLiteral("94287082"));
+    EXPECT_EQ(screen->otpView()->ring()->secondsLeft(), 1);
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_NE(screen->currentCode(), QStringLiteral("94287082"));
+    EXPECT_EQ(screen->currentCode().size(), 8);
+    EXPECT_EQ(screen->otpView()->ring()->secondsLeft(), 30);
 
     // A secret that is not Base32 empties the code: the placeholder shows, the ticker goes on.
     VaultEntry broken = source->vault().entries[0].copyWith(false, {.otp = TotpConfig{QStringLiteral("0189")}});

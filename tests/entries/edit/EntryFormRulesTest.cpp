@@ -3,6 +3,7 @@
 #include "app/core/time/Clock.h"
 #include "app/entries/edit/EntryFormValidators.h"
 #include "app/entries/edit/EntryFormValues.h"
+#include "tests/support/Overrides.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,6 @@ protected:
     void SetUp() override {
         Clock::setForTesting([this] { return now; });
     }
-    void TearDown() override { Clock::setForTesting({}); }
 
     static VaultEntry storedEntry() {
         VaultEntry e =
@@ -99,6 +99,7 @@ protected:
     }
 
     qint64 now = 1'700'000'000'000;
+    const test::OnExit restoreClock{[] { Clock::setForTesting({}); }};  // set in SetUp
 };
 
 TEST_F(EntryFormValuesTest, NewSecretKeepsTheLoadedSettingsAndBlanksKeepTheLoadedConfiguration) {

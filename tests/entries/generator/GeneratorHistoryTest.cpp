@@ -1,6 +1,7 @@
 #include "app/core/time/Clock.h"
 #include "app/entries/generator/GeneratorHistory.h"
 #include "tests/entries/otp/FakeCurrentVault.h"
+#include "tests/support/Overrides.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,6 @@ protected:
     void SetUp() override {
         Clock::setForTesting([this] { return now; });
     }
-    void TearDown() override { Clock::setForTesting({}); }
 
     QStringList passwords() const {
         QStringList out;
@@ -34,6 +34,7 @@ protected:
 
     qint64 now = 1'700'000'000'000;
     FakeCurrentVault vault;
+    const OnExit restoreClock{[] { Clock::setForTesting({}); }};  // set in SetUp
 };
 
 }  // namespace

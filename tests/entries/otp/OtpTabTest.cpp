@@ -3,9 +3,11 @@
 #include "app/entries/otp/OtpListModel.h"
 #include "app/entries/otp/OtpTab.h"
 #include "app/entries/otp/Totp.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "tests/entries/otp/FakeCurrentVault.h"
 #include "tests/entries/otp/TabTestSupport.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <QListView>
@@ -40,10 +42,11 @@ protected:
     void SetUp() override {
         Clock::setForTesting([this] { return now; });
     }
-    void TearDown() override { Clock::setForTesting({}); }
 
     qint64 now = 59'000;
     ClipboardScope clipboard;
+    ManualTimers timers;                                          // the tab ticks when a test steps them
+    const OnExit restoreClock{[] { Clock::setForTesting({}); }};  // set in SetUp
 };
 
 }  // namespace
@@ -55,7 +58,7 @@ TEST_F(OtpTabTest, RowsInStoredOrderWithSplitCodesAndThePlaceholder) {
         otpEntry(QStringLiteral("Bank"), QStringLiteral("ABC 123")),  // not Base32
         otpEntry(QStringLiteral("Cloud"), kSecret.toLower(), 8),
     }));
-    OtpTab tab(vault);
+    OtpTab tab(vault, nullptr, timers);
     ASSERT_EQ(tab.rowCount(), 3);
     EXPECT_EQ(tab.countText(), QStringLiteral("3 Codes"));
     EXPECT_FALSE(tab.showsEmptyState());
@@ -79,7 +82,7 @@ TEST_F(OtpTabTest, CountTextAndEmptyState) {
     };
     for (const Case& c : cases) {
         FakeCurrentVault vault(vaultWith(c.entries));
-        OtpTab tab(vault);
+        OtpTab tab(vault, nullptr, timers);
         EXPECT_EQ(tab.countText(), QString::fromUtf8(c.count));
         EXPECT_EQ(tab.showsEmptyState(), c.empty) << c.count;
     }
@@ -91,7 +94,7 @@ TEST_F(OtpTabTest, CountTextAndEmptyState) {
 TEST_F(OtpTabTest, FollowsTheCurrentVaultAndRebuildsOnlyWhenItsCodeEntriesChange) {
     FakeCurrentVault vault(vaultWith({otpEntry(QStringLiteral("GitHub"), kSecret)}));
     vault.addVault(QStringLiteral("vault-b"), vaultWith({VaultEntry::create({.title = QStringLiteral("Plain")})}));
-    OtpTab tab(vault);
+    OtpTab tab(vault, nullptr, timers);
     const int builds = tab.listBuilds();
 
     emit vault.changed();  // nothing of interest changed
@@ -124,7 +127,7 @@ TEST_F(OtpTabTest, CodesAreComputedOnlyForRowsInViewAndOnlyWhileShown) {
     for (int i = 0; i < 3000; ++i)
         entries.append(otpEntry(QStringLiteral("Konto %1").arg(i), kSecret));
     FakeCurrentVault vault(vaultWith(entries));
-    OtpTab tab(vault);
+    OtpTab tab(vault, nullptr, timers);
     EXPECT_EQ(tab.rowCount(), 3000);
     EXPECT_FALSE(tab.ticking());
     tab.refreshOtpCodes();
@@ -144,12 +147,14 @@ TEST_F(OtpTabTest, CodesAreComputedOnlyForRowsInViewAndOnlyWhileShown) {
 
     // Within one period a tick computes nothing again; at the next period only the rows in view.
     const int painted = tab.model()->computations();
-    tab.refreshOtpCodes();
+    timers.advance(std::chrono::seconds(1));
     drainEvents();
     EXPECT_EQ(tab.model()->computations(), painted);
     QSignalSpy changedRows(tab.model(), &QAbstractItemModel::dataChanged);
     now = 60'000;
-    tab.refreshOtpCodes();
+    timers.advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(changedRows.size(), 0) << "the tab ticks once a second";
+    timers.advance(std::chrono::milliseconds(1));
     drainEvents();
     EXPECT_LE(tab.model()->computations(), painted + inView);
     EXPECT_EQ(changedRows.size(), inView);
@@ -180,7 +185,7 @@ TEST_F(OtpTabTest, ClickingATileCopiesTheDigitsWithoutTheSpace) {
         otpEntry(QStringLiteral("Cloud"), kSecret, 8),
     }));
     vault.currentPayload()->settings.clipboardClearSeconds = 0;
-    OtpTab tab(vault);
+    OtpTab tab(vault, nullptr, timers);
     tab.resize(480, 800);
     tab.show();
 

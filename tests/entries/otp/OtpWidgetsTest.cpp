@@ -18,7 +18,7 @@ TEST_F(OtpWidgetsTest, RingCountsDownThePeriodAndTurnsRedAtFiveSeconds) {
     };
     const Case cases[] = {{1'700'000'010, 30}, {1'700'000'039, 1}, {1'700'000'034, 6}, {1'700'000'035, 5}};
     stopClockAt(0);
-    OtpCountdownRing ring(30, 48);
+    OtpCountdownRing ring(30, 48, nullptr, timers);
     for (const Case& c : cases) {
         nowMs = c.unixSeconds * 1000 + 999;
         ring.tick();

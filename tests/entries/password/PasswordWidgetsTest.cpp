@@ -10,17 +10,19 @@ namespace lockmere {
 namespace {
 
 using test::runTask;
-using test::waitUntil;
 
 class PasswordWidgetsTest : public test::EntryScreenFixture {};
 
 TEST_F(PasswordWidgetsTest, MaskedRevealedAndCopiedOnlyWhenTheCopyWorked) {
     bool succeed = false;
     int copies = 0;
-    PasswordDisplayRow row(QString(40, QLatin1Char('p')), true, [&]() -> QCoro::Task<bool> {
-        ++copies;
-        co_return succeed;
-    });
+    PasswordDisplayRow row(
+        QString(40, QLatin1Char('p')), true,
+        [&]() -> QCoro::Task<bool> {
+            ++copies;
+            co_return succeed;
+        },
+        nullptr, timers);
     EXPECT_EQ(row.shownText(), QString(24, QChar(0x2022)));
     EXPECT_EQ(row.revealButton()->toolTip(), QStringLiteral("Anzeigen"));
     ASSERT_NE(row.meter(), nullptr);
@@ -36,7 +38,11 @@ TEST_F(PasswordWidgetsTest, MaskedRevealedAndCopiedOnlyWhenTheCopyWorked) {
     EXPECT_TRUE(row.isCopied());
     EXPECT_FALSE(row.copyButton()->isEnabled());
     EXPECT_EQ(row.copyButton()->toolTip(), QStringLiteral("Kopiert"));
-    EXPECT_TRUE(waitUntil([&] { return !row.isCopied(); }, 3000));
+    timers.advance(std::chrono::milliseconds(PasswordDisplayRow::kCopiedMs - 1));
+    EXPECT_TRUE(row.isCopied()) << "the mark stays for 1.2 s";
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(row.isCopied());
+    EXPECT_TRUE(row.copyButton()->isEnabled());
 
     PasswordDisplayRow shortOne(QStringLiteral("abc"), true, {});
     EXPECT_EQ(shortOne.shownText(), QString(3, QChar(0x2022)));

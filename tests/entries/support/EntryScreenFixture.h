@@ -4,6 +4,7 @@
 #include "app/platform/Platform.h"
 #include "app/platform/StoreReview.h"
 #include "app/platform/fakes/FakeStoreReview.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/RecordingUrlLauncher.h"
 #include "app/ui/clipboard/ClipboardBackend.h"
@@ -13,6 +14,7 @@
 #include "app/ui/navigation/Navigator.h"
 #include "app/ui/navigation/Page.h"
 #include "tests/entries/support/FakeEntrySource.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include <QApplication>
@@ -45,6 +47,7 @@ public:
 
 // A root with a navigator and the platform fakes the entry screens reach: clipboard, link
 // launcher, preferences and store review (for the review counting after copies and saves).
+// The root's snack bars and the screens a test builds with `timers` run on its manual clock.
 class EntryScreenFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,6 +63,7 @@ protected:
         root = std::make_unique<QWidget>();
         root->resize(480, 800);
         markOverlayRoot(root.get());
+        new SnackbarHost(root.get(), timers);  // before `SnackbarHost::of` would make one on real time
         navigator = new Navigator(root.get());
         navigator->resize(480, 800);
         navigator->push(new Page(QStringLiteral("Tresor")), {QStringLiteral("/")});
@@ -70,10 +74,6 @@ protected:
     void TearDown() override {
         closeDialogs();
         root.reset();
-        ClipboardService::cancelClearTimers();
-        ClipboardService::setBackendForTesting(nullptr);
-        UrlLauncher::setInstance(nullptr);
-        Clock::setForTesting({});
     }
 
     // Pushes a page and lets it settle (first frame, deferred loading).
@@ -105,10 +105,18 @@ protected:
 
     std::shared_ptr<FakeClipboard> clipboard;
     std::shared_ptr<RecordingUrlLauncher> launcher;
+    ManualTimers timers;
     std::unique_ptr<QWidget> root;
     Navigator* navigator = nullptr;
     FakeEntrySource* source = nullptr;
     qint64 nowMs = 0;
+    // What SetUp and `stopClockAt` override, restored however the test ends.
+    const OnExit restoreOverrides{[] {
+        ClipboardService::cancelClearTimers();
+        ClipboardService::setBackendForTesting(nullptr);
+        UrlLauncher::setInstance(nullptr);
+        Clock::setForTesting({});
+    }};
 };
 
 }  // namespace lockmere::test

@@ -11,6 +11,7 @@
 #include "app/integration/bridge/BridgeUnlockHandler.h"
 #include "app/integration/bridge/BridgeVault.h"
 #include "app/integration/bridge/BrowserBridge.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -150,8 +151,6 @@ protected:
     void TearDown() override {
         bridge.reset();
         drainEvents();
-        Clock::setForTesting({});
-        setVaultBaseDirectoryForTesting(QString());
     }
 
     // A request with the session token.
@@ -183,6 +182,11 @@ protected:
     std::shared_ptr<ScriptedBridgeVault> vault;
     std::unique_ptr<BrowserBridge> bridge;
     QString token;
+    // Set in SetUp; restored however the test ends, before the members above go.
+    const OnExit restoreOverrides{[] {
+        Clock::setForTesting({});
+        setVaultBaseDirectoryForTesting(QString());
+    }};
 };
 
 }  // namespace lockmere::test

@@ -100,11 +100,6 @@ protected:
         BridgeTest::SetUp();
         restart();
     }
-    void TearDown() override {
-        BridgeTest::TearDown();
-        Platform::setProtectedStore(nullptr);
-        Platform::setUserVerification(nullptr);
-    }
     // A new handler that loads the stored lockout, as a new start of the program would.
     void restart() {
         unlockVault = std::make_shared<ScriptedUnlockVault>();
@@ -130,6 +125,10 @@ protected:
     std::shared_ptr<ScriptedUnlockVault> unlockVault;
     std::shared_ptr<BridgeUnlockActions> actions;
     QList<qsizetype> raised;  // prompts shown when the window was raised
+    const OnExit restorePlatform{[] {
+        Platform::setProtectedStore(nullptr);
+        Platform::setUserVerification(nullptr);
+    }};
 };
 
 TEST(BridgeLockoutRule, LengthAndAttemptsLeftForTheFirst25Failures) {

@@ -10,13 +10,7 @@
 using namespace lockmere;
 using namespace lockmere::test;
 
-class BridgeUnlockOverVaultService : public VaultServiceTest {
-protected:
-    void TearDown() override {
-        Clock::setForTesting({});
-        VaultServiceTest::TearDown();
-    }
-};
+class BridgeUnlockOverVaultService : public VaultServiceTest {};
 
 TEST_F(BridgeUnlockOverVaultService, ABurstRunsOneDerivationAtATime) {
     installVaults({{makeRecord("default", true), personalFile("geheim", VaultData::create())}});
@@ -26,6 +20,7 @@ TEST_F(BridgeUnlockOverVaultService, ABurstRunsOneDerivationAtATime) {
     service->setKeyDeriver(gate.deriver());
     qint64 nowMs = 1'800'000'000'000;
     Clock::setForTesting([&nowMs] { return nowMs; });
+    const OnExit restoreClock([] { Clock::setForTesting({}); });
 
     BrowserBridge bridge;
     auto actions = std::make_shared<BridgeUnlockActions>(std::make_shared<VaultServiceUnlockVault>(*service), nullptr);

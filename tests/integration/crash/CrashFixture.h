@@ -1,13 +1,15 @@
 #pragma once
 
 // A crash reporter wired to a loopback HTTPS stand-in whose certificate is pinned as the
-// crash-report host's pin, in-memory preferences, a settable clock and retry timers that are
-// recorded (and fired by hand) instead of waited for.
+// crash-report host's pin, in-memory preferences, a settable clock and a retry timer on a
+// manual clock whose every start is recorded.
 
 #include "app/integration/crash/CrashReporter.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/platform/network/PinnedHttpClient.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 #include "tools/cloud_standin/CloudStandIn.h"
 
@@ -19,19 +21,33 @@
 
 namespace lockmere::test {
 
-struct RecordedTimer {
-    std::chrono::milliseconds delay;
-    std::function<void()> fire;
-    std::shared_ptr<bool> cancelled = std::make_shared<bool>(false);
-};
-
-class FakeRetryTimer final : public CrashRetryTimer {
+// Manual timers that note the interval of every start, in order.
+class RecordingTimers final : public Timers {
 public:
-    explicit FakeRetryTimer(std::shared_ptr<bool> cancelled) : cancelled_(std::move(cancelled)) {}
-    ~FakeRetryTimer() override { *cancelled_ = true; }
+    std::unique_ptr<Timer> create(std::function<void()> onTimeout, bool repeating = false) override {
+        return std::make_unique<Recorded>(manual.create(std::move(onTimeout), repeating), starts);
+    }
+
+    ManualTimers manual;
+    std::vector<std::chrono::milliseconds> starts;
 
 private:
-    std::shared_ptr<bool> cancelled_;
+    class Recorded final : public Timer {
+    public:
+        Recorded(std::unique_ptr<Timer> inner, std::vector<std::chrono::milliseconds>& starts)
+            : inner_(std::move(inner)), starts_(starts) {}
+        void start(std::chrono::milliseconds interval) override {
+            starts_.push_back(interval);
+            inner_->start(interval);
+        }
+        void stop() override { inner_->stop(); }
+        bool isActive() const override { return inner_->isActive(); }
+        std::chrono::milliseconds remaining() const override { return inner_->remaining(); }
+
+    private:
+        std::unique_ptr<Timer> inner_;
+        std::vector<std::chrono::milliseconds>& starts_;
+    };
 };
 
 class CrashFixture : public ::testing::Test {
@@ -49,16 +65,11 @@ protected:
         clock = QDateTime::currentDateTime();
     }
 
-    void TearDown() override { CloudConfig::setCurrent(std::nullopt); }
-
     CrashReporterEnvironment environment() {
         CrashReporterEnvironment env;
         env.preferences = [this]() -> Preferences& { return prefs; };
         env.now = [this] { return clock; };
-        env.startTimer = [this](std::chrono::milliseconds delay, std::function<void()> fire) {
-            timers.push_back(RecordedTimer{delay, std::move(fire)});
-            return std::make_unique<FakeRetryTimer>(timers.back().cancelled);
-        };
+        env.timers = &timers;
         env.port = server->port();
         env.version = QStringLiteral("1.8.6+58");
         return env;
@@ -84,10 +95,13 @@ protected:
         settle(reporter);
     }
 
+    // Steps the clock by the armed retry's delay: not a moment before it, the retry runs.
     void fireLastTimer(CrashReporter& reporter) {
-        ASSERT_FALSE(timers.empty());
-        ASSERT_FALSE(*timers.back().cancelled);
-        timers.back().fire();
+        ASSERT_FALSE(timers.starts.empty());
+        ASSERT_EQ(timers.manual.activeCount(), 1);
+        timers.manual.advance(timers.starts.back() - std::chrono::milliseconds(1));
+        ASSERT_EQ(timers.manual.activeCount(), 1);
+        timers.manual.advance(std::chrono::milliseconds(1));
         settle(reporter);
     }
 
@@ -103,7 +117,8 @@ protected:
     CloudConfig config;
     MemoryPreferences prefs;
     QDateTime clock;
-    std::vector<RecordedTimer> timers;
+    RecordingTimers timers;
+    const OnExit restoreConfig{[] { CloudConfig::setCurrent(std::nullopt); }};  // set in SetUp
 };
 
 }  // namespace lockmere::test

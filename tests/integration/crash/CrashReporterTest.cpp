@@ -66,8 +66,8 @@ TEST_F(CrashFixture, UnpinnedCertificateSendsNothingAndKeepsTheReport) {
     EXPECT_TRUE(waitUntil([&] { return server->failedHandshakes() >= 1; }));
     ASSERT_EQ(reporter->queue().size(), 1);
     EXPECT_EQ(reporter->queue().first().attempts, 1);
-    ASSERT_EQ(timers.size(), 1u);
-    EXPECT_EQ(timers.back().delay, 5s);
+    ASSERT_EQ(timers.starts.size(), 1u);
+    EXPECT_EQ(timers.starts.back(), 5s);
 }
 
 TEST_F(CrashFixture, ErrorsBeforeInitAreDropped) {
@@ -98,10 +98,7 @@ TEST_F(CrashFixture, ServerErrorsBackOffAndRateLimitWaitsAMinute) {
     for (int i = 0; i < 8; ++i)
         fireLastTimer(*reporter);
 
-    std::vector<std::chrono::milliseconds> delays;
-    for (const RecordedTimer& timer : timers)
-        delays.push_back(timer.delay);
-    EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{5s, 10s, 60s, 60s, 300s, 900s, 900s, 900s}));
+    EXPECT_EQ(timers.starts, (std::vector<std::chrono::milliseconds>{5s, 10s, 60s, 60s, 300s, 900s, 900s, 900s}));
     EXPECT_EQ(server->count("POST", kPath), 9);
     EXPECT_TRUE(reporter->queue().isEmpty());
     EXPECT_FALSE(prefs.contains(QStringLiteral("crash_reporter.queue")));
@@ -114,8 +111,8 @@ TEST_F(CrashFixture, FirstServerErrorKeepsReportWithOneAttempt) {
     ASSERT_EQ(reporter->queue().size(), 1);
     EXPECT_EQ(reporter->queue().first().attempts, 1);
     EXPECT_EQ(storedQueue()[0]["attempts"], 1);
-    ASSERT_EQ(timers.size(), 1u);
-    EXPECT_EQ(timers[0].delay, 5s);
+    ASSERT_EQ(timers.starts.size(), 1u);
+    EXPECT_EQ(timers.starts[0], 5s);
 }
 
 TEST_F(CrashFixture, RejectedReportIsDroppedAtOnce) {
@@ -124,7 +121,7 @@ TEST_F(CrashFixture, RejectedReportIsDroppedAtOnce) {
     raise(*reporter, "boom");
     EXPECT_EQ(server->count("POST", kPath), 1);
     EXPECT_TRUE(reporter->queue().isEmpty());
-    EXPECT_TRUE(timers.empty());
+    EXPECT_TRUE(timers.starts.empty());
     EXPECT_FALSE(prefs.contains(QStringLiteral("crash_reporter.queue")));
 }
 
@@ -152,14 +149,14 @@ TEST_F(CrashFixture, SwitchingOffDiscardsQueueAndRetryAndSendsNothing) {
     auto reporter = startReporter();
     raise(*reporter, "boom");
     ASSERT_TRUE(prefs.contains(QStringLiteral("crash_reporter.queue")));
-    ASSERT_EQ(timers.size(), 1u);
+    ASSERT_EQ(timers.starts.size(), 1u);
 
     runTask(reporter->setEnabled(false));
     EXPECT_FALSE(reporter->isEnabled());
     EXPECT_EQ(prefs.boolean(QStringLiteral("crash_reporter.enabled")), false);
     EXPECT_TRUE(reporter->queue().isEmpty());
     EXPECT_FALSE(prefs.contains(QStringLiteral("crash_reporter.queue")));
-    EXPECT_TRUE(*timers[0].cancelled);
+    EXPECT_EQ(timers.manual.activeCount(), 0) << "the retry is cancelled";
 
     raise(*reporter, "again");
     EXPECT_EQ(server->count("POST", kPath), 1);
@@ -179,7 +176,7 @@ TEST_F(CrashFixture, SwitchingOffDuringSendDropsTheReport) {
     runTask(reporter->setEnabled(false));
     settle(*reporter);
     EXPECT_TRUE(reporter->queue().isEmpty());
-    EXPECT_TRUE(timers.empty());
+    EXPECT_TRUE(timers.starts.empty());
     EXPECT_FALSE(prefs.contains(QStringLiteral("crash_reporter.queue")));
 }
 

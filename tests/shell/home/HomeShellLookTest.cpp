@@ -1,9 +1,8 @@
 #include "app/platform/fakes/FakeLifecycle.h"
-#include "app/shell/home/DeferredStartupChecks.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/shell/home/HomeNavigationBar.h"
 #include "app/shell/home/HomeShell.h"
 #include "app/ui/theme/AppTheme.h"
-#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,10 +27,10 @@ struct Rendered {
 
 Rendered renderShell(bool dark, int selected) {
     applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
-    DeferredStartupChecks::setDelayForTesting(1ms);
-    const test::OnExit usualDelay([] { DeferredStartupChecks::setDelayForTesting(2000ms); });
+    ManualTimers timers;  // the deferred checks wait until the shell goes
     FakeLifecycle lifecycle;
-    auto shell = std::make_unique<HomeShell>(HomeShellHooks{[] { return true; }, [] {}, [] {}, [] {}}, lifecycle);
+    auto shell = std::make_unique<HomeShell>(HomeShellHooks{[] { return true; }, [] {}, [] {}, [] {}}, lifecycle,
+                                             nullptr, timers);
     shell->resize(480, 720);
     shell->selectHomeTab(selected);
     shell->show();

@@ -10,6 +10,7 @@
 #include "app/shell/home/HomeShell.h"
 #include "app/shell/home/HomeTabs.h"
 #include "app/shell/window/TrayWindowController.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
@@ -54,26 +55,27 @@ protected:
     void SetUp() override {
         prefs = std::make_shared<MemoryPreferences>();
         Platform::setPreferences(prefs);
-        // No checks are plugged in here: let the waits end at once.
-        DeferredStartupChecks::setDelayForTesting(1ms);
     }
     void TearDown() override {
         drainEvents();  // lets the deferred checks of destroyed shells end
+    }
+
+    std::shared_ptr<MemoryPreferences> prefs;
+    // Restored however the test ends.
+    const test::OnExit restoreStatics{[] {
         for (int i = 0; i < kHomeTabCount; ++i)
             HomeTabPages::setFactory(HomeTab(i), {});
         DeferredStartupChecks::setUpdateCheck({});
         DeferredStartupChecks::setExtensionPrompt({});
-        DeferredStartupChecks::setDelayForTesting(2000ms);
         Platform::setPreferences(nullptr);
-    }
-
-    std::shared_ptr<MemoryPreferences> prefs;
+    }};
+    ManualTimers timers;  // the deferred checks wait until a test steps them
     FakeVault vault;
     FakeLifecycle lifecycle;
 };
 
 TEST_F(HomeShellTest, FourTabsInOrderStartingWithTheVault) {
-    HomeShell shell(vault.hooks(), lifecycle);
+    HomeShell shell(vault.hooks(), lifecycle, nullptr, timers);
     QStringList labels;
     for (int i = 0; i < kHomeTabCount; ++i)
         labels << shell.navigationBar()->destination(i)->text();
@@ -97,7 +99,7 @@ TEST_F(HomeShellTest, SwitchingTabsKeepsSearchTextAndScrollPosition) {
         layout->addWidget(list);
         return page;
     });
-    HomeShell shell(vault.hooks(), lifecycle);
+    HomeShell shell(vault.hooks(), lifecycle, nullptr, timers);
     shell.resize(480, 720);
     shell.show();
     QWidget* vaultPage = shell.page(0);
@@ -141,7 +143,7 @@ TEST_F(HomeShellTest, LifecycleTable) {
         vault.unlocked = c.unlocked;
         FakeLifecycle lifecycle;
         lifecycle.current = c.state == S::resumed ? S::inactive : S::resumed;
-        HomeShell shell(vault.hooks(), lifecycle);
+        HomeShell shell(vault.hooks(), lifecycle, nullptr, timers);
         lifecycle.set(c.state);
         EXPECT_EQ(vault.locks, c.locks);
         EXPECT_EQ(vault.clears, c.clears);
@@ -149,7 +151,7 @@ TEST_F(HomeShellTest, LifecycleTable) {
 }
 
 TEST_F(HomeShellTest, NoLifecycleHandlingOnceTheShellIsGone) {
-    { HomeShell shell(vault.hooks(), lifecycle); }
+    { HomeShell shell(vault.hooks(), lifecycle, nullptr, timers); }
     lifecycle.set(AppLifecycleState::hidden);
     EXPECT_EQ(vault.locks, 0);
     EXPECT_EQ(vault.clears, 0);
@@ -161,7 +163,7 @@ TEST_F(HomeShellTest, PointerDownInsideRestartsAutoLockKeysAndOtherWindowsDoNot)
         field = new QLineEdit(parent);
         return field;
     });
-    HomeShell shell(vault.hooks(), lifecycle);
+    HomeShell shell(vault.hooks(), lifecycle, nullptr, timers);
     shell.show();
     QWidget elsewhere;
     elsewhere.show();
@@ -178,7 +180,8 @@ TEST_F(HomeShellTest, PointerDownInsideRestartsAutoLockKeysAndOtherWindowsDoNot)
 // A stand-in for the start gate: the home shell while unlocked, the unlock screen otherwise.
 class GateStandIn : public QStackedWidget {
 public:
-    GateStandIn(FakeVault& vault, AppLifecycle& lifecycle) : vault_(vault), lifecycle_(lifecycle) {
+    GateStandIn(FakeVault& vault, AppLifecycle& lifecycle, Timers& timers)
+        : vault_(vault), lifecycle_(lifecycle), timers_(timers) {
         unlockScreen_ = new QLabel("unlock", this);
         addWidget(unlockScreen_);
         rebuild();
@@ -190,7 +193,7 @@ public:
                 lock();
                 rebuild();
             };
-            home_ = new HomeShell(hooks, lifecycle_, this);
+            home_ = new HomeShell(hooks, lifecycle_, this, timers_);
             addWidget(home_);
             setCurrentWidget(home_);
         } else if (!vault_.unlocked && home_) {
@@ -204,6 +207,7 @@ public:
 private:
     FakeVault& vault_;
     AppLifecycle& lifecycle_;
+    Timers& timers_;
     QLabel* unlockScreen_;
     HomeShell* home_ = nullptr;
 };
@@ -221,7 +225,7 @@ TEST_F(HomeShellTest, HidingTheWindowLocksAndShowsTheUnlockScreen) {
         ChannelMessenger messenger;
         ManualTimers timers;
         TrayWindowController controller(windowManager, tray, messenger, nullptr, timers);
-        auto* gate = new GateStandIn(vault, lifecycle);
+        auto* gate = new GateStandIn(vault, lifecycle, timers);
         layout->addWidget(gate);
         runTask(controller.initDesktopWindow());
         ASSERT_TRUE(window.isVisible());
@@ -284,17 +288,19 @@ TEST_F(HomeShellTest, DeferredChecks) {
             co_return;
         });
         DeferredStartupChecks::setExtensionPrompt([&](QWidget* shell, std::function<bool()>) { prompted << shell; });
-        // The shell's own run waits for ever; the run under test is awaited here.
-        DeferredStartupChecks::setDelayForTesting(1h);
-        auto shell = std::make_unique<HomeShell>(vault.hooks(), lifecycle);
+        // The shell's own run waits on timers nobody steps; the run under test has its own.
+        auto shell = std::make_unique<HomeShell>(vault.hooks(), lifecycle, nullptr, timers);
         QWidget* shellWidget = shell.get();
-        DeferredStartupChecks::setDelayForTesting(20ms);
-        auto run = DeferredStartupChecks::_runDeferredStartupChecks(shell.get());
-        EXPECT_EQ(updateChecks, 0);  // not before the wait is over
+        ManualTimers runTimers;
+        auto run = DeferredStartupChecks::_runDeferredStartupChecks(shell.get(), runTimers);
         if (c.destroyShell)
             shell.reset();
         if (c.lockedButShellAlive)
             vault.unlocked = false;
+        runTimers.advance(DeferredStartupChecks::kDelay - 1ms);
+        EXPECT_EQ(updateChecks, 0);  // not before the wait is over
+        EXPECT_EQ(prompted.size(), 0);
+        runTimers.advance(1ms);
         runTask(std::move(run));
         EXPECT_EQ(updateChecks, c.updateChecks);
         ASSERT_EQ(prompted.size(), c.prompts);

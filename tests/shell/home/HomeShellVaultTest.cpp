@@ -3,9 +3,9 @@
 #include "app/platform/fakes/FakeLifecycle.h"
 #include "app/platform/fakes/FakeTrayManager.h"
 #include "app/platform/fakes/FakeWindowManager.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/messaging/StandardMessageCodec.h"
 #include "app/platform/power/PowerChannel.h"
-#include "app/shell/home/DeferredStartupChecks.h"
 #include "app/shell/home/HomeShell.h"
 #include "app/shell/window/TrayWindowController.h"
 #include "app/ui/clipboard/ClipboardBackend.h"
@@ -35,7 +35,6 @@ protected:
         VaultServiceTest::SetUp();
         clipboard = std::make_shared<MemoryClipboard>();
         ClipboardService::setBackendForTesting(clipboard);
-        DeferredStartupChecks::setDelayForTesting(1ms);
         installVaults({{makeRecord("a", true), personalFile("pa", dataWithTitles({"A"}))},
                        {makeRecord("b"), personalFile("pa", dataWithTitles({"B"}))}});
         runTask(service->initialize());
@@ -46,13 +45,13 @@ protected:
     }
     void TearDown() override {
         drainEvents();
-        DeferredStartupChecks::setDelayForTesting(2000ms);
         ClipboardService::cancelClearTimers();
         ClipboardService::setBackendForTesting(nullptr);
         VaultServiceTest::TearDown();
     }
 
     std::shared_ptr<MemoryClipboard> clipboard;
+    ManualTimers timers;  // the home shells' deferred checks wait until the shells go
 
     void expectEverythingLocked() {
         EXPECT_EQ(service->state(), VaultState::locked);
@@ -65,7 +64,7 @@ protected:
 // clipboard alone; hiding the window empties the clipboard and locks every vault.
 TEST_F(HomeShellVault, HidingLocksEveryVaultAndFocusLossNeitherLocksNorClears) {
     FakeLifecycle lifecycle;
-    HomeShell shell(HomeShellHooks::of(*service), lifecycle);
+    HomeShell shell(HomeShellHooks::of(*service), lifecycle, nullptr, timers);
     runTask(ClipboardService::copyWithAutoClear("pw-A", 30));
 
     lifecycle.set(AppLifecycleState::inactive);
@@ -123,7 +122,7 @@ TEST_F(HomeShellVault, DISABLED_ScreenshotsWithTheVaultList) {
     for (bool dark : {true, false}) {
         applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
         FakeLifecycle lifecycle;
-        HomeShell shell(HomeShellHooks::of(*service), lifecycle);
+        HomeShell shell(HomeShellHooks::of(*service), lifecycle, nullptr, timers);
         shell.resize(480, 720);
         shell.show();
         test::settleForShot();

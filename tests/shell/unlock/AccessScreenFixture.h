@@ -17,6 +17,7 @@
 #include "app/ui/dialogs/OverlayRoot.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "tests/shell/unlock/FakeVaultAccess.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -62,12 +63,6 @@ protected:
     void TearDown() override {
         root.reset();
         drainEvents();
-        Clock::setForTesting({});
-        ClipboardService::cancelClearTimers();
-        ClipboardService::setBackendForTesting(nullptr);
-        Platform::setUserVerification(nullptr);
-        Platform::setPreferences(nullptr);
-        Platform::setProtectedStore(nullptr);
     }
 
 public:
@@ -122,6 +117,15 @@ public:
     ManualTimers timers;  // the lockout countdown runs when the test steps it
     std::unique_ptr<QWidget> root;
     QVBoxLayout* rootLayout = nullptr;
+    // What SetUp overrides, restored however the test ends (before the members above go).
+    const OnExit restoreOverrides{[] {
+        Clock::setForTesting({});
+        ClipboardService::cancelClearTimers();
+        ClipboardService::setBackendForTesting(nullptr);
+        Platform::setUserVerification(nullptr);
+        Platform::setPreferences(nullptr);
+        Platform::setProtectedStore(nullptr);
+    }};
 };
 
 inline QCoro::Task<void> MemoryClipboard::writeText(QString value, bool) {

@@ -17,6 +17,7 @@
 #include "app/ui/dialogs/OverlayRoot.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "tests/core/vault/VaultFixtures.h"
+#include "tests/support/Overrides.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -58,7 +59,6 @@ protected:
     void TearDown() override {
         root.reset();
         drainEvents();
-        Platform::setUserVerification(nullptr);
         VaultServiceTest::TearDown();
     }
 
@@ -98,6 +98,7 @@ protected:
     BiometricKeyService biometric;
     ManualTimers timers;  // the lockout countdown never runs by itself
     std::unique_ptr<QWidget> root;
+    const OnExit restoreVerification{[] { Platform::setUserVerification(nullptr); }};
 };
 
 TEST_F(AccessScreensVault, AWrongPasswordKeepsTheSameScreenAndTheRightOneOpensTheHomeShell) {

@@ -41,7 +41,6 @@ protected:
     void TearDown() override {
         AccessScreenFixture::TearDown();
         sync.reset();
-        setVaultBaseDirectoryForTesting(QString());
     }
 
     SetupRestorePage* openRestorePage() {
@@ -75,6 +74,7 @@ protected:
     std::unique_ptr<SyncService> sync;
     SetupWizard* wizard = nullptr;
     QList<SyncProvider> driveTaps;
+    const OnExit restoreFolder{[] { setVaultBaseDirectoryForTesting(QString()); }};
 };
 
 TEST_F(RestorePageTest, WithoutConnectionThereIsNoPasswordSection) {
@@ -221,8 +221,6 @@ protected:
             sync->reset();
         for (auto* vault : {&vaultA, &vaultB})
             vault->reset();
-        CloudConfig::setCurrent(std::nullopt);
-        setVaultBaseDirectoryForTesting(QString());
         drainEvents();
     }
 
@@ -245,6 +243,11 @@ protected:
     std::unique_ptr<SyncService> syncA;
     std::unique_ptr<SyncService> syncB;
     BiometricKeyService biometric;
+    // The tests switch the folder between the devices; the fixture set the cloud.
+    const OnExit restoreOverrides{[] {
+        CloudConfig::setCurrent(std::nullopt);
+        setVaultBaseDirectoryForTesting(QString());
+    }};
 };
 
 TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {

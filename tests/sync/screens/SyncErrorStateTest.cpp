@@ -1,9 +1,9 @@
 // The failure state of the sync settings screen: the wait before each automatic retry, its
 // cap, which failures count and arm it, and what the banner says about it.
 
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/sync/screens/SyncErrorBanner.h"
 #include "app/sync/screens/SyncErrorState.h"
-#include "tests/sync/screens/FakeScreenTimers.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct Retrying {
-    std::shared_ptr<FakeScreenTimers> timers = std::make_shared<FakeScreenTimers>();
+    ManualTimers timers;
     int retries = 0;
     SyncErrorState state{timers, [this] { ++retries; }};
 };
@@ -45,9 +45,9 @@ TEST(SyncErrorState, NetworkFailuresInARowWaitLongerUpToSixteenSeconds) {
                   QString::fromUtf8(steps[i].line));
         // Nothing fires a moment early; at the wait the retry runs once.
         const int before = r.retries;
-        r.timers->advance(std::chrono::milliseconds(steps[i].wait).count() - 1);
+        r.timers.advance(std::chrono::milliseconds(steps[i].wait) - 1ms);
         EXPECT_EQ(r.retries, before);
-        r.timers->advance(1);
+        r.timers.advance(1ms);
         EXPECT_EQ(r.retries, before + 1);
         EXPECT_FALSE(r.state.isRetryArmed());
     }
@@ -61,7 +61,7 @@ TEST(SyncErrorState, TimeOutAfterNetworkFailureContinuesTheCount) {
     EXPECT_EQ(r.state.failedAttempts(), 2);
     EXPECT_EQ(r.state.errorKind(), SyncErrorKind::timeout);
     EXPECT_EQ(r.state.armedWait(), 2s);
-    EXPECT_EQ(r.timers->armed().size(), 1u);  // the first wait was replaced, not added to
+    EXPECT_EQ(r.timers.activeCount(), 1);  // the first wait was replaced, not added to
 }
 
 TEST(SyncErrorState, UnknownAndApplyFailuresArmNothingAndCancelAnArmedRetry) {
@@ -73,7 +73,7 @@ TEST(SyncErrorState, UnknownAndApplyFailuresArmNothingAndCancelAnArmedRetry) {
         EXPECT_FALSE(r.state.isRetryArmed());
         EXPECT_EQ(r.state.failedAttempts(), 2);
         EXPECT_EQ(SyncErrorBanner::retryLine(SyncErrorKind::unknown, 2), std::nullopt);
-        r.timers->advance(60000);
+        r.timers.advance(60s);
         EXPECT_EQ(r.retries, 0);
     }
     {
@@ -83,7 +83,7 @@ TEST(SyncErrorState, UnknownAndApplyFailuresArmNothingAndCancelAnArmedRetry) {
         EXPECT_FALSE(r.state.isRetryArmed());
         EXPECT_EQ(r.state.failedAttempts(), 1);  // an apply failure does not count
         EXPECT_EQ(r.state.errorMessage(), QStringLiteral("nicht übernommen"));
-        r.timers->advance(60000);
+        r.timers.advance(60s);
         EXPECT_EQ(r.retries, 0);
     }
 }
@@ -99,7 +99,7 @@ TEST(SyncErrorState, ClearingStopsTheRetryAndResetsTheCount) {
     EXPECT_EQ(r.state.errorKind(), SyncErrorKind::unknown);
     EXPECT_EQ(r.state.failedAttempts(), 0);
     EXPECT_FALSE(r.state.isRetryArmed());
-    r.timers->advance(60000);
+    r.timers.advance(60s);
     EXPECT_EQ(r.retries, 0);
     // The next failure starts again at 1 s.
     r.state.clearSyncError();
@@ -109,13 +109,13 @@ TEST(SyncErrorState, ClearingStopsTheRetryAndResetsTheCount) {
 }
 
 TEST(SyncErrorState, RetryNeverOutlivesTheState) {
-    auto timers = std::make_shared<FakeScreenTimers>();
+    ManualTimers timers;
     int retries = 0;
     {
         SyncErrorState state(timers, [&] { ++retries; });
         state.reportSyncFailure("offline", SyncErrorKind::network);
     }
-    timers->advance(60000);
+    timers.advance(60s);
     EXPECT_EQ(retries, 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/core/vault/VaultService.h"
 #include "app/platform/Platform.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
 #include "app/sync/SyncService.h"
@@ -14,8 +15,8 @@
 #include "app/ui/navigation/Navigator.h"
 #include "app/ui/navigation/Page.h"
 #include "tests/core/vault/VaultFixtures.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/WidgetTestSupport.h"
-#include "tests/sync/screens/FakeScreenTimers.h"
 
 #include <QTemporaryDir>
 
@@ -51,16 +52,14 @@ protected:
         drainEvents();
         sync.reset();
         vault.reset();
-        setVaultBaseDirectoryForTesting(QString());
     }
 
     void createVault() { runTask(vault->createFirstVault(QStringLiteral("geheim-passwort"))); }
 
     SyncSettingsScreen* openScreen() {
         SyncSettingsScreen::Options options;
-        options.timers = timers;
         options.generatePassword = [] { return QStringLiteral("Gen3rated!Passw0rd#xyz"); };
-        auto* screen = new SyncSettingsScreen(sync.get(), vault.get(), std::move(options));
+        auto* screen = new SyncSettingsScreen(sync.get(), vault.get(), std::move(options), nullptr, timers);
         navigator->push(screen);
         drainEvents();
         return screen;
@@ -76,9 +75,10 @@ protected:
     std::shared_ptr<MemoryProtectedStore> store;
     std::unique_ptr<VaultService> vault;
     std::unique_ptr<SyncService> sync;
-    std::shared_ptr<FakeScreenTimers> timers = std::make_shared<FakeScreenTimers>();
+    ManualTimers timers;
     std::unique_ptr<QWidget> root;
     Navigator* navigator = nullptr;
+    const OnExit restoreFolder{[] { setVaultBaseDirectoryForTesting(QString()); }};
 };
 
 }  // namespace lockmere::test

@@ -144,13 +144,13 @@ TEST_F(SyncSettings, NetworkFailureShowsTheBannerAndRetriesWithGrowingWaits) {
     // The status card shows the service's own text for the same failure.
     EXPECT_TRUE(screen->statusCard()->statusLabel()->text().startsWith(QStringLiteral("Fehler: ")));
 
-    timers->advance(1000);
+    timers.advance(std::chrono::milliseconds(1000));
     ASSERT_TRUE(waitUntil([&] { return settled() && screen->errorState().failedAttempts() == 2; }));
     EXPECT_EQ(uploads(), 2);
     EXPECT_EQ(banner->retryLabel()->text(), QStringLiteral("Automatischer Retry in ca. 2 s (Versuch 3)."));
 
     backend->failure = nullptr;
-    timers->advance(2000);
+    timers.advance(std::chrono::milliseconds(2000));
     ASSERT_TRUE(waitUntil([&] { return settled() && !screen->errorBanner()->isVisibleTo(screen); }));
     EXPECT_EQ(uploads(), 3);
     EXPECT_EQ(screen->errorState().failedAttempts(), 0);
@@ -164,10 +164,10 @@ TEST_F(SyncSettings, ManualSyncGivesUpAfterSixtySeconds) {
     backend->close();
     pressSyncNow(screen);
     ASSERT_TRUE(waitUntil([&] { return sync->isSyncing(); }));
-    timers->advance(59999);
+    timers.advance(std::chrono::milliseconds(59999));
     drainEvents();
     EXPECT_FALSE(screen->errorBanner()->isVisibleTo(screen));
-    timers->advance(1);
+    timers.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(waitUntil([&] { return screen->errorBanner()->isVisibleTo(screen); }));
     EXPECT_EQ(screen->errorBanner()->titleLabel()->text(), QStringLiteral("Zeitüberschreitung"));
     EXPECT_EQ(screen->errorState().errorMessage(),
@@ -204,7 +204,7 @@ TEST_F(SyncSettings, OtherFailuresGoToTheSnackbarAndLaterDismissesTheBanner) {
     EXPECT_FALSE(screen->errorState().isRetryArmed());
     EXPECT_EQ(screen->errorState().failedAttempts(), 0);
     const int before = uploads();
-    timers->advance(60000);
+    timers.advance(std::chrono::milliseconds(60000));
     drainEvents();
     EXPECT_EQ(uploads(), before);
 }
@@ -219,7 +219,7 @@ TEST_F(SyncSettings, RetryDoesNothingOnceTheScreenIsGone) {
     navigator->pop();
     drainEvents();
     const int before = uploads();
-    timers->advance(60000);
+    timers.advance(std::chrono::milliseconds(60000));
     drainEvents();
     EXPECT_EQ(uploads(), before);
 }
