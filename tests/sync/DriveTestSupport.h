@@ -13,6 +13,7 @@
 #include "app/sync/drives/DropboxSyncClient.h"
 #include "app/sync/drives/GDriveSyncClient.h"
 #include "app/sync/drives/OneDriveSyncClient.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 #include "tools/drive_standin/DriveStandIn.h"
 
@@ -96,11 +97,7 @@ protected:
         UrlLauncher::setInstance(browser);
     }
 
-    void TearDown() override {
-        UrlLauncher::setInstance(nullptr);
-        DriveConfig::setCurrent(std::nullopt);
-        drainEvents();
-    }
+    void TearDown() override { drainEvents(); }
 
     // Tokens of a completed login in protected storage under the drive's keys.
     void storeLogin(Drive drive) {
@@ -138,6 +135,11 @@ protected:
     std::unique_ptr<standin::DriveStandIn> drives;
     std::shared_ptr<MemoryProtectedStore> store;
     std::shared_ptr<FakeBrowser> browser;
+    // Set in SetUp; restored however the test ends.
+    const OnExit restoreOverrides{[] {
+        UrlLauncher::setInstance(nullptr);
+        DriveConfig::setCurrent(std::nullopt);
+    }};
 };
 
 // A vault file's text with the given sync block (the drives never decrypt).

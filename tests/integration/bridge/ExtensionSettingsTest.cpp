@@ -10,6 +10,7 @@
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/RecordingUrlLauncher.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
@@ -89,10 +90,6 @@ protected:
     void TearDown() override {
         for (auto* dialog : window.findChildren<QDialog*>())
             delete dialog;
-        ExtensionPrompt::setDelayForTesting(3000ms);
-        Clock::setForTesting({});
-        UrlLauncher::setInstance(nullptr);
-        Platform::setPreferences(nullptr);
     }
     ExtensionPromptDialog* prompt(bool stillShown = true) {
         runTask(ExtensionPrompt::_maybeShowExtensionPrompt(&window, [stillShown] { return stillShown; }));
@@ -109,6 +106,13 @@ protected:
     std::shared_ptr<RecordingUrlLauncher> launcher;
     qint64 nowMs = 1'800'000'000'000;
     QWidget window;
+    // Set in SetUp; restored however the test ends.
+    const OnExit restoreOverrides{[] {
+        ExtensionPrompt::setDelayForTesting(std::chrono::milliseconds(3000));
+        Clock::setForTesting({});
+        UrlLauncher::setInstance(nullptr);
+        Platform::setPreferences(nullptr);
+    }};
 };
 
 TEST_F(ExtensionPromptTest, WhenThePromptIsDue) {

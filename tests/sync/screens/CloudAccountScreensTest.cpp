@@ -9,6 +9,7 @@
 #include "app/sync/screens/SyncProviderTile.h"
 #include "app/sync/screens/SyncScreenParts.h"
 #include "app/sync/screens/SyncStatusCard.h"
+#include "tests/support/Overrides.h"
 #include "tests/sync/CloudTestSupport.h"
 #include "tests/sync/screens/SyncScreenFixture.h"
 #include "tools/cloud_standin/CloudBackend.h"
@@ -42,10 +43,6 @@ protected:
         client->setRetryDelay([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
         sync->setCloudClient(client);
     }
-    void TearDown() override {
-        SyncScreenFixture::TearDown();
-        CloudConfig::setCurrent(std::nullopt);
-    }
 
     // The sync screen with the own cloud chosen (not signed in): its form.
     CloudAccountForm* openForm(SyncSettingsScreen*& screen) {
@@ -68,6 +65,7 @@ protected:
     standin::TestCertificate identity;
     std::unique_ptr<standin::CloudStandIn> server;
     std::unique_ptr<standin::CloudBackend> backend;
+    const OnExit restoreConfig{[] { CloudConfig::setCurrent(std::nullopt); }};  // set in SetUp
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/sync/screens/SyncProviderTile.h"
 #include "app/sync/screens/SyncScreenParts.h"
 #include "app/sync/screens/SyncStatusCard.h"
+#include "tests/support/Overrides.h"
 #include "tests/sync/FakeSyncBackend.h"
 #include "tests/sync/screens/SyncScreenFixture.h"
 
@@ -34,11 +35,6 @@ protected:
         browser = std::make_shared<OpenedPages>();
         UrlLauncher::setInstance(browser);
     }
-    void TearDown() override {
-        SyncScreenFixture::TearDown();
-        UrlLauncher::setInstance(nullptr);
-        DriveConfig::setCurrent(std::nullopt);
-    }
     void useDropboxKey(const QString& key) {
         DriveConfig config = DriveConfig::defaults();
         config.dropboxAppKey = key;
@@ -46,6 +42,11 @@ protected:
     }
 
     std::shared_ptr<OpenedPages> browser;
+    // Set in SetUp and by `useDropboxKey`.
+    const OnExit restoreOverrides{[] {
+        UrlLauncher::setInstance(nullptr);
+        DriveConfig::setCurrent(std::nullopt);
+    }};
 };
 
 }  // namespace
