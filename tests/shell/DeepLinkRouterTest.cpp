@@ -9,6 +9,7 @@
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/frame/DeepLinkRouter.h"
 #include "app/ui/navigation/Navigator.h"
+#include "tests/support/Overrides.h"
 #include "tests/sync/DriveTestSupport.h"
 
 #include <QLabel>
@@ -89,7 +90,6 @@ protected:
         navigator.reset();
         sync.reset();
         vault.reset();
-        CloudConfig::setCurrent(std::nullopt);
         DriveFixture::TearDown();
     }
 
@@ -102,6 +102,7 @@ protected:
     DeepLinkRouter* router = nullptr;
     QVariantList sharingArguments;
     QList<bool> answers;
+    const OnExit restoreCloudConfig{[] { CloudConfig::setCurrent(std::nullopt); }};  // set in SetUp
 };
 
 TEST_F(DeepLinkRouting, InvitationsOpenTheSharingPageWithTheirCode) {

@@ -16,6 +16,7 @@
 #include "app/shell/unlock/SetupWizard.h"
 #include "app/ui/navigation/Navigator.h"
 #include "app/ui/theme/ThemeController.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -67,9 +68,6 @@ protected:
     void TearDown() override {
         host.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Platform::setPreferences(nullptr);
-        Platform::setProtectedStore(nullptr);
-        setVaultBaseDirectoryForTesting(QString());
     }
 
     // Steps that only write down that they ran.
@@ -110,6 +108,12 @@ protected:
     std::function<void()> lockCallback;
     bool windowFails = false;
     bool bridgeFails = false;
+    // Set in SetUp; restored however the test ends.
+    const test::OnExit restoreOverrides{[] {
+        Platform::setPreferences(nullptr);
+        Platform::setProtectedStore(nullptr);
+        setVaultBaseDirectoryForTesting(QString());
+    }};
 };
 
 TEST_F(StartUpTest, StepsRunInOrderAndAnEmptyVaultFolderShowsTheSetupWizard) {

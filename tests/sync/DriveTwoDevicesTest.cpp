@@ -6,6 +6,7 @@
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/sync/oauth/OAuthConnectionFlow.h"
 #include "tests/core/vault/VaultFixtures.h"
+#include "tests/support/Overrides.h"
 #include "tests/sync/DriveTestSupport.h"
 
 using namespace lockmere;
@@ -36,7 +37,6 @@ protected:
             device->sync.reset();
             device->vault.reset();
         }
-        setVaultBaseDirectoryForTesting(QString());
         DriveFixture::TearDown();
     }
 
@@ -82,6 +82,7 @@ protected:
 
     std::vector<std::unique_ptr<Device>> devices;
     Device* current = nullptr;
+    const OnExit restoreVaultFolder{[] { setVaultBaseDirectoryForTesting(QString()); }};  // set by `use`
 };
 
 TEST_P(DriveTwoDevices, VaultsTravelThroughTheDrive) {

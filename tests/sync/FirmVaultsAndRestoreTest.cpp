@@ -2,6 +2,7 @@
 
 #include "app/sync/SyncService.h"
 #include "tests/core/vault/VaultFixtures.h"
+#include "tests/support/Overrides.h"
 #include "tests/sync/CloudTestSupport.h"
 #include "tests/sync/FakeSyncBackend.h"
 #include "tools/cloud_standin/CloudBackend.h"
@@ -43,7 +44,6 @@ protected:
     }
     void TearDown() override {
         sync.reset();
-        CloudConfig::setCurrent(std::nullopt);
         VaultServiceTest::TearDown();
     }
 
@@ -74,6 +74,7 @@ protected:
     std::unique_ptr<SyncService> sync;
     QString userId;
     QStringList logs;
+    const OnExit restoreCloudConfig{[] { CloudConfig::setCurrent(std::nullopt); }};  // set in SetUp
 };
 
 TEST_F(FirmVaults, RegistryFollowsTheServerList) {

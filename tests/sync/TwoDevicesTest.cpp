@@ -4,6 +4,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/sync/SyncService.h"
 #include "tests/core/vault/VaultFixtures.h"
+#include "tests/support/Overrides.h"
 #include "tests/sync/CloudTestSupport.h"
 #include "tools/cloud_standin/CloudBackend.h"
 
@@ -40,8 +41,6 @@ protected:
             device->sync.reset();
             device->vault.reset();
         }
-        CloudConfig::setCurrent(std::nullopt);
-        setVaultBaseDirectoryForTesting(QString());
         drainEvents();
     }
 
@@ -101,6 +100,11 @@ protected:
     std::unique_ptr<standin::CloudStandIn> server;
     std::unique_ptr<standin::CloudBackend> backend;
     std::vector<std::unique_ptr<Device>> devices;
+    // Set in SetUp and by `use`; restored however the test ends.
+    const OnExit restoreOverrides{[] {
+        CloudConfig::setCurrent(std::nullopt);
+        setVaultBaseDirectoryForTesting(QString());
+    }};
 };
 
 TEST_F(TwoDevices, EntriesAndPasswordChangesTravel) {

@@ -1,6 +1,7 @@
 #include "app/ui/clipboard/ClipboardBackend.h"
 #include "app/ui/clipboard/ClipboardService.h"
 #include "tests/support/FakeTime.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <QClipboard>
@@ -50,12 +51,15 @@ protected:
     void TearDown() override {
         ClipboardService::cancelClearTimers();
         runTask(ClipboardService::clearNow());
-        ClipboardService::setBackendForTesting(nullptr);
-        ClipboardService::setTimersForTesting(nullptr);
     }
 
     test::FakeTime time;
     std::shared_ptr<FakeClipboard> clipboard;
+    // Set in SetUp; restored however the test ends, before `time` goes.
+    const test::OnExit restoreOverrides{[] {
+        ClipboardService::setBackendForTesting(nullptr);
+        ClipboardService::setTimersForTesting(nullptr);
+    }};
 };
 
 TEST_F(ClipboardServiceTest, CopyMarksTheTextSecretAndClearsItWhenTheTimeIsUp) {

@@ -3,6 +3,7 @@
 #include "app/platform/fakes/FakeStoreReview.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/ui/review/ReviewPromptService.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
@@ -27,11 +28,6 @@ public:
         now = QDateTime(QDate(2025, 3, 1), QTime(9, 30)).toMSecsSinceEpoch();
         Clock::setForTesting([this] { return now; });
     }
-    void TearDown() override {
-        Clock::setForTesting({});
-        StoreReview::setCurrent(nullptr);
-        Platform::setPreferences(nullptr);
-    }
 
 public:
     void recordActions(int n) {
@@ -47,6 +43,12 @@ public:
     std::shared_ptr<MemoryPreferences> prefs;
     std::shared_ptr<FakeStoreReview> review;
     qint64 now = 0;
+    // Set in SetUp; restored however the test ends.
+    const test::OnExit restoreOverrides{[] {
+        Clock::setForTesting({});
+        StoreReview::setCurrent(nullptr);
+        Platform::setPreferences(nullptr);
+    }};
 };
 
 TEST_F(ReviewPromptTest, FirstOpenIsRecordedOnceAsLocalIsoTime) {

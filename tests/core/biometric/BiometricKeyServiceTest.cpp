@@ -4,6 +4,7 @@
 #include "app/platform/Platform.h"
 #include "app/platform/ProtectedStore.h"
 #include "app/platform/fakes/ScriptedUserVerification.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <QJsonDocument>
@@ -91,11 +92,6 @@ protected:
         verification->otherwise = VerificationResult::passed();
         Clock::setForTesting([this] { return nowMs; });
     }
-    void TearDown() override {
-        Clock::setForTesting({});
-        Platform::setProtectedStore(nullptr);
-        Platform::setUserVerification(nullptr);
-    }
 
     template <typename T>
     QString biometricError(QCoro::Task<T>&& task) {
@@ -111,6 +107,12 @@ protected:
     std::shared_ptr<ScriptedUserVerification> verification = std::make_shared<ScriptedUserVerification>();
     qint64 nowMs = 1'700'000'000'000;
     BiometricKeyService service;
+    // Set in SetUp; restored however the test ends.
+    const test::OnExit restoreOverrides{[] {
+        Clock::setForTesting({});
+        Platform::setProtectedStore(nullptr);
+        Platform::setUserVerification(nullptr);
+    }};
 };
 
 TEST_F(BiometricKeyServiceTest, OnlyExactlyTrueCountsAsEnabled) {

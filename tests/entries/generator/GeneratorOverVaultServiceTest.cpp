@@ -6,6 +6,7 @@
 #include "tests/entries/otp/TabTestSupport.h"
 
 #include "tests/core/vault/VaultFixtures.h"
+#include "tests/support/Overrides.h"
 
 #include <QSlider>
 
@@ -22,10 +23,6 @@ protected:
         test::VaultServiceTest::SetUp();
         GeneratorTab::setFadeMsForTesting(40);
     }
-    void TearDown() override {
-        GeneratorTab::setFadeMsForTesting(0);
-        test::VaultServiceTest::TearDown();
-    }
     void unlock(VaultData data) {
         installVaults({{test::makeRecord("default", true), test::personalFile("geheim", data)}});
         runTask(service->initialize());
@@ -40,6 +37,7 @@ protected:
     }
 
     test::ClipboardScope clipboard;
+    const test::OnExit restoreFade{[] { GeneratorTab::setFadeMsForTesting(0); }};  // set in SetUp
 };
 
 TEST_F(TabsOverVaultServiceTest, HistoryIsSavedOncePerPasswordAndKeepsTheNewestTwenty) {

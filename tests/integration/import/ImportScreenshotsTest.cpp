@@ -11,6 +11,7 @@
 #include "app/ui/theme/AppTheme.h"
 #include "tests/integration/import/ImportFixture.h"
 #include "tests/integration/import/KdbxTestWriter.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 
 #include <QApplication>
@@ -30,10 +31,6 @@ protected:
         applyAppTheme(GetParam() ? buildDarkTheme() : buildLightTheme());
         ImportFixture::SetUp();
     }
-    void TearDown() override {
-        ImportFixture::TearDown();
-        applyAppTheme(buildDarkTheme());
-    }
     void save(QWidget* widget, const QString& name) {
         test::settleForShot();
         const QString path =
@@ -41,6 +38,7 @@ protected:
                 .filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
+    const OnExit restoreTheme{[] { applyAppTheme(buildDarkTheme()); }};  // set in SetUp
 };
 
 TEST_P(ImportScreenshots, DISABLED_ImportScreen) {

@@ -4,6 +4,7 @@
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "tests/integration/update/UpdateFixture.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include <QDateTime>
@@ -26,11 +27,7 @@ protected:
         Platform::setPreferences(prefs);
         UpdateChecks::setEnvironmentFactory([this] { return environment(); });
     }
-    void TearDown() override {
-        closeVisibleDialogs();
-        UpdateChecks::setEnvironmentFactory({});
-        Platform::setPreferences(nullptr);
-    }
+    void TearDown() override { closeVisibleDialogs(); }
 
     std::unique_ptr<UpdateDialog> dialogFor(const UpdateInfo& info) {
         auto dialog = std::make_unique<UpdateDialog>(info, std::make_shared<UpdateService>(environment()), &host);
@@ -56,6 +53,11 @@ protected:
 
     QWidget host;
     std::shared_ptr<MemoryPreferences> prefs;
+    // Set in SetUp; restored however the test ends.
+    const OnExit restoreOverrides{[] {
+        UpdateChecks::setEnvironmentFactory({});
+        Platform::setPreferences(nullptr);
+    }};
 };
 
 TEST_F(UpdateDialogFixture, DownloadThenInstall) {

@@ -16,6 +16,7 @@
 #include "app/ui/theme/AppTheme.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/sharing/emergency/EmergencyStandIn.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/WidgetTestSupport.h"
 
@@ -55,7 +56,6 @@ protected:
         client.reset();
         standIn.stop();
         VaultServiceTest::TearDown();
-        applyAppTheme(buildDarkTheme());
     }
     void save(QWidget* widget, const QString& name) {
         test::settleForShot();
@@ -76,6 +76,7 @@ protected:
 
     EmergencyStandIn standIn;
     std::unique_ptr<EmergencyApiClient> client;
+    const OnExit restoreTheme{[] { applyAppTheme(buildDarkTheme()); }};  // set in SetUp
 };
 
 TEST_P(EmergencyScreenshots, DISABLED_ContactsScreen) {

@@ -4,6 +4,7 @@
 #include "app/shell/settings/PackageInfo.h"
 #include "app/ui/widgets/BusyButton.h"
 #include "tests/shell/support/ScreenFixture.h"
+#include "tests/support/Overrides.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -51,11 +52,6 @@ protected:
         client = std::make_shared<FakeFeedbackClient>();
         screen = show(new FeedbackScreen(client));
     }
-    void TearDown() override {
-        QCoreApplication::setApplicationVersion(QString());
-        ScreenFixture::TearDown();
-    }
-
     void send(const QString& text) {
         screen->textField()->setPlainText(text);
         QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
@@ -65,6 +61,7 @@ protected:
     Page* home = nullptr;
     std::shared_ptr<FakeFeedbackClient> client;
     QPointer<FeedbackScreen> screen;
+    const test::OnExit restoreVersion{[] { QCoreApplication::setApplicationVersion(QString()); }};  // set in SetUp
 };
 
 TEST_F(FeedbackScreenTest, TheTextNeedsTenCharactersAfterTrimming) {

@@ -8,6 +8,7 @@
 #include "app/shell/sharing/SyncSharingCloud.h"
 #include "app/sync/SyncService.h"
 #include "tests/core/vault/VaultFixtures.h"
+#include "tests/support/Overrides.h"
 #include "tests/sync/CloudTestSupport.h"
 #include "tools/cloud_standin/CloudBackend.h"
 
@@ -43,8 +44,6 @@ protected:
             device->sync.reset();
             device->vault.reset();
         }
-        CloudConfig::setCurrent(std::nullopt);
-        setVaultBaseDirectoryForTesting(QString());
         drainEvents();
     }
 
@@ -91,6 +90,11 @@ protected:
     std::unique_ptr<standin::CloudStandIn> server;
     std::unique_ptr<standin::CloudBackend> backend;
     std::vector<std::unique_ptr<Device>> devices;
+    // Set in SetUp and by `use`; restored however the test ends.
+    const OnExit restoreOverrides{[] {
+        CloudConfig::setCurrent(std::nullopt);
+        setVaultBaseDirectoryForTesting(QString());
+    }};
 };
 
 }  // namespace lockmere::test

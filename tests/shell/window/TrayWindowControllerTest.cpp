@@ -6,6 +6,7 @@
 #include "app/platform/messaging/StandardMessageCodec.h"
 #include "app/platform/power/PowerChannel.h"
 #include "app/shell/window/TrayWindowController.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,6 @@ protected:
     void TearDown() override {
         timers.advance(std::chrono::seconds(1));  // a running always-on-top pulse ends
         drainEvents();
-        Platform::setPreferences(nullptr);
     }
 
     TrayWindowController& controller() {
@@ -65,6 +65,7 @@ protected:
     int locks = 0;
     ManualTimers timers;
     std::unique_ptr<TrayWindowController> controller_;
+    const lockmere::test::OnExit restorePreferences{[] { Platform::setPreferences(nullptr); }};  // set in SetUp
 };
 
 TEST_F(TrayWindowControllerTest, InitSetsUpWindowTrayAndPowerChannel) {
