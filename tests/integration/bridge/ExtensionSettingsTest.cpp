@@ -8,6 +8,7 @@
 #include "app/integration/bridge/screen/ExtensionPrompt.h"
 #include "app/integration/bridge/screen/ExtensionPromptDialog.h"
 #include "app/platform/Platform.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/RecordingUrlLauncher.h"
 #include "tests/support/Overrides.h"
@@ -83,7 +84,6 @@ protected:
         launcher = std::make_shared<RecordingUrlLauncher>();
         UrlLauncher::setInstance(launcher);
         Clock::setForTesting([this] { return nowMs; });
-        ExtensionPrompt::setDelayForTesting(0ms);
         window.resize(480, 800);
         window.show();
     }
@@ -91,9 +91,16 @@ protected:
         for (auto* dialog : window.findChildren<QDialog*>())
             delete dialog;
     }
+    // Runs one prompt through its wait.
     ExtensionPromptDialog* prompt(bool stillShown = true) {
-        runTask(ExtensionPrompt::_maybeShowExtensionPrompt(&window, [stillShown] { return stillShown; }));
+        auto run = start(stillShown);
+        timers.advance(ExtensionPrompt::kDelay);
+        runTask(std::move(run));
         return openPrompt();
+    }
+    QCoro::Task<void> start(bool stillShown = true) {
+        return ExtensionPrompt::_maybeShowExtensionPrompt(
+            &window, [stillShown] { return stillShown; }, timers);
     }
     // The prompt that is open over the window; closed ones are gone (they delete themselves).
     ExtensionPromptDialog* openPrompt() {
@@ -106,9 +113,9 @@ protected:
     std::shared_ptr<RecordingUrlLauncher> launcher;
     qint64 nowMs = 1'800'000'000'000;
     QWidget window;
+    ManualTimers timers;
     // Set in SetUp; restored however the test ends.
     const OnExit restoreOverrides{[] {
-        ExtensionPrompt::setDelayForTesting(std::chrono::milliseconds(3000));
         Clock::setForTesting({});
         UrlLauncher::setInstance(nullptr);
         Platform::setPreferences(nullptr);
@@ -156,6 +163,22 @@ TEST_F(ExtensionPromptTest, OpensOnlyWhileTheShellIsShown) {
     EXPECT_EQ(openPrompt(), nullptr);
     EXPECT_TRUE(prefs->values.isEmpty());
     EXPECT_NE(prompt(), nullptr);
+}
+
+TEST_F(ExtensionPromptTest, OpensOnlyAfterTheDelayAndWaitsOnlyWhenDue) {
+    auto run = start();
+    timers.advance(ExtensionPrompt::kDelay - 1ms);
+    EXPECT_EQ(openPrompt(), nullptr);
+    timers.advance(1ms);
+    runTask(std::move(run));
+    ASSERT_NE(openPrompt(), nullptr);
+    delete openPrompt();
+
+    prefs->values[ExtensionPrompt::dismissedKey()] = true;
+    run = start();
+    EXPECT_EQ(timers.activeCount(), 0);
+    runTask(std::move(run));
+    EXPECT_EQ(openPrompt(), nullptr);
 }
 
 TEST_F(ExtensionPromptTest, TheThreeAnswers) {

@@ -1,6 +1,7 @@
 #include "app/integration/bridge/screen/ExtensionPrompt.h"
 
 #include "app/core/time/Clock.h"
+#include "app/core/vault/Completion.h"
 #include "app/integration/bridge/screen/ExtensionPromptDialog.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
@@ -14,23 +15,24 @@ namespace lockmere {
 
 namespace {
 
-std::chrono::milliseconds& delay() {
-    static std::chrono::milliseconds value{3000};
-    return value;
-}
-
 constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
 
-QCoro::Task<void> wait(std::chrono::milliseconds ms) {
+QCoro::Task<void> wait(std::chrono::milliseconds ms, Timers& timers) {
+    Completion waited;
+    const std::unique_ptr<Timer> timer = timers.create([&waited] { waited.complete(); });
+    timer->start(ms);
+    co_await waited;
+}
+
+// The next turn of the event loop.
+QCoro::Task<void> nextFrame() {
     QTimer timer;
     timer.setSingleShot(true);
-    timer.start(ms);
+    timer.start(0);
     co_await timer;
 }
 
 }  // namespace
-
-void ExtensionPrompt::setDelayForTesting(std::chrono::milliseconds value) { delay() = value; }
 
 bool ExtensionPrompt::isDue(const Preferences& preferences, qint64 nowMs) {
     if (preferences.boolean(dismissedKey()).value_or(false))
@@ -42,16 +44,16 @@ bool ExtensionPrompt::isDue(const Preferences& preferences, qint64 nowMs) {
     return true;
 }
 
-QCoro::Task<void> ExtensionPrompt::_maybeShowExtensionPrompt(QPointer<QWidget> shell,
-                                                             std::function<bool()> stillShown) {
+QCoro::Task<void> ExtensionPrompt::_maybeShowExtensionPrompt(QPointer<QWidget> shell, std::function<bool()> stillShown,
+                                                             Timers& timers) {
     if (!isDue(Platform::preferences(), Clock::nowMs()))
         co_return;
-    co_await wait(delay());
+    co_await wait(kDelay, timers);
     auto shown = [&] { return shell && (!stillShown || stillShown()); };
     if (!shown())
         co_return;
     // After the next frame: the shell may have gone in between.
-    co_await wait(std::chrono::milliseconds(0));
+    co_await nextFrame();
     if (!shown())
         co_return;
     auto* dialog = new ExtensionPromptDialog(shell->window());

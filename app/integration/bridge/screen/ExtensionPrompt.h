@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/time/Timers.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -26,11 +28,12 @@ public:
     // keeps it away as well).
     static bool isDue(const Preferences& preferences, qint64 nowMs);
 
-    // When due: waits 3 s and then, while `stillShown` holds (asked again after the next
-    // frame), opens the prompt over `shell`.
-    static QCoro::Task<void> _maybeShowExtensionPrompt(QPointer<QWidget> shell, std::function<bool()> stillShown);
+    // When due: waits `kDelay` on `timers` and then, while `stillShown` holds (asked again after
+    // the next frame), opens the prompt over `shell`. `timers` must outlive the wait.
+    static QCoro::Task<void> _maybeShowExtensionPrompt(QPointer<QWidget> shell, std::function<bool()> stillShown,
+                                                       Timers& timers = Timers::system());
 
-    static void setDelayForTesting(std::chrono::milliseconds delay);
+    static constexpr std::chrono::milliseconds kDelay{3000};
 };
 
 }  // namespace lockmere
