@@ -1,6 +1,7 @@
 #include "app/integration/update/UpdateService.h"
 
 #include "app/core/errors/FailureLog.h"
+#include "app/core/vault/Completion.h"
 #include "app/integration/IntegrationLog.h"
 #include "app/integration/update/InstallerStart.h"
 #include "app/integration/update/UpdateException.h"
@@ -14,10 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <QUrl>
-
-#include <qcorotimer.h>
 
 #include <nlohmann/json.hpp>
 
@@ -267,10 +265,10 @@ QCoro::Task<void> UpdateService::launchInstallerAndExit(DownloadedInstaller inst
         throw UpdateException(QStringLiteral("Installer could not be started"));
     if (!environment_.exit)
         co_return;
-    QTimer delay;
-    delay.setSingleShot(true);
-    delay.start(environment_.exitDelay);
-    co_await delay;
+    Completion waited;
+    const std::unique_ptr<Timer> delay = environment_.timers->create([&waited] { waited.complete(); });
+    delay->start(environment_.exitDelay);
+    co_await waited;
     environment_.exit(0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/integration/update/UpdateInfo.h"
+#include "app/platform/time/Timers.h"
 
 #include <QString>
 
@@ -34,7 +35,9 @@ struct UpdateEnvironment {
     std::chrono::milliseconds checkTimeout{10000};
     // A download whose server sends nothing for this long is given up.
     std::chrono::milliseconds stallTimeout{60000};
+    // Between the installer's start and the exit, counted on `timers` (which must outlive it).
     std::chrono::milliseconds exitDelay{500};
+    Timers* timers = &Timers::system();
     qint64 maxInstallerBytes = qint64(1) << 30;
 
     static UpdateEnvironment standard();

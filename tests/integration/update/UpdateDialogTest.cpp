@@ -76,8 +76,10 @@ TEST_F(UpdateDialogFixture, DownloadThenInstall) {
     EXPECT_EQ(shownActions(*dialog), (QStringList{"Abbrechen", "Jetzt installieren (App wird beendet)"}));
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("updateReady"))->isVisible());
 
-    runTask(dialog->startInstall());
+    QCoro::Task<void> install = dialog->startInstall();
     ASSERT_EQ(started.size(), 1);
+    timers.advance(environment().exitDelay);
+    runTask(std::move(install));
     EXPECT_EQ(exitCodes, QList<int>{0});
 }
 

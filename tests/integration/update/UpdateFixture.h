@@ -4,6 +4,7 @@
 // download folder, and a recorded installer start and exit.
 
 #include "app/integration/update/UpdateService.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/network/PinnedHttpClient.h"
 #include "tests/support/TestSupport.h"
 #include "tools/update_standin/UpdateStandIn.h"
@@ -42,7 +43,7 @@ protected:
             return startSucceeds;
         };
         env.exit = [this](int code) { exitCodes << code; };
-        env.exitDelay = std::chrono::milliseconds(0);
+        env.timers = &timers;
         env.checkTimeout = checkTimeout;
         env.stallTimeout = stallTimeout;
         env.maxInstallerBytes = maxInstallerBytes;
@@ -69,6 +70,7 @@ protected:
 
     QStringList filesInFolder() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
+    ManualTimers timers;  // the delay before the exit; stepped by the tests that install
     standin::TestCertificate identity;
     std::unique_ptr<standin::UpdateStandIn> server;
     QTemporaryDir temp;

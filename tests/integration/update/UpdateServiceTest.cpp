@@ -237,8 +237,14 @@ TEST_F(UpdateFixture, InstallerFileNames) {
 TEST_F(UpdateFixture, LaunchStartsTheVerifiedInstallerAndExits) {
     const UpdateInfo info = offer("/setup.exe", "installer bytes");
     const DownloadedInstaller file = runTask(service().downloadInstaller(info, {}));
-    runTask(service().launchInstallerAndExit(file));
+    UpdateService updater = service();
+    QCoro::Task<void> launch = updater.launchInstallerAndExit(file);
     EXPECT_EQ(started, QStringList{file.path});
+    // The installer gets its moment before the program ends.
+    timers.advance(environment().exitDelay - std::chrono::milliseconds(1));
+    EXPECT_TRUE(exitCodes.isEmpty());
+    timers.advance(std::chrono::milliseconds(1));
+    runTask(std::move(launch));
     EXPECT_EQ(exitCodes, QList<int>{0});
 }
 
