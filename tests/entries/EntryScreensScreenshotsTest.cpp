@@ -12,6 +12,7 @@
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/AppTheme.h"
 #include "tests/entries/support/EntryScreenFixture.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 
 #include <QDir>
@@ -33,10 +34,6 @@ protected:
         stopClockAt(QDateTime(QDate(2024, 6, 1), QTime(10, 0)).toMSecsSinceEpoch());
         root->resize(480, 1100);
         navigator->resize(480, 1100);
-    }
-    void TearDown() override {
-        EntryScreenFixture::TearDown();
-        applyAppTheme(buildDarkTheme());
     }
 
     void save(QWidget* widget, const QString& name) {
@@ -71,6 +68,7 @@ protected:
             .passwordChangedAt = nowMs - 120 * day,
         });
     }
+    const test::OnExit restoreTheme{[] { applyAppTheme(buildDarkTheme()); }};  // set in SetUp
 };
 
 TEST_P(EntryScreensScreenshots, DISABLED_DetailAndEditScreens) {

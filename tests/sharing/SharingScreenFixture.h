@@ -13,6 +13,7 @@
 #include "app/ui/navigation/Page.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/sharing/FakeSharingCloud.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include <QAbstractButton>
@@ -55,7 +56,6 @@ protected:
         root.reset();
         drainEvents();
         ClipboardService::cancelClearTimers();
-        ClipboardService::setBackendForTesting(nullptr);
         VaultServiceTest::TearDown();
     }
 
@@ -91,6 +91,7 @@ protected:
     ManualTimers timers;  // the controllers' time limits end only when a test steps them
     std::unique_ptr<QWidget> root;
     Navigator* navigator = nullptr;
+    const OnExit restoreClipboard{[] { ClipboardService::setBackendForTesting(nullptr); }};  // set in SetUp
 };
 
 }  // namespace lockmere::test

@@ -10,6 +10,7 @@
 #include "app/sharing/screen/InvitePersonDialog.h"
 #include "app/ui/theme/AppTheme.h"
 #include "tests/sharing/SharingScreenFixture.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 
 #include <QDir>
@@ -44,10 +45,7 @@ void saveDialog(QWidget* root, QDialog* dialog, const QString& name) {
 
 class SharingScreenshots : public SharingScreenFixture {
 protected:
-    void TearDown() override {
-        SharingScreenFixture::TearDown();
-        applyAppTheme(buildDarkTheme());
-    }
+    const OnExit restoreTheme{[] { applyAppTheme(buildDarkTheme()); }};  // the tests switch it
 };
 
 TEST_F(SharingScreenshots, DISABLED_AllScreens) {

@@ -16,6 +16,7 @@
 #include "app/ui/theme/ThemeController.h"
 #include "app/ui/widgets/BusyButton.h"
 #include "tests/shell/support/ScreenFixture.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 
 #include <QDir>
@@ -30,11 +31,6 @@ namespace {
 
 class SettingsScreenshots : public test::ScreenFixture {
 protected:
-    void TearDown() override {
-        ScreenFixture::TearDown();
-        applyAppTheme(buildDarkTheme());
-    }
-
     void populate() {
         twoVaults();
         vaults->records[1].isShared = true;
@@ -50,6 +46,7 @@ protected:
 
     BiometricKeyService biometric;
     ThemeController theme;
+    const test::OnExit restoreTheme{[] { applyAppTheme(buildDarkTheme()); }};  // the tests switch it
 };
 
 TEST_F(SettingsScreenshots, DISABLED_AllScreens) {

@@ -1,6 +1,7 @@
 #include "app/integration/autofill/AutofillLink.h"
 #include "app/integration/autofill/AutofillService.h"
 #include "tests/core/vault/VaultFixtures.h"
+#include "tests/support/Overrides.h"
 
 using namespace lockmere;
 using namespace lockmere::test;
@@ -30,11 +31,8 @@ protected:
         AutofillService::instance().setChannel(autofill);
         linkAutofillAndVault(*service);
     }
-    void TearDown() override {
-        VaultServiceTest::TearDown();
-        AutofillService::instance().setChannel(nullptr);
-    }
     std::shared_ptr<RecordingAutofillChannel> autofill;
+    const OnExit restoreChannel{[] { AutofillService::instance().setChannel(nullptr); }};  // set in SetUp
 };
 
 TEST_F(AutofillLink, GetsTheEntriesOnUnlockSaveAndDownloadAndIsClearedOnLock) {

@@ -9,6 +9,7 @@
 #include "app/ui/dialogs/BottomSheet.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/AppTheme.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,7 +32,6 @@ protected:
         window.resize(480, 800);
         window.show();
     }
-    void TearDown() override { applyAppTheme(buildDarkTheme()); }
     void save(const QString& name, QWidget* widget = nullptr) {
         test::settleForShot();
         const QString path =
@@ -45,6 +45,7 @@ protected:
         test::settleForShot();
     }
     QWidget window;
+    const test::OnExit restoreTheme{[] { applyAppTheme(buildDarkTheme()); }};  // set in SetUp
 };
 
 TEST_P(ExportScreenshots, DISABLED_SheetAndDialogs) {

@@ -7,6 +7,7 @@
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/AppTheme.h"
 #include "tests/integration/update/UpdateFixture.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,6 @@ protected:
         window.resize(480, 800);
         window.show();
     }
-    void TearDown() override { applyAppTheme(buildDarkTheme()); }
     void save(const QString& name, QWidget* widget) {
         test::settleForShot();
         const QString path =
@@ -34,6 +34,7 @@ protected:
         EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
     QWidget window;
+    const OnExit restoreTheme{[] { applyAppTheme(buildDarkTheme()); }};  // set in SetUp
 };
 
 TEST_P(UpdateScreenshots, DISABLED_Dialog) {

@@ -11,6 +11,7 @@
 #include "app/ui/clipboard/ClipboardBackend.h"
 #include "app/ui/clipboard/ClipboardService.h"
 #include "tests/core/vault/VaultFixtures.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 
 using namespace lockmere;
@@ -46,12 +47,12 @@ protected:
     void TearDown() override {
         drainEvents();
         ClipboardService::cancelClearTimers();
-        ClipboardService::setBackendForTesting(nullptr);
         VaultServiceTest::TearDown();
     }
 
     std::shared_ptr<MemoryClipboard> clipboard;
     ManualTimers timers;  // the home shells' deferred checks wait until the shells go
+    const OnExit restoreClipboard{[] { ClipboardService::setBackendForTesting(nullptr); }};  // set in SetUp
 
     void expectEverythingLocked() {
         EXPECT_EQ(service->state(), VaultState::locked);

@@ -12,6 +12,7 @@
 #include "app/ui/theme/AppTheme.h"
 #include "app/ui/theme/ThemeController.h"
 #include "tests/shell/support/ScreenFixture.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 
 #include <QDir>
@@ -49,12 +50,9 @@ T* openDialog(QWidget* root) {
 
 class BrowserExtensionScreenshots : public test::ScreenFixture {
 protected:
-    void TearDown() override {
-        ScreenFixture::TearDown();
-        applyAppTheme(buildDarkTheme());
-    }
     BiometricKeyService biometric;
     ThemeController theme;
+    const test::OnExit restoreTheme{[] { applyAppTheme(buildDarkTheme()); }};  // the tests switch it
 };
 
 TEST_F(BrowserExtensionScreenshots, DISABLED_SectionDialogAndPrompt) {

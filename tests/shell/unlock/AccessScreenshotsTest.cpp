@@ -23,10 +23,6 @@ namespace {
 
 class AccessScreenshots : public AccessScreenFixture {
 protected:
-    void TearDown() override {
-        applyAppTheme(buildDarkTheme());
-        AccessScreenFixture::TearDown();
-    }
     template <typename F>
     void forBothThemes(F shoot) {
         for (const QSize size : {QSize(380, 560), QSize(480, 720)}) {
@@ -44,6 +40,7 @@ protected:
             delete item;
         }
     }
+    const OnExit restoreTheme{[] { applyAppTheme(buildDarkTheme()); }};  // the tests switch it
 };
 
 TEST_F(AccessScreenshots, DISABLED_SetupWizardPages) {

@@ -9,6 +9,7 @@
 #include "app/sync/screens/SyncErrorState.h"
 #include "app/sync/screens/SyncProviderTile.h"
 #include "app/ui/theme/AppTheme.h"
+#include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
 #include "tests/sync/FakeSyncBackend.h"
 #include "tests/sync/screens/SyncScreenFixture.h"
@@ -23,10 +24,6 @@ namespace {
 
 class SyncScreenshots : public SyncScreenFixture {
 protected:
-    void TearDown() override {
-        SyncScreenFixture::TearDown();
-        applyAppTheme(buildDarkTheme());
-    }
     void save(const QString& name) {
         test::settleForShot();
         const QString path = QDir(shotsDir()).filePath(name + QStringLiteral(".png"));
@@ -45,6 +42,7 @@ protected:
         test::settleForShot();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    const OnExit restoreTheme{[] { applyAppTheme(buildDarkTheme()); }};  // the tests switch it
 };
 
 TEST_F(SyncScreenshots, DISABLED_AllScreens) {
