@@ -327,10 +327,11 @@ TEST_F(OAuthFlows, ReplacingAClientDuringARunIsSafe) {
     storeLogin(Drive::onedrive);
     runTask(sync->switchProvider(SyncProvider::onedrive));
     std::weak_ptr<OneDriveSyncClient> old = sync->oneDriveClient();
-    // The run's first request is answered late, so the login happens while it waits (with room
-    // for a slow login on a loaded machine: the test waits for the answer, not for the delay).
-    drives->server().onPattern("GET", "/v1.0/me/drive/special/approot:/Apps/Lockmere/{item}",
-                               [](const standin::Request&) { return standin::Response::json(404, {}, 8000); });
+    // The run's first request is held unanswered until the login is over, so the login
+    // happens while the run waits, however long either takes.
+    drives->server().onPattern(
+        "GET", "/v1.0/me/drive/special/approot:/Apps/Lockmere/{item}",
+        [](const standin::Request&) { return standin::Response::json(404, {}, standin::Response::kHeld); });
     std::optional<SyncResult> result;
     // Named: a braced temporary inside a co_await expression is destroyed twice by GCC 12.
     const SyncMeta meta{1, QStringLiteral("dev"), QStringLiteral("a")};
@@ -340,11 +341,13 @@ TEST_F(OAuthFlows, ReplacingAClientDuringARunIsSafe) {
         result = co_await std::move(pending);
     };
     QCoro::Task<void> running = run();
+    ASSERT_TRUE(waitUntil([&] { return drives->server().heldCount() == 1; }));
     runTask(sync->connectOneDrive());
     ASSERT_FALSE(result.has_value()) << "the run ended before the login; nothing was replaced under it";
     EXPECT_NE(sync->activeBackend(), old.lock().get());
     EXPECT_FALSE(old.expired());
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
+    drives->server().releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->action(), SyncAction::pushedLocal);
     EXPECT_TRUE(drives->file(Drive::onedrive, QStringLiteral("default.lockmere")).has_value());
     EXPECT_TRUE(waitUntil([&] { return old.expired(); }));

@@ -67,7 +67,8 @@ void CloudStandIn::on(const QByteArray& method, const QByteArray& path, Handler 
 }
 
 void CloudStandIn::onPattern(const QByteArray& method, const QByteArray& pattern, Handler handler) {
-    patterns_.append(PatternRoute{method, pattern.split('/'), std::move(handler)});
+    // Newest first: a test's route put on a stand-in with built-in routes takes precedence.
+    patterns_.prepend(PatternRoute{method, pattern.split('/'), std::move(handler)});
 }
 
 Response CloudStandIn::dispatch(Request& request) const {
@@ -204,9 +205,18 @@ void CloudStandIn::serve(QSslSocket* socket, QByteArray* buffer) {
         target->disconnectFromHost();
         ++answered_;
     };
-    if (response.delayMs > 0)
+    if (response.delayMs == Response::kHeld)
+        held_.push_back(answer);
+    else if (response.delayMs > 0)
         QTimer::singleShot(response.delayMs, socket, answer);
     else
+        answer();
+}
+
+void CloudStandIn::releaseHeld() {
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(held_);
+    for (const auto& answer : waiting)
         answer();
 }
 

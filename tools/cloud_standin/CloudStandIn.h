@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace lockmere::standin {
 
@@ -30,9 +31,12 @@ struct Request {
     QString param(const QString& name) const { return params.value(name); }
 };
 
-// What the stand-in answers. `delayMs` holds the answer back; `drop` closes the connection
-// without any answer (the client sees a broken connection).
+// What the stand-in answers. `delayMs` holds the answer back (`kHeld`: until the test calls
+// `releaseHeld`); `drop` closes the connection without any answer (the client sees a broken
+// connection).
 struct Response {
+    static constexpr int kHeld = -1;
+
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
@@ -46,7 +50,8 @@ struct Response {
 
 // HTTPS stand-in of the backend on 127.0.0.1 (a free port unless one is given). Handlers are
 // scripted per method and path, or per method and path pattern ("/api/vaults/{id}/meta":
-// each "{name}" matches one segment); an exact path wins over a pattern, and unscripted
+// each "{name}" matches one segment); an exact path wins over a pattern, a later route over an
+// earlier one for the same request, and unscripted
 // requests get 404. Every request that arrives is recorded (unless recording is off), as is
 // every TLS handshake that completed or failed.
 class CloudStandIn : public QTcpServer {
@@ -70,6 +75,9 @@ public:
     int failedHandshakes() const { return failedHandshakes_; }
     // Responses written so far (delayed ones once their delay is over; dropped ones not).
     int answered() const { return answered_; }
+    // Answers held back with `Response::kHeld`: how many wait, and answering them all now.
+    int heldCount() const { return static_cast<int>(held_.size()); }
+    void releaseHeld();
     // Large runs (benchmarks) switch the request log off.
     void setRecording(bool on) { recording_ = on; }
     // Largest request body accepted; larger ones get 413 and the connection is closed.
@@ -97,6 +105,7 @@ private:
     int handshakes_ = 0;
     int failedHandshakes_ = 0;
     int answered_ = 0;
+    std::vector<std::function<void()>> held_;
 };
 
 }  // namespace lockmere::standin
