@@ -1,4 +1,5 @@
 #include "app/integration/import/CsvEntryParser.h"
+#include "app/integration/import/CsvReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,5 +38,46 @@ void BM_ParseBitwardenCsv5MB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_ParseBitwardenCsv5MB)->Unit(benchmark::kMillisecond);
+
+// 100,000 rows in the password-database CSV layout (~19.5 MB). The import refuses texts over
+// the 5 MB limit, so this measures the reading and mapping the limit guards, against the
+// 2 s a 100,000-row import may take.
+QString keePassExport(int rows) {
+    QString text = QStringLiteral(
+        "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\","
+        "\"Last Modified\",\"Created\"\n");
+    text.reserve(rows * 200);
+    for (int i = 0; i < rows; ++i) {
+        const QString n = QString::number(i);
+        text += QStringLiteral(
+                    "\"Root/Gruppe %1\",\"Konto %2\",\"user%2@example.de\",\"pw-%2-X9!kQ2#zL\","
+                    "\"https://www.example%2.de/login\",\"Notiz %2, mit Komma\nzweite Zeile\",\"%3\",\"0\","
+                    "\"2026-01-02T10:00:00Z\",\"2025-05-06T08:30:00Z\"\n")
+                    .arg(i % 40)
+                    .arg(n)
+                    .arg(i % 4 == 0 ? QStringLiteral("otpauth://totp/K?secret=JBSWY3DPEHPK3PXP") : QString());
+    }
+    return text;
+}
+
+void BM_ReadAndMapKeePassCsv100000Rows(benchmark::State& state) {
+    const QString text = keePassExport(100'000);
+    qsizetype entries = 0;
+    for (auto _ : state) {
+        QList<QStringList> rows = readCsvRows(text);
+        QStringList header;
+        for (const QString& cell : rows.first())
+            header.append(cell.trimmed().toLower());
+        rows.removeFirst();
+        const QList<VaultEntry> parsed = _mapKeePassCsv(header, rows);
+        entries = parsed.size();
+        benchmark::DoNotOptimize(parsed.data());
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["limit_ms"] = 2000;
+    state.counters["text_mb"] = static_cast<double>(text.size()) / 1e6;
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_ReadAndMapKeePassCsv100000Rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
