@@ -6,6 +6,8 @@
 #include "app/entries/EntryFailureText.h"
 #include "app/platform/network/TransportErrors.h"
 
+#include "tests/support/FailureTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <exception>
@@ -29,11 +31,6 @@ QString textOf(const Case& c) {
     return QString();
 }
 
-template <typename E>
-std::exception_ptr error(E e) {
-    return std::make_exception_ptr(std::move(e));
-}
-
 TEST(EntryFailureText, SaveChosenByTypeAndKindNeverByWording) {
     const QString busy =
         QStringLiteral("Speichern fehlgeschlagen: Tresor ist gerade beschäftigt — bitte erneut versuchen.");
@@ -46,21 +43,21 @@ TEST(EntryFailureText, SaveChosenByTypeAndKindNeverByWording) {
     const QString plain = QStringLiteral("x");
     const EntryAction save = EntryAction::save;
     const Case cases[] = {
-        {save, error(RequestTimeoutException(plain)), busy},
-        {save, error(VaultServiceException(plain, ErrorKind::busy)), busy},
-        {save, error(SocketException(plain)), network},
-        {save, error(HttpClientException(plain)), network},
-        {save, error(TlsException(plain)), network},
-        {save, error(TandrelCloudException(plain, ErrorKind::network)), network},
-        {save, error(SyncApiException(plain, 413)), tooLarge},
-        {save, error(LocalStorageException(plain, ErrorKind::tooLarge)), tooLarge},
-        {save, error(SyncApiException(plain, 500)), other},
-        {save, error(vaultLockedError()), other},
-        {save, error(LocalStorageException(plain, ErrorKind::storage)), other},
+        {save, test::failureFrom(RequestTimeoutException(plain)), busy},
+        {save, test::failureFrom(VaultServiceException(plain, ErrorKind::busy)), busy},
+        {save, test::failureFrom(SocketException(plain)), network},
+        {save, test::failureFrom(HttpClientException(plain)), network},
+        {save, test::failureFrom(TlsException(plain)), network},
+        {save, test::failureFrom(TandrelCloudException(plain, ErrorKind::network)), network},
+        {save, test::failureFrom(SyncApiException(plain, 413)), tooLarge},
+        {save, test::failureFrom(LocalStorageException(plain, ErrorKind::tooLarge)), tooLarge},
+        {save, test::failureFrom(SyncApiException(plain, 500)), other},
+        {save, test::failureFrom(vaultLockedError()), other},
+        {save, test::failureFrom(LocalStorageException(plain, ErrorKind::storage)), other},
         // Wording alone does not classify: these texts would match the busy, network and size rows.
-        {save, error(std::runtime_error("TimeoutException: mutex")), other},
-        {save, error(std::runtime_error("socket closed, network down")), other},
-        {save, error(VaultServiceException(QStringLiteral("413 toolarge size"))), other},
+        {save, test::failureFrom(std::runtime_error("TimeoutException: mutex")), other},
+        {save, test::failureFrom(std::runtime_error("socket closed, network down")), other},
+        {save, test::failureFrom(VaultServiceException(QStringLiteral("413 toolarge size"))), other},
     };
     for (const Case& c : cases) {
         const QString text = textOf(c);
@@ -76,16 +73,20 @@ TEST(EntryFailureText, OtherActionsByType) {
     const QString neutral = QStringLiteral("neutral text");
     const Case cases[] = {
         // The form's generator shows the generator's own refusal, any other failure the settings text.
-        {EntryAction::generatePassword, error(PasswordGeneratorException(neutral, ErrorKind::invalid)), neutral},
-        {EntryAction::generatePassword, error(VaultServiceException(neutral, ErrorKind::invalid)), generator},
-        {EntryAction::generatorPreview, error(PasswordGeneratorException(neutral, ErrorKind::invalid)), generator},
-        {EntryAction::generatorPreview, error(std::runtime_error("invalid")), generator},
-        {EntryAction::saveCategories, error(VaultServiceException(neutral, ErrorKind::locked)),
+        {EntryAction::generatePassword, test::failureFrom(PasswordGeneratorException(neutral, ErrorKind::invalid)),
+         neutral},
+        {EntryAction::generatePassword, test::failureFrom(VaultServiceException(neutral, ErrorKind::invalid)),
+         generator},
+        {EntryAction::generatorPreview, test::failureFrom(PasswordGeneratorException(neutral, ErrorKind::invalid)),
+         generator},
+        {EntryAction::generatorPreview, test::failureFrom(std::runtime_error("invalid")), generator},
+        {EntryAction::saveCategories, test::failureFrom(VaultServiceException(neutral, ErrorKind::locked)),
          QStringLiteral("Speichern fehlgeschlagen.")},
-        {EntryAction::saveCategories, error(SocketException(neutral)), QStringLiteral("Speichern fehlgeschlagen.")},
-        {EntryAction::breachCheck, error(SocketException(neutral)),
+        {EntryAction::saveCategories, test::failureFrom(SocketException(neutral)),
+         QStringLiteral("Speichern fehlgeschlagen.")},
+        {EntryAction::breachCheck, test::failureFrom(SocketException(neutral)),
          QStringLiteral("Prüfung fehlgeschlagen. Bitte später erneut versuchen.")},
-        {EntryAction::breachCheck, error(std::runtime_error("x")),
+        {EntryAction::breachCheck, test::failureFrom(std::runtime_error("x")),
          QStringLiteral("Prüfung fehlgeschlagen. Bitte später erneut versuchen.")},
     };
     for (const Case& c : cases)

@@ -7,6 +7,8 @@
 #include "app/sync/CloudFailures.h"
 #include "app/sync/screens/SyncScreenFailureText.h"
 
+#include "tests/support/FailureTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <exception>
@@ -14,11 +16,6 @@
 
 namespace lockmere {
 namespace {
-
-template <typename E>
-std::exception_ptr error(E e) {
-    return std::make_exception_ptr(std::move(e));
-}
 
 // Neutral on purpose: the words a keyword search would look for decide nothing.
 const QString kNeutral = QStringLiteral("socket network offline");
@@ -32,13 +29,13 @@ TEST(SyncScreenFailureText, ManualSyncByType) {
         QString text;
     };
     const Case cases[] = {
-        {error(SocketException(kNeutral)), SyncErrorKind::network, offline},
-        {error(HttpClientException(kNeutral)), SyncErrorKind::network, offline},
+        {test::failureFrom(SocketException(kNeutral)), SyncErrorKind::network, offline},
+        {test::failureFrom(HttpClientException(kNeutral)), SyncErrorKind::network, offline},
         // Only the connection failures count as offline, with their banner retry.
-        {error(TlsException(kNeutral)), SyncErrorKind::unknown, failed},
-        {error(RequestTimeoutException(kNeutral)), SyncErrorKind::unknown, failed},
-        {error(TandrelCloudException(kNeutral, ErrorKind::network)), SyncErrorKind::unknown, failed},
-        {error(std::runtime_error("SocketException: network")), SyncErrorKind::unknown, failed},
+        {test::failureFrom(TlsException(kNeutral)), SyncErrorKind::unknown, failed},
+        {test::failureFrom(RequestTimeoutException(kNeutral)), SyncErrorKind::unknown, failed},
+        {test::failureFrom(TandrelCloudException(kNeutral, ErrorKind::network)), SyncErrorKind::unknown, failed},
+        {test::failureFrom(std::runtime_error("SocketException: network")), SyncErrorKind::unknown, failed},
         {std::make_exception_ptr(7), SyncErrorKind::unknown, failed},
     };
     for (const Case& c : cases) {
@@ -58,16 +55,17 @@ TEST(SyncScreenFailureText, OtherActionsByType) {
     const QString signInFailed = QStringLiteral("Anmeldung fehlgeschlagen. Bitte erneut versuchen.");
     const Case cases[] = {
         // The sign-in form shows the own cloud's texts, the conflict and revocation ones included.
-        {SyncScreenAction::cloudSignIn, error(TandrelCloudException(kNeutral, ErrorKind::wrongPassword)), kNeutral},
-        {SyncScreenAction::cloudSignIn, error(TandrelCloudAccessRevokedException(kNeutral)), kNeutral},
-        {SyncScreenAction::cloudSignIn, error(cloudSignedOutError()), cloudSignedOutText()},
-        {SyncScreenAction::cloudSignIn, error(SyncApiException(kNeutral, 401)), signInFailed},
-        {SyncScreenAction::cloudSignIn, error(SocketException(kNeutral)), signInFailed},
-        {SyncScreenAction::applyDownload, error(vaultLockedError()),
+        {SyncScreenAction::cloudSignIn, test::failureFrom(TandrelCloudException(kNeutral, ErrorKind::wrongPassword)),
+         kNeutral},
+        {SyncScreenAction::cloudSignIn, test::failureFrom(TandrelCloudAccessRevokedException(kNeutral)), kNeutral},
+        {SyncScreenAction::cloudSignIn, test::failureFrom(cloudSignedOutError()), cloudSignedOutText()},
+        {SyncScreenAction::cloudSignIn, test::failureFrom(SyncApiException(kNeutral, 401)), signInFailed},
+        {SyncScreenAction::cloudSignIn, test::failureFrom(SocketException(kNeutral)), signInFailed},
+        {SyncScreenAction::applyDownload, test::failureFrom(vaultLockedError()),
          QStringLiteral("Synchronisation abgeschlossen, aber lokale Aktualisierung fehlgeschlagen.")},
-        {SyncScreenAction::deletionRequest, error(TlsException(kNeutral)),
+        {SyncScreenAction::deletionRequest, test::failureFrom(TlsException(kNeutral)),
          QStringLiteral("Netzwerk-Fehler. Bitte erneut versuchen.")},
-        {SyncScreenAction::deletionRequest, error(std::runtime_error("x")),
+        {SyncScreenAction::deletionRequest, test::failureFrom(std::runtime_error("x")),
          QStringLiteral("Netzwerk-Fehler. Bitte erneut versuchen.")},
     };
     for (const Case& c : cases)
