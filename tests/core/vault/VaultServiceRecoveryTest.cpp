@@ -220,11 +220,19 @@ TEST_F(VaultServiceRecovery, RefusalsChangeNothing) {
     GatedDeriver counting(1000);
     service->setKeyDeriver(counting.deriver());
 
-    QStringList words = code.split(' ');
-    std::swap(words[0], words[1]);
+    // Two words swapped. One swap in 256 keeps the checksum (the code is then merely another
+    // valid one), so take the first swap that breaks it.
+    QString swapped;
+    for (int i = 1; i < 24; ++i) {
+        QStringList words = code.split(' ');
+        std::swap(words[0], words[i]);
+        swapped = words.join(' ');
+        if (!isRecoveryCodeValid(swapped))
+            break;
+    }
     QStringList unknown = code.split(' ');
     unknown[3] = "lockmere";
-    for (const QString& bad : {words.join(' '), unknown.join(' '), QString("zu kurz")}) {
+    for (const QString& bad : {swapped, unknown.join(' '), QString("zu kurz")}) {
         EXPECT_EQ(failureOf(service->resetPasswordWithRecoveryCode(bad, "neu")),
                   "Ungueltiger Recovery-Code — bitte alle 24 Woerter pruefen.");
     }
