@@ -6,15 +6,15 @@ bash scripts/install-deps.sh
 bash scripts/check-format.sh
 bash scripts/check-includes.sh
 
-# CI builds from a fresh clone: a compiler cache only costs time there. Line tables are all the
-# sanitizers' reports need (cmake/Lockmere.cmake).
+# CI builds from a fresh clone: a compiler cache only costs time there.
 if [ "${CI:-}" = true ]; then
     export CCACHE_DISABLE=1
 fi
 
+# The build's profile (what each step costs): bash scripts/ci-time.sh
+source scripts/test-options.sh
 BUILD=build/test
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLOCKMERE_TESTS=ON -DLOCKMERE_BENCH=ON -DLOCKMERE_SANITIZE=ON -DLOCKMERE_LINE_DEBUG_INFO=ON >/dev/null
+cmake -S . -B "$BUILD" "${TEST_CMAKE_OPTIONS[@]}" >/dev/null
 cmake --build "$BUILD"
 
 # The protected-storage tests talk to a real secret service: give them a private session bus

@@ -1,0 +1,4 @@
+# The test build's CMake options, shared by the test command and its build profile (ci-time.sh).
+# Line tables are all the sanitizers' reports need (cmake/Lockmere.cmake).
+TEST_CMAKE_OPTIONS=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DLOCKMERE_TESTS=ON -DLOCKMERE_BENCH=ON -DLOCKMERE_SANITIZE=ON -DLOCKMERE_LINE_DEBUG_INFO=ON)
