@@ -7,7 +7,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-translations-l10n libgl-dev
     qcoro-qt6-dev qtkeychain-qt6-dev
     libssl-dev libargon2-dev libsodium-dev nlohmann-json3-dev zlib1g-dev
-    libqrencode-dev libzxing-dev qt6-multimedia-dev
+    libqrencode-dev libzxing-dev libpsl-dev qt6-multimedia-dev
     libgtest-dev libgmock-dev libbenchmark-dev python3-websockets chromium time
     fonts-roboto fonts-material-design-icons-iconfont
     dbus dbus-x11 gnome-keyring libsecret-1-0

@@ -4,6 +4,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/model/EntryDomain.h"
 #include "app/integration/autofill/MessengerAutofillChannel.h"
+#include "app/integration/bridge/DomainMatch.h"
 
 #include <stdexcept>
 
@@ -12,6 +13,13 @@ namespace lockmere {
 namespace {
 
 std::string text(const std::optional<QString>& value) { return value ? json::toStd(*value) : std::string(); }
+
+// The entry's host in the form the bridge compares (punycode, lower case), so that a native side
+// matches the host a browser reports; nothing for a website whose host is no host name.
+std::optional<QString> recordDomain(const VaultEntry& entry) {
+    const std::optional<QString> host = entryDomain(entry);
+    return host ? comparableHost(*host) : std::nullopt;
+}
 
 // The records carry passwords and one-time secrets; their texts are wiped once sent.
 void wipeTexts(Json& value) {
@@ -84,7 +92,7 @@ Json AutofillService::toAutofillRecord(const VaultEntry& entry) {
     record["password"] = text(entry.password);
     record["email"] = text(entry.email);
     record["website"] = text(entry.website);
-    record["domain"] = text(entryDomain(entry));
+    record["domain"] = text(recordDomain(entry));
     record["iconBase64"] = entry.iconBase64 ? Json(json::toStd(*entry.iconBase64)) : Json(nullptr);
     record["otpSecret"] = entry.otp ? json::toStd(entry.otp->secret) : std::string();
     record["otpAlgorithm"] = entry.otp ? json::toStd(entry.otp->algorithm) : std::string("SHA1");

@@ -8,34 +8,37 @@
 namespace lockmere {
 
 BridgeEntryIndex::BridgeEntryIndex(QList<VaultEntryRef> entries) : entries_(std::move(entries)) {
+    sites_.resize(entries_.size());
     for (qsizetype i = 0; i < entries_.size(); ++i) {
         const VaultEntry& entry = entries_[i].entry;
         if (!firstById_.contains(entry.id))  // one id in two vaults: the first one answers
             firstById_.insert(entry.id, i);
-        const std::optional<QString> host = entryDomain(entry);
+        const std::optional<QString> domain = entryDomain(entry);
+        const std::optional<SiteHost> host = domain ? siteHost(*domain) : std::nullopt;
         if (!host)
             continue;
-        const QString normal = normalizedDomain(*host);
-        if (normal.isEmpty())
-            continue;
-        byHost_[normal].append(i);
-        bySuffix_[normal].append(i);
-        for (qsizetype dot = normal.indexOf(u'.'); dot >= 0; dot = normal.indexOf(u'.', dot + 1))
-            bySuffix_[normal.mid(dot + 1)].append(i);
+        sites_[i] = host->site;
+        byHost_[host->host].append(i);
+        bySuffix_[host->host].append(i);
+        for (qsizetype dot = host->host.indexOf(u'.'); dot >= 0 && host->host.size() - dot - 1 >= host->site.size();
+             dot = host->host.indexOf(u'.', dot + 1))
+            bySuffix_[host->host.mid(dot + 1)].append(i);
     }
 }
 
 QList<const VaultEntryRef*> BridgeEntryIndex::matching(const QString& domain) const {
-    const QString wanted = normalizedDomain(domain);
-    if (wanted.isEmpty())
+    const std::optional<SiteHost> wanted = siteHost(domain);
+    if (!wanted)
         return {};
-    // Hosts equal to the domain or below it, then hosts the domain lies below.
-    QList<qsizetype> positions = bySuffix_.value(wanted);
-    for (qsizetype dot = wanted.indexOf(u'.'); dot >= 0; dot = wanted.indexOf(u'.', dot + 1)) {
-        const auto it = byHost_.constFind(wanted.mid(dot + 1));
+    // Hosts equal to the domain or below it, then hosts the domain lies below, all in its site.
+    QList<qsizetype> positions = bySuffix_.value(wanted->host);
+    for (qsizetype dot = wanted->host.indexOf(u'.'); dot >= 0 && wanted->host.size() - dot - 1 >= wanted->site.size();
+         dot = wanted->host.indexOf(u'.', dot + 1)) {
+        const auto it = byHost_.constFind(wanted->host.mid(dot + 1));
         if (it != byHost_.constEnd())
             positions.append(*it);
     }
+    positions.removeIf([&](qsizetype i) { return sites_[i] != wanted->site; });
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     QList<const VaultEntryRef*> result;

@@ -9,8 +9,8 @@
 namespace lockmere {
 
 // The visible entries as the bridge last read them, with their hosts indexed by every label
-// suffix, so that a domain lookup costs a few hash probes instead of a pass over the vault.
-// Rebuilt whenever the vault service announces a change; dropped on lock.
+// suffix within their site, so that a domain lookup costs a few hash probes instead of a pass
+// over the vault. Rebuilt whenever the vault service announces a change; dropped on lock.
 class BridgeEntryIndex {
 public:
     BridgeEntryIndex() = default;
@@ -25,9 +25,12 @@ public:
 
 private:
     QList<VaultEntryRef> entries_;
-    // Every label suffix of a normalised host (the host itself included) -> entry positions.
+    // The site of each entry's host; empty for an entry without one.
+    QList<QString> sites_;
+    // Every label suffix of a comparable host that still lies within its site (the host itself
+    // included) -> entry positions.
     QHash<QString, QList<qsizetype>> bySuffix_;
-    // Normalised host -> entry positions.
+    // Comparable host -> entry positions.
     QHash<QString, QList<qsizetype>> byHost_;
     QHash<QString, qsizetype> firstById_;
 };

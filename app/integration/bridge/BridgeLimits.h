@@ -24,6 +24,30 @@ inline constexpr qsizetype kMaxListItems = 256;
 inline constexpr qsizetype kMaxObjectKeys = 64;
 inline constexpr qsizetype kMaxKeyLength = 256;
 
+// What a peer may hold before it shows the session token. A local process without the token
+// gets one of a few places for a few seconds; one that shows it is trusted as far as the
+// protocol goes, but every connection still keeps to a message budget and must stay responsive.
+inline constexpr qsizetype kMaxConnectionsWithoutToken = 8;
+// From the TCP connection to the finished WebSocket upgrade.
+inline constexpr int kUpgradeDeadlineMs = 5'000;
+// From the upgrade to the first request with the valid token.
+inline constexpr int kTokenDeadlineMs = 10'000;
+// A connection that sends nothing for this long is pinged, and closed when it does not answer
+// within the grace (browsers and WebSocket libraries answer pings by themselves).
+inline constexpr int kIdlePingMs = 60'000;
+inline constexpr int kPongGraceMs = 30'000;
+// A connection that was asked to close and does not is dropped after this.
+inline constexpr int kCloseGraceMs = 5'000;
+// A listening socket that failed to accept (no free descriptor, a connection reset before it
+// was taken) tries again after this instead of staying deaf.
+inline constexpr int kAcceptRetryMs = 1'000;
+// Per-connection message budget: a burst, refilled at a steady rate (messages, and characters
+// across messages); a connection that overspends it is closed.
+inline constexpr qsizetype kMessageBurst = 100;
+inline constexpr qsizetype kMessagesPerSecond = 20;
+inline constexpr qsizetype kCharacterBurst = 4 * kMaxFrameChars;
+inline constexpr qsizetype kCharactersPerSecond = kMaxFrameChars;
+
 // The number of UTF-16 code units of a UTF-8 text.
 qsizetype utf16Length(std::string_view utf8);
 

@@ -21,8 +21,9 @@ public:
     // The entries of the visible vaults, vault after vault.
     virtual QList<VaultEntryRef> visibleEntries() const = 0;
     virtual void lockAll() = 0;
-    // Calls `listener` on every change notification of the vault service.
-    virtual void subscribe(std::function<void()> listener) = 0;
+    // Calls `listener` on every change notification of the vault service until the returned
+    // function is called.
+    virtual std::function<void()> subscribe(std::function<void()> listener) = 0;
 };
 
 }  // namespace lockmere

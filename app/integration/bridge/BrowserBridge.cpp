@@ -8,7 +8,9 @@
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/time/Clock.h"
 #include "app/integration/bridge/BridgeInfoFile.h"
+#include "app/integration/bridge/BridgeLimits.h"
 #include "app/integration/bridge/BridgeMessages.h"
+#include "app/integration/bridge/BridgePeer.h"
 #include "app/integration/bridge/BridgeServer.h"
 #include "app/integration/bridge/BridgeUnlockHandler.h"
 #include "app/integration/bridge/VaultServiceBridgeVault.h"
@@ -17,6 +19,7 @@
 #include <QWebSocket>
 
 #include <stdexcept>
+#include <utility>
 
 namespace lockmere {
 
@@ -61,18 +64,34 @@ BrowserBridge& BrowserBridge::instance() {
     return *bridge;
 }
 
-BrowserBridge::BrowserBridge(QObject* parent) : QObject(parent) {
+BrowserBridge::BrowserBridge(QObject* parent) : QObject(parent), timers_(&Timers::system()) {
     idleTimer_.setInterval(kIdleCheckIntervalMs);
     connect(&idleTimer_, &QTimer::timeout, this, &BrowserBridge::idleTick);
 }
 
-BrowserBridge::~BrowserBridge() {
+BrowserBridge::~BrowserBridge() { stop(); }
+
+void BrowserBridge::stop() {
+    if (unsubscribe_)
+        std::exchange(unsubscribe_, {})();
+    idleTimer_.stop();
     // The connections go before the server that accepted their sockets.
     for (QWebSocket* socket : findChildren<QWebSocket*>(Qt::FindDirectChildrenOnly)) {
         disconnect(socket, nullptr, this, nullptr);
         delete socket;
     }
+    connections_.clear();
+    authenticated_.clear();
+    tokenVerified_.clear();
+    withoutToken_.clear();
+    index_.reset();
     server_.reset();
+    port_.reset();
+    started_ = false;
+}
+
+qsizetype BrowserBridge::connectionsWithoutToken() const {
+    return (server_ ? server_->upgrading() : 0) + withoutToken_.size();
 }
 
 QCoro::Task<void> BrowserBridge::start(VaultService& vaultService, BiometricKeyService& biometricKeyService) {
@@ -99,7 +118,8 @@ QCoro::Task<void> BrowserBridge::startWith(std::shared_ptr<BridgeVault> vault, b
     }
     token_ = SessionToken::generate(secureRandom());
     try {
-        auto server = std::make_unique<BridgeServer>();
+        auto server = std::make_unique<BridgeServer>(*timers_);
+        server->setUpgradedWithoutToken([this] { return withoutToken_.size(); });
         if (!server->listen())
             throw std::runtime_error("cannot listen on 127.0.0.1");
         port_ = server->port();
@@ -109,7 +129,7 @@ QCoro::Task<void> BrowserBridge::startWith(std::shared_ptr<BridgeVault> vault, b
             logFailure(lcBridge(), QStringLiteral("[BrowserBridge] writing .bridge_info"), e);
         }
         connect(server.get(), &BridgeServer::connected, this, &BrowserBridge::onConnection);
-        vault_->subscribe([self] {
+        unsubscribe_ = vault_->subscribe([self] {
             if (self)
                 self->onVaultChanged();
         });
@@ -145,10 +165,32 @@ QCoro::Task<void> BrowserBridge::registerNativeHost() {
 void BrowserBridge::onConnection(QWebSocket* socket) {
     socket->setParent(this);
     connections_.append(socket);
+    withoutToken_.insert(socket);
     if (lastActivity_ && Clock::nowMs() - *lastActivity_ <= kReconnectWindowMs)
         authenticated_.insert(socket);
-    connect(socket, &QWebSocket::textMessageReceived, this,
-            [this, socket](const QString& text) { onMessage(socket, text); });
+    // A peer that misses its token deadline or stops answering is dropped without ceremony.
+    auto* peer = new BridgePeer(socket, *timers_, [this, socket] {
+        socket->abort();
+        dropConnection(socket);
+    });
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket, peer](const QString& text) {
+        if (peer->isClosing())
+            return;
+        peer->heard();
+        if (!peer->charge(text.size())) {
+            closeOverspent(socket, peer);
+            return;
+        }
+        onMessage(socket, text);
+    });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket, peer](const QByteArray& data) {
+        if (peer->isClosing())
+            return;
+        peer->heard();
+        if (!peer->charge(data.size()))
+            closeOverspent(socket, peer);
+    });
+    connect(socket, &QWebSocket::pong, peer, [peer] { peer->heard(); });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { dropConnection(socket); });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
         socket->abort();
@@ -158,6 +200,7 @@ void BrowserBridge::onConnection(QWebSocket* socket) {
 }
 
 void BrowserBridge::dropConnection(QWebSocket* socket) {
+    withoutToken_.remove(socket);
     const bool known = connections_.removeAll(socket) > 0;
     const bool marked = authenticated_.remove(socket) | tokenVerified_.remove(socket);
     if (!known && !marked && socket->property("lockmere_dropped").toBool())
@@ -166,6 +209,16 @@ void BrowserBridge::dropConnection(QWebSocket* socket) {
     socket->deleteLater();
     if (known || marked)
         emit changed();
+}
+
+void BrowserBridge::closeOverspent(QWebSocket* socket, BridgePeer* peer) {
+    qCWarning(lcBridge).noquote() << "[BrowserBridge] a connection overspent its message budget and is closed";
+    peer->closing();
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Message budget exceeded"));
+}
+
+BridgePeer* BrowserBridge::peerOf(QWebSocket* socket) {
+    return socket->findChild<BridgePeer*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void BrowserBridge::send(QWebSocket* socket, std::string message) {
@@ -193,6 +246,10 @@ void BrowserBridge::onMessage(QWebSocket* socket, const QString& text) {
         return;
     }
     tokenVerified_.insert(socket);
+    if (withoutToken_.remove(socket)) {
+        if (BridgePeer* peer = peerOf(socket))
+            peer->tokenShown();
+    }
 
     const QString action = request.action.value_or(QString());
     if (action == QLatin1String("getState")) {
@@ -401,8 +458,11 @@ void BrowserBridge::expireSession() {
     authenticated_.clear();
     tokenVerified_.clear();
     lastActivity_.reset();
-    for (QWebSocket* socket : open)
+    for (QWebSocket* socket : open) {
+        if (BridgePeer* peer = peerOf(socket))
+            peer->closing();
         socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("Session expired"));
+    }
     emit changed();
 }
 

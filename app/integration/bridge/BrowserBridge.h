@@ -5,6 +5,7 @@
 #include "app/integration/bridge/BridgeEntryIndex.h"
 #include "app/integration/bridge/BridgeVault.h"
 #include "app/integration/bridge/SessionToken.h"
+#include "app/platform/time/Timers.h"
 
 #include <QList>
 #include <QObject>
@@ -23,6 +24,7 @@ class QWebSocket;
 namespace lockmere {
 
 class BiometricKeyService;
+class BridgePeer;
 class BridgeServer;
 class BridgeUnlockHandler;
 struct BridgeRequest;
@@ -33,7 +35,9 @@ class VaultService;
 // pushes of the vault state and of session expiry. Reading entries needs the token, an unlocked
 // vault and a connection that was let in (an unlock through the bridge, or a connection made
 // within 5 minutes of the last bridge activity); 15 minutes without activity lock everything.
-// Runs on the event loop; started once, never stopped.
+// A local process without the token gets one of a few places for a few seconds, and no peer can
+// hold more than a connection that answers and keeps to its message budget (`bridge_limits`).
+// Runs on the event loop; the program starts it once and never stops it.
 class BrowserBridge : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +51,12 @@ public:
     QCoro::Task<void> start(VaultService& vaultService, BiometricKeyService& biometricKeyService);
     // The same on any view of the vault; `biometricAvailable` is what getState reports.
     QCoro::Task<void> startWith(std::shared_ptr<BridgeVault> vault, bool biometricAvailable);
+    // Closes the server and every connection and leaves the vault's notifications; a later start
+    // begins afresh with a new token.
+    void stop();
+
+    // The timers of the connection deadlines; the system's unless set before the start.
+    void setTimers(Timers& timers) { timers_ = &timers; }
 
     // The one-time code of a TOTP configuration at a time in milliseconds (throws when the
     // configuration has none); installed where the program is put together.
@@ -64,6 +74,8 @@ public:
     std::optional<quint16> port() const { return port_; }
     bool nativeHostRegistered() const { return nativeHostRegistered_; }
     qsizetype connectionCount() const { return connections_.size(); }
+    // Connections that have not shown the token yet, upgraded or still upgrading.
+    qsizetype connectionsWithoutToken() const;
     VaultService* vaultService() const { return vaultService_; }
     BiometricKeyService* biometricService() const { return biometricService_; }
 
@@ -88,6 +100,8 @@ private:
 
     void onConnection(QWebSocket* socket);
     void dropConnection(QWebSocket* socket);
+    void closeOverspent(QWebSocket* socket, BridgePeer* peer);
+    static BridgePeer* peerOf(QWebSocket* socket);
     void onMessage(QWebSocket* socket, const QString& text);
     QCoro::Task<void> serveUnlock(QPointer<QWebSocket> socket, QString id, QString action, Json params);
     Outcome serveReading(QWebSocket* socket, const QString& action, const Json& params);
@@ -105,6 +119,7 @@ private:
     QCoro::Task<void> registerNativeHost();
 
     bool started_ = false;
+    Timers* timers_;
     std::unique_ptr<BridgeServer> server_;
     std::optional<quint16> port_;
     SessionToken token_;
@@ -117,6 +132,9 @@ private:
     QList<QWebSocket*> connections_;
     QSet<QWebSocket*> authenticated_;
     QSet<QWebSocket*> tokenVerified_;
+    // Open sockets (listed or closing) that have not shown the token.
+    QSet<QWebSocket*> withoutToken_;
+    std::function<void()> unsubscribe_;
     QTimer idleTimer_;
     std::optional<BridgeEntryIndex> index_;
 

@@ -25,9 +25,12 @@ void VaultServiceBridgeVault::lockAll() {
         service_->lockAll();
 }
 
-void VaultServiceBridgeVault::subscribe(std::function<void()> listener) {
-    if (service_)
+std::function<void()> VaultServiceBridgeVault::subscribe(std::function<void()> listener) {
+    if (!service_)
+        return [] {};
+    const QMetaObject::Connection connection =
         QObject::connect(service_, &VaultService::changed, service_, std::move(listener));
+    return [connection] { QObject::disconnect(connection); };
 }
 
 }  // namespace lockmere

@@ -18,7 +18,7 @@ public:
     std::optional<QString> currentVaultName() const override;
     QList<VaultEntryRef> visibleEntries() const override;
     void lockAll() override;
-    void subscribe(std::function<void()> listener) override;
+    std::function<void()> subscribe(std::function<void()> listener) override;
 
 private:
     QPointer<VaultService> service_;

@@ -56,6 +56,28 @@ TEST(AutofillService, RecordsCarryTheFieldsAndTheirFallbacks) {
               R"("domain":"","iconBase64":null,"otpSecret":"","otpAlgorithm":"SHA1","otpDigits":6,"otpPeriod":30})");
 }
 
+TEST(AutofillService, RecordDomainIsTheHostInTheFormTheBrowserReports) {
+    struct Case {
+        const char* website;
+        const char* domain;
+    };
+    const Case cases[] = {
+        {"https://Login.Example.com:8443/a", "login.example.com"},
+        {"www.bank.de", "www.bank.de"},
+        {"https://bücher.de/", "xn--bcher-kva.de"},
+        {"xn--bcher-kva.de", "xn--bcher-kva.de"},
+        {"https://192.168.1.1:8080", "192.168.1.1"},
+        {"exa mple.com", ""},  // no host name: the native side gets nothing to match
+        {"http//example.com", ""},
+    };
+    for (const Case& c : cases) {
+        const Json record = AutofillService::toAutofillRecord(
+            VaultEntry::create({.title = "X", .website = QString::fromUtf8(c.website)}));
+        EXPECT_EQ(record["domain"], c.domain) << c.website;
+        EXPECT_EQ(record["website"], c.website);
+    }
+}
+
 TEST(AutofillService, ChannelAnswers) {
     ChannelGuard guard;
     const QList<VaultEntry> entries = {VaultEntry::create({.title = "A"}), VaultEntry::create({.title = "B"})};

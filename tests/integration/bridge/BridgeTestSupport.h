@@ -1,7 +1,8 @@
 #pragma once
 
 // A scripted vault, a scripted unlock handler and a WebSocket client for the bridge tests. The
-// tests own the program clock; the bridge's idle timer is driven by calling `idleTick`.
+// tests own the program clock and the connection deadlines' timers; the bridge's idle timer is
+// driven by calling `idleTick`.
 
 #include "app/core/model/Json.h"
 #include "app/core/storage/VaultPaths.h"
@@ -11,6 +12,7 @@
 #include "app/integration/bridge/BridgeUnlockHandler.h"
 #include "app/integration/bridge/BridgeVault.h"
 #include "app/integration/bridge/BrowserBridge.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
 
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -45,9 +48,14 @@ public:
         hasData = false;
         notify();
     }
-    void subscribe(std::function<void()> listener) override { listeners.push_back(std::move(listener)); }
+    std::function<void()> subscribe(std::function<void()> listener) override {
+        const int id = nextListener++;
+        listeners.emplace(id, std::move(listener));
+        return [this, id] { listeners.erase(id); };
+    }
     void notify() {
-        for (const auto& listener : listeners)
+        const auto current = listeners;  // a listener may unsubscribe
+        for (const auto& [id, listener] : current)
             listener();
     }
 
@@ -56,7 +64,8 @@ public:
     std::optional<QString> name = QStringLiteral("Privat");
     QList<VaultEntryRef> entries;
     int lockAllCalls = 0;
-    std::vector<std::function<void()>> listeners;
+    std::map<int, std::function<void()>> listeners;
+    int nextListener = 0;
 };
 
 // Unlocks whenever the password is "richtig"; stands in for the unlock actions.
@@ -87,6 +96,7 @@ public:
             const Json message = json::parse(text);
             (message.contains("type") ? pushes : replies).append(text);
         });
+        QObject::connect(&socket_, &QWebSocket::pong, [this] { ++pongs; });
         QObject::connect(&socket_, &QWebSocket::disconnected, [this] {
             closed = true;
             closeCode = socket_.closeCode();
@@ -117,12 +127,20 @@ public:
     bool waitClosed() {
         return waitUntil([this] { return closed; });
     }
+    // Pings the bridge and waits for its answer: whatever this client sent before (a pong to the
+    // bridge's own ping included) has then been read by the bridge.
+    bool roundTrip() {
+        const int before = pongs;
+        socket_.ping();
+        return waitUntil([&] { return pongs > before || closed; }) && !closed;
+    }
 
     QStringList replies;
     QStringList pushes;
     bool closed = false;
     QWebSocketProtocol::CloseCode closeCode = QWebSocketProtocol::CloseCodeNormal;
     QString closeReason;
+    int pongs = 0;
 
 private:
     QWebSocket socket_;
@@ -137,6 +155,7 @@ protected:
         Clock::setForTesting([this] { return nowMs; });
         vault = std::make_shared<ScriptedBridgeVault>();
         bridge = std::make_unique<BrowserBridge>();
+        bridge->setTimers(timers);
         bridge->setUnlockHandler(std::make_shared<ScriptedUnlock>());
         bridge->setTotpCodeSource([](const TotpConfig& config, qint64 unixMs) {
             return config.secret + QLatin1Char('@') + QString::number(unixMs / 1000);
@@ -179,6 +198,7 @@ protected:
 
     QTemporaryDir folder;
     qint64 nowMs = 1'800'000'000'000;  // a whole multiple of 30 s
+    ManualTimers timers;
     std::shared_ptr<ScriptedBridgeVault> vault;
     std::unique_ptr<BrowserBridge> bridge;
     QString token;
