@@ -11,8 +11,8 @@ set(LOCKMERE_WARNINGS -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pc
 #   with internal linkage (anonymous namespaces, `static`) must be unique within the module
 #   (the compiler names both files when two meet). A file that cannot share a batch is listed
 #   in `lockmere_compile_alone(...)` beside its module.
-# - Precompiled headers: the common external headers, parsed once per target (-Winvalid-pch
-#   says when a target cannot use its own).
+# - Precompiled headers: the common external headers, parsed once per kind of target
+#   (lockmere_speed_up).
 option(LOCKMERE_UNITY "Compile each module's and test suite's sources in batches" ON)
 set(LOCKMERE_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch (0: a whole target in one)")
 option(LOCKMERE_PCH "Precompile the common Qt, QCoro, JSON and test framework headers" ON)
@@ -47,15 +47,42 @@ function(lockmere_compile_alone)
 endfunction()
 
 # lockmere_speed_up(<target> <CORE|UI|TEST>): unity batches and the precompiled headers of that
-# kind for a target with several sources.
+# kind for a target with several sources. The headers are compiled once per kind and type of
+# target and reused by the others, which saves a header compile per target. GCC takes a
+# precompiled header only where every macro defined for it is defined again and -fPIC/-fPIE
+# match: libraries reuse a small target of their own with the fewest Qt module macros
+# (lockmere_pch_core, lockmere_pch_ui), programs the first program of their kind (the test
+# suites all see the same modules). A file that cannot use the shared header fails the build
+# (-Werror=invalid-pch) instead of compiling slowly without it.
+set(LOCKMERE_PCH_DEPS_CORE Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
+set(LOCKMERE_PCH_DEPS_UI Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json)
 function(lockmere_speed_up target kind)
     if(LOCKMERE_UNITY)
         set_target_properties(${target} PROPERTIES
             UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${LOCKMERE_UNITY_BATCH_SIZE})
     endif()
-    if(LOCKMERE_PCH)
-        target_precompile_headers(${target} PRIVATE ${LOCKMERE_PCH_${kind}})
+    if(NOT LOCKMERE_PCH)
+        return()
     endif()
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE" AND DEFINED LOCKMERE_PCH_DEPS_${kind})
+        string(TOLOWER lockmere_pch_${kind} donor)
+        if(NOT TARGET ${donor})
+            file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${donor}.cpp CONTENT "// The precompiled headers' own target.\n")
+            add_library(${donor} OBJECT ${CMAKE_BINARY_DIR}/${donor}.cpp)
+            target_link_libraries(${donor} PRIVATE ${LOCKMERE_PCH_DEPS_${kind}})
+            target_precompile_headers(${donor} PRIVATE ${LOCKMERE_PCH_${kind}})
+        endif()
+    else()
+        get_property(donor GLOBAL PROPERTY LOCKMERE_PCH_${kind}_PROGRAM)
+        if(NOT donor)
+            set_property(GLOBAL PROPERTY LOCKMERE_PCH_${kind}_PROGRAM ${target})
+            target_precompile_headers(${target} PRIVATE ${LOCKMERE_PCH_${kind}})
+            return()
+        endif()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+    target_compile_options(${target} PRIVATE -Werror=invalid-pch)
 endfunction()
 
 # lockmere_module(<target> <folder> [PCH CORE|UI] [DEPS ...]): one static library per subsystem

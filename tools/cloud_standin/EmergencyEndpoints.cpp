@@ -31,9 +31,9 @@ Response failure(int status, const char* message) {
     return Response::json(status, {{"success", false}, {"error", message}});
 }
 
-using Handler = std::function<Response(const Request&, const QString& userId)>;
+using SignedInHandler = std::function<Response(const Request&, const QString& userId)>;
 
-CloudStandIn::Handler signedIn(const State& state, Handler handler) {
+CloudStandIn::Handler emergencySignedIn(const State& state, SignedInHandler handler) {
     return [state, handler](const Request& request) {
         const std::optional<QString> user = state->userOf(request);
         if (!user)
@@ -59,7 +59,7 @@ std::optional<QString> userByEmail(const BackendState& state, const QString& ema
 void installEmergencyEndpoints(CloudStandIn& server, State state) {
     auto emergency = std::make_shared<EmergencyState>();
 
-    server.on("GET", "/api/emergency/settings", signedIn(state, [emergency](const Request&, const QString& user) {
+    server.on("GET", "/api/emergency/settings", emergencySignedIn(state, [emergency](const Request&, const QString& user) {
                   const EmergencyUser& own = emergency->users[user];
                   return success(Json{{"publicKey", own.publicKey},
                                       {"encryptedPrivateKey", own.encryptedPrivateKey},
@@ -67,7 +67,7 @@ void installEmergencyEndpoints(CloudStandIn& server, State state) {
               }));
 
     server.on("PUT", "/api/emergency/settings",
-              signedIn(state, [emergency](const Request& request, const QString& user) {
+              emergencySignedIn(state, [emergency](const Request& request, const QString& user) {
                   const auto body = reply::body(request);
                   if (!body)
                       return failure(400, "Ungueltige Anfrage.");
@@ -87,14 +87,14 @@ void installEmergencyEndpoints(CloudStandIn& server, State state) {
               }));
 
     server.onPattern("GET", "/api/emergency/public-key/{email}",
-                     signedIn(state, [state, emergency](const Request& request, const QString&) {
+                     emergencySignedIn(state, [state, emergency](const Request& request, const QString&) {
                          const auto user = userByEmail(*state, request.param(QStringLiteral("email")));
                          if (!user)
                              return failure(404, "Kein Konto mit dieser E-Mail-Adresse.");
                          return success(Json{{"publicKey", emergency->users[*user].publicKey}});
                      }));
 
-    server.on("GET", "/api/emergency/contacts", signedIn(state, [emergency](const Request&, const QString& user) {
+    server.on("GET", "/api/emergency/contacts", emergencySignedIn(state, [emergency](const Request&, const QString& user) {
                   Json list = Json::array();
                   for (const Json& contact : emergency->users[user].contacts)
                       list.push_back(contact);
@@ -103,7 +103,7 @@ void installEmergencyEndpoints(CloudStandIn& server, State state) {
 
     server.on(
         "POST", "/api/emergency/contacts",
-        signedIn(state, [state, emergency](const Request& request, const QString& user) {
+        emergencySignedIn(state, [state, emergency](const Request& request, const QString& user) {
             const auto body = reply::body(request);
             const auto email = body ? reply::text(*body, "contactEmail") : std::nullopt;
             if (!email || !reply::text(*body, "encryptedShare") || !body->contains("threshold") || !body->contains("n"))
@@ -126,7 +126,7 @@ void installEmergencyEndpoints(CloudStandIn& server, State state) {
 
     server.onPattern(
         "DELETE", "/api/emergency/contacts/{id}",
-        signedIn(state, [emergency](const Request& request, const QString& user) {
+        emergencySignedIn(state, [emergency](const Request& request, const QString& user) {
             for (Json& contact : emergency->users[user].contacts) {
                 if (QString::fromStdString(contact.value("id", "")) == request.param(QStringLiteral("id"))) {
                     contact["status"] = "revoked";
@@ -136,7 +136,7 @@ void installEmergencyEndpoints(CloudStandIn& server, State state) {
             return failure(404, "Kontakt nicht gefunden.");
         }));
 
-    server.on("POST", "/api/emergency/keypair/reset", signedIn(state, [emergency](const Request&, const QString& user) {
+    server.on("POST", "/api/emergency/keypair/reset", emergencySignedIn(state, [emergency](const Request&, const QString& user) {
                   EmergencyUser& own = emergency->users[user];
                   int revoked = 0;
                   for (Json& contact : own.contacts) {
@@ -151,7 +151,7 @@ void installEmergencyEndpoints(CloudStandIn& server, State state) {
               }));
 
     server.on("GET", "/api/emergency/invitations",
-              signedIn(state, [state, emergency](const Request&, const QString& user) {
+              emergencySignedIn(state, [state, emergency](const Request&, const QString& user) {
                   const QString email = emailOf(*state, user);
                   Json list = Json::array();
                   for (auto owner = emergency->users.cbegin(); owner != emergency->users.cend(); ++owner) {
