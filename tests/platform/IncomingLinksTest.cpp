@@ -61,10 +61,18 @@ TEST_F(LinkChannel, ASecondStartHandsItsLinkToTheRunningInstance) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     QList<QUrl> received;
+    int shows = 0;
     QObject::connect(&running, &LinkInstanceChannel::linkReceived, [&](const QUrl& link) { received << link; });
+    QObject::connect(&running, &LinkInstanceChannel::showRequested, [&] { ++shows; });
     std::future<bool> second = forwardLater(QUrl("lockmere://invite/ABCD-EFGH-2345-WXYZ"));
     EXPECT_TRUE(waitFor(second));
     EXPECT_EQ(received, QList<QUrl>({QUrl("lockmere://invite/ABCD-EFGH-2345-WXYZ")}));
+    EXPECT_EQ(shows, 0);
+    // A second start without a link asks for the window.
+    std::future<bool> plain = std::async(std::launch::async, [p = path] { return LinkInstanceChannel::askToShow(p); });
+    EXPECT_TRUE(waitFor(plain));
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(received.size(), 1);
 
     // The same socket cannot be claimed by another instance while this one runs.
     LinkInstanceChannel other(path);
@@ -92,9 +100,11 @@ TEST_F(LinkChannel, StaleSocketAndOpenFolder) {
     EXPECT_EQ(info.st_mode & 0077, 0u);
 }
 
-// A forward to nobody fails at once; a raw connection that sends a foreign link gets "no".
+// A forward to nobody fails (once its short wait for a listener is over); a raw connection that sends a foreign link
+// gets "no".
 TEST_F(LinkChannel, NobodyListeningAndRefusedLinks) {
     EXPECT_FALSE(LinkInstanceChannel::forward(path, QUrl("lockmere://invite/ABCD-EFGH-2345-WXYZ"), 500));
+    EXPECT_FALSE(LinkInstanceChannel::askToShow(path, 500));
     LinkInstanceChannel running(path);
     ASSERT_TRUE(running.listen());
     int received = 0;

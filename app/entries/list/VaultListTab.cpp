@@ -1,6 +1,7 @@
 #include "app/entries/list/VaultListTab.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/vault/EntrySecrets.h"
 #include "app/entries/list/EntryListModel.h"
 #include "app/entries/list/EntryListView.h"
 #include "app/entries/list/ReusedPasswords.h"
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace lockmere {
 
@@ -105,7 +108,20 @@ VaultListTab::VaultListTab(VaultListSource* source, QWidget* parent) : QWidget(p
     }
 }
 
-VaultListTab::~VaultListTab() = default;
+VaultListTab::~VaultListTab() {
+    // A lock takes the home shell down after the vault service has wiped its own copies:
+    // these are then the last ones.
+    model_->setFlatRows(nullptr);
+    state_.memo = FilterMemo{};
+    releaseEntries(inputs_);
+}
+
+void VaultListTab::releaseEntries(VaultListInputs& inputs) {
+    // The current vault's entries first: their texts are also held by the visible entries,
+    // which then hold them alone and overwrite them.
+    wipeEntrySecrets(inputs.entries);
+    wipeEntrySecrets(inputs.visibleEntries);
+}
 
 void VaultListTab::setPullToRefreshAction(PullToRefresh::Action action) { pull_->setAction(std::move(action)); }
 
@@ -115,11 +131,17 @@ void VaultListTab::readInputs() {
     VaultListInputs next = source_->inputs();
     if (hasInputs_ && !vaultListInputsChanged(inputs_, next))
         return;
-    inputs_ = std::move(next);
+    VaultListInputs previous = std::exchange(inputs_, std::move(next));
     hasInputs_ = true;
     // Derived afresh from the visible entries whenever they change.
     reused_ = reusedPasswordEntryIds(inputs_.visibleEntries);
+    // Without data (a lock) nothing of the earlier run is worth keeping.
+    if (!inputs_.hasData)
+        state_.memo = FilterMemo{};
     rebuild();
+    // The rows and the memo hold the new entries now; the earlier copies go, overwritten by
+    // whoever holds them last.
+    releaseEntries(previous);
 }
 
 void VaultListTab::rebuild() {

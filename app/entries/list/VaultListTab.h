@@ -86,6 +86,8 @@ protected:
 private:
     void readInputs();
     void rebuild();
+    // Lets go of the entry copies in `inputs` so that the texts' last holder overwrites them.
+    static void releaseEntries(VaultListInputs& inputs);
     void placeFloatingButton();
     void applyColors();
     void pushRoute(const QString& name, const QVariant& argument = {});

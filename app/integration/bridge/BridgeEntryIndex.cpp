@@ -1,6 +1,7 @@
 #include "app/integration/bridge/BridgeEntryIndex.h"
 
 #include "app/core/model/EntryDomain.h"
+#include "app/core/vault/EntrySecrets.h"
 #include "app/integration/bridge/DomainMatch.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ BridgeEntryIndex::BridgeEntryIndex(QList<VaultEntryRef> entries) : entries_(std:
             bySuffix_[host->host.mid(dot + 1)].append(i);
     }
 }
+
+BridgeEntryIndex::~BridgeEntryIndex() { wipeEntrySecrets(entries_); }
 
 QList<const VaultEntryRef*> BridgeEntryIndex::matching(const QString& domain) const {
     const std::optional<SiteHost> wanted = siteHost(domain);

@@ -15,6 +15,11 @@ class BridgeEntryIndex {
 public:
     BridgeEntryIndex() = default;
     explicit BridgeEntryIndex(QList<VaultEntryRef> entries);
+    // Dropped after the vault service has wiped its own copies (a lock): the index then holds
+    // the last ones and overwrites their secret texts.
+    ~BridgeEntryIndex();
+    BridgeEntryIndex(BridgeEntryIndex&&) = default;
+    BridgeEntryIndex& operator=(BridgeEntryIndex&&) = default;
 
     const QList<VaultEntryRef>& entries() const { return entries_; }
 

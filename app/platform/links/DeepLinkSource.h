@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaMethod>
 #include <QObject>
 #include <QUrl>
 
@@ -18,8 +19,15 @@ public:
     // The link of the program's own start, handed out once.
     std::optional<QUrl> takeInitialLink() { return std::exchange(initial_, std::nullopt); }
     void setInitialLink(std::optional<QUrl> link) { initial_ = std::move(link); }
-    // A link that arrived while the program runs.
-    void deliver(const QUrl& link) { emit linkReceived(link); }
+    // A link that arrived while the program runs. Before anyone listens (the start-up is not
+    // through yet) it takes the place of the start's own link: the latest one is handled.
+    void deliver(const QUrl& link) {
+        if (!isSignalConnected(QMetaMethod::fromSignal(&DeepLinkSource::linkReceived))) {
+            initial_ = link;
+            return;
+        }
+        emit linkReceived(link);
+    }
 
 signals:
     void linkReceived(const QUrl& link);

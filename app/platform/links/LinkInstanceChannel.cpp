@@ -2,13 +2,17 @@
 
 #include "app/platform/links/IncomingLink.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -16,13 +20,26 @@
 
 namespace lockmere {
 
-QString LinkInstanceChannel::defaultSocketPath() {
+namespace {
+
+// What a second start without a link sends; no link has this form.
+constexpr char kShowLine[] = "show";
+
+}  // namespace
+
+QString LinkInstanceChannel::socketPathFor(const QString& vaultFolder) {
+    // A socket path has room for about 100 bytes: the folder goes in as a short digest.
+    const QByteArray digest =
+        QCryptographicHash::hash(QFileInfo(vaultFolder).absoluteFilePath().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    const QString name = QStringLiteral("/links-") + QString::fromLatin1(digest);
     // The runtime folder is the user's own (0700); the temporary folder is shared, so the
     // private folder sits directly in it, where nobody else can rename or replace it.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
-        return runtime + QStringLiteral("/lockmere/links");
-    return QDir::tempPath() + QStringLiteral("/lockmere-%1/links").arg(::getuid());
+        return runtime + QStringLiteral("/lockmere") + name;
+    return QDir::tempPath() + QStringLiteral("/lockmere-%1").arg(::getuid()) + name;
 }
 
 LinkInstanceChannel::LinkInstanceChannel(QString socketPath, QObject* parent)
@@ -93,6 +110,13 @@ void LinkInstanceChannel::read(QLocalSocket* socket) {
         return;
     }
     socket->setProperty("line", QByteArray());
+    if (QByteArrayView(line).first(end) == kShowLine) {
+        socket->write("ok\n");
+        socket->flush();
+        socket->disconnectFromServer();
+        emit showRequested();
+        return;
+    }
     const std::optional<QUrl> link = acceptIncomingLink(QByteArrayView(line).first(end));
     socket->write(link ? "ok\n" : "no\n");
     socket->flush();
@@ -107,15 +131,34 @@ bool LinkInstanceChannel::forward(const QString& socketPath, const QUrl& link, i
     const QByteArray text = link.toEncoded();
     if (!acceptIncomingLink(text))
         return false;
+    return send(socketPath, text, timeoutMs);
+}
+
+bool LinkInstanceChannel::askToShow(const QString& socketPath, int timeoutMs) {
+    return send(socketPath, QByteArray(kShowLine), timeoutMs);
+}
+
+bool LinkInstanceChannel::send(const QString& socketPath, const QByteArray& line, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(text + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs))
+    // The running instance may hold the vault folder a moment before it listens.
+    for (;;) {
+        socket.connectToServer(socketPath);
+        if (socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
+            break;
+        socket.abort();
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(100, deadline.remainingTime())));
+        if (deadline.hasExpired())
+            return false;
+    }
+    socket.write(line + '\n');
+    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
         return false;
     QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs))
+    while (!answer.contains('\n') && !deadline.hasExpired() &&
+           socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
         answer += socket.readAll();
     return answer.startsWith("ok\n");
 }

@@ -1,6 +1,7 @@
 #include "app/shell/frame/DeepLinkRouter.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/model/EnumNames.h"
 #include "app/core/vault/VaultService.h"
 #include "app/platform/links/DeepLinkSource.h"
 #include "app/platform/network/CloudConfig.h"
@@ -68,7 +69,9 @@ DeepLinkRouter::Classified DeepLinkRouter::classify(const QUrl& link, const QStr
 }
 
 DeepLinkRouter::DeepLinkRouter(SyncService& sync, VaultService& vault, Navigator& navigator, QObject* parent)
-    : QObject(parent), sync_(&sync), vault_(&vault), navigator_(&navigator) {}
+    : QObject(parent), sync_(&sync), vault_(&vault), navigator_(&navigator) {
+    connect(&vault, &VaultService::changed, this, &DeepLinkRouter::onVaultChanged);
+}
 
 void DeepLinkRouter::start(DeepLinkSource& source) {
     connect(&source, &DeepLinkSource::linkReceived, this, [this](const QUrl& link) {
@@ -87,6 +90,10 @@ void DeepLinkRouter::handleDeepLink(const QUrl& link) {
         case Classified::Kind::none:
             return;
         case Classified::Kind::oauth: {
+            if (!answersPendingLogin(what.oauthLink)) {
+                qInfo().noquote() << "[DeepLinks] OAuth link without a pending login of its provider ignored.";
+                return;
+            }
             QPointer<DeepLinkRouter> self(this);
             runDetached(runCallback(sync_, self, what.oauthLink,
                                     [self](bool accepted) {
@@ -98,11 +105,55 @@ void DeepLinkRouter::handleDeepLink(const QUrl& link) {
         }
         case Classified::Kind::invitation:
             // The sharing page takes the code as its argument.
-            if (!isInvitationCode(what.invitation) || !navigator_)
+            if (!isInvitationCode(what.invitation))
                 return;
-            navigator_->pushNamed(routes::sharing, what.invitation);
+            if (!vault_ || !vault_->isUnlockedWithData()) {
+                qInfo().noquote() << "[DeepLinks] invitation link waits for the unlock.";
+                waitingInvitation_ = what.invitation;
+                return;
+            }
+            openInvitation(what.invitation);
             return;
     }
+}
+
+bool DeepLinkRouter::answersPendingLogin(const QUrl& oauthLink) const {
+    if (!sync_)
+        return false;
+    const std::optional<SyncProvider> pending = sync_->pendingOAuthProvider();
+    // OneDrive returns to its loopback server, never by link.
+    return pending && *pending != SyncProvider::onedrive &&
+           oauthLink.path().section(QLatin1Char('/'), 1, 1) == enumName(*pending);
+}
+
+void DeepLinkRouter::openInvitation(const QString& code) {
+    if (!navigator_)
+        return;
+    for (int index = navigator_->depth() - 1; index >= 1; --index) {
+        const RouteSettings route = navigator_->routeOf(navigator_->pageAt(index));
+        if (route.name != routes::sharing)
+            continue;
+        // Back to the sharing page that is open; a page it opened (the QR scan) gives way.
+        while (navigator_->depth() - 1 > index)
+            navigator_->pop();
+        if (route.argument.toString() != code)
+            navigator_->pushReplacementNamed(routes::sharing, code);
+        return;
+    }
+    navigator_->pushNamed(routes::sharing, code);
+}
+
+void DeepLinkRouter::onVaultChanged() {
+    if (!waitingInvitation_ || deliveryScheduled_ || !vault_ || !vault_->isUnlockedWithData())
+        return;
+    // On the next turn: the start gate puts the home shell up on the same signal.
+    deliveryScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        deliveryScheduled_ = false;
+        if (!waitingInvitation_ || !vault_ || !vault_->isUnlockedWithData())
+            return;
+        openInvitation(*std::exchange(waitingInvitation_, std::nullopt));
+    });
 }
 
 void DeepLinkRouter::afterOAuthCallback(bool accepted) {

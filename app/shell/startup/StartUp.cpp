@@ -3,6 +3,7 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FailureLog.h"
+#include "app/core/storage/VaultPaths.h"
 #include "app/core/vault/VaultService.h"
 #include "app/integration/autofill/AutofillLink.h"
 #include "app/integration/crash/CrashReporter.h"
@@ -14,6 +15,8 @@
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/frame/VaultApp.h"
 #include "app/shell/startup/HostWindow.h"
+#include "app/shell/startup/VaultFolderLock.h"
+#include "app/shell/window/TrayWindowController.h"
 #include "app/sync/SyncService.h"
 #include "app/ui/navigation/FrameworkErrors.h"
 #include "app/ui/review/ReviewPromptService.h"
@@ -26,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace lockmere {
@@ -47,6 +52,22 @@ QCoro::Task<void> recordFirstOpenQuietly() {
 
 void reportToCrashReporter(std::exception_ptr error, const QString& context) {
     CrashReporter::instance().report(error, context);
+}
+
+// Held from the start until the process ends.
+std::unique_ptr<VaultFolderLock>& folderLock() {
+    static std::unique_ptr<VaultFolderLock> lock;
+    return lock;
+}
+
+// Raises the window a later start asked for: through the window controller once the window is
+// set up (it also brings it back from the tray); before that the window is about to show anyway.
+void showMainWindow() {
+    qInfo().noquote() << "[DeepLinks] another start asked for the window";
+    TrayWindowController* controller = TrayWindowController::current();
+    if (!controller || !controller->isInitialised())
+        return;
+    runDetached(controller->restoreWindow(), QStringLiteral("restoreWindow"));
 }
 
 }  // namespace
@@ -144,20 +165,59 @@ QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps) {
 }
 
 int appMain(const QStringList& arguments) {
-    // A start with a link while the program runs already: the running instance takes the link
-    // and this start ends without a window.
+    // Whatever the command line holds is a link (the desktop passes one): a start whose link
+    // is refused does nothing else, and above all starts no program.
     const std::optional<QUrl> link = linkFromArguments(arguments);
-    auto* channel = new LinkInstanceChannel(LinkInstanceChannel::defaultSocketPath(), qApp);
-    if (!channel->listen() && link && LinkInstanceChannel::forward(channel->socketPath(), *link)) {
-        qDebug().noquote() << "Link handed to the running instance.";
+    if (!arguments.isEmpty() && !link) {
+        std::fprintf(stderr,
+                     "lockmere: the link was refused (only lockmere: and https links of at most %d printable "
+                     "characters, without blanks, user name or password); nothing was started.\n",
+                     static_cast<int>(maxLinkBytes));
+        return exitLinkRefused;
+    }
+
+    // One program per vault folder: a second start hands its link, or the wish to see the
+    // window, to the program that holds the folder, and ends without a window.
+    QString folder;
+    try {
+        folder = vaultBaseDirectory();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lockmere: the vault folder cannot be used: %s\n", e.what());
+        return 1;
+    }
+    const QString socketPath = LinkInstanceChannel::socketPathFor(folder);
+    auto& lock = folderLock();
+    lock = std::make_unique<VaultFolderLock>(folder);
+    if (!lock->tryLock()) {
+        const qint64 holder = lock->holder();
+        lock.reset();
+        const bool handedOver =
+            link ? LinkInstanceChannel::forward(socketPath, *link) : LinkInstanceChannel::askToShow(socketPath);
+        if (!handedOver) {
+            std::fprintf(stderr,
+                         "lockmere: another Lockmere program (process %lld) holds the vault folder %s and did not "
+                         "answer; this start ends.\n",
+                         static_cast<long long>(holder), qUtf8Printable(folder));
+            return exitFolderHeld;
+        }
+        qInfo().noquote() << (link ? "Link handed to the running instance." : "The running instance shows its window.");
         if (QWidget* window = HostWindow::mainWindow())
             window->setAttribute(Qt::WA_DontShowOnScreen);
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return 0;
     }
+
+    auto* channel = new LinkInstanceChannel(socketPath, qApp);
+    if (!channel->listen())
+        qWarning().noquote()
+            << "[DeepLinks] another program answers on the link socket; links from other starts are off";
     DeepLinkSource::instance().setInitialLink(link);
     QObject::connect(channel, &LinkInstanceChannel::linkReceived, &DeepLinkSource::instance(),
                      &DeepLinkSource::deliver);
+    // Every hand-over brings the window up, also from the tray: the user asked for the program
+    // (a link while locked then waits behind the unlock screen).
+    QObject::connect(channel, &LinkInstanceChannel::linkReceived, qApp, [] { showMainWindow(); });
+    QObject::connect(channel, &LinkInstanceChannel::showRequested, qApp, [] { showMainWindow(); });
 
     // The version ("<version>+<build>") is the running shell program's own: it sets it as the
     // application version before it loads this module, and the settings, the feedback, the

@@ -37,10 +37,18 @@ struct StartUpSteps {
 // dark). Returns the attached scope.
 QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps = StartUpSteps::defaults());
 
-// The module's `main`: a start with a link while another instance runs hands the link over
-// and ends; otherwise it listens for links of later starts, keeps its own link for the root
-// view, installs the handler that passes every error escaping an asynchronous step to the
-// crash reporter, and starts runStartUp on the host window. Returns 0.
+// What appMain returns when this start ends at once (the shell program ends with it).
+inline constexpr int exitLinkRefused = 2;  // the command line holds no acceptable link
+inline constexpr int exitFolderHeld = 3;   // another program holds the vault folder and did not answer
+
+// The module's `main`. A start whose arguments hold no acceptable link says so on standard
+// error and returns exitLinkRefused. The start that takes the vault folder's lock is the
+// program: it listens for later starts, keeps its own link for the root view, installs the
+// handler that passes every error escaping an asynchronous step to the crash reporter, and
+// starts runStartUp on the host window. Any other start hands its link (or the wish to see
+// the window) to the program that holds the folder and ends with 0, or, when that one does
+// not answer, says so on standard error and returns exitFolderHeld (1 when the vault folder
+// cannot be made at all).
 int appMain(const QStringList& arguments = {});
 
 }  // namespace lockmere

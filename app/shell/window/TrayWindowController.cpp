@@ -38,11 +38,19 @@ QList<TrayMenuItem> trayMenu() {
 
 }  // namespace
 
+namespace {
+
+TrayWindowController* processController = nullptr;
+
+}  // namespace
+
 TrayWindowController& TrayWindowController::instance() {
-    static TrayWindowController* controller =
+    static TrayWindowController* controller = processController =
         new TrayWindowController(PlatformUi::windowManager(), PlatformUi::trayManager());
     return *controller;
 }
+
+TrayWindowController* TrayWindowController::current() { return processController; }
 
 TrayWindowController::TrayWindowController(WindowManager& window, TrayManager& tray, ChannelMessenger& messenger,
                                            QObject* parent, Timers& timers)

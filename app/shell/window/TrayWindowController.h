@@ -29,6 +29,8 @@ class TrayWindowController : public QObject {
 public:
     // The one controller of the process, over the installed window and tray services.
     static TrayWindowController& instance();
+    // That controller once instance() has made it, else nullptr.
+    static TrayWindowController* current();
 
     // `timers` times the always-on-top pulse of a restored window.
     TrayWindowController(WindowManager& window, TrayManager& tray,

@@ -5,6 +5,7 @@
 
 #include "app/core/crypto/CryptoHelpers.h"
 #include "app/core/crypto/KeyDerivation.h"
+#include "app/core/crypto/Wipe.h"
 #include "app/core/model/VaultData.h"
 #include "app/core/model/VaultFile.h"
 #include "app/core/storage/VaultFiles.h"
@@ -59,7 +60,11 @@ inline QStringList titlesOf(const VaultData& data) {
 inline VaultFile personalFile(const QString& password, const VaultData& data, const KdfParams& kdf = minimumKdf()) {
     const SecureBytes masterKey = deriveKeyNow(password, kdf);
     const SecureBytes vaultKey = randomBytes32();
-    return buildWrappedVaultFile(data.encode(), vaultKey, masterKey, kdf, QStringLiteral("fixture"), 1000);
+    // The plaintext is wiped like the program's own (memory tests look for the passwords).
+    QString plain = data.encode();
+    VaultFile file = buildWrappedVaultFile(plain, vaultKey, masterKey, kdf, QStringLiteral("fixture"), 1000);
+    wipe(plain);
+    return file;
 }
 
 // Legacy file: payload directly under the password's key, no slot.

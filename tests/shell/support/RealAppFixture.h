@@ -5,6 +5,7 @@
 // lifecycle drives the home shell as it does in the program.
 
 #include "app/core/biometric/BiometricKeyService.h"
+#include "app/core/vault/EntrySecrets.h"
 #include "app/platform/ui/WindowLifecycle.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/frame/ServiceScope.h"
@@ -34,7 +35,9 @@ protected:
                                                .website = QStringLiteral("https://banking.beispiel.org")});
         entryId = entry.id;
         data.entries.append(entry);
+        addEntries(data);
         installVaults({{makeRecord("a", true), personalFile("pa", data)}});
+        wipeEntrySecrets(data);
         runTask(service->initialize());
 
         AppServices services;
@@ -68,6 +71,9 @@ protected:
         drainEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // More entries for the vault "a", after "Bank".
+    virtual void addEntries(VaultData& data) { Q_UNUSED(data); }
 
     StartGate* gate() const { return qobject_cast<StartGate*>(app->navigator()->pageAt(0)); }
 
