@@ -17,7 +17,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -90,6 +93,37 @@ TEST_F(GeneratorTabTest, FirstPreviewIsEmptyDuringTheFadeThenHasTheVaultsLength)
     EXPECT_EQ(tab.preview().size(), 16);
     EXPECT_EQ(tab.shownPreview(), tab.preview());
     EXPECT_GT(tab.meter()->score(), 0);
+}
+
+// A page scrolled with the wheel passes under the length slider: the page scrolls on and the
+// length and the password stay; once the slider has the focus the wheel moves it.
+TEST_F(GeneratorTabTest, TheWheelScrollsThePageUntilTheSliderHasTheFocus) {
+    FakeCurrentVault vault(vaultWithGenerator(128, true, true, true, true));
+    GeneratorTab tab(vault, nullptr, timers);
+    tab.resize(380, 320);
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+    const QString password = tab.preview();
+    QSlider* slider = tab.lengthSlider();
+    QScrollBar* pageBar = tab.findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(pageBar->maximum(), 0) << "the page must scroll at this height";
+    const auto turnWheelDown = [slider] {
+        const QPointF at = slider->rect().center();
+        QWheelEvent event(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &event);
+    };
+
+    turnWheelDown();
+    EXPECT_EQ(slider->value(), 128);
+    EXPECT_GT(pageBar->value(), 0);
+    ASSERT_TRUE(settle(tab));
+    EXPECT_EQ(tab.preview(), password);
+    EXPECT_EQ(vault.data()->settings.defaultGenerator.length, 128);
+
+    slider->setFocus();
+    turnWheelDown();
+    EXPECT_LT(slider->value(), 128);
 }
 
 // The longest password at the narrowest window: the preview wraps inside the page.
