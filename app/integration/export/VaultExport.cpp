@@ -112,7 +112,7 @@ QCoro::Task<bool> askSeeds(QWidget* parent, int count) {
 }  // namespace
 
 QCoro::Task<std::optional<QString>> saveFileDialog(QWidget* parent, QString title, QString suggestedName) {
-    auto* dialog = new QFileDialog(parent, title);
+    auto* dialog = newFileDialog(parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->selectFile(suggestedName);

@@ -88,7 +88,7 @@ QString ImportScreen::fileDialogFilter(ImportFormat format) {
 }
 
 QCoro::Task<std::optional<QString>> ImportScreen::openFileDialog(QWidget* parent, ImportFormat format) {
-    auto* dialog = new QFileDialog(parent);
+    auto* dialog = newFileDialog(parent);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(fileDialogFilter(format));
