@@ -21,24 +21,61 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcRegistry, "lockmere.storage")
 
-// The rows as last read, by id. A record that still says the same is written back in its read
-// form: the record keeps `createdAt` only to the millisecond, and a newer version's keys would
-// be lost otherwise.
+// The rows as last read, by id. A record is written back in its read form as far as it still
+// says the same: the record keeps `createdAt` only to the millisecond (other writers store
+// microseconds), and a newer version's keys would be lost otherwise. A changed row takes the
+// record's form for the fields that changed only.
 std::map<QString, Json>& rowsAsRead() {
     static std::map<QString, Json> rows;
     return rows;
 }
 
+bool sameCreatedAt(const VaultRecord& a, const VaultRecord& b) {
+    return a.createdAt == b.createdAt && (a.createdAt.timeSpec() == Qt::LocalTime) == (b.createdAt.timeSpec() == Qt::LocalTime);
+}
+
 Json rowToWrite(const VaultRecord& record) {
     const auto it = rowsAsRead().find(record.id);
-    if (it != rowsAsRead().end()) {
-        try {
-            if (VaultRecord::fromJson(it->second) == record)
-                return it->second;
-        } catch (const std::exception&) {
-        }
+    if (it == rowsAsRead().end())
+        return record.toJson();
+    const Json& read = it->second;
+    VaultRecord before;
+    try {
+        before = VaultRecord::fromJson(read);
+    } catch (const std::exception&) {
+        return record.toJson();
     }
-    return record.toJson();
+    if (before == record)
+        return read;
+    // The keys in the record's order; an unchanged field keeps its text as read (present or
+    // not), a changed one takes the record's (false flags and absent texts left out).
+    const Json fresh = record.toJson();
+    const std::pair<const char*, bool> fields[] = {
+        {"id", true},
+        {"name", before.name == record.name},
+        {"createdAt", sameCreatedAt(before, record)},
+        {"isDefault", before.isDefault == record.isDefault},
+        {"isShared", before.isShared == record.isShared},
+        {"sharedVaultId", before.sharedVaultId == record.sharedVaultId},
+        {"ownerEmail", before.ownerEmail == record.ownerEmail},
+        {"role", before.role == record.role},
+        {"userId", before.userId == record.userId},
+        {"isFirmVault", before.isFirmVault == record.isFirmVault},
+        {"firmenkundeId", before.firmenkundeId == record.firmenkundeId},
+    };
+    Json row = Json::object();
+    for (const auto& [key, unchanged] : fields) {
+        const Json& source = unchanged ? read : fresh;
+        if (const auto found = source.find(key); found != source.end())
+            row[key] = *found;
+    }
+    for (const auto& [key, value] : read.items()) {
+        const bool known =
+            std::any_of(std::begin(fields), std::end(fields), [&](const auto& field) { return key == field.first; });
+        if (!known)
+            row[key] = value;  // a key this version does not know
+    }
+    return row;
 }
 
 QList<VaultRecord> parseRegistry(const QByteArray& bytes) {

@@ -6,6 +6,7 @@
 #include "app/shell/ShellFailureText.h"
 #include "app/shell/password/MasterPasswordRules.h"
 #include "app/shell/vaults/VaultOperations.h"
+#include "app/ui/clipboard/SecretSelection.h"
 #include "app/ui/strength/PasswordStrength.h"
 #include "app/ui/strength/PasswordStrengthMeter.h"
 #include "app/ui/theme/AppFonts.h"
@@ -39,6 +40,7 @@ QLineEdit* lockedField(const QString& label, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setEchoMode(QLineEdit::Password);
     field->setAccessibleName(label);
+    SecretSelection::protect(field);
     field->addAction(glyphIcon(icons::lockOutline, ThemeColors::of(nullptr).secondaryText), QLineEdit::LeadingPosition);
     return field;
 }
@@ -74,6 +76,7 @@ RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* paren
     code_->setPlaceholderText(QStringLiteral("wort1 wort2 wort3 ..."));
     code_->setAccessibleName(QStringLiteral("Recovery-Code (24 Woerter)"));
     code_->setTabChangesFocus(true);
+    SecretSelection::protect(code_);
     code_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     const int lineHeight = QFontMetrics(code_->font()).lineSpacing();
     code_->setFixedHeight(lineHeight * 4 + 30);

@@ -1,5 +1,6 @@
 #include "app/integration/import/screen/KdbxPasswordDialog.h"
 
+#include "app/ui/clipboard/SecretSelection.h"
 #include "app/ui/dialogs/SecretPrompt.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
@@ -15,6 +16,7 @@ KdbxPasswordDialog::KdbxPasswordDialog(QWidget* parent) : AppDialog(parent, QStr
     setObjectName(QStringLiteral("KdbxPasswordDialog"));
     setMessage(QStringLiteral("Gib das Master-Passwort der KeePass-Datei ein, um sie zu entschlüsseln."));
     input_ = new QLineEdit(this);
+    SecretSelection::protect(input_);
     input_->setPlaceholderText(QStringLiteral("Master-Passwort"));
     input_->setAccessibleName(QStringLiteral("Master-Passwort"));
     input_->addAction(glyphIcon(icons::lock, ThemeColors::of(parent).secondaryText), QLineEdit::LeadingPosition);
