@@ -60,7 +60,7 @@ TEST_P(ExportScreenshots, DISABLED_SheetAndDialogs) {
     test::settleForShot();
     save(QStringLiteral("export-csv-warning"), window.findChild<QDialog*>());
     closeDialogs();
-    QCoro::Task<bool> seeds = dialogs.includeTotpSeeds(&window, 3);
+    QCoro::Task<std::optional<bool>> seeds = dialogs.includeTotpSeeds(&window, 3);
     test::settleForShot();
     save(QStringLiteral("export-seed-question"), window.findChild<QDialog*>());
     closeDialogs();
