@@ -13,13 +13,11 @@
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/BusyButton.h"
 #include "app/ui/widgets/GlyphIcon.h"
-#include "app/ui/widgets/IconActionButton.h"
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
 #include "app/ui/widgets/PageScrollArea.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -85,15 +83,13 @@ RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* paren
 
     layout->addWidget(fieldLabel(QStringLiteral("Neues Master-Passwort"), content));
     layout->addSpacing(4);
-    auto* passwordRow = new QHBoxLayout;
-    passwordRow->setSpacing(4);
     password_ = lockedField(QStringLiteral("Neues Master-Passwort"), content);
     password_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
-    passwordRow->addWidget(password_, 1);
-    eye_ =
-        new IconActionButton(icons::visibility, QStringLiteral("Passwort anzeigen"), [this] { setObscure(!obscure_); });
-    passwordRow->addWidget(eye_);
-    layout->addLayout(passwordRow);
+    // The eye sits inside the field, which keeps the width of the confirmation below it.
+    eye_ = password_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    connect(eye_, &QAction::triggered, this, [this] { setObscure(!obscure_); });
+    setObscure(true);
+    layout->addWidget(password_);
     layout->addSpacing(8);
     meter_ = new PasswordStrengthMeter(0, true, content);
     layout->addWidget(meter_);
@@ -152,7 +148,7 @@ RecoveryResetScreen::~RecoveryResetScreen() {
 void RecoveryResetScreen::setObscure(bool obscure) {
     obscure_ = obscure;
     password_->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
-    eye_->setGlyph(obscure ? icons::visibility : icons::visibilityOff);
+    eye_->setIcon(glyphIcon(obscure ? icons::visibility : icons::visibilityOff, ThemeColors::of(this).secondaryText));
     eye_->setToolTip(obscure ? QStringLiteral("Passwort anzeigen") : QStringLiteral("Passwort verbergen"));
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 const char* const kSecretProperty = "lockmereSecretSelection";
 
-struct GuardState {
+struct SecretSelectionState {
     std::optional<SecretSelection::Port> port;  // none: the system clipboard
     bool connected = false;
     bool restoring = false;
@@ -18,12 +18,12 @@ struct GuardState {
     std::optional<QString> ownBefore;
 };
 
-GuardState& state() {
-    static GuardState guard;
+SecretSelectionState& secretSelectionState() {
+    static SecretSelectionState guard;
     return guard;
 }
 
-SecretSelection::Port systemPort() {
+SecretSelection::Port systemSelectionPort() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     return {
         .owned = [clipboard] { return clipboard->supportsSelection() && clipboard->ownsSelection(); },
@@ -33,8 +33,8 @@ SecretSelection::Port systemPort() {
     };
 }
 
-void connectOnce() {
-    GuardState& guard = state();
+void connectSelectionGuardOnce() {
+    SecretSelectionState& guard = secretSelectionState();
     if (guard.connected || !qApp)
         return;
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -53,7 +53,7 @@ void SecretSelection::protect(QWidget* field) {
     if (!field)
         return;
     field->setProperty(kSecretProperty, true);
-    connectOnce();
+    connectSelectionGuardOnce();
 }
 
 bool SecretSelection::isProtected(const QWidget* widget) {
@@ -61,15 +61,15 @@ bool SecretSelection::isProtected(const QWidget* widget) {
 }
 
 void SecretSelection::setPortForTesting(std::optional<Port> port) {
-    state().port = std::move(port);
-    state().ownBefore.reset();
+    secretSelectionState().port = std::move(port);
+    secretSelectionState().ownBefore.reset();
 }
 
 void SecretSelection::selectionChanged() {
-    GuardState& guard = state();
+    SecretSelectionState& guard = secretSelectionState();
     if (guard.restoring)
         return;  // the guard's own change
-    const Port port = guard.port ? *guard.port : systemPort();
+    const Port port = guard.port ? *guard.port : systemSelectionPort();
     if (!port.owned()) {
         guard.ownBefore.reset();  // another program holds it now
         return;
