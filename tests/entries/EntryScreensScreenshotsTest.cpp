@@ -25,7 +25,8 @@ namespace {
 
 using test::runTask;
 
-class EntryScreensScreenshots : public test::EntryScreenFixture, public ::testing::WithParamInterface<std::tuple<bool, int>> {
+class EntryScreensScreenshots : public test::EntryScreenFixture,
+                                public ::testing::WithParamInterface<std::tuple<bool, int>> {
 protected:
     void SetUp() override {
         AppFonts::load();

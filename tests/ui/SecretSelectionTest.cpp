@@ -22,8 +22,8 @@ protected:
         plain = new QLineEdit(QStringLiteral("hallo welt"), &window);
         secret = new QLineEdit(QStringLiteral("geheimwort"), &window);
         words = new QPlainTextEdit(QStringLiteral("apfel birne kirsche"), &window);
-        for (QWidget* field : {static_cast<QWidget*>(plain), static_cast<QWidget*>(secret),
-                               static_cast<QWidget*>(words)})
+        for (QWidget* field :
+             {static_cast<QWidget*>(plain), static_cast<QWidget*>(secret), static_cast<QWidget*>(words)})
             layout->addWidget(field);
         SecretSelection::protect(secret);
         SecretSelection::protect(words);
@@ -53,11 +53,12 @@ struct FakeSelection {
         return {.owned = [this] { return owned; },
                 .text = [this] { return text; },
                 .setText = [this](const QString& value) { select(value); },
-                .clear = [this] {
-                    owned = false;
-                    text.clear();
-                    SecretSelection::selectionChanged();
-                }};
+                .clear =
+                    [this] {
+                        owned = false;
+                        text.clear();
+                        SecretSelection::selectionChanged();
+                    }};
     }
 };
 

@@ -31,7 +31,8 @@ std::map<QString, Json>& rowsAsRead() {
 }
 
 bool sameCreatedAt(const VaultRecord& a, const VaultRecord& b) {
-    return a.createdAt == b.createdAt && (a.createdAt.timeSpec() == Qt::LocalTime) == (b.createdAt.timeSpec() == Qt::LocalTime);
+    return a.createdAt == b.createdAt &&
+           (a.createdAt.timeSpec() == Qt::LocalTime) == (b.createdAt.timeSpec() == Qt::LocalTime);
 }
 
 Json rowToWrite(const VaultRecord& record) {

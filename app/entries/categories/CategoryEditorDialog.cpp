@@ -100,9 +100,8 @@ void CategoryEditorDialog::addCategory() {
         return;
     // The one name the list did not hold before.
     const qsizetype index = std::distance(
-        added->begin(), std::find_if(added->begin(), added->end(), [this](const QString& name) {
-            return !edited_.contains(name);
-        }));
+        added->begin(),
+        std::find_if(added->begin(), added->end(), [this](const QString& name) { return !edited_.contains(name); }));
     edited_ = *added;
     input_->clear();
     rebuildList();

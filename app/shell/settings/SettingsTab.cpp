@@ -63,7 +63,6 @@ constexpr char16_t bugReport = 0xe868;
 constexpr char16_t warning = 0xe002;
 }  // namespace glyph
 
-
 }  // namespace
 
 SettingsTab::SettingsTab(VaultOperations& vaults, BiometricKeyService& biometric, ThemeController& theme,

@@ -43,8 +43,9 @@ void connectSelectionGuardOnce() {
     guard.connected = true;
     // Direct: the field's copy emits this inside its own event handler, and the text must be
     // gone before that handler returns to the event loop.
-    QObject::connect(clipboard, &QClipboard::selectionChanged, clipboard, [] { SecretSelection::selectionChanged(); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        clipboard, &QClipboard::selectionChanged, clipboard, [] { SecretSelection::selectionChanged(); },
+        Qt::DirectConnection);
 }
 
 }  // namespace

@@ -249,8 +249,8 @@ void testNativeHostRegistration() {
     GetTempPathW(MAX_PATH, temp);
     const std::wstring localAppData = std::wstring(temp) + L"lockmere-nmh-test\\AppData\\Local";
     const std::wstring manifestPath = localAppData + L"\\Lockmere\\net.tandrel.lockmere.json";
-    checkEqual(utf8FromUtf16(nativeHostManifestPath(localAppData + L"\\").c_str()),
-               utf8FromUtf16(manifestPath.c_str()), "manifest path ignores a trailing backslash");
+    checkEqual(utf8FromUtf16(nativeHostManifestPath(localAppData + L"\\").c_str()), utf8FromUtf16(manifestPath.c_str()),
+               "manifest path ignores a trailing backslash");
     for (const std::wstring& key : nativeHostKeys())
         RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
 
@@ -258,15 +258,16 @@ void testNativeHostRegistration() {
     for (const std::wstring& key : nativeHostKeys())
         checkEqual(utf8FromUtf16(userDefaultValue(key).c_str()), std::string(), "no value before the registration");
 
-    const std::string manifest = "{\n  \"name\": \"net.tandrel.lockmere\",\n  \"path\": \"C:\\\\x\\\\h\u00e4st.exe\"\n}";
+    const std::string manifest =
+        "{\n  \"name\": \"net.tandrel.lockmere\",\n  \"path\": \"C:\\\\x\\\\h\u00e4st.exe\"\n}";
     check(registerNativeHost(localAppData, manifest), "registration (folders created, keys written)");
     checkEqual(readFileBytes(manifestPath), manifest, "manifest file holds the bytes given");
     const std::vector<std::wstring> keys = nativeHostKeys();
     checkEqual(keys.size(), size_t(3), "three browser keys");
-    checkEqual(utf8FromUtf16(keys[0].c_str()), std::string("Software\\Google\\Chrome\\NativeMessagingHosts\\net.tandrel.lockmere"),
-               "Chrome key");
-    checkEqual(utf8FromUtf16(keys[1].c_str()), std::string("Software\\Microsoft\\Edge\\NativeMessagingHosts\\net.tandrel.lockmere"),
-               "Edge key");
+    checkEqual(utf8FromUtf16(keys[0].c_str()),
+               std::string("Software\\Google\\Chrome\\NativeMessagingHosts\\net.tandrel.lockmere"), "Chrome key");
+    checkEqual(utf8FromUtf16(keys[1].c_str()),
+               std::string("Software\\Microsoft\\Edge\\NativeMessagingHosts\\net.tandrel.lockmere"), "Edge key");
     checkEqual(utf8FromUtf16(keys[2].c_str()),
                std::string("Software\\BraveSoftware\\Brave-Browser\\NativeMessagingHosts\\net.tandrel.lockmere"),
                "Brave key");
@@ -274,7 +275,8 @@ void testNativeHostRegistration() {
         checkEqual(utf8FromUtf16(userDefaultValue(key).c_str()), utf8FromUtf16(manifestPath.c_str()),
                    "default value of " + utf8FromUtf16(key.c_str()));
         DWORD type = 0;
-        const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, RRF_RT_ANY, &type, nullptr, nullptr);
+        const LSTATUS status =
+            RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, RRF_RT_ANY, &type, nullptr, nullptr);
         check(status == ERROR_SUCCESS && type == REG_SZ, "value type REG_SZ of " + utf8FromUtf16(key.c_str()));
     }
 
