@@ -21,7 +21,8 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcRegistry, "lockmere.storage")
 
-// The rows as last read, by id. A record is written back in its read form as far as it still
+// The rows of the registry file as last read or written, by id (none while there is no
+// readable file). A record is written back in its read form as far as it still
 // says the same: the record keeps `createdAt` only to the millisecond (other writers store
 // microseconds), and a newer version's keys would be lost otherwise. A changed row takes the
 // record's form for the fields that changed only.
@@ -86,12 +87,14 @@ QList<VaultRecord> parseRegistry(const QByteArray& bytes) {
         throw JsonSyntaxError("Ungültige UTF-8-Daten.");
     const Json root = json::parseObject(text);
     QList<VaultRecord> records;
+    std::map<QString, Json> rows;
     if (const Json* vaults = json::optArray(root, "vaults")) {
         for (const Json& item : *vaults)
             records.append(VaultRecord::fromJson(json::asObject(item, "vaults[]")));
         for (qsizetype i = 0; i < records.size(); ++i)
-            rowsAsRead()[records[i].id] = (*vaults)[static_cast<std::size_t>(i)];
+            rows[records[i].id] = (*vaults)[static_cast<std::size_t>(i)];
     }
+    rowsAsRead() = std::move(rows);
     return records;
 }
 
@@ -117,6 +120,7 @@ void keepUnreadableRegistryAside(const QString& path) {
             aside = path + QStringLiteral(".unreadable-") + QString::number(stamp++);
         } while (exists(aside));
         renameReplacing(path, aside);
+        rowsAsRead().clear();
         qCWarning(lcRegistry).noquote() << "[VaultRegistry] unreadable vaults.json kept as" << aside << "-" << e.what();
     }
 }
@@ -125,12 +129,16 @@ void writeRegistry(const QString& folder, const QList<VaultRecord>& records) {
     const QString path = registryFilePath(folder);
     keepUnreadableRegistryAside(path);
     Json vaults = Json::array();
-    for (const VaultRecord& record : records)
+    std::map<QString, Json> rows;
+    for (const VaultRecord& record : records) {
         vaults.push_back(rowToWrite(record));
+        rows[record.id] = vaults.back();
+    }
     Json root = Json::object();
     root["vaults"] = std::move(vaults);
     const std::string text = json::dump(root);
     writeFileReplacing(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    rowsAsRead() = std::move(rows);
 }
 
 QList<VaultRecord> loadRegistry() {
@@ -144,6 +152,7 @@ QList<VaultRecord> loadRegistry() {
             logFailure(lcRegistry(), QStringLiteral("[VaultRegistry] reading vaults.json (treated as missing)"), e);
         }
     }
+    rowsAsRead().clear();  // no registry: no rows to keep
     if (!regularFileExists(folder + QLatin1Char('/') + QLatin1String(kDefaultVaultId) +
                            QLatin1String(kVaultFileSuffix)))
         return {};

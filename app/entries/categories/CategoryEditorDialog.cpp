@@ -111,7 +111,8 @@ void CategoryEditorDialog::addCategory() {
         QTimer::singleShot(0, this, [this, row] {
             if (!row)
                 return;
-            listLayout_->activate();
+            // The list's new height first, or the row still lies beyond the scroll range.
+            list_->resize(list_->width(), qMax(list_->sizeHint().height(), scroll_->viewport()->height()));
             scroll_->ensureWidgetVisible(row, 0, 0);
         });
     }

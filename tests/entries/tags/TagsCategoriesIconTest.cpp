@@ -123,7 +123,7 @@ TEST_F(TagsCategoriesIconTest, NewCategoryAndIconGridStayInView) {
     ASSERT_NE(qobject_cast<QScrollArea*>(scroll), nullptr);
     QWidget* viewport = static_cast<QScrollArea*>(scroll)->viewport();
     const QRect shown(added->mapTo(viewport, QPoint(0, 0)), added->size());
-    EXPECT_TRUE(viewport->rect().contains(shown));
+    EXPECT_TRUE(viewport->rect().contains(shown)) << shown.y() << " in " << viewport->height();
     dialog->reject();
     runTask(std::move(done));
     delete dialog;
