@@ -21,7 +21,9 @@
 namespace lockmere {
 
 namespace {
-constexpr int kCellSize = 56;  // five with their gaps and a scroll bar fit the 340 px page
+// Five cells with their gaps and the scroll bar fit the narrowest dialog (332 px wide).
+constexpr int kCellSize = 50;
+constexpr int kCellGap = 6;
 }  // namespace
 
 IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>& currentUrl)
@@ -29,7 +31,8 @@ IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>
     setObjectName(QStringLiteral("iconPickerDialog"));
     const ThemeColors& colors = ThemeColors::of(parent);
     auto* content = new QWidget(this);
-    content->setFixedSize(340, 400);
+    content->setFixedHeight(400);
+    content->setMinimumWidth(5 * kCellSize + 4 * kCellGap + 8);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -56,7 +59,7 @@ IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>
     grid->setAutoFillBackground(false);
     auto* gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->setSpacing(8);
+    gridLayout->setSpacing(kCellGap);
     gridLayout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     const QList<IconChoice>& choices = iconChoices();
     for (int i = 0; i < choices.size(); ++i) {

@@ -133,7 +133,7 @@ TEST_F(TagsCategoriesIconTest, NewCategoryAndIconGridStayInView) {
     drainEvents();
     const QList<QAbstractButton*> cells = picker.symbolButtons();
     ASSERT_EQ(cells.size(), 30);
-    EXPECT_GE(cells[5]->y() - cells[0]->geometry().bottom(), 8) << "rows keep their gap";
+    EXPECT_GE(cells[5]->y() - cells[0]->geometry().bottom(), 6) << "rows keep their gap";
     QWidget* page = cells[0]->parentWidget();
     const int left = cells[0]->x();
     const int right = page->width() - cells[4]->geometry().right() - 1;
