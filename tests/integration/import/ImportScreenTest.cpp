@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <stdexcept>
@@ -207,6 +209,12 @@ TEST_F(ImportScreenTest, NamesTheTargetVaultAndShowsTheOutcomeOnASmallWindow) {
     pick(good);
     importAndWait();
     ASSERT_TRUE(screen->successCard()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return inView(screen->successCard()); }));
+    // The same count again, after scrolling back up: shown again.
+    screen->findChild<QScrollArea*>()->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(inView(screen->successCard()));
+    pick(good);
+    importAndWait();
     EXPECT_TRUE(waitUntil([&] { return inView(screen->successCard()); }));
 
     const QString empty = writeFile(QStringLiteral("leer.csv"), "");

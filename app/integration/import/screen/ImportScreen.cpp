@@ -105,8 +105,11 @@ ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
     pipeline_->setKdbxPasswordPrompt([self] { return askPassword<KdbxPasswordDialog>(self); });
     pipeline_->setVaultFilePasswordPrompt([self] { return askPassword<ImportVaultPasswordDialog>(self); });
     connect(pipeline_, &ImportPipeline::stateChanged, this, &ImportScreen::rebuild);
-    connect(pipeline_, &ImportPipeline::succeeded, this,
-            [this](const QString& text, int durationMs) { showSnackbar(this, text, durationMs, {brand::accent}); });
+    connect(pipeline_, &ImportPipeline::succeeded, this, [this](const QString& text, int durationMs) {
+        showSnackbar(this, text, durationMs, {brand::accent});
+        // The count appears below the file card, on a small window out of sight.
+        revealLater(successCard_);
+    });
 
     auto* body = new QWidget(this);
     auto* bodyLayout = new QVBoxLayout(body);
@@ -189,7 +192,7 @@ ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
     import_ = new QPushButton(card);
     import_->setCursor(Qt::PointingHandCursor);
     auto* inside = new QHBoxLayout(import_);
-    inside->setContentsMargins(16, 0, 16, 0);
+    inside->setContentsMargins(8, 0, 8, 0);
     inside->setSpacing(8);
     inside->addStretch(1);
     importIcon_ = glyphLabel(icons::download, 18, import_);
@@ -281,7 +284,8 @@ void ImportScreen::revealLater(QWidget* part) {
         if (!part || !part->isVisible())
             return;
         scroll_->widget()->layout()->activate();
-        scroll_->ensureWidgetVisible(part, 0, 16);
+        // Room below it for the snackbar that reports the same outcome.
+        scroll_->ensureWidgetVisible(part, 0, 80);
     });
 }
 
@@ -304,21 +308,20 @@ void ImportScreen::rebuild() {
     importSpinner_->setVisible(state.busy());
     importLabel_->setText(state.busy() ? QStringLiteral("Importiere...") : QStringLiteral("Importieren"));
     import_->setAccessibleName(importLabel_->text());
+    // Its label is a child of its own: the button is never narrower than symbol and label.
+    import_->setMinimumWidth(import_->layout()->sizeHint().width() + 8);
     import_->setMinimumHeight(pick_->sizeHint().height());
     hint_->setVisible(state.format() && *state.format() != ImportFormat::vaultFile);
 
     const QString message = state.message().value_or(QString());
     const QString success = QString::number(state.importedCount()) + QStringLiteral(" Einträge importiert");
-    // A new failure or result appears below the file card, on a small window out of sight.
+    // A new failure appears below the file card, on a small window out of sight.
     const bool newMessage = state.message() && (messageCard_->isHidden() || message != messageLabel_->text());
-    const bool newSuccess = state.importedCount() > 0 && (successCard_->isHidden() || success != successLabel_->text());
     messageCard_->setVisible(state.message().has_value());
     messageLabel_->setText(message);
     successCard_->setVisible(state.importedCount() > 0);
     successLabel_->setText(success);
-    if (newSuccess)
-        revealLater(successCard_);
-    else if (newMessage)
+    if (newMessage)
         revealLater(messageCard_);
     applyColors();
 }
