@@ -275,8 +275,9 @@ QCoro::Task<InviteOutcome> SharingController::sendInvitation(InvitationRecipient
     std::shared_ptr<SharingCloud> cloud = cloud_;
     QPointer<SharingController> self(this);
     QPointer<VaultService> vault = vault_;
-    // Without the own cloud nothing registers the invitation: a code shown now could never be
-    // accepted.
+    // Without the own cloud nothing registers the invitation: no backend would know the code,
+    // so accepting it could never succeed. Reporting success (or sending the invitation
+    // e-mail, `sendInviteEmail`) would announce an invitation that cannot work, so it is refused.
     if (!cloud->isOwnCloudActive())
         co_return InviteOutcome{std::nullopt, recipient.email, failure(kOnlyOwnCloudText)};
     const QString vaultName = currentVaultName();

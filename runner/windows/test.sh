@@ -25,3 +25,13 @@ cleanup() {
 trap cleanup EXIT
 export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 timeout 900 xvfb-run -a -s "-screen 0 1920x1600x24" wine "$BUILD/shell_tests.exe"
+
+# The native-messaging registration, read back from the prefix's registry by wine's own reg.
+for key in 'Google\Chrome' 'Microsoft\Edge' 'BraveSoftware\Brave-Browser'; do
+    value=$(wine reg query "HKCU\\Software\\${key}\\NativeMessagingHosts\\net.tandrel.lockmere" /ve | tr -d '\r')
+    if ! grep -q 'REG_SZ.*\\Lockmere\\net\.tandrel\.lockmere\.json$' <<<"$value"; then
+        echo "FAIL registry key of $key: $value" >&2
+        exit 1
+    fi
+    echo "ok   registry key of $key read back by reg"
+done

@@ -25,22 +25,24 @@ namespace {
 
 using test::runTask;
 
-class EntryScreensScreenshots : public test::EntryScreenFixture, public ::testing::WithParamInterface<bool> {
+class EntryScreensScreenshots : public test::EntryScreenFixture,
+                                public ::testing::WithParamInterface<std::tuple<bool, int>> {
 protected:
     void SetUp() override {
         AppFonts::load();
-        applyAppTheme(GetParam() ? buildDarkTheme() : buildLightTheme());
+        applyAppTheme(dark() ? buildDarkTheme() : buildLightTheme());
         EntryScreenFixture::SetUp();
         stopClockAt(QDateTime(QDate(2024, 6, 1), QTime(10, 0)).toMSecsSinceEpoch());
-        root->resize(480, 1100);
-        navigator->resize(480, 1100);
+        root->resize(std::get<1>(GetParam()), 1100);
+        navigator->resize(std::get<1>(GetParam()), 1100);
     }
 
+    bool dark() const { return std::get<0>(GetParam()); }
     void save(QWidget* widget, const QString& name) {
         test::settleForShot();
-        const QString path =
-            QDir(test::shotsDir())
-                .filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        const QString path = QDir(test::shotsDir())
+                                 .filePath(name + QStringLiteral("-%1").arg(std::get<1>(GetParam())) +
+                                           (dark() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
 
@@ -116,8 +118,12 @@ TEST_P(EntryScreensScreenshots, DISABLED_DetailAndEditScreens) {
     delete categories;
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, EntryScreensScreenshots, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? std::string("Dark") : std::string("Light"); });
+INSTANTIATE_TEST_SUITE_P(ThemesAndWidths, EntryScreensScreenshots,
+                         ::testing::Combine(::testing::Values(true, false), ::testing::Values(380, 480, 1500)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Dark" : "Light") +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace lockmere

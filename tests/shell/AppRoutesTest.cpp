@@ -3,7 +3,6 @@
 #include "app/shell/home/HomeTabs.h"
 #include "app/shell/password/ForgotPasswordScreen.h"
 #include "app/shell/settings/SettingsTile.h"
-#include "app/ui/navigation/PlaceholderScreen.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -52,11 +51,7 @@ TEST(AppRoutesTest, GeneratedRoutesByNameAndArgument) {
             continue;
         }
         ASSERT_NE(page, nullptr);
-        // Built screens are named by their class, the ones still to come by their placeholder.
-        if (auto* placeholder = qobject_cast<PlaceholderScreen*>(page.get()))
-            EXPECT_EQ(placeholder->screenName(), QString::fromLatin1(c.screen));
-        else
-            EXPECT_STREQ(page->metaObject()->className(), c.screen);
+        EXPECT_STREQ(page->metaObject()->className(), c.screen);
     }
 }
 

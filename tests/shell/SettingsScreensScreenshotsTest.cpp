@@ -26,6 +26,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <utility>
+
 namespace lockmere {
 namespace {
 
@@ -53,9 +55,13 @@ TEST_F(SettingsScreenshots, DISABLED_AllScreens) {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0+1"));
     populate();
     navigator->push(new Page(QStringLiteral("/")));
-    for (bool dark : {true, false}) {
+    for (const auto& [width, dark] : {std::pair{380, true}, std::pair{380, false}, std::pair{480, true},
+                                      std::pair{480, false}, std::pair{1500, true}, std::pair{1500, false}}) {
+        root->resize(width, root->height());
+        navigator->resize(width, navigator->height());
         applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
-        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        const QString suffix =
+            QStringLiteral("-%1").arg(width) + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
 
         auto* tab = show(new SettingsTab(*vaults, biometric, theme));
         test::waitUntil([tab] { return !tab->checkingSecurityStatus(); });

@@ -1,4 +1,6 @@
+#include "app/ui/navigation/AppBar.h"
 #include "app/ui/widgets/Chip.h"
+#include "app/ui/widgets/ElidedLabel.h"
 #include "app/ui/widgets/FlowLayout.h"
 #include "app/ui/widgets/IconActionButton.h"
 #include "app/ui/widgets/MaterialIcons.h"
@@ -8,6 +10,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,6 +36,33 @@ TEST(MaxWidthBodyTest, CentresAtMostSixHundredPixels) {
 
 // One unbroken word of 200 characters: it wraps between characters instead of widening the
 // page, and a selection copies exactly the text, with nothing inserted at the line breaks.
+// A title wider than the room its actions leave is cut with an ellipsis, never drawn under
+// them; the bar still names the whole title.
+TEST(AppBarTest, ATitleTooWideForItsActionsEndsInAnEllipsis) {
+    AppBar bar(QStringLiteral("Eintrag bearbeiten"));
+    bar.setBackVisible(true);
+    auto* star = new IconActionButton(icons::starBorder, QString(), [] {});
+    auto* save = new QPushButton(QStringLiteral("Speichern"));
+    save->setMinimumWidth(96);
+    bar.addAction(star);
+    bar.addAction(save);
+    auto* title = bar.findChild<ElidedLabel*>(QStringLiteral("appBarTitle"));
+    ASSERT_NE(title, nullptr);
+    for (const int width : {1500, 380, 300}) {  // the last too narrow for the whole title
+        SCOPED_TRACE(width);
+        bar.resize(width, AppBar::kHeight);
+        bar.show();
+        test::drainEvents();
+        EXPECT_EQ(bar.title(), QStringLiteral("Eintrag bearbeiten"));
+        EXPECT_LE(title->geometry().right(), star->geometry().left());
+        const QString shown = title->text();
+        if (title->fontMetrics().horizontalAdvance(bar.title()) <= title->contentsRect().width())
+            EXPECT_EQ(shown, bar.title()) << "cut only when needed";
+        else
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    }
+}
+
 TEST(WrapAnywhereLabelTest, AnUnbrokenWordWrapsAndCopiesAsItIs) {
     const QString word = QString(200, QLatin1Char('x')) + QStringLiteral("Ä9");
     WrapAnywhereLabel label;

@@ -21,24 +21,63 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcRegistry, "lockmere.storage")
 
-// The rows as last read, by id. A record that still says the same is written back in its read
-// form: the record keeps `createdAt` only to the millisecond, and a newer version's keys would
-// be lost otherwise.
+// The rows of the registry file as last read or written, by id (none while there is no
+// readable file). A record is written back in its read form as far as it still
+// says the same: the record keeps `createdAt` only to the millisecond (other writers store
+// microseconds), and a newer version's keys would be lost otherwise. A changed row takes the
+// record's form for the fields that changed only.
 std::map<QString, Json>& rowsAsRead() {
     static std::map<QString, Json> rows;
     return rows;
 }
 
+bool sameCreatedAt(const VaultRecord& a, const VaultRecord& b) {
+    return a.createdAt == b.createdAt &&
+           (a.createdAt.timeSpec() == Qt::LocalTime) == (b.createdAt.timeSpec() == Qt::LocalTime);
+}
+
 Json rowToWrite(const VaultRecord& record) {
     const auto it = rowsAsRead().find(record.id);
-    if (it != rowsAsRead().end()) {
-        try {
-            if (VaultRecord::fromJson(it->second) == record)
-                return it->second;
-        } catch (const std::exception&) {
-        }
+    if (it == rowsAsRead().end())
+        return record.toJson();
+    const Json& read = it->second;
+    VaultRecord before;
+    try {
+        before = VaultRecord::fromJson(read);
+    } catch (const std::exception&) {
+        return record.toJson();
     }
-    return record.toJson();
+    if (before == record)
+        return read;
+    // The keys in the record's order; an unchanged field keeps its text as read (present or
+    // not), a changed one takes the record's (false flags and absent texts left out).
+    const Json fresh = record.toJson();
+    const std::pair<const char*, bool> fields[] = {
+        {"id", true},
+        {"name", before.name == record.name},
+        {"createdAt", sameCreatedAt(before, record)},
+        {"isDefault", before.isDefault == record.isDefault},
+        {"isShared", before.isShared == record.isShared},
+        {"sharedVaultId", before.sharedVaultId == record.sharedVaultId},
+        {"ownerEmail", before.ownerEmail == record.ownerEmail},
+        {"role", before.role == record.role},
+        {"userId", before.userId == record.userId},
+        {"isFirmVault", before.isFirmVault == record.isFirmVault},
+        {"firmenkundeId", before.firmenkundeId == record.firmenkundeId},
+    };
+    Json row = Json::object();
+    for (const auto& [key, unchanged] : fields) {
+        const Json& source = unchanged ? read : fresh;
+        if (const auto found = source.find(key); found != source.end())
+            row[key] = *found;
+    }
+    for (const auto& [key, value] : read.items()) {
+        const bool known =
+            std::any_of(std::begin(fields), std::end(fields), [&](const auto& field) { return key == field.first; });
+        if (!known)
+            row[key] = value;  // a key this version does not know
+    }
+    return row;
 }
 
 QList<VaultRecord> parseRegistry(const QByteArray& bytes) {
@@ -48,12 +87,14 @@ QList<VaultRecord> parseRegistry(const QByteArray& bytes) {
         throw JsonSyntaxError("Ungültige UTF-8-Daten.");
     const Json root = json::parseObject(text);
     QList<VaultRecord> records;
+    std::map<QString, Json> rows;
     if (const Json* vaults = json::optArray(root, "vaults")) {
         for (const Json& item : *vaults)
             records.append(VaultRecord::fromJson(json::asObject(item, "vaults[]")));
         for (qsizetype i = 0; i < records.size(); ++i)
-            rowsAsRead()[records[i].id] = (*vaults)[static_cast<std::size_t>(i)];
+            rows[records[i].id] = (*vaults)[static_cast<std::size_t>(i)];
     }
+    rowsAsRead() = std::move(rows);
     return records;
 }
 
@@ -79,6 +120,7 @@ void keepUnreadableRegistryAside(const QString& path) {
             aside = path + QStringLiteral(".unreadable-") + QString::number(stamp++);
         } while (exists(aside));
         renameReplacing(path, aside);
+        rowsAsRead().clear();
         qCWarning(lcRegistry).noquote() << "[VaultRegistry] unreadable vaults.json kept as" << aside << "-" << e.what();
     }
 }
@@ -87,12 +129,16 @@ void writeRegistry(const QString& folder, const QList<VaultRecord>& records) {
     const QString path = registryFilePath(folder);
     keepUnreadableRegistryAside(path);
     Json vaults = Json::array();
-    for (const VaultRecord& record : records)
+    std::map<QString, Json> rows;
+    for (const VaultRecord& record : records) {
         vaults.push_back(rowToWrite(record));
+        rows[record.id] = vaults.back();
+    }
     Json root = Json::object();
     root["vaults"] = std::move(vaults);
     const std::string text = json::dump(root);
     writeFileReplacing(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    rowsAsRead() = std::move(rows);
 }
 
 QList<VaultRecord> loadRegistry() {
@@ -106,6 +152,7 @@ QList<VaultRecord> loadRegistry() {
             logFailure(lcRegistry(), QStringLiteral("[VaultRegistry] reading vaults.json (treated as missing)"), e);
         }
     }
+    rowsAsRead().clear();  // no registry: no rows to keep
     if (!regularFileExists(folder + QLatin1Char('/') + QLatin1String(kDefaultVaultId) +
                            QLatin1String(kVaultFileSuffix)))
         return {};

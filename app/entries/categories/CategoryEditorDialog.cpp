@@ -19,7 +19,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lockmere {
 
@@ -45,6 +48,7 @@ CategoryEditorDialog::CategoryEditorDialog(EntrySource* source, std::function<vo
     layout->addLayout(addRow);
 
     auto* scroll = new QScrollArea(content);
+    scroll_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMaximumHeight(320);
@@ -94,9 +98,24 @@ void CategoryEditorDialog::addCategory() {
     const std::optional<QStringList> added = categoriesWithAdded(edited_, input_->text());
     if (!added)
         return;
+    // The one name the list did not hold before.
+    const qsizetype index = std::distance(
+        added->begin(),
+        std::find_if(added->begin(), added->end(), [this](const QString& name) { return !edited_.contains(name); }));
     edited_ = *added;
     input_->clear();
     rebuildList();
+    // On a long list the new row lies below the visible part: scroll it into view.
+    if (QLayoutItem* item = listLayout_->itemAt(static_cast<int>(index))) {
+        QPointer<QWidget> row = item->widget();
+        QTimer::singleShot(0, this, [this, row] {
+            if (!row)
+                return;
+            // The list's new height first, or the row still lies beyond the scroll range.
+            list_->resize(list_->width(), qMax(list_->sizeHint().height(), scroll_->viewport()->height()));
+            scroll_->ensureWidgetVisible(row, 0, 0);
+        });
+    }
 }
 
 void CategoryEditorDialog::removeCategory(const QString& name) {

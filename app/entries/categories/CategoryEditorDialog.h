@@ -10,6 +10,7 @@
 #include <functional>
 
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace lockmere {
@@ -43,6 +44,7 @@ private:
     QLineEdit* input_;
     QWidget* list_;
     QVBoxLayout* listLayout_;
+    QScrollArea* scroll_;
 };
 
 }  // namespace lockmere

@@ -13,6 +13,7 @@
 #include "app/entries/tags/TagsEditor.h"
 #include "app/entries/widgets/CategoryChip.h"
 #include "app/entries/widgets/CategoryIcon.h"
+#include "app/ui/clipboard/SecretSelection.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/navigation/AppBar.h"
@@ -178,6 +179,7 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     boxLayout->addSpacing(6);
     boxLayout->addWidget(fieldCaption(QStringLiteral("Passwort"), box));
     password_ = makeInput(box, QString(), icons::lockOutline);
+    SecretSelection::protect(password_);
     password_->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     password_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     revealAction_ = password_->addAction(glyphIcon(icons::visibility), QLineEdit::TrailingPosition);

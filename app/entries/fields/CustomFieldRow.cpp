@@ -4,6 +4,7 @@
 #include "app/entries/edit/CustomFieldDatePicker.h"
 #include "app/entries/fields/FieldTypeChoosers.h"
 #include "app/entries/fields/FieldTypeInfo.h"
+#include "app/ui/clipboard/SecretSelection.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
@@ -173,6 +174,8 @@ void CustomFieldRow::buildValueInput() {
     }
 
     valueLine_ = new QLineEdit(text, this);
+    if (field_.hidden)
+        SecretSelection::protect(valueLine_);
     valueLine_->setPlaceholderText(info.valueHint);
     valueLine_->setInputMethodHints(hintsFor(info.keyboard));
     valueLine_->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));

@@ -19,6 +19,7 @@
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
 #include "app/ui/widgets/PageScrollArea.h"
+#include "app/ui/widgets/ScrollFriendlySlider.h"
 #include "app/ui/widgets/ToggleSwitch.h"
 #include "app/ui/widgets/WrapAnywhereLabel.h"
 
@@ -181,7 +182,7 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent, Timers& t
     lengthRow->addWidget(lengthBadge_);
     layout->addLayout(lengthRow);
     layout->addSpacing(8);
-    slider_ = new QSlider(Qt::Horizontal, content);
+    slider_ = new ScrollFriendlySlider(Qt::Horizontal, content);
     slider_->setRange(4, 128);
     slider_->setSingleStep(1);
     slider_->setPageStep(1);

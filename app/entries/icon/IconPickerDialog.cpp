@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -19,12 +20,19 @@
 
 namespace lockmere {
 
+namespace {
+// Five cells with their gaps and the scroll bar fit the narrowest dialog (332 px wide).
+constexpr int kCellSize = 50;
+constexpr int kCellGap = 6;
+}  // namespace
+
 IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>& currentUrl)
     : AppDialog(parent, QStringLiteral("Symbol wählen")) {
     setObjectName(QStringLiteral("iconPickerDialog"));
     const ThemeColors& colors = ThemeColors::of(parent);
     auto* content = new QWidget(this);
-    content->setFixedSize(340, 400);
+    content->setFixedHeight(400);
+    content->setMinimumWidth(5 * kCellSize + 4 * kCellGap + 8);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -41,10 +49,18 @@ IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>
     layout->addWidget(tabs_);
 
     pages_ = new QStackedWidget(content);
-    auto* grid = new QWidget(pages_);
+    // Six rows of five do not fit the page: they scroll, centred, with their gaps kept.
+    auto* gridScroll = new QScrollArea(pages_);
+    gridScroll->setFrameShape(QFrame::NoFrame);
+    gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gridScroll->setWidgetResizable(true);
+    gridScroll->viewport()->setAutoFillBackground(false);
+    auto* grid = new QWidget(gridScroll);
+    grid->setAutoFillBackground(false);
     auto* gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->setSpacing(8);
+    gridLayout->setSpacing(kCellGap);
+    gridLayout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     const QList<IconChoice>& choices = iconChoices();
     for (int i = 0; i < choices.size(); ++i) {
         auto* cell = new QToolButton(grid);
@@ -52,7 +68,7 @@ IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>
         cell->setFont(AppFonts::icon(26));
         cell->setToolTip(choices[i].label);
         cell->setAccessibleName(choices[i].label);
-        cell->setFixedSize(60, 60);
+        cell->setFixedSize(kCellSize, kCellSize);
         cell->setCursor(Qt::PointingHandCursor);
         cell->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: 10px; "
@@ -63,8 +79,8 @@ IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>
         symbols_.append(cell);
         gridLayout->addWidget(cell, i / 5, i % 5);
     }
-    gridLayout->setRowStretch(choices.size() / 5, 1);
-    pages_->addWidget(grid);
+    gridScroll->setWidget(grid);
+    pages_->addWidget(gridScroll);
 
     auto* urlPage = new QWidget(pages_);
     auto* urlLayout = new QVBoxLayout(urlPage);

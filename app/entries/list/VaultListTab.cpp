@@ -24,6 +24,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -285,8 +286,24 @@ void VaultListTab::resizeEvent(QResizeEvent* event) {
 
 void VaultListTab::placeFloatingButton() {
     fab_->adjustSize();
-    fab_->move(width() - fab_->width() - kFabMargin, height() - fab_->height() - kFabMargin);
+    // At the right edge of the centred column, not of a wide window.
+    const int columnRight = (width() + qMin(width(), MaxWidthBody::kMaxWidth)) / 2;
+    fab_->move(columnRight - fab_->width() - kFabMargin, height() - fab_->height() - kFabMargin);
     fab_->raise();
+}
+
+void VaultListTab::paintEvent(QPaintEvent*) {
+    // The title bar's band spans a wide window, not only the centred column under it.
+    const QRect band(0, appBar_->mapTo(this, QPoint(0, 0)).y(), width(), appBar_->height());
+    if (band.width() <= appBar_->width())
+        return;
+    const ThemeColors& colors = ThemeColors::of(this);
+    QPainter painter(this);
+    painter.fillRect(band, colors.appBar);
+    if (appBar_->property("elevated").toBool()) {
+        painter.setPen(colors.outline);
+        painter.drawLine(band.bottomLeft(), band.bottomRight());
+    }
 }
 
 void VaultListTab::applyColors() {

@@ -67,52 +67,60 @@ void writeExport(const QString& path, const QString& text) {
     forgetTemporaryFile(tmp);
 }
 
-QCoro::Task<bool> ask(QWidget* parent, char16_t glyph, const QString& title, const QString& text, const QString& no,
-                      const QString& yes) {
+constexpr int kCancelled = 2;  // the dialog's "Abbrechen", apart from its "no"
+
+// The answer of a warning dialog: true for `yes`, false for `no` and any other way of closing,
+// none for "Abbrechen" where `withCancel` adds it.
+QCoro::Task<std::optional<bool>> ask(QWidget* parent, char16_t glyph, const QString& title, const QString& text,
+                                     const QString& no, const QString& yes, bool withCancel = false) {
     QPointer<AppDialog> dialog(new AppDialog(parent, title));
     auto* symbol = new QLabel(dialog);
     symbol->setPixmap(glyphIcon(glyph, ThemeColors::of(parent).warning).pixmap(40, 40));
     symbol->setAlignment(Qt::AlignCenter);
     dialog->bodyLayout()->addWidget(symbol);
     dialog->setMessage(text);
+    if (withCancel)
+        dialog->addAction(QStringLiteral("Abbrechen"), kCancelled);
     dialog->addAction(no, QDialog::Rejected);
     dialog->addAction(yes, QDialog::Accepted, AppDialog::ActionStyle::destructiveText);
     QCoro::Task<int> opening = openDialog(dialog);
     const int result = co_await std::move(opening);
     if (dialog)
         dialog->deleteLater();
+    if (result == kCancelled)
+        co_return std::nullopt;
     co_return result == QDialog::Accepted;
 }
 
 QCoro::Task<bool> confirmPlaintext(QWidget* parent) {
-    QCoro::Task<bool> asking =
+    QCoro::Task<std::optional<bool>> asking =
         ask(parent, kWarningGlyph, QStringLiteral("Sicherheitswarnung"),
             QStringLiteral("Der CSV-Export enthält alle Passwörter, TOTP-Codes und Notizen im KLARTEXT. Jeder, der "
                            "Zugriff auf die Datei hat, kann deine Zugangsdaten lesen.\n\nNur für Migration zu einem "
                            "anderen Passwort-Manager verwenden. Lösche die Datei unwiderruflich nach dem Import (z.B. "
                            "shred, BleachBit oder sichere Papierkorbentleerung)."),
             QStringLiteral("Abbrechen"), QStringLiteral("Trotzdem exportieren"));
-    const bool result = co_await std::move(asking);
-    co_return result;
+    const std::optional<bool> result = co_await std::move(asking);
+    co_return result.value_or(false);
 }
 
-QCoro::Task<bool> askSeeds(QWidget* parent, int count) {
-    QCoro::Task<bool> asking = ask(
+QCoro::Task<std::optional<bool>> askSeeds(QWidget* parent, int count) {
+    QCoro::Task<std::optional<bool>> asking = ask(
         parent, kShieldGlyph, QStringLiteral("2FA-Seeds exportieren?"),
         QString::number(count) +
             QStringLiteral(" Eintrag/Einträge enthalten einen TOTP-Seed (2FA-Code-Generator).\n\nWenn du den Seed mit "
                            "exportierst, kann jeder mit Zugriff auf die CSV-Datei deinen 2-Faktor-Code generieren. "
                            "Damit ist die Zwei-Faktor-Authentifizierung wirkungslos.\n\nEmpfehlung: 2FA-Seeds NICHT "
                            "exportieren und nach Import manuell im neuen Manager neu einrichten."),
-        QStringLiteral("Ohne 2FA-Seeds exportieren"), QStringLiteral("2FA-Seeds mitexportieren"));
-    const bool result = co_await std::move(asking);
+        QStringLiteral("Ohne 2FA-Seeds exportieren"), QStringLiteral("2FA-Seeds mitexportieren"), true);
+    const std::optional<bool> result = co_await std::move(asking);
     co_return result;
 }
 
 }  // namespace
 
 QCoro::Task<std::optional<QString>> saveFileDialog(QWidget* parent, QString title, QString suggestedName) {
-    auto* dialog = new QFileDialog(parent, title);
+    auto* dialog = newFileDialog(parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->selectFile(suggestedName);
@@ -175,8 +183,11 @@ QCoro::Task<void> _exportCsv(QWidget* screen, VaultService* vaultService, Export
     if (totpCount > 0) {
         if (!self)
             co_return;
-        QCoro::Task<bool> seeds = dialogs.includeTotpSeeds(self, totpCount);
-        includeSeeds = co_await std::move(seeds);
+        QCoro::Task<std::optional<bool>> seeds = dialogs.includeTotpSeeds(self, totpCount);
+        const std::optional<bool> answer = co_await std::move(seeds);
+        if (!answer)
+            co_return;  // cancelled: nothing is written
+        includeSeeds = *answer;
     }
     try {
         const QString csv = buildBitwardenCsv(entries, includeSeeds);

@@ -25,8 +25,9 @@ struct ExportDialogs {
     SavePicker pickSavePath;
     // "Sicherheitswarnung" before any plain-text export.
     Question confirmPlaintextExport;
-    // "2FA-Seeds exportieren?" for `totpCount` entries with a seed.
-    std::function<QCoro::Task<bool>(QWidget* parent, int totpCount)> includeTotpSeeds;
+    // "2FA-Seeds exportieren?" for `totpCount` entries with a seed: whether to include them, or
+    // none when the export was cancelled there ("Abbrechen").
+    std::function<QCoro::Task<std::optional<bool>>(QWidget* parent, int totpCount)> includeTotpSeeds;
 
     // The platform's save dialog and the program's own dialogs.
     static ExportDialogs standard();

@@ -1,4 +1,5 @@
 #include "app/sharing/emergency/ConfirmMasterPasswordDialog.h"
+#include "app/ui/clipboard/SecretSelection.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@ ConfirmMasterPasswordDialog::ConfirmMasterPasswordDialog(QWidget* parent)
     label->setProperty("role", QStringLiteral("secondary"));
     setBody(label);
     field_ = new QLineEdit(this);
+    SecretSelection::protect(field_);
     field_->setEchoMode(QLineEdit::Password);
     field_->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));  // "•"
     field_->setAccessibleName(QStringLiteral("Master-Passwort"));

@@ -6,6 +6,7 @@
 #include "app/sharing/screen/InvitationQrScanScreen.h"
 #include "app/sharing/screen/SharingIcons.h"
 #include "app/sharing/screen/SharingRow.h"
+#include "app/ui/clipboard/SecretSelection.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 
@@ -51,6 +52,7 @@ AcceptInvitationDialog::AcceptInvitationDialog(QWidget* parent, nlohmann::ordere
     setBody(row);
 
     password_ = new QLineEdit(this);
+    SecretSelection::protect(password_);
     password_->setEchoMode(QLineEdit::Password);
     password_->setPlaceholderText(QStringLiteral("Dein Master-Passwort"));
     password_->setAccessibleName(QStringLiteral("Dein Master-Passwort"));

@@ -7,6 +7,7 @@
 #include "app/sharing/screen/InvitationQrCode.h"
 #include "app/sharing/screen/SharingIcons.h"
 #include "app/ui/clipboard/ClipboardService.h"
+#include "app/ui/clipboard/SecretSelection.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
@@ -50,6 +51,7 @@ InvitationCodeDialog::InvitationCodeDialog(QWidget* parent, const QString& code,
     setBody(qr_);
 
     code_ = new QLabel(code, this);
+    SecretSelection::protect(code_);
     code_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     code_->setAlignment(Qt::AlignCenter);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -41,7 +41,7 @@ constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
 constexpr int kMaxImageSide = 8000;
 
 QCoro::Task<std::optional<QString>> pickImageFile(QWidget* parent) {
-    auto* dialog = new QFileDialog(parent, QStringLiteral("Bild mit QR-Code wählen"));
+    auto* dialog = newFileDialog(parent, QStringLiteral("Bild mit QR-Code wählen"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));

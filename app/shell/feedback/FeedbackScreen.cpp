@@ -115,14 +115,15 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackClient> client, QWidget* 
     infoLayout->setSpacing(12);
     auto* infoIcon = new QLabel(glyphText(icons::infoOutline), info);
     infoIcon->setFont(AppFonts::icon(20));
-    infoIcon->setProperty("role", QStringLiteral("muted"));
+    // Secondary, not muted: the muted grey reads at only 4.4:1 on the tinted box.
+    infoIcon->setProperty("role", QStringLiteral("secondary"));
     infoLayout->addWidget(infoIcon, 0, Qt::AlignTop);
     auto* infoText = new QLabel(QStringLiteral("Dein Feedback hilft uns Lockmere zu verbessern. Wir melden uns bei "
                                                "dir falls wir Rückfragen haben."),
                                 info);
     infoText->setWordWrap(true);
     infoText->setFont(AppFonts::text(12));
-    infoText->setProperty("role", QStringLiteral("muted"));
+    infoText->setProperty("role", QStringLiteral("secondary"));
     infoLayout->addWidget(infoText, 1);
     layout->addWidget(info);
     layout->addStretch(1);

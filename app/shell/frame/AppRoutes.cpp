@@ -43,8 +43,6 @@
 #include "app/sync/screens/CloudResetRequestScreen.h"
 #include "app/sync/screens/SyncSettingsScreen.h"
 #include "app/ui/clipboard/ClipboardService.h"
-#include "app/ui/navigation/PlaceholderScreen.h"
-#include "app/ui/widgets/MaterialIcons.h"
 
 #include <QDebug>
 

@@ -4,8 +4,8 @@
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 
+#include <QApplication>
 #include <QButtonGroup>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,9 +20,36 @@ constexpr int kIndicatorTop = 12;
 constexpr int kIconSize = 24;
 constexpr int kLabelTop = 50;
 
+// Whether the user works with the keyboard: from a key press until the next mouse press. A
+// focus ring is for keyboard users; the focus a window activation hands to the first
+// destination, or one that stays after clicks elsewhere, shows none.
+class KeyboardModality final : public QObject {
+public:
+    explicit KeyboardModality(QWidget* bar) : QObject(bar), bar_(bar) { qApp->installEventFilter(this); }
+
+    bool active() const { return active_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::KeyPress) != active_ && (type == QEvent::KeyPress || type == QEvent::MouseButtonPress)) {
+            active_ = type == QEvent::KeyPress;
+            bar_->update();
+            for (QWidget* child : bar_->findChildren<QWidget*>())
+                child->update();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* bar_;
+    bool active_ = false;
+};
+
 class NavigationDestination final : public QAbstractButton {
 public:
-    NavigationDestination(const HomeTabInfo& info, QWidget* parent) : QAbstractButton(parent), info_(info) {
+    NavigationDestination(const HomeTabInfo& info, const KeyboardModality* keyboard, QWidget* parent)
+        : QAbstractButton(parent), info_(info), keyboard_(keyboard) {
         setText(info.label);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
@@ -48,7 +75,7 @@ protected:
             painter.setBrush(withOpacity(colors.primary, colors.navigationIndicatorOpacity));
             painter.drawRoundedRect(indicator, kIndicator.height() / 2.0, kIndicator.height() / 2.0);
         }
-        if (hasFocus() && keyboardFocus_) {
+        if (hasFocus() && keyboard_->active()) {
             painter.setPen(QPen(foreground, 1, Qt::DotLine));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(indicator.adjusted(0, 0, -1, -1), kIndicator.height() / 2.0,
@@ -63,15 +90,9 @@ protected:
         painter.drawText(QRect(0, kLabelTop, width(), 18), Qt::AlignHCenter | Qt::AlignTop, text());
     }
 
-    // The focus ring is for keyboard users: a window activation or a click shows none.
-    void focusInEvent(QFocusEvent* event) override {
-        keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-        QAbstractButton::focusInEvent(event);
-    }
-
 private:
     HomeTabInfo info_;
-    bool keyboardFocus_ = false;
+    const KeyboardModality* keyboard_;
 };
 
 }  // namespace
@@ -83,8 +104,9 @@ HomeNavigationBar::HomeNavigationBar(QWidget* parent) : QWidget(parent), group_(
     layout->setContentsMargins(8, 0, 8, 0);
     layout->setSpacing(8);
     group_->setExclusive(true);
+    auto* keyboard = new KeyboardModality(this);
     for (const HomeTabInfo& info : homeTabs()) {
-        auto* button = new NavigationDestination(info, this);
+        auto* button = new NavigationDestination(info, keyboard, this);
         group_->addButton(button, int(info.tab));
         layout->addWidget(button);
     }

@@ -1,6 +1,5 @@
 #include "app/shell/home/HomeTabs.h"
 
-#include "app/ui/navigation/PlaceholderScreen.h"
 #include "app/ui/widgets/MaterialIcons.h"
 
 #include <QWidget>
@@ -14,10 +13,12 @@ std::array<HomeTabFactory, kHomeTabCount>& factories() {
     return registered;
 }
 
-QWidget* placeholderPage(const HomeTabInfo& info, QWidget* parent) {
+// A tab whose factory is not registered (tests of the shell alone) stays empty; the routes
+// register all four.
+QWidget* emptyPage(HomeTab tab, QWidget* parent) {
     static const char* const names[] = {"VaultListTab", "OtpTab", "GeneratorTab", "SettingsTab"};
-    auto* page = new PlaceholderScreen(QString::fromLatin1(names[int(info.tab)]), info.label, info.icon, parent);
-    page->setBackVisible(false);
+    auto* page = new QWidget(parent);
+    page->setObjectName(QString::fromLatin1(names[int(tab)]));
     return page;
 }
 
@@ -40,7 +41,7 @@ QWidget* HomeTabPages::create(HomeTab tab, QWidget* parent) {
         if (QWidget* page = factory(parent))
             return page;
     }
-    return placeholderPage(homeTabs()[int(tab)], parent);
+    return emptyPage(tab, parent);
 }
 
 }  // namespace lockmere

@@ -9,6 +9,7 @@
 #include "app/shell/password/MasterPasswordRules.h"
 #include "app/shell/vaults/BiometricKeyUpdate.h"
 #include "app/shell/vaults/VaultOperations.h"
+#include "app/ui/clipboard/SecretSelection.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/BusyButton.h"
@@ -66,6 +67,7 @@ ChangeMasterPasswordDialog::ChangeMasterPasswordDialog(VaultOperations& vaults, 
         auto* field = new QLineEdit(group);
         field->setEchoMode(QLineEdit::Password);
         field->setAccessibleName(label);
+        SecretSelection::protect(field);
         layout->addWidget(field);
         auto* error = new QLabel(group);
         error->setProperty("role", QStringLiteral("error"));

@@ -6,19 +6,18 @@
 #include "app/shell/ShellFailureText.h"
 #include "app/shell/password/MasterPasswordRules.h"
 #include "app/shell/vaults/VaultOperations.h"
+#include "app/ui/clipboard/SecretSelection.h"
 #include "app/ui/strength/PasswordStrength.h"
 #include "app/ui/strength/PasswordStrengthMeter.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/BusyButton.h"
 #include "app/ui/widgets/GlyphIcon.h"
-#include "app/ui/widgets/IconActionButton.h"
 #include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
 #include "app/ui/widgets/PageScrollArea.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -39,6 +38,7 @@ QLineEdit* lockedField(const QString& label, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setEchoMode(QLineEdit::Password);
     field->setAccessibleName(label);
+    SecretSelection::protect(field);
     field->addAction(glyphIcon(icons::lockOutline, ThemeColors::of(nullptr).secondaryText), QLineEdit::LeadingPosition);
     return field;
 }
@@ -74,6 +74,7 @@ RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* paren
     code_->setPlaceholderText(QStringLiteral("wort1 wort2 wort3 ..."));
     code_->setAccessibleName(QStringLiteral("Recovery-Code (24 Woerter)"));
     code_->setTabChangesFocus(true);
+    SecretSelection::protect(code_);
     code_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     const int lineHeight = QFontMetrics(code_->font()).lineSpacing();
     code_->setFixedHeight(lineHeight * 4 + 30);
@@ -82,15 +83,13 @@ RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* paren
 
     layout->addWidget(fieldLabel(QStringLiteral("Neues Master-Passwort"), content));
     layout->addSpacing(4);
-    auto* passwordRow = new QHBoxLayout;
-    passwordRow->setSpacing(4);
     password_ = lockedField(QStringLiteral("Neues Master-Passwort"), content);
     password_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
-    passwordRow->addWidget(password_, 1);
-    eye_ =
-        new IconActionButton(icons::visibility, QStringLiteral("Passwort anzeigen"), [this] { setObscure(!obscure_); });
-    passwordRow->addWidget(eye_);
-    layout->addLayout(passwordRow);
+    // The eye sits inside the field, which keeps the width of the confirmation below it.
+    eye_ = password_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    connect(eye_, &QAction::triggered, this, [this] { setObscure(!obscure_); });
+    setObscure(true);
+    layout->addWidget(password_);
     layout->addSpacing(8);
     meter_ = new PasswordStrengthMeter(0, true, content);
     layout->addWidget(meter_);
@@ -149,7 +148,7 @@ RecoveryResetScreen::~RecoveryResetScreen() {
 void RecoveryResetScreen::setObscure(bool obscure) {
     obscure_ = obscure;
     password_->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
-    eye_->setGlyph(obscure ? icons::visibility : icons::visibilityOff);
+    eye_->setIcon(glyphIcon(obscure ? icons::visibility : icons::visibilityOff, ThemeColors::of(this).secondaryText));
     eye_->setToolTip(obscure ? QStringLiteral("Passwort anzeigen") : QStringLiteral("Passwort verbergen"));
 }
 

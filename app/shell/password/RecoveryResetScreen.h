@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -14,7 +15,6 @@ class QPlainTextEdit;
 namespace lockmere {
 
 class BusyButton;
-class IconActionButton;
 class PasswordStrengthMeter;
 class VaultOperations;
 
@@ -30,7 +30,7 @@ public:
     QPlainTextEdit* codeField() const { return code_; }
     QLineEdit* passwordField() const { return password_; }
     QLineEdit* confirmField() const { return confirm_; }
-    IconActionButton* eyeButton() const { return eye_; }
+    QAction* eyeAction() const { return eye_; }
     PasswordStrengthMeter* meter() const { return meter_; }
     BusyButton* resetButton() const { return reset_; }
     QLabel* errorLabel() const { return error_; }
@@ -52,7 +52,7 @@ private:
     QPlainTextEdit* code_;
     QLineEdit* password_;
     QLineEdit* confirm_;
-    IconActionButton* eye_;
+    QAction* eye_;
     PasswordStrengthMeter* meter_;
     QLabel* error_;
     QWidget* successBox_;

@@ -23,7 +23,6 @@
 #include "app/ui/dialogs/OptionSheetRow.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/navigation/Navigator.h"
-#include "app/ui/navigation/PlaceholderScreen.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/theme/ThemeController.h"
@@ -63,8 +62,6 @@ constexpr char16_t minimize = 0xe931;
 constexpr char16_t bugReport = 0xe868;
 constexpr char16_t warning = 0xe002;
 }  // namespace glyph
-
-const QString kNotAvailable = QStringLiteral("Diese Funktion ist in dieser Version noch nicht verfügbar.");
 
 }  // namespace
 
@@ -186,17 +183,13 @@ void SettingsTab::buildContent() {
                         [this] { runDetached(openRecoverySettings(), QStringLiteral("openRecoverySettings")); });
     addTile(layout, glyph::groupAdd, QStringLiteral("Emergency Contacts"),
             QStringLiteral("M-of-N Social Recovery ueber vertraute Kontakte"), [this] {
-                pushScreen(hooks_.emergencyContactsScreen
-                               ? hooks_.emergencyContactsScreen()
-                               : new PlaceholderScreen(QStringLiteral("EmergencyContactsScreen"),
-                                                       QStringLiteral("Emergency Contacts"), glyph::groupAdd));
+                if (hooks_.emergencyContactsScreen)
+                    pushScreen(hooks_.emergencyContactsScreen());
             });
     addTile(layout, glyph::markUnread, QStringLiteral("Emergency Invites"),
             QStringLiteral("Einladungen anderer User annehmen/ablehnen"), [this] {
-                pushScreen(hooks_.emergencyInvitesScreen
-                               ? hooks_.emergencyInvitesScreen()
-                               : new PlaceholderScreen(QStringLiteral("EmergencyInvitesScreen"),
-                                                       QStringLiteral("Emergency Invites"), glyph::markUnread));
+                if (hooks_.emergencyInvitesScreen)
+                    pushScreen(hooks_.emergencyInvitesScreen());
             });
 
     // Browser extension.
@@ -206,8 +199,6 @@ void SettingsTab::buildContent() {
                 hooks_.browserBridgeStatus ? hooks_.browserBridgeStatus() : QStringLiteral("Nicht gestartet"), [this] {
                     if (hooks_.showBrowserBridgeStatus)
                         hooks_.showBrowserBridgeStatus(this);
-                    else
-                        notAvailable();
                 });
 
     // Vaults.
@@ -229,14 +220,10 @@ void SettingsTab::buildContent() {
             QStringLiteral("Verschlüsselt (.vault) oder als CSV"), [this] {
                 if (hooks_.exportVault)
                     hooks_.exportVault(this);
-                else
-                    notAvailable();
             });
     backup_ = addTile(layout, glyph::backup, QStringLiteral("Alle Tresore sichern"), QString(), [this] {
         if (hooks_.backupAllVaults)
             hooks_.backupAllVaults(this);
-        else
-            notAvailable();
     });
     addTile(layout, icons::shield, QStringLiteral("Passwort-Prüfung"),
             QStringLiteral("Passwörter gegen Datenlecks prüfen"), [this] { pushRoute(routes::breachCheck); });
@@ -367,8 +354,6 @@ void SettingsTab::pushScreen(QWidget* screen) {
         delete screen;
 }
 
-void SettingsTab::notAvailable() { showSnackbar(this, kNotAvailable, kSettingsMessageMs); }
-
 QCoro::Task<void> SettingsTab::refreshSecurityStatus() {
     QPointer<SettingsTab> self(this);
     checkingSecurityStatus_ = true;
@@ -478,10 +463,8 @@ QCoro::Task<void> SettingsTab::openChangeMasterPassword() {
 }
 
 QCoro::Task<void> SettingsTab::openRecoverySettings() {
-    if (!hooks_.recoverySettingsDialog) {
-        notAvailable();
+    if (!hooks_.recoverySettingsDialog)
         co_return;
-    }
     QPointer<SettingsTab> self(this);
     QDialog* dialog = hooks_.recoverySettingsDialog(this);
     if (!dialog)
@@ -493,10 +476,8 @@ QCoro::Task<void> SettingsTab::openRecoverySettings() {
 }
 
 QCoro::Task<void> SettingsTab::openCategoryEditor() {
-    if (!hooks_.categoryEditorDialog) {
-        notAvailable();
+    if (!hooks_.categoryEditorDialog)
         co_return;
-    }
     QPointer<SettingsTab> self(this);
     QDialog* dialog = hooks_.categoryEditorDialog(this, [self] {
         if (self)

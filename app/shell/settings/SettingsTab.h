@@ -22,16 +22,15 @@ class ThemeController;
 class VaultOperations;
 
 // What the settings tab uses besides the vault, biometric and theme services: dialogs and
-// screens of other parts of the program, the crash reporter and the updater. An empty hook
-// leaves the row in place; its tap then reports that the function is not available yet
-// (the update check reports that the update server gave no answer).
+// screens of other parts of the program, the crash reporter and the updater. The routes set
+// every hook; an empty one (in tests) leaves the row in place and its tap does nothing (the
+// update check reports that the update server gave no answer).
 struct SettingsTabHooks {
     // "Recovery-Code": the recovery settings dialog for the vault service.
     std::function<QDialog*(QWidget* parent)> recoverySettingsDialog;
     // "Kategorien verwalten": the category editor; `onSaved` rebuilds the tab.
     std::function<QDialog*(QWidget* parent, std::function<void()> onSaved)> categoryEditorDialog;
-    // "Emergency Contacts" / "Emergency Invites": the screens pushed as new pages (placeholders
-    // when empty).
+    // "Emergency Contacts" / "Emergency Invites": the screens pushed as new pages.
     std::function<QWidget*()> emergencyContactsScreen;
     std::function<QWidget*()> emergencyInvitesScreen;
     // Browser extension section: the row's subtitle ("Nicht gestartet" when empty), read once
@@ -110,7 +109,6 @@ private:
     void loadAutoUpdateCheck();
     void pushRoute(const QString& route);
     void pushScreen(QWidget* screen);
-    void notAvailable();
 
     QPointer<VaultOperations> vaults_;
     BiometricKeyService& biometric_;

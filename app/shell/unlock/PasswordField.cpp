@@ -1,5 +1,6 @@
 #include "app/shell/unlock/PasswordField.h"
 
+#include "app/ui/clipboard/SecretSelection.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
 
@@ -10,6 +11,7 @@ namespace lockmere {
 
 PasswordField::PasswordField(const QString& label, bool withEyeButton, QWidget* parent) : QLineEdit(parent) {
     setPlaceholderText(label);
+    SecretSelection::protect(this);
     setAccessibleName(label);
     addAction(glyphIcon(icons::lock), QLineEdit::LeadingPosition);
     // No autocorrection or suggestions: keep input methods from learning the password.

@@ -1,6 +1,7 @@
 #include "app/shell/unlock/RecoveryCodeConfirmation.h"
 
 #include "app/shell/unlock/RecoveryCodeView.h"
+#include "app/ui/clipboard/SecretSelection.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
@@ -57,15 +58,24 @@ RecoveryCodeConfirmation::RecoveryCodeConfirmation(QString code, std::function<v
     layout->addWidget(intro);
 
     for (int position : asked_) {
-        auto* field = new QLineEdit(this);
         const QString label = QStringLiteral("Wort Nr. ") + QString::number(position + 1);
+        // The number stays above the field once a word is typed (the placeholder goes).
+        auto* caption = new QLabel(label, this);
+        caption->setProperty("role", QStringLiteral("secondary"));
+        auto* group = new QVBoxLayout;
+        group->setSpacing(4);
+        group->addWidget(caption);
+        auto* field = new QLineEdit(this);
+        caption->setBuddy(field);
         field->setPlaceholderText(label);
         field->setAccessibleName(label);
+        SecretSelection::protect(field);
         field->addAction(glyphIcon(kTextFieldsIcon), QLineEdit::LeadingPosition);
         field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
         connect(field, &QLineEdit::returnPressed, this, &RecoveryCodeConfirmation::confirmRecoveryWords);
         fields_.append(field);
-        layout->addWidget(field);
+        group->addWidget(field);
+        layout->addLayout(group);
     }
 
     error_ = new QLabel(this);

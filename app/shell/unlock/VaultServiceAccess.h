@@ -8,8 +8,7 @@ namespace lockmere {
 
 class VaultService;
 
-// The access screens' view of the one vault service. Operations the service does not offer yet
-// raise VaultServiceException "Diese Funktion ist in dieser Version noch nicht verfügbar.".
+// The access screens' view of the one vault service.
 class VaultServiceAccess final : public VaultAccess {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "app/sync/SyncService.h"
 #include "app/sync/screens/SyncScreenFailureText.h"
 #include "app/sync/screens/SyncScreenParts.h"
+#include "app/ui/clipboard/SecretSelection.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
@@ -52,6 +53,7 @@ CloudAccountForm::CloudAccountForm(SyncService* sync, std::function<void()> onLo
     layout->addWidget(email_);
 
     password_ = new QLineEdit(this);
+    SecretSelection::protect(password_);
     password_->setPlaceholderText(QStringLiteral("Passwort"));
     password_->setAccessibleName(QStringLiteral("Passwort"));
     password_->addAction(glyphIcon(icons::lock), QLineEdit::LeadingPosition);

@@ -20,7 +20,6 @@
 #include "app/sync/screens/SyncStatusCard.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/ThemeColors.h"
-#include "app/ui/widgets/MaterialIcons.h"
 #include "app/ui/widgets/MaxWidthBody.h"
 #include "app/ui/widgets/PageScrollArea.h"
 #include "app/ui/widgets/SectionLabel.h"
@@ -199,8 +198,6 @@ SyncSettingsScreen::Section SyncSettingsScreen::wantedSection() const {
         return sync_->isSyncConnected() ? Section::cloudCard : Section::cloudForm;
     if (!isDrive(provider))
         return Section::none;
-    if (!sync_->activeBackend())
-        return Section::driveUnavailable;
     return sync_->isSyncConnected() ? Section::driveCard : Section::oauthPanel;
 }
 
@@ -269,16 +266,6 @@ void SyncSettingsScreen::rebuildSection() {
             const SyncProvider drive = *provider;
             connect(card, &CloudDriveCard::disconnectRequested, this, [this, drive] { disconnectDrive(drive); });
             sectionWidget_ = card;
-            break;
-        }
-        case Section::driveUnavailable: {
-            const QString name = SyncProviderTile::lookOf(*provider, QString()).title;
-            sectionWidget_ =
-                messageBox(QStringLiteral("driveUnavailable"), icons::infoOutline, ThemeColors::of(nullptr).hint,
-                           QStringLiteral("Die Synchronisation mit %1 ist in dieser Version noch nicht "
-                                          "verfügbar. Der Tresor bleibt auf diesem Gerät.")
-                               .arg(name),
-                           parent);
             break;
         }
     }

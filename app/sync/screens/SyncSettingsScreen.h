@@ -56,7 +56,7 @@ public:
     void onCloudLoginCompleted();
 
     // What the section below the tiles shows.
-    enum class Section { none, cloudForm, cloudCard, oauthPanel, driveCard, driveUnavailable };
+    enum class Section { none, cloudForm, cloudCard, oauthPanel, driveCard };
     Section section() const { return section_; }
 
     SyncProviderTile* tile(SyncProvider provider) const;

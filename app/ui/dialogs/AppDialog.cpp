@@ -3,9 +3,11 @@
 #include "app/ui/dialogs/AwaitSignal.h"
 #include "app/ui/theme/AppFonts.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +17,7 @@ namespace lockmere {
 namespace {
 
 constexpr int kSideMargin = 24;
+constexpr qreal kCornerRadius = 16;  // the surface's, as the theme draws it
 
 // Dims the parent window while a dialog is up.
 class Scrim : public QWidget {
@@ -164,6 +167,17 @@ void AppDialog::hideEvent(QHideEvent* event) {
     if (scrim_)
         scrim_->deleteLater();
     QDialog::hideEvent(event);
+}
+
+void AppDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // Without a compositing manager X fills the clear corners of a translucent window black:
+    // the window takes the rounded surface's shape instead.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
 }
 
 void AppDialog::placeOverParent() {

@@ -2,10 +2,24 @@
 
 #include "app/ui/dialogs/AppDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 
 namespace lockmere {
+
+QString fileDialogStartFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+QFileDialog* newFileDialog(QWidget* parent, const QString& title) {
+    return new QFileDialog(parent, title, fileDialogStartFolder());
+}
 
 QCoro::Task<std::optional<QString>> chooseFile(QFileDialog* fileDialog) {
     QPointer<QFileDialog> dialog(fileDialog);

@@ -39,6 +39,8 @@ OptionSheetRow::OptionSheetRow(char16_t icon, const QString& title, const QStrin
         sub->setFont(AppFonts::text(13));
         sub->setProperty("role", QStringLiteral("secondary"));
         sub->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Narrow windows: the subtitle takes a second line instead of losing its end.
+        sub->setWordWrap(true);
         column->addWidget(sub);
     }
     layout->addLayout(column, 1);

@@ -1,11 +1,11 @@
 #include "app/ui/navigation/AppBar.h"
 
 #include "app/ui/theme/AppFonts.h"
+#include "app/ui/widgets/ElidedLabel.h"
 #include "app/ui/widgets/IconActionButton.h"
 #include "app/ui/widgets/MaterialIcons.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QStyle>
 
 namespace lockmere {
@@ -22,7 +22,7 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QFrame(parent) {
     back_->setVisible(false);
     layout->addWidget(back_);
 
-    title_ = new QLabel(title, this);
+    title_ = new ElidedLabel(title, this);
     title_->setObjectName(QStringLiteral("appBarTitle"));
     title_->setFont(AppFonts::text(20, QFont::DemiBold, 1.2));
     title_->setContentsMargins(8, 0, 0, 0);
@@ -34,13 +34,14 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QFrame(parent) {
     layout->addLayout(actions_);
 }
 
-void AppBar::setTitle(const QString& title) { title_->setText(title); }
+void AppBar::setTitle(const QString& title) { title_->setFullText(title); }
 
-QString AppBar::title() const { return title_->text(); }
+QString AppBar::title() const { return title_->fullText(); }
 
 void AppBar::setBackVisible(bool visible) {
     back_->setVisible(visible);
     title_->setContentsMargins(visible ? 0 : 8, 0, 0, 0);
+    title_->setFullText(title_->fullText());  // cut again for the new room
 }
 
 bool AppBar::isBackVisible() const { return !back_->isHidden(); }

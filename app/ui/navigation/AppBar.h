@@ -3,14 +3,15 @@
 #include <QFrame>
 
 class QHBoxLayout;
-class QLabel;
 
 namespace lockmere {
 
+class ElidedLabel;
 class IconActionButton;
 
 // The bar at the top of a page: back button (on pages above the first), title in the
-// primary colour (20 px semi-bold, letter spacing 1.2, not centred) and action buttons.
+// primary colour (20 px semi-bold, letter spacing 1.2, not centred; cut with an ellipsis when
+// the actions leave too little room) and action buttons.
 class AppBar : public QFrame {
     Q_OBJECT
 public:
@@ -33,7 +34,7 @@ signals:
 
 private:
     IconActionButton* back_;
-    QLabel* title_;
+    ElidedLabel* title_;
     QHBoxLayout* actions_;
 };
 

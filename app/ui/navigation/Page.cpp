@@ -2,6 +2,7 @@
 
 #include "app/ui/navigation/AppBar.h"
 #include "app/ui/navigation/Navigator.h"
+#include "app/ui/widgets/MaxWidthBody.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
@@ -77,7 +78,9 @@ void Page::placeFloatingButton() {
         return;
     fab_->adjustSize();
     const int bottom = bottomBar_ && bottomBar_->isVisible() ? bottomBar_->geometry().top() : height();
-    fab_->move(width() - fab_->width() - 16, bottom - fab_->height() - 16);
+    // At the right edge of the centred column, not of a wide window.
+    const int right = (width() + qMin(width(), MaxWidthBody::kMaxWidth)) / 2;
+    fab_->move(right - fab_->width() - 16, bottom - fab_->height() - 16);
 }
 
 }  // namespace lockmere

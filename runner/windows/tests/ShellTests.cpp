@@ -3,6 +3,7 @@
 // test engine, whose log shows what they asked of it. Exit code 0 when every check holds.
 
 #include "MessageChannel.h"
+#include "NativeHostRegistry.h"
 #include "ShellUtils.h"
 
 #include <windows.h>
@@ -233,8 +234,62 @@ void testInstaller() {
 
 }  // namespace
 
+std::string readFileBytes(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The registration writes the manifest and points the three browsers' keys at it, read back
+// from the registry; a second run replaces both; without a local application folder nothing
+// is written.
+void testNativeHostRegistration() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring localAppData = std::wstring(temp) + L"lockmere-nmh-test\\AppData\\Local";
+    const std::wstring manifestPath = localAppData + L"\\Lockmere\\net.tandrel.lockmere.json";
+    checkEqual(utf8FromUtf16(nativeHostManifestPath(localAppData + L"\\").c_str()), utf8FromUtf16(manifestPath.c_str()),
+               "manifest path ignores a trailing backslash");
+    for (const std::wstring& key : nativeHostKeys())
+        RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+
+    check(!registerNativeHost(L"", "{}"), "no registration without a local application folder");
+    for (const std::wstring& key : nativeHostKeys())
+        checkEqual(utf8FromUtf16(userDefaultValue(key).c_str()), std::string(), "no value before the registration");
+
+    const std::string manifest =
+        "{\n  \"name\": \"net.tandrel.lockmere\",\n  \"path\": \"C:\\\\x\\\\h\u00e4st.exe\"\n}";
+    check(registerNativeHost(localAppData, manifest), "registration (folders created, keys written)");
+    checkEqual(readFileBytes(manifestPath), manifest, "manifest file holds the bytes given");
+    const std::vector<std::wstring> keys = nativeHostKeys();
+    checkEqual(keys.size(), size_t(3), "three browser keys");
+    checkEqual(utf8FromUtf16(keys[0].c_str()),
+               std::string("Software\\Google\\Chrome\\NativeMessagingHosts\\net.tandrel.lockmere"), "Chrome key");
+    checkEqual(utf8FromUtf16(keys[1].c_str()),
+               std::string("Software\\Microsoft\\Edge\\NativeMessagingHosts\\net.tandrel.lockmere"), "Edge key");
+    checkEqual(utf8FromUtf16(keys[2].c_str()),
+               std::string("Software\\BraveSoftware\\Brave-Browser\\NativeMessagingHosts\\net.tandrel.lockmere"),
+               "Brave key");
+    for (const std::wstring& key : keys) {
+        checkEqual(utf8FromUtf16(userDefaultValue(key).c_str()), utf8FromUtf16(manifestPath.c_str()),
+                   "default value of " + utf8FromUtf16(key.c_str()));
+        DWORD type = 0;
+        const LSTATUS status =
+            RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, RRF_RT_ANY, &type, nullptr, nullptr);
+        check(status == ERROR_SUCCESS && type == REG_SZ, "value type REG_SZ of " + utf8FromUtf16(key.c_str()));
+    }
+
+    // Written again (another manifest): the file is replaced, the keys hold the same path.
+    check(registerNativeHost(localAppData, "{}"), "second registration");
+    checkEqual(readFileBytes(manifestPath), std::string("{}"), "manifest replaced");
+    checkEqual(utf8FromUtf16(userDefaultValue(keys[2]).c_str()), utf8FromUtf16(manifestPath.c_str()),
+               "Brave key after the second registration");
+}
+
 int main() {
     testUtf8();
+    testNativeHostRegistration();
     testCodec();
     testResources(L"lockmere.exe", "1.8.6+58", "asInvoker");
     testResources(L"tandrel_installer.exe", "1.8.1+4", "requireAdministrator");

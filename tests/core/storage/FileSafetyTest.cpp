@@ -113,16 +113,42 @@ TEST_F(FileSafetyTest, LeftoversOfInterruptedWritesAreRemovedAtTheNextStart) {
     EXPECT_EQ(entries(), QStringList{QStringLiteral("default.lockmere")});
 }
 
-TEST_F(FileSafetyTest, RowsNotChangedAreWrittenBackAsTheyWereRead) {
+// Rows are written back as they were read as far as the program did not change them: an
+// unchanged row whole, a changed one with the text of every field it did not change
+// (`createdAt` with its microseconds, a key of a newer version) and the record's form of the
+// changed ones, in the record's key order.
+TEST_F(FileSafetyTest, FieldsNotChangedAreWrittenBackAsTheyWereRead) {
     const QByteArray kept =
         R"({"id":"default","name":"Standard","createdAt":"2024-05-01T13:45:59.260007","isDefault":true,"future":1})";
-    writeBytes(path(QStringLiteral("vaults.json")),
-               "{\"vaults\":[" + kept +
-                   R"(,{"id":"b","name":"B","createdAt":"2024-05-01T13:45:59.123456Z","isDefault":false}]})");
+    writeBytes(
+        path(QStringLiteral("vaults.json")),
+        "{\"vaults\":[" + kept +
+            R"(,{"id":"b","name":"B","createdAt":"2024-05-01T13:45:59.123456Z","isDefault":false,"later":[1]}]})");
     runTask(VaultRegistry::rename(QStringLiteral("b"), QStringLiteral("Büro")));
-    EXPECT_EQ(readBytes(path(QStringLiteral("vaults.json"))),
-              "{\"vaults\":[" + kept +
-                  R"(,{"id":"b","name":"Büro","createdAt":"2024-05-01T13:45:59.123Z","isDefault":false}]})");
+    EXPECT_EQ(
+        readBytes(path(QStringLiteral("vaults.json"))),
+        "{\"vaults\":[" + kept +
+            R"(,{"id":"b","name":"Büro","createdAt":"2024-05-01T13:45:59.123456Z","isDefault":false,"later":[1]}]})");
+
+    // Member discovery records a user id: a new key in its place, the rest as read.
+    QList<VaultRecord> records = runTask(VaultRegistry::load());
+    ASSERT_EQ(records.size(), 2);
+    records[0].userId = QStringLiteral("u-1");
+    runTask(VaultRegistry::update(records[0]));
+    EXPECT_EQ(
+        readBytes(path(QStringLiteral("vaults.json"))),
+        QByteArray(R"({"vaults":[{"id":"default","name":"Standard","createdAt":"2024-05-01T13:45:59.260007",)"
+                   R"("isDefault":true,"userId":"u-1","future":1})") +
+            R"(,{"id":"b","name":"Büro","createdAt":"2024-05-01T13:45:59.123456Z","isDefault":false,"later":[1]}]})");
+
+    // A changed date takes the record's form.
+    records = runTask(VaultRegistry::load());
+    records[1].createdAt = QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6), Qt::UTC);
+    runTask(VaultRegistry::update(records[1]));
+    EXPECT_TRUE(
+        readBytes(path(QStringLiteral("vaults.json")))
+            .endsWith(
+                R"({"id":"b","name":"Büro","createdAt":"2025-01-02T03:04:05.006Z","isDefault":false,"later":[1]}]})"));
 }
 
 TEST_F(FileSafetyTest, OversizedOrDeeplyNestedFilesAreRefusedNotRead) {

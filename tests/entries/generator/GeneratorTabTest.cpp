@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,36 @@ TEST_F(GeneratorTabTest, FirstPreviewIsEmptyDuringTheFadeThenHasTheVaultsLength)
     EXPECT_EQ(tab.preview().size(), 16);
     EXPECT_EQ(tab.shownPreview(), tab.preview());
     EXPECT_GT(tab.meter()->score(), 0);
+}
+
+// A page scrolled with the wheel passes under the length slider: the slider leaves the turn
+// to the page (the event goes on to its parents) and the length and the password stay; once
+// the slider has the focus the wheel moves it.
+TEST_F(GeneratorTabTest, TheWheelScrollsThePageUntilTheSliderHasTheFocus) {
+    FakeCurrentVault vault(vaultWithGenerator(128, true, true, true, true));
+    GeneratorTab tab(vault, nullptr, timers);
+    tab.resize(380, 320);
+    tab.show();
+    ASSERT_TRUE(settle(tab));
+    const QString password = tab.preview();
+    QSlider* slider = tab.lengthSlider();
+    // Whether the slider took the turn of the wheel.
+    const auto turnWheelDown = [slider] {
+        const QPointF at = slider->rect().center();
+        QWheelEvent event(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &event);
+        return event.isAccepted();
+    };
+
+    EXPECT_FALSE(turnWheelDown());
+    EXPECT_EQ(slider->value(), 128);
+    ASSERT_TRUE(settle(tab));
+    EXPECT_EQ(tab.preview(), password);
+
+    slider->setFocus();
+    EXPECT_TRUE(turnWheelDown());
+    EXPECT_LT(slider->value(), 128);
 }
 
 // The longest password at the narrowest window: the preview wraps inside the page.

@@ -115,7 +115,7 @@ void shoot(bool dark, QSize size) {
 }
 
 TEST(VaultListScreenshots, DISABLED_BothThemes) {
-    for (const QSize size : {QSize(380, 560), QSize(480, 720)}) {
+    for (const QSize size : {QSize(380, 560), QSize(480, 720), QSize(1500, 900)}) {
         shoot(true, size);
         shoot(false, size);
     }

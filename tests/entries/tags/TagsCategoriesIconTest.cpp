@@ -7,9 +7,13 @@
 #include "app/ui/widgets/Chip.h"
 #include "tests/entries/support/EntryScreenFixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTabBar>
+
+#include <cstdlib>
 
 namespace lockmere {
 namespace {
@@ -97,6 +101,45 @@ TEST_F(TagsCategoriesIconTest, CategoryDialogSavesOnlyOnSaveAndReportsAFailedSav
     EXPECT_EQ(source->vault().categories, expected);
     EXPECT_EQ(source->vault().entries[0].category, QStringLiteral("Email")) << "entries keep a removed category";
     EXPECT_EQ(openerCalls, 2);
+}
+
+// A category added to a list longer than the dialog shows is scrolled into view; the icon
+// grid's rows keep their gaps and the grid sits in the middle of its page.
+TEST_F(TagsCategoriesIconTest, NewCategoryAndIconGridStayInView) {
+    for (int i = 0; i < 30; ++i)
+        source->vault().categories.append(QStringLiteral("Kategorie %1").arg(i));
+    auto* dialog = new CategoryEditorDialog(source, {}, navigator);
+    auto done = openDialog(dialog);
+    drainEvents();
+    dialog->input()->setText(QStringLiteral("Zuletzt"));
+    dialog->addCategory();
+    drainEvents();
+    QLabel* added = nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Zuletzt") && label->isVisible())
+            added = label;
+    ASSERT_NE(added, nullptr);
+    auto* scroll = added->parentWidget()->parentWidget()->parentWidget()->parentWidget();  // row, list, viewport, area
+    ASSERT_NE(qobject_cast<QScrollArea*>(scroll), nullptr);
+    QWidget* viewport = static_cast<QScrollArea*>(scroll)->viewport();
+    const QRect shown(added->mapTo(viewport, QPoint(0, 0)), added->size());
+    EXPECT_TRUE(viewport->rect().contains(shown)) << shown.y() << " in " << viewport->height();
+    dialog->reject();
+    runTask(std::move(done));
+    delete dialog;
+
+    IconPickerDialog picker(navigator, std::nullopt);
+    auto picked = openDialog(&picker);
+    drainEvents();
+    const QList<QAbstractButton*> cells = picker.symbolButtons();
+    ASSERT_EQ(cells.size(), 30);
+    EXPECT_GE(cells[5]->y() - cells[0]->geometry().bottom(), 6) << "rows keep their gap";
+    QWidget* page = cells[0]->parentWidget();
+    const int left = cells[0]->x();
+    const int right = page->width() - cells[4]->geometry().right() - 1;
+    EXPECT_LE(std::abs(left - right), 1) << "centred";
+    picker.reject();
+    runTask(std::move(picked));
 }
 
 TEST_F(TagsCategoriesIconTest, IconPickerSaveOnlyOnTheUrlTab) {

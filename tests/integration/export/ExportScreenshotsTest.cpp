@@ -24,19 +24,20 @@ namespace {
 
 using namespace test;
 
-class ExportScreenshots : public ::testing::TestWithParam<bool> {
+class ExportScreenshots : public ::testing::TestWithParam<std::tuple<bool, int>> {
 protected:
     void SetUp() override {
         AppFonts::load();
-        applyAppTheme(GetParam() ? buildDarkTheme() : buildLightTheme());
-        window.resize(480, 800);
+        applyAppTheme(dark() ? buildDarkTheme() : buildLightTheme());
+        window.resize(std::get<1>(GetParam()), 800);
         window.show();
     }
+    bool dark() const { return std::get<0>(GetParam()); }
     void save(const QString& name, QWidget* widget = nullptr) {
         test::settleForShot();
-        const QString path =
-            QDir(test::shotsDir())
-                .filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        const QString path = QDir(test::shotsDir())
+                                 .filePath(name + QStringLiteral("-%1").arg(std::get<1>(GetParam())) +
+                                           (dark() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         EXPECT_TRUE((widget ? widget : &window)->grab().save(path)) << path.toStdString();
     }
     void closeDialogs() {
@@ -60,13 +61,14 @@ TEST_P(ExportScreenshots, DISABLED_SheetAndDialogs) {
     test::settleForShot();
     save(QStringLiteral("export-csv-warning"), window.findChild<QDialog*>());
     closeDialogs();
-    QCoro::Task<bool> seeds = dialogs.includeTotpSeeds(&window, 3);
+    QCoro::Task<std::optional<bool>> seeds = dialogs.includeTotpSeeds(&window, 3);
     test::settleForShot();
     save(QStringLiteral("export-seed-question"), window.findChild<QDialog*>());
     closeDialogs();
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, ExportScreenshots, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(ThemesAndWidths, ExportScreenshots,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(380, 480, 1500)));
 
 }  // namespace
 }  // namespace lockmere

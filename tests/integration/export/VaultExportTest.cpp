@@ -7,6 +7,7 @@
 #include "app/integration/export/MultiVaultExport.h"
 #include "app/integration/export/VaultExport.h"
 #include "app/integration/import/ImportPipeline.h"
+#include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/dialogs/OptionSheetRow.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "tests/core/vault/VaultFixtures.h"
@@ -14,6 +15,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QWidget>
 
 namespace lockmere {
@@ -66,13 +68,14 @@ protected:
         };
         d.includeTotpSeeds = [this](QWidget*, int count) {
             asked.append(QStringLiteral("seeds:") + QString::number(count));
-            return answerBool(includeSeeds);
+            return answerSeeds(includeSeeds);
         };
         return d;
     }
 
     static QCoro::Task<std::optional<QString>> answerPath(std::optional<QString> path) { co_return path; }
     static QCoro::Task<bool> answerBool(bool value) { co_return value; }
+    static QCoro::Task<std::optional<bool>> answerSeeds(std::optional<bool> value) { co_return value; }
 
     QString snackbar() const { return SnackbarHost::of(&screen)->currentText(); }
     QString outPath(const QString& name) const { return QDir(out).filePath(name); }
@@ -82,7 +85,7 @@ protected:
     QString out;
     std::optional<QString> chosenPath;
     bool confirmWarning = true;
-    bool includeSeeds = false;
+    std::optional<bool> includeSeeds = false;  // none: "Abbrechen"
     QStringList pickerCalls;
     QStringList asked;
 };
@@ -188,6 +191,45 @@ TEST_F(VaultExportTest, CsvExportAsksTwiceAndAppendsTheExtension) {
     runTask(_exportCsv(&screen, service.get(), dialogs()));
     EXPECT_TRUE(readAll(*chosenPath).contains("otpauth://totp/Bank%2C%20Privat?secret=JBSWY3DPEHPK3PXP"));
     EXPECT_FALSE(QFileInfo::exists(*chosenPath + QStringLiteral(".csv")));
+
+    // "Abbrechen" in the seed question ends the export: no save dialog, no file.
+    includeSeeds = std::nullopt;
+    pickerCalls.clear();
+    chosenPath = outPath(QStringLiteral("abgebrochen.csv"));
+    runTask(_exportCsv(&screen, service.get(), dialogs()));
+    EXPECT_TRUE(pickerCalls.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(*chosenPath));
+}
+
+// The program's seed question: its two answers, "Abbrechen", and closing it otherwise (without
+// seeds).
+TEST_F(VaultExportTest, TheSeedQuestionCanBeCancelled) {
+    struct Case {
+        const char* button;  // nullptr: closed with the escape key
+        std::optional<bool> answer;
+    };
+    const Case cases[] = {{"Abbrechen", std::nullopt},
+                          {"Ohne 2FA-Seeds exportieren", false},
+                          {"2FA-Seeds mitexportieren", true},
+                          {nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button ? c.button : "escape");
+        QCoro::Task<std::optional<bool>> asking = ExportDialogs::standard().includeTotpSeeds(&screen, 2);
+        AppDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = screen.findChild<AppDialog*>()) && dialog->isVisible(); }));
+        if (c.button) {
+            QPushButton* button = nullptr;
+            for (QPushButton* candidate : dialog->findChildren<QPushButton*>())
+                if (candidate->text() == QString::fromUtf8(c.button))
+                    button = candidate;
+            ASSERT_NE(button, nullptr);
+            button->click();
+        } else {
+            dialog->reject();
+        }
+        EXPECT_EQ(runTask(std::move(asking)), c.answer);
+        drainEvents();  // the dialog goes
+    }
 }
 
 TEST_F(VaultExportTest, CsvExportStopsWhenTheWarningIsDeclinedAndSkipsTheSeedQuestionWithoutOtp) {

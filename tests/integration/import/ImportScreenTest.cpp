@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <stdexcept>
@@ -138,6 +140,10 @@ TEST_F(ImportScreenTest, KdbxImportShowsProgressThenTheCount) {
     EXPECT_EQ(screen->importButtonText(), QStringLiteral("Importiere..."));
     EXPECT_TRUE(screen->progressBar()->isVisible());
     EXPECT_EQ(dialog->input()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog->visibilityToggle()->toolTip(), QStringLiteral("Passwort anzeigen"));
+    dialog->visibilityToggle()->trigger();
+    EXPECT_EQ(dialog->input()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(dialog->visibilityToggle()->toolTip(), QStringLiteral("Passwort verbergen"));
     QTest::keyClicks(dialog->input(), QStringLiteral("kp"));
     QTest::keyClick(dialog->input(), Qt::Key_Return);
     QPointer<QLineEdit> input = dialog->input();
@@ -186,6 +192,36 @@ TEST_F(ImportScreenTest, VaultPasswordDialogShowsAndHidesThePassword) {
     ASSERT_TRUE(waitUntil([&] { return !screen->pipeline().busy(); }, 20000));
     EXPECT_EQ(screen->successText(), QStringLiteral("1 Einträge importiert"));
     EXPECT_EQ(vaultTitles().size(), 2);
+}
+
+// On a window of 480 x 720 the screen names the vault the entries go into, and the count of an
+// import and a later failure scroll into view below the file card.
+TEST_F(ImportScreenTest, NamesTheTargetVaultAndShowsTheOutcomeOnASmallWindow) {
+    screen->resize(480, 720);
+    EXPECT_EQ(screen->targetLabel()->text(), QStringLiteral("Importiert in den Tresor „Tresor default“"));
+    EXPECT_TRUE(screen->targetLabel()->isVisible());
+    const auto inView = [this](QWidget* part) {
+        const QRect shown = QRect(part->mapTo(screen.get(), QPoint(0, 0)), part->size());
+        return screen->rect().contains(shown);
+    };
+    const QString good = writeFile(QStringLiteral("ok.csv"), "name\r\nA\r\n");
+    tap(ImportFormat::bitwarden);
+    pick(good);
+    importAndWait();
+    ASSERT_TRUE(screen->successCard()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return inView(screen->successCard()); }));
+    // The same count again, after scrolling back up: shown again.
+    screen->findChild<QScrollArea*>()->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(inView(screen->successCard()));
+    pick(good);
+    importAndWait();
+    EXPECT_TRUE(waitUntil([&] { return inView(screen->successCard()); }));
+
+    const QString empty = writeFile(QStringLiteral("leer.csv"), "");
+    pick(empty);
+    importAndWait();
+    ASSERT_TRUE(screen->messageCard()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return inView(screen->messageCard()); }));
 }
 
 // The message card and the success card are independent; picking a file clears only the

@@ -24,18 +24,20 @@ namespace {
 
 using namespace test;
 
-class ImportScreenshots : public ImportFixture, public ::testing::WithParamInterface<bool> {
+class ImportScreenshots : public ImportFixture, public ::testing::WithParamInterface<std::tuple<bool, int>> {
 protected:
     void SetUp() override {
         AppFonts::load();
-        applyAppTheme(GetParam() ? buildDarkTheme() : buildLightTheme());
+        applyAppTheme(dark() ? buildDarkTheme() : buildLightTheme());
         ImportFixture::SetUp();
     }
+    bool dark() const { return std::get<0>(GetParam()); }
+    int width() const { return std::get<1>(GetParam()); }
     void save(QWidget* widget, const QString& name) {
         test::settleForShot();
-        const QString path =
-            QDir(test::shotsDir())
-                .filePath(name + (GetParam() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        const QString path = QDir(test::shotsDir())
+                                 .filePath(name + QStringLiteral("-%1").arg(width()) +
+                                           (dark() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
     const OnExit restoreTheme{[] { applyAppTheme(buildDarkTheme()); }};  // set in SetUp
@@ -43,7 +45,7 @@ protected:
 
 TEST_P(ImportScreenshots, DISABLED_ImportScreen) {
     ImportScreen screen(*service);
-    screen.resize(480, 800);
+    screen.resize(width(), 800);
     screen.show();
     save(&screen, QStringLiteral("import-empty"));
 
@@ -56,11 +58,15 @@ TEST_P(ImportScreenshots, DISABLED_ImportScreen) {
     runTask(screen.pipeline()._runImport());
     screen.pipeline().chooseFile(writeFile(QStringLiteral("leer.csv"), ""));
     runTask(screen.pipeline()._runImport());
-    screen.resize(480, 1500);
+    screen.resize(width(), 1500);
     save(&screen, QStringLiteral("import-message-and-success"));
+    screen.resize(width(), 720);
+    screen.pipeline().chooseFile(good);
+    runTask(screen.pipeline()._runImport());
+    save(&screen, QStringLiteral("import-success-720"));
 
     // Busy: the KDBX dialog stays open while the screen shows progress.
-    screen.resize(480, 800);
+    screen.resize(width(), 800);
     screen.pipeline().chooseFormat(ImportFormat::kdbx);
     screen.pipeline().chooseFile(writeFile(QStringLiteral("db.kdbx"), "x"));
     if (auto* scroll = screen.findChild<QScrollArea*>())
@@ -84,7 +90,7 @@ TEST_P(ImportScreenshots, DISABLED_ImportScreen) {
     vaultDialog.close();
 
     // The wrong-key text is the longest message the card shows.
-    screen.resize(480, 1500);
+    screen.resize(width(), 1500);
     screen.pipeline().setKdbxPasswordPrompt(answering(QStringLiteral("falsch")));
     screen.pipeline().chooseFile(
         writeFile(QStringLiteral("kp.kdbx"), writeKdbx(sampleDatabase(), QStringLiteral("kp")).bytes));
@@ -92,8 +98,12 @@ TEST_P(ImportScreenshots, DISABLED_ImportScreen) {
     save(&screen, QStringLiteral("import-kdbx-wrong-key"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, ImportScreenshots, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
+INSTANTIATE_TEST_SUITE_P(ThemesAndWidths, ImportScreenshots,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(380, 480, 1500)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Dark" : "Light") +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace lockmere

@@ -134,11 +134,11 @@ TEST_F(RecoveryResetScreenTest, FailuresOfTheResetAndTheBusyState) {
 
 TEST_F(RecoveryResetScreenTest, TheEyeShowsOnlyTheNewPasswordAndTheMeterFollows) {
     EXPECT_EQ(screen->passwordField()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(screen->eyeButton()->toolTip(), QStringLiteral("Passwort anzeigen"));
-    QTest::mouseClick(screen->eyeButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->eyeAction()->toolTip(), QStringLiteral("Passwort anzeigen"));
+    screen->eyeAction()->trigger();
     EXPECT_EQ(screen->passwordField()->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(screen->confirmField()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(screen->eyeButton()->toolTip(), QStringLiteral("Passwort verbergen"));
+    EXPECT_EQ(screen->eyeAction()->toolTip(), QStringLiteral("Passwort verbergen"));
     EXPECT_FALSE(screen->obscurePassword());
 
     screen->passwordField()->setText(QStringLiteral("Korrekt-Pferd-Batterie-Heftklammer-42"));

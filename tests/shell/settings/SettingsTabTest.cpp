@@ -242,6 +242,11 @@ TEST_F(SettingsTabTest, RowsLeadToTheirRoutesScreensAndActions) {
         ++recoveryDialogs;
         return new QDialog(parent);
     };
+    hooks.emergencyContactsScreen = [] {
+        auto* screen = new QWidget;
+        screen->setObjectName(QStringLiteral("EmergencyContactsScreen"));
+        return screen;
+    };
     showTab(std::move(hooks));
     struct Case {
         QString row;

@@ -25,7 +25,7 @@ class AccessScreenshots : public AccessScreenFixture {
 protected:
     template <typename F>
     void forBothThemes(F shoot) {
-        for (const QSize size : {QSize(380, 560), QSize(480, 720)}) {
+        for (const QSize size : {QSize(380, 560), QSize(480, 720), QSize(1500, 900)}) {
             for (bool dark : {true, false}) {
                 applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
                 root->resize(size);

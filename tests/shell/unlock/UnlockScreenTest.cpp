@@ -2,7 +2,7 @@
 #include "app/shell/unlock/PasswordField.h"
 #include "app/shell/unlock/UnlockScreen.h"
 #include "app/ui/navigation/Navigator.h"
-#include "app/ui/navigation/PlaceholderScreen.h"
+#include "app/ui/navigation/Page.h"
 #include "app/ui/theme/AppTheme.h"
 #include "app/ui/widgets/BusyButton.h"
 #include "app/ui/widgets/ColorHelpers.h"
@@ -220,7 +220,7 @@ TEST_F(UnlockScreenTest, ForgotPasswordPushesItsPage) {
     Navigator navigator;
     navigator.setRouteGenerator([](const RouteSettings& settings) -> QWidget* {
         if (settings.name == QLatin1String("/forgot-password"))
-            return new PlaceholderScreen(QStringLiteral("ForgotPasswordScreen"), QString(), 0);
+            return new Page(QString());
         return nullptr;
     });
     screen = new UnlockScreen(vault, &biometric, nullptr, timers);

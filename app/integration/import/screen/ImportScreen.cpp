@@ -1,6 +1,7 @@
 #include "app/integration/import/screen/ImportScreen.h"
 
 #include "app/core/async/Detached.h"
+#include "app/core/vault/VaultService.h"
 #include "app/integration/IntegrationFailureText.h"
 #include "app/integration/import/ImportPipeline.h"
 #include "app/integration/import/screen/ImportSourceInfo.h"
@@ -87,7 +88,7 @@ QString ImportScreen::fileDialogFilter(ImportFormat format) {
 }
 
 QCoro::Task<std::optional<QString>> ImportScreen::openFileDialog(QWidget* parent, ImportFormat format) {
-    auto* dialog = new QFileDialog(parent);
+    auto* dialog = newFileDialog(parent);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(fileDialogFilter(format));
@@ -96,6 +97,7 @@ QCoro::Task<std::optional<QString>> ImportScreen::openFileDialog(QWidget* parent
 
 ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
     : Page(QStringLiteral("Importieren"), parent),
+      vault_(&vault),
       pipeline_(new ImportPipeline(vault, this)),
       picker_(&ImportScreen::openFileDialog) {
     setObjectName(QStringLiteral("ImportScreen"));
@@ -103,8 +105,11 @@ ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
     pipeline_->setKdbxPasswordPrompt([self] { return askPassword<KdbxPasswordDialog>(self); });
     pipeline_->setVaultFilePasswordPrompt([self] { return askPassword<ImportVaultPasswordDialog>(self); });
     connect(pipeline_, &ImportPipeline::stateChanged, this, &ImportScreen::rebuild);
-    connect(pipeline_, &ImportPipeline::succeeded, this,
-            [this](const QString& text, int durationMs) { showSnackbar(this, text, durationMs, {brand::accent}); });
+    connect(pipeline_, &ImportPipeline::succeeded, this, [this](const QString& text, int durationMs) {
+        showSnackbar(this, text, durationMs, {brand::accent});
+        // The count appears below the file card, on a small window out of sight.
+        revealLater(successCard_);
+    });
 
     auto* body = new QWidget(this);
     auto* bodyLayout = new QVBoxLayout(body);
@@ -117,12 +122,23 @@ ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
     bodyLayout->addWidget(progress_);
 
     auto* scroll = new QScrollArea(body);
+    scroll_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 12, 16, 24);
     layout->setSpacing(10);
+
+    // Which vault the entries go into, before anything is chosen.
+    target_ = new QLabel(content);
+    target_->setObjectName(QStringLiteral("importTarget"));
+    target_->setWordWrap(true);
+    target_->setProperty("role", QStringLiteral("secondary"));
+    layout->addWidget(target_);
+    connect(&vault, &VaultService::changed, this, &ImportScreen::showTarget);
+    connect(&vault, &VaultService::vaultSwitched, this, &ImportScreen::showTarget);
+    showTarget();
 
     layout->addWidget(new SectionLabel(QStringLiteral("QUELLE WÄHLEN"), std::nullopt, QMargins(0, 4, 0, 4), content));
     for (ImportFormat format : kAllImportFormats) {
@@ -131,12 +147,7 @@ ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
             pipeline_->chooseFormat(format);
             // The file card opens below the source list, on a small window out of sight: bring
             // it into view once it is laid out.
-            QTimer::singleShot(0, this, [this, scroll = QPointer<QScrollArea>(scroll)] {
-                if (!scroll || !fileCard_->isVisible())
-                    return;
-                scroll->widget()->layout()->activate();
-                scroll->ensureWidgetVisible(fileCard_, 0, 16);
-            });
+            revealLater(fileCard_);
         });
         tiles_.append(tile);
         layout->addWidget(tile);
@@ -181,7 +192,7 @@ ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
     import_ = new QPushButton(card);
     import_->setCursor(Qt::PointingHandCursor);
     auto* inside = new QHBoxLayout(import_);
-    inside->setContentsMargins(16, 0, 16, 0);
+    inside->setContentsMargins(8, 0, 8, 0);
     inside->setSpacing(8);
     inside->addStretch(1);
     importIcon_ = glyphLabel(icons::download, 18, import_);
@@ -261,6 +272,23 @@ QCoro::Task<void> ImportScreen::_pickImportFile() {
         self->pipeline_->chooseFile(*path);
 }
 
+void ImportScreen::showTarget() {
+    QString name = QStringLiteral("Standard");  // no registry row yet
+    if (vault_ && vault_->currentRecord() && !vault_->currentRecord()->name.isEmpty())
+        name = vault_->currentRecord()->name;
+    target_->setText(QStringLiteral("Importiert in den Tresor „%1“").arg(name));
+}
+
+void ImportScreen::revealLater(QWidget* part) {
+    QTimer::singleShot(0, this, [this, part = QPointer<QWidget>(part)] {
+        if (!part || !part->isVisible())
+            return;
+        scroll_->widget()->layout()->activate();
+        // Room below it for the snackbar that reports the same outcome.
+        scroll_->ensureWidgetVisible(part, 0, 80);
+    });
+}
+
 void ImportScreen::rebuild() {
     const ImportPipeline& state = *pipeline_;
     progress_->setVisible(state.busy());
@@ -280,13 +308,21 @@ void ImportScreen::rebuild() {
     importSpinner_->setVisible(state.busy());
     importLabel_->setText(state.busy() ? QStringLiteral("Importiere...") : QStringLiteral("Importieren"));
     import_->setAccessibleName(importLabel_->text());
+    // Its label is a child of its own: the button is never narrower than symbol and label.
+    import_->setMinimumWidth(import_->layout()->sizeHint().width() + 8);
     import_->setMinimumHeight(pick_->sizeHint().height());
     hint_->setVisible(state.format() && *state.format() != ImportFormat::vaultFile);
 
+    const QString message = state.message().value_or(QString());
+    const QString success = QString::number(state.importedCount()) + QStringLiteral(" Einträge importiert");
+    // A new failure appears below the file card, on a small window out of sight.
+    const bool newMessage = state.message() && (messageCard_->isHidden() || message != messageLabel_->text());
     messageCard_->setVisible(state.message().has_value());
-    messageLabel_->setText(state.message().value_or(QString()));
+    messageLabel_->setText(message);
     successCard_->setVisible(state.importedCount() > 0);
-    successLabel_->setText(QString::number(state.importedCount()) + QStringLiteral(" Einträge importiert"));
+    successLabel_->setText(success);
+    if (newMessage)
+        revealLater(messageCard_);
     applyColors();
 }
 

@@ -14,6 +14,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace lockmere {
@@ -24,8 +25,8 @@ class ImportSourceTile;
 class ProgressCircle;
 class VaultService;
 
-// The route "/import": choose the source, choose a file and import it into the current vault,
-// with progress, the failure text and the count of the last import.
+// The route "/import": choose the source, choose a file and import it into the current vault
+// (named at the top), with progress, the failure text and the count of the last import.
 class ImportScreen : public Page {
     Q_OBJECT
 public:
@@ -62,6 +63,7 @@ public:
     QString messageText() const;
     QWidget* successCard() const { return successCard_; }
     QString successText() const;
+    QLabel* targetLabel() const { return target_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -69,11 +71,17 @@ protected:
 private:
     void rebuild();
     void applyColors();
+    void showTarget();
+    // Scrolls `part` into view once the layout has placed it.
+    void revealLater(QWidget* part);
 
+    QPointer<VaultService> vault_;
     ImportPipeline* pipeline_;
     FilePicker picker_;
 
     QProgressBar* progress_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QLabel* target_ = nullptr;
     QList<ImportSourceTile*> tiles_;
     QWidget* fileCard_ = nullptr;
     QWidget* fileRow_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/integration/import/screen/ImportVaultPasswordDialog.h"
 
+#include "app/ui/clipboard/SecretSelection.h"
 #include "app/ui/dialogs/SecretPrompt.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
@@ -33,6 +34,7 @@ ImportVaultPasswordDialog::ImportVaultPasswordDialog(QWidget* parent)
 
     setMessage(QStringLiteral("Gib das Master-Passwort der Import-Datei ein:"));
     input_ = new QLineEdit(this);
+    SecretSelection::protect(input_);
     input_->setPlaceholderText(QStringLiteral("Master-Passwort"));
     input_->setAccessibleName(QStringLiteral("Master-Passwort"));
     input_->addAction(glyphIcon(icons::vpnKey, colors.secondaryText), QLineEdit::LeadingPosition);
