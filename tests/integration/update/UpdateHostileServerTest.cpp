@@ -127,7 +127,7 @@ TEST_F(HostileUpdateServer, DownloadEndsWithItsErrorAndLeavesNoFile) {
         UpdateFailure failure;
         qint64 cap = 4096;
     };
-    UpdateReply stalls{200, installer, "application/octet-stream", true, 10};
+    UpdateReply stalls{200, QByteArray(100, 'q'), "application/octet-stream", true, 10};
     UpdateReply silent{200, installer};
     silent.silent = true;
     UpdateReply hugeAnnounced{200, QByteArray(100, 'q')};
