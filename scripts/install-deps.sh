@@ -8,7 +8,7 @@ PACKAGES=(
     qcoro-qt6-dev qtkeychain-qt6-dev
     libssl-dev libargon2-dev libsodium-dev nlohmann-json3-dev zlib1g-dev
     libqrencode-dev libzxing-dev libpsl-dev qt6-multimedia-dev
-    libgtest-dev libgmock-dev libbenchmark-dev python3-websockets chromium time
+    libgtest-dev libgmock-dev libbenchmark-dev python3-websockets chromium time valgrind
     fonts-roboto fonts-material-design-icons-iconfont
     dbus dbus-x11 gnome-keyring libsecret-1-0
     g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 wine wine64 xvfb xauth

@@ -140,6 +140,9 @@ QCoro::Task<HttpReply> TandrelCloudClient::retrying(Attempt attempt, bool retryT
             QCoro::Task<HttpReply> pending = attempt();
             HttpReply reply = co_await std::move(pending);
             co_return reply;
+        } catch (const ClientClosedException&) {
+            // Closed by the owner going away: nothing to repeat, and no member may be touched.
+            throw;
         } catch (const RequestTimeoutException& e) {
             if (!retryTimeouts)
                 throw;
@@ -225,6 +228,9 @@ QCoro::Task<bool> TandrelCloudClient::refreshSession() {
     bool result = false;
     try {
         result = co_await performRefresh();
+    } catch (const ClientClosedException&) {
+        flight->finish(false);
+        throw;
     } catch (...) {
         result = false;
     }
@@ -258,6 +264,8 @@ QCoro::Task<bool> TandrelCloudClient::performRefresh() {
                 newRefreshToken = refreshTokenOf(data);
             }
         }
+    } catch (const ClientClosedException&) {
+        throw;
     } catch (const std::exception& e) {
         // No connection, timeout or an undecodable reply: the session stays.
         log(QStringLiteral("Token refresh failed: %1").arg(errorText(e)));
@@ -441,6 +449,8 @@ QCoro::Task<void> TandrelCloudClient::connect() {
     try {
         const HttpReply reply = co_await verifySession();
         status = reply.status;
+    } catch (const ClientClosedException&) {
+        throw;
     } catch (const std::exception& e) {
         // Offline: keep the stored session, so that the program starts without the network.
         log(QStringLiteral("connect: Sitzungsprüfung nicht möglich: %1").arg(errorText(e)));
@@ -464,6 +474,8 @@ QCoro::Task<void> TandrelCloudClient::disconnect() {
         try {
             const HttpReply ignored = co_await apiPost(QStringLiteral("/auth/logout"), Body::object());
             Q_UNUSED(ignored);
+        } catch (const ClientClosedException&) {
+            throw;
         } catch (...) {
             // Logging out never fails; the session is forgotten locally all the same.
         }

@@ -1,4 +1,6 @@
+#include "app/core/errors/ErrorKindOf.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/network/PinnedHttpClient.h"
 #include "app/platform/network/TransportErrors.h"
 #include "app/sync/SyncFailureText.h"
@@ -115,13 +117,17 @@ TEST_F(PinnedHttpClientTest, PinSetIsChosenByHost) {
 TEST_F(PinnedHttpClientTest, TransportFailuresHaveTheirKinds) {
     server->on("POST", "/api/echo", [](const standin::Request&) {
         standin::Response slow = standin::Response::empty(200);
-        slow.delayMs = 2000;
+        slow.delayMs = standin::Response::kHeld;
         return slow;
     });
-    auto http = createPinnedHttpClient();
+    ManualTimers timers;
+    auto http = createPinnedHttpClient(std::nullopt, std::nullopt, timers);
     HttpRequest slow = postTo(config);
     slow.timeout = std::chrono::milliseconds(150);
-    EXPECT_THROW(runTask(http->send(slow)), RequestTimeoutException);
+    QCoro::Task<HttpReply> waiting = http->send(slow);
+    ASSERT_TRUE(waitUntil([&] { return server->heldCount() == 1; }));
+    timers.advance(slow.timeout);
+    EXPECT_THROW(runTask(std::move(waiting)), RequestTimeoutException);
 
     CloudConfig refused = config;
     refused.backendPort = closedPort();
@@ -168,6 +174,64 @@ TEST_F(PinnedHttpClientTest, ReplyOverTheLimitIsAnInvalidReply) {
     EXPECT_THROW(runTask(http->send(request)), InvalidReplyException);
     request.maxReplyBytes = 5000;
     EXPECT_EQ(runTask(http->send(request)).body.size(), 5000);
+}
+
+// The caller destroys the client while its request waits (its owner goes away): the request
+// ends as closed, and only once the client is gone, from the event loop; a time limit that runs
+// out afterwards changes nothing.
+TEST_F(PinnedHttpClientTest, DestroyingTheClientEndsItsRequestsLater) {
+    server->on("POST", "/api/echo", [](const standin::Request&) {
+        standin::Response held = standin::Response::empty(200);
+        held.delayMs = standin::Response::kHeld;
+        return held;
+    });
+    ManualTimers timers;
+    auto http = createPinnedHttpClient(std::nullopt, std::nullopt, timers);
+    bool destroying = false;
+    std::optional<bool> endedWhileDestroying;
+    auto wait = [](QCoro::Task<HttpReply> request, bool& inside, std::optional<bool>& ended) -> QCoro::Task<void> {
+        try {
+            co_await std::move(request);
+        } catch (const ClientClosedException&) {
+            ended = inside;
+        }
+    };
+    QCoro::Task<void> waiting = wait(http->send(postTo(config)), destroying, endedWhileDestroying);
+    ASSERT_TRUE(waitUntil([&] { return server->heldCount() == 1; }));
+    destroying = true;
+    http.reset();
+    destroying = false;
+    EXPECT_EQ(endedWhileDestroying, std::nullopt);
+    timers.advance(std::chrono::minutes(1));
+    runTask(std::move(waiting));
+    EXPECT_EQ(endedWhileDestroying, std::optional<bool>(false));
+    EXPECT_EQ(timers.activeCount(), 0);
+}
+
+// Names under ".invalid" are never looked up: the request fails at once (before the event loop
+// could run a lookup) as a network failure, for the placeholder backend and crash-report hosts too.
+TEST_F(PinnedHttpClientTest, ReservedInvalidHostsFailAtOnce) {
+    const CloudConfig placeholder = CloudConfig::defaults();
+    const QString hosts[] = {placeholder.backendHost, placeholder.crashReportHost, QStringLiteral("x.INVALID."),
+                             QStringLiteral("invalid")};
+    for (const QString& host : hosts) {
+        SCOPED_TRACE(host.toStdString());
+        auto http = createPinnedHttpClient(host);
+        HttpRequest request;
+        request.method = "GET";
+        request.url = QUrl(QStringLiteral("https://%1/api/version").arg(host));
+        QCoro::Task<HttpReply> sending = http->send(request);
+        EXPECT_TRUE(sending.isReady());
+        try {
+            runTask(std::move(sending));
+            ADD_FAILURE() << "sent";
+        } catch (const SocketException& e) {
+            EXPECT_EQ(errorKindOf(e), ErrorKind::network);
+        }
+        QCoro::Task<int> streaming = http->stream(request, {}, {});
+        EXPECT_TRUE(streaming.isReady());
+        EXPECT_THROW(runTask(std::move(streaming)), SocketException);
+    }
 }
 
 TEST(SyncFailureText, KindOfFailureChoosesTheText) {

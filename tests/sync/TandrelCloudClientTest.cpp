@@ -17,7 +17,7 @@ class TandrelCloudClientTest : public CloudFixture {};
 
 namespace {
 
-enum class Step { reply200, reply500, socket, httpClient, timeout, tls, other };
+enum class Step { reply200, reply500, socket, httpClient, closed, timeout, tls, other };
 
 QCoro::Task<HttpReply> perform(Step step) {
     switch (step) {
@@ -29,6 +29,8 @@ QCoro::Task<HttpReply> perform(Step step) {
             throw SocketException(QStringLiteral("Connection refused"));
         case Step::httpClient:
             throw HttpClientException(QStringLiteral("protocol"));
+        case Step::closed:
+            throw ClientClosedException(QStringLiteral("closed"));
         case Step::timeout:
             throw RequestTimeoutException(QStringLiteral("timeout"));
         case Step::tls:
@@ -59,6 +61,7 @@ TEST_F(TandrelCloudClientTest, RetryRepeatsOnlyConnectionFailures) {
         {"timeout repeated for reads", true, {Step::timeout, Step::timeout, Step::reply200}, 3, 200},
         {"three timeouts for reads", true, {Step::timeout, Step::timeout, Step::timeout}, 3, 0},
         {"tls never repeated", true, {Step::tls, Step::reply200}, 1, 0},
+        {"closed client never repeated", true, {Step::closed, Step::reply200}, 1, 0},
         {"other errors never repeated", true, {Step::other, Step::reply200}, 1, 0},
     };
     for (const Case& c : cases) {
@@ -109,6 +112,24 @@ TEST_F(TandrelCloudClientTest, RetryLogsTheComingAttempt) {
     EXPECT_THROW(runTask(client->withRetryOnTimeout(slow)), RequestTimeoutException);
     ASSERT_EQ(logs.size(), 2);
     EXPECT_TRUE(logs[0].startsWith("Netzwerkfehler, Retry in 200 ms (Versuch 2/3): "));
+}
+
+// The owner goes away while a call waits: the call ends as closed, without a retry and without
+// touching the gone client (its clock, log and delay).
+TEST_F(TandrelCloudClientTest, DestroyedClientEndsItsCallsWithoutRetry) {
+    signIn();
+    server->on("GET", "/api/data", [](const Request&) {
+        Response held = Response::empty(200);
+        held.delayMs = Response::kHeld;
+        return held;
+    });
+    QCoro::Task<HttpReply> call = client->apiGet(QStringLiteral("/data"));
+    ASSERT_TRUE(waitUntil([&] { return server->heldCount() == 1; }));
+    client.reset();
+    EXPECT_THROW(runTask(std::move(call)), ClientClosedException);
+    EXPECT_TRUE(waits.empty());
+    EXPECT_TRUE(logs.isEmpty());
+    EXPECT_EQ(server->count("GET", "/api/data"), 1);
 }
 
 TEST(TandrelCloudRetryWait, JitterFollowsTheClock) {

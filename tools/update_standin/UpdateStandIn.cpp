@@ -32,6 +32,18 @@ int UpdateStandIn::count(const QByteArray& path) const {
     return n;
 }
 
+int UpdateStandIn::sendMore(qsizetype bytes) {
+    int open = 0;
+    for (Stalled& stalled : stalled_) {
+        if (!stalled.socket || stalled.socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        ++open;
+        stalled.socket->write(stalled.rest.left(bytes));
+        stalled.rest.remove(0, qMin(bytes, stalled.rest.size()));
+    }
+    return open;
+}
+
 void UpdateStandIn::incomingConnection(qintptr descriptor) {
     auto* socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
@@ -79,15 +91,18 @@ void UpdateStandIn::serve(QSslSocket* socket, QByteArray* buffer) {
     else
         reply = UpdateReply{404, {}, {}, true, std::nullopt};
 
+    if (reply.silent)
+        return;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
     if (!reply.contentType.isEmpty())
         out += "Content-Type: " + reply.contentType + "\r\n";
     if (reply.sendLength)
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        out += "Content-Length: " + QByteArray::number(reply.announcedLength.value_or(reply.body.size())) + "\r\n";
     out += "Connection: close\r\n\r\n";
     if (reply.stallAfter) {
         // Part of the body, then silence: the connection stays open until the client gives up.
         socket->write(out + reply.body.left(*reply.stallAfter));
+        stalled_.append({socket, reply.body.mid(*reply.stallAfter)});
         return;
     }
     socket->write(out + reply.body);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSslSocket>
 #include <QTcpServer>
 
@@ -19,8 +20,13 @@ struct UpdateReply {
     QByteArray contentType = "application/octet-stream";
     // Without a length the body ends when the connection closes.
     bool sendLength = true;
-    // Sends this many bytes of the body and then nothing more, keeping the connection open.
+    // Sends this many bytes of the body and then nothing more, keeping the connection open
+    // (`sendMore` sends further pieces).
     std::optional<qsizetype> stallAfter;
+    // The length announced instead of the body's own.
+    std::optional<qint64> announcedLength;
+    // Reads the request and never answers.
+    bool silent = false;
 
     static UpdateReply json(int status, const QByteArray& body);
 };
@@ -48,6 +54,9 @@ public:
     };
     const QList<Request>& requests() const { return requests_; }
     int count(const QByteArray& path) const;
+    // Sends up to `bytes` more of the body on every stalled connection; the number of such
+    // connections that are still open.
+    int sendMore(qsizetype bytes);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -59,6 +68,11 @@ private:
     QMap<QByteArray, UpdateReply> replies_;
     std::optional<UpdateReply> fallback_;
     QList<Request> requests_;
+    struct Stalled {
+        QPointer<QSslSocket> socket;
+        QByteArray rest;
+    };
+    QList<Stalled> stalled_;
 };
 
 }  // namespace lockmere::standin

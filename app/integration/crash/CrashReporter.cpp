@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLocale>
 #include <QOperatingSystemVersion>
 #include <QRegularExpression>
@@ -32,6 +33,16 @@ const QString kEnabledKey = QStringLiteral("crash_reporter.enabled");
 const QString kQueueKey = QStringLiteral("crash_reporter.queue");
 const QString kSeedKey = QStringLiteral("crash_reporter.app_id_seed");
 constexpr qint64 kMaxAgeMs = 24LL * 60 * 60 * 1000;
+
+// The account's name as the system knows it; else the home folder's last segment.
+QString localUserName() {
+    for (const char* variable : {"USER", "USERNAME", "LOGNAME"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty())
+            return name;
+    }
+    return QDir(QDir::homePath()).dirName();
+}
 
 CrashReporter* processInstance = nullptr;
 
@@ -164,6 +175,26 @@ nlohmann::ordered_json CrashReporter::buildReport(std::exception_ptr error, cons
     return body;
 }
 
+QString CrashReporter::scrubUserPaths(const QString& text, const QString& home, const QString& userName) {
+    // A whole name: "/home/anna" is not the start of "/home/annabel".
+    static const QString wholeName = QStringLiteral("(?![A-Za-z0-9_.\\-])");
+    QString result = text;
+    // The home folder first, with either separator (a Windows path may come with both).
+    const QString cleanHome = QDir::cleanPath(home);
+    if (cleanHome.size() > 1) {
+        for (const QString& form : {cleanHome, QString(cleanHome).replace(QLatin1Char('/'), QLatin1Char('\\'))})
+            result.replace(QRegularExpression(QRegularExpression::escape(form) + wholeName), QStringLiteral("~"));
+    }
+    // The name as a folder of other paths (another home layout, a temp folder); too short a
+    // name would take pieces of ordinary folder names with it.
+    if (userName.size() >= 3) {
+        const QRegularExpression name(QStringLiteral("(?<=[/\\\\])") + QRegularExpression::escape(userName) + wholeName,
+                                      QRegularExpression::CaseInsensitiveOption);
+        result.replace(name, QStringLiteral("[user]"));
+    }
+    return result;
+}
+
 QString CrashReporter::redact(const QString& text) {
     if (text.isEmpty())
         return text;
@@ -175,7 +206,7 @@ QString CrashReporter::redact(const QString& text) {
     static const QRegularExpression bearer(QStringLiteral("Bearer\\s+[A-Za-z0-9_\\-\\.~+/]+=*"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression keyLike(QStringLiteral("[A-Za-z0-9+/_\\-]{32,}={0,2}"));
-    QString result = text;
+    QString result = scrubUserPaths(text, QDir::homePath(), localUserName());
     result.replace(email, QStringLiteral("[email-redacted]"));
     result.replace(jwt, QStringLiteral("[jwt-redacted]"));
     result.replace(bearer, QStringLiteral("Bearer [redacted]"));

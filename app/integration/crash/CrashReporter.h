@@ -75,8 +75,12 @@ public:
     void recordNavigation(const QString& screen, const QString& message);
     std::shared_ptr<BreadcrumbNavigatorObserver> navigatorObserver();
 
-    // Scrubs e-mail addresses, JSON web tokens, bearer tokens and long key-like runs.
+    // Scrubs the home folder and the user's name (in paths), e-mail addresses, JSON web tokens,
+    // bearer tokens and long key-like runs.
     static QString redact(const QString& text);
+    // Replaces the home folder `home` by "~" and the account name `userName` (3 characters or
+    // more) where it is a whole segment of a path by "[user]".
+    static QString scrubUserPaths(const QString& text, const QString& home, const QString& userName);
     // SHA-256 (hex) over the class name and the stack's frames without numbers and arguments.
     static QString fingerprint(const QString& stackTrace, const QString& className);
     // The retry delay after `attempts` failed sends (clamped to 1..6).

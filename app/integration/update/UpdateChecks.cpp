@@ -3,6 +3,7 @@
 #include "app/core/errors/FailureLog.h"
 #include "app/integration/IntegrationLog.h"
 #include "app/integration/update/UpdateDialog.h"
+#include "app/integration/update/UpdateException.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
 
@@ -36,7 +37,7 @@ QCoro::Task<void> UpdateChecks::_autoCheckForUpdate(QPointer<QWidget> shell, std
         QCoro::Task<void> dialog = showUpdateDialog(shell, *info, service);
         co_await std::move(dialog);
     } catch (const std::exception& e) {
-        logFailure(lcUpdate(), QStringLiteral("[UpdateChecks] automatic check"), e);
+        logUpdateFailure(QStringLiteral("[UpdateChecks] automatic check"), e);
     } catch (...) {
         logFailure(lcUpdate(), QStringLiteral("[UpdateChecks] automatic check"), std::current_exception());
     }

@@ -1,9 +1,8 @@
 #include "app/integration/update/UpdateDialog.h"
 
 #include "app/core/async/Detached.h"
-#include "app/core/errors/FailureLog.h"
 #include "app/integration/IntegrationFailureText.h"
-#include "app/integration/IntegrationLog.h"
+#include "app/integration/update/UpdateException.h"
 #include "app/integration/update/UpdateService.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
@@ -163,7 +162,7 @@ QCoro::Task<void> UpdateDialog::startDownload() {
         downloading_ = false;
         ready_ = true;
     } catch (const std::exception& e) {
-        logFailure(lcUpdate(), QStringLiteral("[UpdateDialog] download"), e);
+        logUpdateFailure(QStringLiteral("[UpdateDialog] download"), e);
         if (!self)
             co_return;
         downloading_ = false;
@@ -181,7 +180,7 @@ QCoro::Task<void> UpdateDialog::startInstall() {
         QCoro::Task<void> launch = service->launchInstallerAndExit(*installer_);
         co_await std::move(launch);
     } catch (const std::exception& e) {
-        logFailure(lcUpdate(), QStringLiteral("[UpdateDialog] installer start"), e);
+        logUpdateFailure(QStringLiteral("[UpdateDialog] installer start"), e);
         if (!self)
             co_return;
         error_ = integrationFailureText(IntegrationAction::updateInstall, e);

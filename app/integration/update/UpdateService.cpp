@@ -71,6 +71,20 @@ QString canonicalOrAbsolute(const QString& path) {
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
+// A transport failure of the download as the update failure it is.
+[[noreturn]] void rethrowAsUpdateFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const UpdateException&) {
+        throw;
+    } catch (const std::exception& e) {
+        const std::optional<UpdateFailure> failure = UpdateException::failureOf(e);
+        if (!failure)
+            throw;
+        throw UpdateException(*failure, QString::fromUtf8(e.what()));
+    }
+}
+
 bool liesInside(const QString& file, const QString& folder) {
     if (sameFileName(file, folder))
         return true;
@@ -105,6 +119,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate() {
         request.url = QUrl(environment_.apiBaseUrl() + QStringLiteral("/version"));
         request.headers = {{"Accept", "application/json"}};
         request.timeout = environment_.checkTimeout;
+        request.maxReplyBytes = kMaxVersionReplyBytes;
         QCoro::Task<HttpReply> sending = client->send(std::move(request));
         const HttpReply reply = co_await std::move(sending);
         client.reset();
@@ -127,7 +142,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate() {
         info.available = compareVersions(info.currentVersion, info.latestVersion) < 0 && !info.exeUrl.isEmpty();
         co_return info;
     } catch (const std::exception& e) {
-        logFailure(lcUpdate(), QStringLiteral("[UpdateService] check"), e);
+        logUpdateFailure(QStringLiteral("[UpdateService] check"), e);
     } catch (...) {
         logFailure(lcUpdate(), QStringLiteral("[UpdateService] check"), std::current_exception());
     }
@@ -155,14 +170,14 @@ QString UpdateService::_sanitizeInstallerFileName(const QString& name) {
 QCoro::Task<DownloadedInstaller> UpdateService::downloadInstaller(UpdateInfo info,
                                                                   std::function<void(double)> onProgress) {
     if (!info.available || info.exeUrl.isEmpty())
-        throw UpdateException(QStringLiteral("No update to download"));
+        throw UpdateException(UpdateFailure::unavailable, QStringLiteral("No update to download"));
     const QUrl url(info.exeUrl, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
-        throw UpdateException(QStringLiteral("Refusing non-HTTPS update URL"));
+        throw UpdateException(UpdateFailure::refusedUrl, QStringLiteral("Refusing non-HTTPS update URL"));
 
     const std::optional<QString> folder = environment_.downloadFolder();
     if (!folder)
-        throw UpdateException(QStringLiteral("No download folder"));
+        throw UpdateException(UpdateFailure::storage, QStringLiteral("No download folder"));
     // The last segment of the path as sent, decoded only then: an encoded "/" stays in the name
     // (and becomes "_" below).
     QString name = QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).section(QLatin1Char('/'), -1).toLatin1());
@@ -175,13 +190,13 @@ QCoro::Task<DownloadedInstaller> UpdateService::downloadInstaller(UpdateInfo inf
     QFile file(target);
     // A file that appeared since is not written through.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw UpdateException(QStringLiteral("Cannot create ") + target);
+        throw UpdateException(UpdateFailure::storage, QStringLiteral("Cannot create ") + target);
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 total = 0;
     qint64 received = 0;
-    QString failure;
+    std::optional<UpdateException> failure;
     std::exception_ptr transport;
     int status = 0;
     const qint64 cap = environment_.maxInstallerBytes;
@@ -189,7 +204,7 @@ QCoro::Task<DownloadedInstaller> UpdateService::downloadInstaller(UpdateInfo inf
         if (code != 200)
             return false;
         if (length > cap) {
-            failure = QStringLiteral("Installer larger than allowed");
+            failure.emplace(UpdateFailure::size, QStringLiteral("Installer larger than allowed"));
             return false;
         }
         total = qMax<qint64>(length, 0);
@@ -198,11 +213,11 @@ QCoro::Task<DownloadedInstaller> UpdateService::downloadInstaller(UpdateInfo inf
     auto onChunk = [&](QByteArrayView chunk) {
         received += chunk.size();
         if (received > cap) {
-            failure = QStringLiteral("Installer larger than allowed");
+            failure.emplace(UpdateFailure::size, QStringLiteral("Installer larger than allowed"));
             return false;
         }
         if (file.write(chunk.data(), chunk.size()) != chunk.size()) {
-            failure = QStringLiteral("Cannot write ") + target;
+            failure.emplace(UpdateFailure::storage, QStringLiteral("Cannot write ") + target);
             return false;
         }
         hash.addData(chunk);
@@ -223,27 +238,29 @@ QCoro::Task<DownloadedInstaller> UpdateService::downloadInstaller(UpdateInfo inf
     }
     const bool flushed = file.flush();
     file.close();
-    if (transport || !failure.isEmpty() || status != 200 || !flushed) {
+    if (transport || failure || status != 200 || !flushed) {
         QFile::remove(target);
+        if (failure)
+            throw *failure;
         if (transport)
-            std::rethrow_exception(transport);
-        if (!failure.isEmpty())
-            throw UpdateException(failure);
+            rethrowAsUpdateFailure(transport);
         if (status != 200)
-            throw UpdateException(QStringLiteral("Download failed: HTTP %1 (%2)").arg(status).arg(info.exeUrl));
-        throw UpdateException(QStringLiteral("Cannot write ") + target);
+            throw UpdateException(UpdateFailure::network,
+                                  QStringLiteral("Download failed: HTTP %1 (%2)").arg(status).arg(info.exeUrl));
+        throw UpdateException(UpdateFailure::storage, QStringLiteral("Cannot write ") + target);
     }
 
     const QString digest = QString::fromLatin1(hash.result().toHex());
     if (!info.exeSha256 || info.exeSha256->isEmpty()) {
         QFile::remove(target);
-        throw UpdateException(
-            QStringLiteral("Update-Server lieferte keine SHA-256-Prüfsumme — Installation aus "
-                           "Sicherheitsgründen abgebrochen."));
+        throw UpdateException(UpdateFailure::integrity,
+                              QStringLiteral("Update-Server lieferte keine SHA-256-Prüfsumme — Installation aus "
+                                             "Sicherheitsgründen abgebrochen."));
     }
     if (info.exeSha256->toLower() != digest) {
         QFile::remove(target);
-        throw UpdateException(QStringLiteral("SHA-256 mismatch: expected %1, got %2").arg(*info.exeSha256, digest));
+        throw UpdateException(UpdateFailure::integrity,
+                              QStringLiteral("SHA-256 mismatch: expected %1, got %2").arg(*info.exeSha256, digest));
     }
     if (onProgress)
         onProgress(1.0);
@@ -253,16 +270,16 @@ QCoro::Task<DownloadedInstaller> UpdateService::downloadInstaller(UpdateInfo inf
 QCoro::Task<void> UpdateService::launchInstallerAndExit(DownloadedInstaller installer) {
     const std::optional<QString> folder = environment_.downloadFolder();
     if (!folder)
-        throw UpdateException(QStringLiteral("Installer outside temp dir refused"));
+        throw UpdateException(UpdateFailure::launch, QStringLiteral("Installer outside temp dir refused"));
     if (!liesInside(canonicalOrAbsolute(installer.path), canonicalOrAbsolute(*folder)))
-        throw UpdateException(QStringLiteral("Installer outside temp dir refused"));
+        throw UpdateException(UpdateFailure::launch, QStringLiteral("Installer outside temp dir refused"));
     if (!QFileInfo(installer.path).isFile())
-        throw UpdateException(QStringLiteral("Installer no longer exists"));
+        throw UpdateException(UpdateFailure::unavailable, QStringLiteral("Installer no longer exists"));
     // Hashed again: the file may have been swapped since the download.
     if (installer.sha256.isEmpty() || fileSha256(installer.path) != installer.sha256.toLower())
-        throw UpdateException(QStringLiteral("Installer changed after download"));
+        throw UpdateException(UpdateFailure::integrity, QStringLiteral("Installer changed after download"));
     if (!environment_.startInstaller(installer.path))
-        throw UpdateException(QStringLiteral("Installer could not be started"));
+        throw UpdateException(UpdateFailure::launch, QStringLiteral("Installer could not be started"));
     if (!environment_.exit)
         co_return;
     Completion waited;

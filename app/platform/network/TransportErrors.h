@@ -27,6 +27,13 @@ public:
     using TransportException::TransportException;
 };
 
+// The client was closed (its owner is going away): never repeated, and whoever catches it must
+// not touch the owner any more.
+class ClientClosedException : public HttpClientException {
+public:
+    using HttpClientException::HttpClientException;
+};
+
 // The TLS handshake failed: an untrusted and unpinned certificate, or a protocol error.
 class TlsException : public TransportException {
 public:

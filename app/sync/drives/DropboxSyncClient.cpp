@@ -4,6 +4,7 @@
 #include "app/core/model/Json.h"
 #include "app/core/model/VaultFile.h"
 #include "app/platform/network/CloudConfig.h"
+#include "app/platform/network/TransportErrors.h"
 #include "app/sync/drives/DriveConfig.h"
 #include "app/sync/drives/DriveFiles.h"
 #include "app/sync/oauth/Pkce.h"
@@ -122,6 +123,8 @@ QCoro::Task<void> DropboxSyncClient::connect() {
         HttpReply reply = co_await rpc(QStringLiteral("/users/get_current_account"), std::nullopt, false);
         if (reply.status == 401)
             co_await refresh();
+    } catch (const ClientClosedException&) {
+        throw;
     } catch (const std::exception&) {
     }
 }
@@ -130,6 +133,8 @@ QCoro::Task<void> DropboxSyncClient::disconnect() {
     if (accessToken()) {
         try {
             co_await rpc(QStringLiteral("/auth/token/revoke"), std::nullopt, false);
+        } catch (const ClientClosedException&) {
+            throw;
         } catch (const std::exception&) {
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/core/model/Json.h"
+#include "app/platform/network/TransportErrors.h"
 #include "app/sync/drives/DriveConfig.h"
 #include "app/sync/drives/DriveFiles.h"
 #include "app/sync/oauth/Pkce.h"
@@ -164,6 +165,8 @@ QCoro::Task<void> GDriveSyncClient::connect() {
         const HttpReply reply = co_await get(QStringLiteral("/about?fields=user"), false);
         if (reply.status == 401 && refreshToken())
             co_await refresh();
+    } catch (const ClientClosedException&) {
+        throw;
     } catch (const std::exception&) {
         // Offline the connection stands; the transfers report what is wrong.
     }
@@ -178,6 +181,8 @@ QCoro::Task<void> GDriveSyncClient::disconnect() {
                     formBody({{QStringLiteral("token"), *token}}));
         try {
             co_await httpClient().send(std::move(revoke));
+        } catch (const ClientClosedException&) {
+            throw;
         } catch (const std::exception&) {
         }
     }

@@ -94,6 +94,8 @@ QCoro::Task<void> OneDriveSyncClient::connect() {
         }
     } catch (const OneDriveSyncException&) {
         throw;
+    } catch (const ClientClosedException&) {
+        throw;
     } catch (const std::exception&) {
         fail(QStringLiteral("Microsoft-Server nicht erreichbar. Bitte Internetverbindung prüfen."));
     }

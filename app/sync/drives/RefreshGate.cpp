@@ -1,5 +1,7 @@
 #include "app/sync/drives/RefreshGate.h"
 
+#include "app/platform/network/TransportErrors.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -32,6 +34,10 @@ QCoro::Task<void> RefreshGate::runRefreshOnce(Refresh refresh) {
     try {
         QCoro::Task<void> running = refresh();
         co_await std::move(running);
+    } catch (const ClientClosedException&) {
+        // The owner is going away: the gate is not touched any more.
+        flight->finish(std::current_exception());
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }

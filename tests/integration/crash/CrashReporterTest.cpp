@@ -3,6 +3,7 @@
 #include "app/integration/crash/BreadcrumbNavigatorObserver.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 
 namespace lockmere::test {
 namespace {
@@ -309,6 +310,35 @@ TEST(CrashRedaction, ScrubsAddressesTokensAndKeys) {
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(CrashReporter::redact(input), expected) << input.toStdString();
+}
+
+TEST(CrashRedaction, ScrubsTheHomeFolderAndTheUserNameInPaths) {
+    struct Case {
+        const char* input;
+        const char* expected;
+        const char* home = "/home/anna";
+        const char* user = "anna";
+    };
+    const Case cases[] = {
+        {"cannot open /home/anna/.config/lockmere/x.db", "cannot open ~/.config/lockmere/x.db"},
+        {"in /home/anna", "in ~"},
+        {"/home/annabel/x and /home/anna/x", "/home/annabel/x and ~/x"},
+        {"C:\\Users\\anna\\AppData\\x.vault", "C:\\Users\\[user]\\AppData\\x.vault"},
+        {"/tmp/ANNA/run and /srv/anna", "/tmp/[user]/run and /srv/[user]"},
+        {"anna wrote /tmp/annas/x", "anna wrote /tmp/annas/x"},  // not a folder of that name
+        {"C:\\Users\\Bo\\x at C:/Users/Bo/y", "~\\x at ~/y", "C:/Users/Bo", "Bo"},
+        {"/home/al/x and /tmp/al/y", "~/x and /tmp/al/y", "/home/al", "al"},  // too short a name
+        {"/ and /x", "/ and /x", "/", "root"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CrashReporter::scrubUserPaths(QString::fromUtf8(c.input), QString::fromUtf8(c.home),
+                                                QString::fromUtf8(c.user)),
+                  QString::fromUtf8(c.expected))
+            << c.input;
+    }
+    // The reports' texts go through it with this process's home folder.
+    EXPECT_EQ(CrashReporter::redact(QDir::homePath() + QStringLiteral("/Tresore/privat.vault fehlt")),
+              QStringLiteral("~/Tresore/privat.vault fehlt"));
 }
 
 TEST(CrashFingerprint, IgnoresPositionsFrameNumbersAndArguments) {

@@ -112,13 +112,14 @@ TEST_F(UpdateDialogFixture, FailedInstallStaysReady) {
 TEST_F(UpdateDialogFixture, NothingClosesItWhileDownloading) {
     UpdateInfo info = offer("/setup.exe", QByteArray(100, 'i'));
     server->answer("/setup.exe", UpdateReply{200, QByteArray(100, 'i'), "application/octet-stream", true, 10});
-    stallTimeout = std::chrono::milliseconds(500);
     auto dialog = dialogFor(info);
     QCoro::Task<void> download = dialog->startDownload();
     ASSERT_TRUE(dialog->isDownloading());
     EXPECT_TRUE(shownActions(*dialog).isEmpty());
     dialog->reject();
     EXPECT_TRUE(dialog->isVisible());
+    // The server stalls: the download is given up after the stall limit.
+    advanceOnceRequested("/setup.exe", 1, stallTimeout);
     runTask(std::move(download));
     EXPECT_FALSE(dialog->isDownloading());
     EXPECT_TRUE(dialog->errorText().has_value());

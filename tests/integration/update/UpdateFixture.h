@@ -33,7 +33,9 @@ protected:
     UpdateEnvironment environment() {
         UpdateEnvironment env;
         const QString pin = identity.pin();
-        env.httpClient = [pin] { return createPinnedHttpClient(QStringLiteral("127.0.0.1"), QStringList{pin}); };
+        env.httpClient = [this, pin] {
+            return createPinnedHttpClient(QStringLiteral("127.0.0.1"), QStringList{pin}, timers);
+        };
         const int port = server->port();
         env.apiBaseUrl = [port] { return QStringLiteral("https://127.0.0.1:%1/api").arg(port); };
         env.currentVersion = [this] { return currentVersion; };
@@ -68,9 +70,16 @@ protected:
         return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
     }
 
+    // Waits until the stand-in has seen request number `count` of `path`, then moves the clock
+    // by `step` (past a time limit of the request).
+    void advanceOnceRequested(const QByteArray& path, int count, std::chrono::milliseconds step) {
+        ASSERT_TRUE(waitUntil([&] { return server->count(path) >= count; }));
+        timers.advance(step);
+    }
+
     QStringList filesInFolder() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
-    ManualTimers timers;  // the delay before the exit; stepped by the tests that install
+    ManualTimers timers;  // the time limits of requests and the delay before the exit
     standin::TestCertificate identity;
     std::unique_ptr<standin::UpdateStandIn> server;
     QTemporaryDir temp;

@@ -78,8 +78,10 @@ TEST_F(UpdateFixture, CheckWithoutAnswerYieldsNothing) {
     UpdateReply silent = UpdateReply::json(200, R"({"version":"9.0"})");
     silent.stallAfter = 0;
     server->answer("/api/version", silent);
-    checkTimeout = std::chrono::milliseconds(200);
-    EXPECT_FALSE(check(service()).has_value());
+    UpdateService updater = service();
+    QCoro::Task<std::optional<UpdateInfo>> waiting = updater.checkForUpdate();
+    advanceOnceRequested("/api/version", 1, checkTimeout);
+    EXPECT_FALSE(runTask(std::move(waiting)).has_value());
 
     // An unpinned certificate ends the check before anything is sent.
     server->answer("/api/version", UpdateReply::json(200, R"({"version":"9.0"})"));
@@ -162,7 +164,6 @@ TEST_F(UpdateFixture, RejectedDownloadsLeaveNoFile) {
 
 TEST_F(UpdateFixture, StalledAndOversizedDownloadsAreGivenUp) {
     const QByteArray installer(8192, 'q');
-    stallTimeout = std::chrono::milliseconds(300);
     maxInstallerBytes = 4096;
     struct Case {
         const char* name;
@@ -174,11 +175,16 @@ TEST_F(UpdateFixture, StalledAndOversizedDownloadsAreGivenUp) {
         {"sends too much without a length",
          UpdateReply{200, installer, "application/octet-stream", false, std::nullopt}},
     };
+    int requests = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpdateInfo info = offer("/setup.exe", installer);
         server->answer("/setup.exe", c.reply);
-        EXPECT_ANY_THROW(runTask(service().downloadInstaller(info, {})));
+        UpdateService updater = service();
+        QCoro::Task<DownloadedInstaller> download = updater.downloadInstaller(info, {});
+        // Past the stall limit; downloads cut off at the cap have ended by then.
+        advanceOnceRequested("/setup.exe", ++requests, stallTimeout);
+        EXPECT_THROW(runTask(std::move(download)), UpdateException);
         EXPECT_TRUE(filesInFolder().isEmpty());
     }
 }

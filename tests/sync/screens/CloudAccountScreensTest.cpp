@@ -1,6 +1,7 @@
 // The own cloud's account screens against the stand-in backend: sign-in and registration in
 // the form, the account card and its sign-out, and the account-deletion request.
 
+#include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/platform/network/PinnedHttpClient.h"
 #include "app/sync/screens/CloudAccountCard.h"
@@ -263,6 +264,50 @@ TEST_F(CloudResetRequest, InvalidAddressSendsNothingAndNoConnectionSaysSo) {
     request(screen, QStringLiteral("anna@example.org"));
     EXPECT_EQ(screen->errorText(), QStringLiteral("Netzwerk-Fehler. Bitte erneut versuchen."));
     EXPECT_TRUE(screen->requestButton()->isEnabled());
+}
+
+// A hostile server cuts the short-lived client's request off (over the reply cap, no answer
+// within the time limit, the connection dropped): the screen shows the network text, and the
+// client, destroyed right after the wait, takes nothing down with it.
+TEST_F(CloudResetRequest, HostileServerEndsTheRequestWithTheNetworkText) {
+    struct Case {
+        const char* name;
+        standin::Response response;
+        bool waitsForTheClock;
+    };
+    standin::Response held = standin::Response::empty(202);
+    held.delayMs = standin::Response::kHeld;
+    const Case cases[] = {
+        {"reply over the cap", standin::Response{200, QByteArray(100 * 1024, ' '), "application/json", 0, false},
+         false},
+        {"no answer", held, true},
+        {"connection dropped", standin::Response::dropped(), false},
+    };
+    ManualTimers timers;
+    auto* page = new Page(QStringLiteral("Passwort vergessen?"));
+    auto* screen =
+        new CloudResetRequestScreen([&timers] { return createPinnedHttpClient(std::nullopt, std::nullopt, timers); });
+    page->setBody(screen);
+    navigator->push(page);
+    drainEvents();
+    int requests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->on("POST", "/api/auth/reset/request", [&c](const standin::Request&) { return c.response; });
+        screen->emailField()->setText(QStringLiteral("anna@example.org"));
+        screen->requestButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return server->count("POST", "/api/auth/reset/request") == requests + 1; }));
+        ++requests;
+        if (c.waitsForTheClock) {
+            drainEvents();
+            EXPECT_TRUE(screen->isBusy());
+            timers.advance(std::chrono::seconds(30));
+        }
+        ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+        EXPECT_EQ(screen->errorText(), QStringLiteral("Netzwerk-Fehler. Bitte erneut versuchen."));
+        EXPECT_TRUE(screen->requestButton()->isEnabled());
+        EXPECT_EQ(timers.activeCount(), 0);
+    }
 }
 
 TEST_F(CloudResetRequest, LeavingWhileTheRequestRunsClosesTheClientAndShowsNothing) {
