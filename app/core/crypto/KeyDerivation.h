@@ -28,6 +28,15 @@ inline constexpr qint64 kMaxKdfWorkKiB = 32LL * 1024 * 1024;
 // (validationFailed) when `kdf` is outside the limits above or libargon2's range.
 void checkKdfParams(const KdfParams& kdf);
 
+// This program writes the default parameters (64 MiB, 3 passes). A vault file that comes in from
+// elsewhere (an import, a download from sync, a shared or company vault) may ask for about ten
+// times that work and no more: beyond it each unlock attempt keeps the user waiting for minutes.
+inline constexpr qint64 kMaxForeignKdfMemoryKiB = 10 * 65536;
+inline constexpr qint64 kMaxForeignKdfWorkKiB = 10 * 65536 * 3;  // memory times passes
+
+// checkKdfParams with the limits above for files from elsewhere; the same exception and texts.
+void checkForeignKdfParams(const KdfParams& kdf);
+
 // Computes on the calling thread.
 SecureBytes deriveKeyNow(const QString& password, const KdfParams& kdf);
 

@@ -2,6 +2,7 @@
 // vaults, and the operations through which the sync service applies downloads.
 
 #include "app/core/crypto/CryptoHelpers.h"
+#include "app/core/crypto/KeyDerivation.h"
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FailureLog.h"
@@ -62,10 +63,24 @@ struct DecryptedDownload {
     VaultData data;
 };
 
+// A downloaded file came from elsewhere: none of its key slots may ask for more key derivation
+// than the limit for such files, or the next unlock here would take minutes.
+void checkDownloadedKdfParams(const VaultFile& file) {
+    if (file.kdf)
+        checkForeignKdfParams(*file.kdf);
+    if (file.members) {
+        for (const auto& [userId, member] : *file.members)
+            checkForeignKdfParams(member.kdf);
+    }
+    if (file.recoveryKdf)
+        checkForeignKdfParams(*file.recoveryKdf);
+}
+
 // Parses a downloaded file and decrypts its payload with the held key; fails before anything
-// is written when the key does not fit.
+// is written when the key does not fit or a key slot asks for too much work.
 DecryptedDownload decryptDownload(const QString& fileJson, const SecureBytes& payloadKey) {
     DecryptedDownload result{VaultFile::parse(fileJson), VaultData()};
+    checkDownloadedKdfParams(result.file);
     QString plaintext =
         decryptString(result.file.data, result.file.encryption.iv, result.file.encryption.tag, payloadKey);
     try {
