@@ -102,6 +102,17 @@ void checkForeignKdfParams(const KdfParams& kdf) {
     checkKdfWork(kdf, kMaxForeignKdfMemoryKiB, kMaxForeignKdfWorkKiB);
 }
 
+void checkForeignKdfParams(const VaultFile& file) {
+    if (file.kdf)
+        checkForeignKdfParams(*file.kdf);
+    if (file.members) {
+        for (const auto& [userId, member] : *file.members)
+            checkForeignKdfParams(member.kdf);
+    }
+    if (file.recoveryKdf)
+        checkForeignKdfParams(*file.recoveryKdf);
+}
+
 namespace {
 
 // Memory the machine can give one derivation: its physical memory, and no more than

@@ -2,6 +2,7 @@
 
 #include "app/core/crypto/SecureBytes.h"
 #include "app/core/model/KdfParams.h"
+#include "app/core/model/VaultFile.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -36,6 +37,9 @@ inline constexpr qint64 kMaxForeignKdfWorkKiB = 10 * 65536 * 3;  // memory times
 
 // checkKdfParams with the limits above for files from elsewhere; the same exception and texts.
 void checkForeignKdfParams(const KdfParams& kdf);
+// The same for every key slot of a vault file from elsewhere (its own, the members', recovery),
+// to be called before such a file is stored.
+void checkForeignKdfParams(const VaultFile& file);
 
 // Computes on the calling thread.
 SecureBytes deriveKeyNow(const QString& password, const KdfParams& kdf);

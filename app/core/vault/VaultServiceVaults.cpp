@@ -63,24 +63,12 @@ struct DecryptedDownload {
     VaultData data;
 };
 
-// A downloaded file came from elsewhere: none of its key slots may ask for more key derivation
-// than the limit for such files, or the next unlock here would take minutes.
-void checkDownloadedKdfParams(const VaultFile& file) {
-    if (file.kdf)
-        checkForeignKdfParams(*file.kdf);
-    if (file.members) {
-        for (const auto& [userId, member] : *file.members)
-            checkForeignKdfParams(member.kdf);
-    }
-    if (file.recoveryKdf)
-        checkForeignKdfParams(*file.recoveryKdf);
-}
-
 // Parses a downloaded file and decrypts its payload with the held key; fails before anything
 // is written when the key does not fit or a key slot asks for too much work.
 DecryptedDownload decryptDownload(const QString& fileJson, const SecureBytes& payloadKey) {
     DecryptedDownload result{VaultFile::parse(fileJson), VaultData()};
-    checkDownloadedKdfParams(result.file);
+    // It came from elsewhere: no key slot may make the next unlock here take minutes.
+    checkForeignKdfParams(result.file);
     QString plaintext =
         decryptString(result.file.data, result.file.encryption.iv, result.file.encryption.tag, payloadKey);
     try {
