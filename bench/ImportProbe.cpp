@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -118,12 +119,23 @@ QString readProbeFile(const QString& name, const QString& path) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("unreadable");
-        try {
-            const QList<VaultEntry> entries = QCoro::waitFor(_readKdbx(file.readAll(), kProbePassword));
-            return QStringLiteral("%1 entries").arg(entries.size());
-        } catch (const KdbxImportException& e) {
-            return e.message();
-        }
+        QEventLoop loop;
+        QString outcome;
+        bool done = false;
+        auto reading = [&](QByteArray bytes) -> QCoro::Task<void> {
+            try {
+                const QList<VaultEntry> entries = co_await _readKdbx(std::move(bytes), kProbePassword);
+                outcome = QStringLiteral("%1 entries").arg(entries.size());
+            } catch (const KdbxImportException& e) {
+                outcome = e.message();
+            }
+            done = true;
+            loop.quit();
+        };
+        QCoro::Task<void> task = reading(file.readAll());
+        if (!done)
+            loop.exec();
+        return outcome;
     }
     const std::optional<QString> text = _readImportText(path, kMaxCsvCharacters);
     if (!text)
