@@ -64,6 +64,23 @@ void validate(const QString& password, const KdfParams& kdf) {
 
 }  // namespace
 
+namespace {
+
+void checkKdfWork(const KdfParams& kdf, qint64 maxMemoryKiB, qint64 maxWorkKiB) {
+    if (kdf.memory > maxMemoryKiB)
+        invalid(QStringLiteral("KDF-Memory zu hoch: %1 KiB (Maximum: %2 KiB).").arg(kdf.memory).arg(maxMemoryKiB));
+    if (kdf.iterations > kMaxKdfIterations)
+        invalid(
+            QStringLiteral("KDF-Iterationen zu hoch: %1 (Maximum: %2).").arg(kdf.iterations).arg(kMaxKdfIterations));
+    if (kdf.memory * kdf.iterations > maxWorkKiB)
+        invalid(QStringLiteral("KDF-Aufwand zu hoch: %1 KiB Speicher mal %2 Iterationen (Maximum: %3 KiB).")
+                    .arg(kdf.memory)
+                    .arg(kdf.iterations)
+                    .arg(maxWorkKiB));
+}
+
+}  // namespace
+
 void checkKdfParams(const KdfParams& kdf) {
     if (kdf.algorithm != QLatin1String("argon2id"))
         invalid(QStringLiteral("Nicht unterstützter KDF-Algorithmus: ") + kdf.algorithm +
@@ -77,16 +94,23 @@ void checkKdfParams(const KdfParams& kdf) {
         invalid(QStringLiteral("KDF-Iterationen zu hoch: %1 (Maximum: %2).").arg(kdf.iterations).arg(kMaxUint32));
     if (kdf.parallelism < 1 || kdf.parallelism > kMaxParallelism)
         invalid(QStringLiteral("KDF-Parallelismus ungueltig: %1 (erlaubt: 1-16).").arg(kdf.parallelism));
-    if (kdf.memory > kMaxKdfMemoryKiB)
-        invalid(QStringLiteral("KDF-Memory zu hoch: %1 KiB (Maximum: %2 KiB).").arg(kdf.memory).arg(kMaxKdfMemoryKiB));
-    if (kdf.iterations > kMaxKdfIterations)
-        invalid(
-            QStringLiteral("KDF-Iterationen zu hoch: %1 (Maximum: %2).").arg(kdf.iterations).arg(kMaxKdfIterations));
-    if (kdf.memory * kdf.iterations > kMaxKdfWorkKiB)
-        invalid(QStringLiteral("KDF-Aufwand zu hoch: %1 KiB Speicher mal %2 Iterationen (Maximum: %3 KiB).")
-                    .arg(kdf.memory)
-                    .arg(kdf.iterations)
-                    .arg(kMaxKdfWorkKiB));
+    checkKdfWork(kdf, kMaxKdfMemoryKiB, kMaxKdfWorkKiB);
+}
+
+void checkForeignKdfParams(const KdfParams& kdf) {
+    checkKdfParams(kdf);
+    checkKdfWork(kdf, kMaxForeignKdfMemoryKiB, kMaxForeignKdfWorkKiB);
+}
+
+void checkForeignKdfParams(const VaultFile& file) {
+    if (file.kdf)
+        checkForeignKdfParams(*file.kdf);
+    if (file.members) {
+        for (const auto& [userId, member] : *file.members)
+            checkForeignKdfParams(member.kdf);
+    }
+    if (file.recoveryKdf)
+        checkForeignKdfParams(*file.recoveryKdf);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "app/core/crypto/SecureBytes.h"
 #include "app/core/model/KdfParams.h"
+#include "app/core/model/VaultFile.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -27,6 +28,18 @@ inline constexpr qint64 kMaxKdfWorkKiB = 32LL * 1024 * 1024;
 // The parameter checks of deriveKeyNow without a password: KeyDerivationException
 // (validationFailed) when `kdf` is outside the limits above or libargon2's range.
 void checkKdfParams(const KdfParams& kdf);
+
+// This program writes the default parameters (64 MiB, 3 passes). A vault file that comes in from
+// elsewhere (an import, a download from sync, a shared or company vault) may ask for about ten
+// times that work and no more: beyond it each unlock attempt keeps the user waiting for minutes.
+inline constexpr qint64 kMaxForeignKdfMemoryKiB = 10 * 65536;
+inline constexpr qint64 kMaxForeignKdfWorkKiB = 10 * 65536 * 3;  // memory times passes
+
+// checkKdfParams with the limits above for files from elsewhere; the same exception and texts.
+void checkForeignKdfParams(const KdfParams& kdf);
+// The same for every key slot of a vault file from elsewhere (its own, the members', recovery),
+// to be called before such a file is stored.
+void checkForeignKdfParams(const VaultFile& file);
 
 // Computes on the calling thread.
 SecureBytes deriveKeyNow(const QString& password, const KdfParams& kdf);

@@ -17,6 +17,8 @@ namespace lockmere {
 
 namespace {
 
+bool gNoHardLinksForTesting = false;
+
 [[noreturn]] void throwIo(const char* operation, const QString& path, int error) {
     throw std::runtime_error(QStringLiteral("%1 '%2': %3")
                                  .arg(QLatin1String(operation), path, QString::fromLocal8Bit(std::strerror(error)))
@@ -110,6 +112,8 @@ void writeFileReplacing(const QString& path, const QByteArray& content) {
     syncFolderOf(path);
 }
 
+void setNoHardLinksForTesting(bool noHardLinks) { gNoHardLinksForTesting = noHardLinks; }
+
 void copyFileReplacing(const QString& from, const QString& to) {
     const QByteArray content = readFileBytes(from);
     clearEntry(to);
@@ -121,10 +125,16 @@ void snapshotFileReplacing(const QString& from, const QString& to) {
     clearEntry(tmp);
     // A second name for the current file costs no copy; the next save renames a new file over
     // `from`, so the snapshot keeps the old content. File systems without hard links get a copy.
-    if (::link(native(from).constData(), native(tmp).constData()) != 0) {
-        if (errno == ENOENT)
+    if (gNoHardLinksForTesting || ::link(native(from).constData(), native(tmp).constData()) != 0) {
+        if (!gNoHardLinksForTesting && errno == ENOENT)
             throwIo("Cannot link", from, errno);
-        writeNewFile(tmp, readFileBytes(from));
+        try {
+            writeNewFile(tmp, readFileBytes(from));
+        } catch (...) {
+            // A half-written copy must not stay behind (it would be found only at the next start).
+            ::unlink(native(tmp).constData());
+            throw;
+        }
     } else {
         ::chmod(native(tmp).constData(), 0600);
     }

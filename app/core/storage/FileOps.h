@@ -18,8 +18,12 @@ void writeFileReplacing(const QString& path, const QByteArray& content);
 void copyFileReplacing(const QString& from, const QString& to);
 
 // Makes `to` a snapshot of `from` atomically: a hard link (or, where the file system has none, a
-// copy) under `<to>.tmp` renamed over `to`. `to` is always either the old or the new snapshot.
+// copy) under `<to>.tmp` renamed over `to`. `to` is always either the old or the new snapshot;
+// on failure no `<to>.tmp` is left.
 void snapshotFileReplacing(const QString& from, const QString& to);
+
+// Test hook: snapshots take the copy path of file systems without hard links.
+void setNoHardLinksForTesting(bool noHardLinks);
 
 // The whole content of a regular file. With `maxBytes` >= 0 a longer file fails (EFBIG) before
 // it is read.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QUtf8StringView>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace lockmere {
@@ -17,7 +18,19 @@ namespace {
 // A file whose first bytes are all blank is checked whole for being blank; others never are.
 constexpr qsizetype kBlankProbe = 4096;
 
+std::atomic<qint64> gVaultFileLimit{kMaxVaultFileBytes};
+
 void writeEnvelopeBytes(const QString& path, const QByteArray& utf8, bool keepBackup) {
+    // A file the reader would refuse is never written: the vault would not open any more. The
+    // file on disk and its backup stay as they are.
+    const qint64 limit = gVaultFileLimit;
+    if (utf8.size() > limit)
+        throw LocalStorageException(
+            QStringLiteral("Fehler beim Speichern der Tresor-Datei: Der Tresor wäre %1 MB groß (höchstens %2 MB). "
+                           "Die Datei bleibt, wie sie war.")
+                .arg(QString::number(static_cast<double>(utf8.size()) / (1024 * 1024), 'f', 1),
+                     QString::number(static_cast<double>(limit) / (1024 * 1024), 'f', 1)),
+            ErrorKind::storage);
     try {
         ensurePrivateFolder(QFileInfo(path).absolutePath());
         if (keepBackup && regularFileExists(path))
@@ -42,7 +55,7 @@ LocalStorageException malformed(const QString& reason) {
 VaultFile readEnvelope(const QString& path) {
     QByteArray bytes;
     try {
-        bytes = readFileBytes(path, kMaxVaultFileBytes);
+        bytes = readFileBytes(path, gVaultFileLimit);
     } catch (const std::exception& e) {
         throw readFailure(e);
     }
@@ -66,6 +79,8 @@ VaultFile readEnvelope(const QString& path) {
 }
 
 }  // namespace
+
+void setVaultFileLimitForTesting(qint64 bytes) { gVaultFileLimit = bytes > 0 ? bytes : kMaxVaultFileBytes; }
 
 void writeVaultFile(const QString& path, const VaultFile& file) { writeEnvelopeBytes(path, vaultFileUtf8(file), true); }
 

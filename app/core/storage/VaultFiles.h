@@ -14,7 +14,8 @@ namespace lockmere {
 // and never wait for anything else, so they are ordinary functions rather than coroutines.
 
 // Makes the existing file the new `<path>.backup` (atomically), then writes the envelope. LocalStorageException
-// "Fehler beim Speichern der Tresor-Datei: " + the error's text.
+// "Fehler beim Speichern der Tresor-Datei: " + the error's text; an envelope larger than the reader
+// takes (kMaxVaultFileBytes) is refused that way before anything is touched.
 void writeVaultFile(const QString& path, const VaultFile& file);
 
 // Writes an envelope text as it is, without the backup step; same failure.
@@ -37,7 +38,10 @@ bool vaultFileExists(const QString& path);
 void replaceBackupWithCurrent(const QString& path);
 
 // The largest envelope read: far above any real vault, small enough that a hostile file cannot
-// take the machine's memory.
+// take the machine's memory. The writer refuses anything larger, so that every file written opens.
 inline constexpr qint64 kMaxVaultFileBytes = 256LL * 1024 * 1024;
+
+// Test hook: the limit above as the reader and the writer apply it (0 restores it).
+void setVaultFileLimitForTesting(qint64 bytes);
 
 }  // namespace lockmere

@@ -29,11 +29,12 @@ void VaultService::save() {
     // interleave, whichever caller (queued entry change, settings, history) started them.
     VaultFile written = buildSavedVaultFile(plaintext, std::optional<VaultFile>(vault.file), vault.masterKey,
                                             vault.vaultKey, vault.kdf, deviceId_, Clock::nowMs());
-    vault.file = written;
     const QString filePath = path_.value_or(defaultVaultFilePath());
     path_ = filePath;
     vault.path = filePath;
     writeVaultFile(filePath, written);
+    // Only a file that reached the disk becomes the held one.
+    vault.file = std::move(written);
     emit saved(currentVaultId());
 }
 
@@ -96,8 +97,16 @@ QCoro::Task<int> VaultService::addEntries(QList<VaultEntry> entries) {
             throw vaultLockedError();
         if (entries.isEmpty())
             co_return 0;
-        self->current_->data.entries.append(entries);
-        self->save();
+        QList<VaultEntry>& held = self->current_->data.entries;
+        const qsizetype before = held.size();
+        held.append(entries);
+        try {
+            self->save();
+        } catch (...) {
+            // An import that could not be stored is not kept either: nothing was imported.
+            held.erase(held.begin() + before, held.end());
+            throw;
+        }
         emit self->changed();
         co_return static_cast<int>(entries.size());
     });

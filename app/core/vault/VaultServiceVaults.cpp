@@ -2,6 +2,7 @@
 // vaults, and the operations through which the sync service applies downloads.
 
 #include "app/core/crypto/CryptoHelpers.h"
+#include "app/core/crypto/KeyDerivation.h"
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FailureLog.h"
@@ -63,9 +64,11 @@ struct DecryptedDownload {
 };
 
 // Parses a downloaded file and decrypts its payload with the held key; fails before anything
-// is written when the key does not fit.
+// is written when the key does not fit or a key slot asks for too much work.
 DecryptedDownload decryptDownload(const QString& fileJson, const SecureBytes& payloadKey) {
     DecryptedDownload result{VaultFile::parse(fileJson), VaultData()};
+    // It came from elsewhere: no key slot may make the next unlock here take minutes.
+    checkForeignKdfParams(result.file);
     QString plaintext =
         decryptString(result.file.data, result.file.encryption.iv, result.file.encryption.tag, payloadKey);
     try {

@@ -2,6 +2,7 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/integration/import/CsvReader.h"
+#include "app/integration/import/ImportLimitExceeded.h"
 
 #include <QUrl>
 
@@ -55,34 +56,75 @@ bool hasKeePass1xHeader(const QString& text) {
 
 }  // namespace
 
-QList<VaultEntry> parseCsvEntries(const QString& text, CsvDialect dialect) {
+namespace {
+
+using CsvMapper = QList<VaultEntry> (*)(const QStringList&, const QList<QStringList>&);
+
+CsvMapper mapperOf(CsvDialect dialect) {
+    switch (dialect) {
+        case CsvDialect::bitwarden:
+            return &_mapBitwarden;
+        case CsvDialect::keepass:
+            return &_mapKeePassCsv;
+        case CsvDialect::onePassword:
+            return &_mapOnePassword;
+        case CsvDialect::googlePasswords:
+            return &_mapGooglePasswords;
+        case CsvDialect::lastPass:
+            return &_mapLastPass;
+        case CsvDialect::protonPass:
+            return &_mapProtonPass;
+    }
+    return nullptr;
+}
+
+// Rows are mapped in batches of this many, so that only one batch of cells is held at a time.
+constexpr qsizetype kRowBatch = 256;
+
+}  // namespace
+
+QList<VaultEntry> parseCsvEntries(const QString& text, CsvDialect dialect, ImportBudget* budget) {
     if (text.trimmed().isEmpty())
         throw CsvImportException(QStringLiteral("CSV-Datei ist leer."));
     if (text.size() > kMaxCsvCharacters)
         throw CsvImportException(QStringLiteral("CSV-Datei zu gross (max. 5 MB)."));
     const CsvEscapes escapes =
         dialect == CsvDialect::keepass && hasKeePass1xHeader(text) ? CsvEscapes::backslash : CsvEscapes::doubledQuotes;
-    QList<QStringList> rows = readCsvRows(text, escapes);
-    if (rows.size() < 2)
+    const CsvMapper mapper = mapperOf(dialect);
+    if (!mapper)
+        return {};
+    std::optional<QStringList> header;
+    qsizetype dataRows = 0;
+    QList<QStringList> batch;
+    QList<VaultEntry> entries;
+    const auto mapBatch = [&] {
+        const QList<VaultEntry> mapped = mapper(*header, batch);
+        batch.clear();
+        for (const VaultEntry& entry : mapped) {
+            if (budget) {
+                if (std::optional<QString> problem = budget->add(entry))
+                    throw ImportLimitExceeded(*problem);
+            }
+            entries.append(entry);
+        }
+    };
+    forEachCsvRow(text, escapes, [&](QStringList&& row) {
+        if (!header) {
+            header = normalizedHeader(row);
+            return true;
+        }
+        ++dataRows;
+        batch.append(std::move(row));
+        if (batch.size() >= kRowBatch)
+            mapBatch();
+        return true;
+    });
+    if (dataRows < 1)
         throw CsvImportException(
             QStringLiteral("CSV-Datei enthält keine Daten (mindestens Kopfzeile + 1 Eintrag erforderlich)."));
-    const QStringList header = normalizedHeader(rows.first());
-    rows.removeFirst();
-    switch (dialect) {
-        case CsvDialect::bitwarden:
-            return _mapBitwarden(header, rows);
-        case CsvDialect::keepass:
-            return _mapKeePassCsv(header, rows);
-        case CsvDialect::onePassword:
-            return _mapOnePassword(header, rows);
-        case CsvDialect::googlePasswords:
-            return _mapGooglePasswords(header, rows);
-        case CsvDialect::lastPass:
-            return _mapLastPass(header, rows);
-        case CsvDialect::protonPass:
-            return _mapProtonPass(header, rows);
-    }
-    return {};
+    if (!batch.isEmpty())
+        mapBatch();
+    return entries;
 }
 
 }  // namespace lockmere

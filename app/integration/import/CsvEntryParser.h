@@ -2,6 +2,7 @@
 
 #include "app/core/model/VaultEntry.h"
 #include "app/integration/import/CsvDialect.h"
+#include "app/integration/import/ImportBudget.h"
 
 #include <QHash>
 #include <QList>
@@ -21,8 +22,10 @@ using CsvRowMap = QHash<QString, QString>;
 
 // CSV export text → new entries in row order, mapped by the layout's rules. Throws
 // CsvImportException "CSV-Datei ist leer.", "CSV-Datei zu gross (max. 5 MB)." or
-// "CSV-Datei enthält keine Daten (mindestens Kopfzeile + 1 Eintrag erforderlich).".
-QList<VaultEntry> parseCsvEntries(const QString& text, CsvDialect dialect);
+// "CSV-Datei enthält keine Daten (mindestens Kopfzeile + 1 Eintrag erforderlich).". With a
+// budget, rows are mapped as they are read and each entry is counted at once: the first entry
+// beyond a limit throws ImportLimitExceeded before the rest of the text is read.
+QList<VaultEntry> parseCsvEntries(const QString& text, CsvDialect dialect, ImportBudget* budget = nullptr);
 
 CsvRowMap _rowToMap(const QStringList& header, const QStringList& row);
 

@@ -1,10 +1,20 @@
 #include "app/integration/import/CsvReader.h"
 
+#include <utility>
+
 namespace lockmere {
 
 QList<QStringList> readCsvRows(QStringView text, CsvEscapes escapes) {
-    const bool backslashEscapes = escapes == CsvEscapes::backslash;
     QList<QStringList> rows;
+    forEachCsvRow(text, escapes, [&rows](QStringList&& row) {
+        rows.append(std::move(row));
+        return true;
+    });
+    return rows;
+}
+
+void forEachCsvRow(QStringView text, CsvEscapes escapes, const std::function<bool(QStringList&& row)>& onRow) {
+    const bool backslashEscapes = escapes == CsvEscapes::backslash;
     QStringList row;
     QString cell;
     const qsizetype n = text.size();
@@ -54,8 +64,8 @@ QList<QStringList> readCsvRows(QStringView text, CsvEscapes escapes) {
         if (c == u'\r' || c == u'\n') {
             row.append(cell);
             cell.clear();
-            rows.append(row);
-            row.clear();
+            if (!onRow(std::exchange(row, QStringList())))
+                return;
             recordStarted = false;
             i += (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
             continue;
@@ -77,9 +87,8 @@ QList<QStringList> readCsvRows(QStringView text, CsvEscapes escapes) {
     }
     if (recordStarted) {
         row.append(cell);
-        rows.append(row);
+        onRow(std::move(row));
     }
-    return rows;
 }
 
 }  // namespace lockmere

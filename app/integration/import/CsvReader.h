@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
+
 namespace lockmere {
 
 // How a quote can stand inside a quoted cell.
@@ -22,5 +24,9 @@ enum class CsvEscapes {
 // to the end of the text. The end of the text after a final line end starts no row; a blank
 // line in the middle is a row with one empty cell.
 QList<QStringList> readCsvRows(QStringView text, CsvEscapes escapes = CsvEscapes::doubledQuotes);
+
+// As readCsvRows, handing each row to `onRow` as soon as it ends instead of keeping them all;
+// reading stops when `onRow` returns false.
+void forEachCsvRow(QStringView text, CsvEscapes escapes, const std::function<bool(QStringList&& row)>& onRow);
 
 }  // namespace lockmere

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <openssl/crypto.h>
+
 #include <stdexcept>
 
 namespace lockmere {
@@ -86,6 +88,50 @@ QString _decodeImportText(const QByteArray& bytes) {
         return *text;
     // Every byte has a meaning in this last step, so no file is refused here.
     return windows1252(bytes);
+}
+
+std::optional<QString> _readImportText(const QString& path, qsizetype maxCharacters) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    QByteArray bytes;
+    // The fewest characters the bytes read so far can decode to, in any of the decodings:
+    // UTF-16 after its mark takes two bytes per unit; UTF-8 at least one unit for each byte that
+    // does not continue a sequence, and Windows-1252 one for every byte.
+    qsizetype leadBytes = 0;
+    bool utf16 = false;
+    bool utf8Mark = false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(buffer, sizeof buffer);
+        if (n < 0) {
+            wipe(bytes);
+            throw std::runtime_error(file.errorString().toStdString());
+        }
+        if (n == 0)
+            break;
+        for (qint64 i = 0; i < n; ++i) {
+            if ((static_cast<unsigned char>(buffer[i]) & 0xC0) != 0x80)
+                ++leadBytes;
+        }
+        bytes.append(buffer, static_cast<qsizetype>(n));
+        const auto* raw = reinterpret_cast<const unsigned char*>(bytes.constData());
+        if (bytes.size() >= 2 && bytes.size() - n < 2)
+            utf16 = (raw[0] == 0xFF && raw[1] == 0xFE) || (raw[0] == 0xFE && raw[1] == 0xFF);
+        if (bytes.size() >= 3 && bytes.size() - n < 3)
+            utf8Mark = raw[0] == 0xEF && raw[1] == 0xBB && raw[2] == 0xBF;
+        // A UTF-8 mark is one lead byte that gives no character.
+        const qsizetype fewest = utf16 ? (bytes.size() - 2) / 2 : leadBytes - (utf8Mark ? 1 : 0);
+        if (fewest > maxCharacters) {
+            wipe(bytes);
+            OPENSSL_cleanse(buffer, sizeof buffer);
+            return std::nullopt;
+        }
+    }
+    OPENSSL_cleanse(buffer, sizeof buffer);
+    QString text = _decodeImportText(bytes);
+    wipe(bytes);
+    return text;
 }
 
 QString _readImportText(const QString& path) {

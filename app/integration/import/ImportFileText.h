@@ -25,4 +25,10 @@ QString _decodeImportText(const QByteArray& bytes);
 // std::runtime_error.
 QString _readImportText(const QString& path);
 
+// As _readImportText, but reads in pieces and stops, returning none, as soon as the bytes read
+// so far can only decode to more than `maxCharacters` UTF-16 code units; a longer file is
+// never read whole. The decoded text itself may still be longer than `maxCharacters` (the
+// caller checks it exactly).
+std::optional<QString> _readImportText(const QString& path, qsizetype maxCharacters);
+
 }  // namespace lockmere

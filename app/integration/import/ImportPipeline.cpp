@@ -12,7 +12,9 @@
 #include "app/integration/IntegrationFailureText.h"
 #include "app/integration/import/CsvEntryParser.h"
 #include "app/integration/import/ImportFileText.h"
+#include "app/integration/import/ImportLimitExceeded.h"
 #include "app/integration/import/ImportLimits.h"
+#include "app/integration/import/ImportWork.h"
 #include "app/integration/import/KdbxImport.h"
 
 #include <QFile>
@@ -23,7 +25,9 @@
 
 #include <qcorofuture.h>
 
+#include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace lockmere {
 
@@ -57,26 +61,93 @@ void giveCollidingEntriesFreshIds(QList<VaultEntry>& entries, const VaultService
     }
 }
 
-// Reads and parses a vault file on the thread pool: a large or hostile file must not freeze the
-// window. The reader's exceptions reach the caller unchanged.
-QCoro::Task<std::optional<VaultFile>> readVaultFileAside(QString path) {
-    struct Outcome {
-        std::optional<VaultFile> file;
-        std::exception_ptr error;
-    };
-    QFuture<Outcome> reading = QtConcurrent::run([path] {
-        Outcome outcome;
-        try {
-            outcome.file = readVaultFile(path);
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        return outcome;
-    });
-    Outcome outcome = co_await reading;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(outcome.file);
+// What the vault holds before an import, as the import limits count it: its custom fields and
+// the size of its contents (from its file, whose payload is base64, a third larger).
+VaultBeforeImport vaultBeforeImport(const VaultService* vault) {
+    VaultBeforeImport before;
+    if (!vault || !vault->data())
+        return before;
+    for (const VaultEntry& entry : vault->data()->entries)
+        before.customFields += entry.customFields.size();
+    if (vault->path())
+        before.bytes = std::max<qint64>(0, QFileInfo(*vault->path()).size()) * 3 / 4;
+    return before;
+}
+
+// The outcome of a worker: the entries, or the text that tells why there are none.
+struct ParsedImport {
+    QList<VaultEntry> entries;
+    std::optional<QString> failure;
+};
+
+const QString kNoCsvEntriesText = QStringLiteral(
+    "Keine gültigen Einträge in der CSV gefunden. Möglicherweise stimmt das gewählte Quellformat nicht mit der "
+    "Datei überein.");
+
+// Reads and parses a CSV file (on a worker): the text is read in pieces up to its limit, the
+// rows are mapped as they are read and every entry is counted against the limits at once.
+ParsedImport parseCsvFile(const QString& path, CsvDialect dialect, const ImportLimits& limits,
+                          const VaultBeforeImport& vault) {
+    ParsedImport parsed;
+    std::optional<QString> text;
+    try {
+        text = _readImportText(path, kMaxCsvCharacters);
+    } catch (const std::exception& e) {
+        parsed.failure = integrationFailureText(IntegrationAction::importReadText, e);
+        return parsed;
+    }
+    if (!text) {
+        parsed.failure = integrationFailureText(IntegrationAction::importParseCsv,
+                                                CsvImportException(QStringLiteral("CSV-Datei zu gross (max. 5 MB).")));
+        return parsed;
+    }
+    ImportBudget budget(limits, vault);
+    try {
+        parsed.entries = parseCsvEntries(*text, dialect, &budget);
+    } catch (const ImportLimitExceeded& e) {
+        parsed.failure = e.message();
+    } catch (const std::exception& e) {
+        parsed.failure = integrationFailureText(IntegrationAction::importParseCsv, e);
+    }
+    wipe(*text);
+    if (parsed.failure)
+        parsed.entries.clear();
+    else if (parsed.entries.isEmpty())
+        parsed.failure = kNoCsvEntriesText;
+    return parsed;
+}
+
+// What the vault-file worker decrypts: the file and the key derived from the password.
+struct VaultFileReading {
+    VaultFile file;
+    SecureBytes key;
+};
+
+// Decrypts and decodes a vault file's contents and checks them against the limits (on a
+// worker).
+ParsedImport decryptVaultFile(VaultFileReading& reading, const ImportLimits& limits, const VaultBeforeImport& vault) {
+    const VaultFile& file = reading.file;
+    const SecureBytes contentsKey =
+        file.hasWrappedKey() ? unwrapKey(*file.wrappedVaultKey, *file.wrappingIv, *file.wrappingTag, reading.key)
+                             : reading.key.clone();
+    reading.key.clear();
+    QString text = decryptString(file.data, file.encryption.iv, file.encryption.tag, contentsKey);
+    VaultData data;
+    try {
+        data = VaultData::decode(text);
+    } catch (...) {
+        wipe(text);
+        throw;
+    }
+    wipe(text);
+    ParsedImport parsed;
+    if (data.entries.isEmpty())
+        parsed.failure = QStringLiteral("Der importierte Tresor enthält keine Einträge.");
+    else if (std::optional<QString> problem = importLimitProblem(data.entries, limits, vault))
+        parsed.failure = problem;
+    else
+        parsed.entries = std::move(data.entries);
+    return parsed;
 }
 
 }  // namespace
@@ -174,41 +245,22 @@ QCoro::Task<void> ImportPipeline::run(Self self) {
 
 QCoro::Task<void> ImportPipeline::_importCsv(Self self, QPointer<VaultService> vault, QString path,
                                              ImportFormat format) {
-    QString text;
-    try {
-        text = _readImportText(path);
-    } catch (const std::exception& e) {
+    if (!self)
+        co_return;
+    const CsvDialect dialect = *csvDialectOf(format);
+    const ImportLimits limits = self->limits_;
+    const VaultBeforeImport before = vaultBeforeImport(vault);
+    QCoro::Task<ParsedImport> parsing = runImportWork<ParsedImport>(
+        [path, dialect, limits, before] { return parseCsvFile(path, dialect, limits, before); });
+    ParsedImport parsed = co_await std::move(parsing);
+    if (parsed.failure) {
         if (self)
-            self->finish(integrationFailureText(IntegrationAction::importReadText, e));
+            self->finish(parsed.failure);
         co_return;
     }
-
-    QList<VaultEntry> entries;
-    std::optional<QString> parseFailure;
-    try {
-        entries = parseCsvEntries(text, *csvDialectOf(format));
-    } catch (const std::exception& e) {
-        parseFailure = integrationFailureText(IntegrationAction::importParseCsv, e);
-    }
-    wipe(text);
-    if (parseFailure) {
-        if (self)
-            self->finish(parseFailure);
+    if (!self)
         co_return;
-    }
-    if (entries.isEmpty()) {
-        if (self)
-            self->finish(
-                QStringLiteral("Keine gültigen Einträge in der CSV gefunden. Möglicherweise stimmt das "
-                               "gewählte Quellformat nicht mit der Datei überein."));
-        co_return;
-    }
-    if (const std::optional<QString> problem = importLimitProblem(entries)) {
-        if (self)
-            self->finish(problem);
-        co_return;
-    }
-    QCoro::Task<int> adding = addEntries(vault, std::move(entries));
+    QCoro::Task<int> adding = addEntries(vault, std::move(parsed.entries));
     const int count = co_await std::move(adding);
     if (self)
         self->succeed(count, QStringLiteral(" Einträge erfolgreich importiert"), 3000);
@@ -217,7 +269,8 @@ QCoro::Task<void> ImportPipeline::_importCsv(Self self, QPointer<VaultService> v
 QCoro::Task<void> ImportPipeline::_importKdbx(Self self, QPointer<VaultService> vault, QString path) {
     QByteArray bytes;
     try {
-        bytes = readAllBytes(path);
+        QCoro::Task<QByteArray> reading = runImportWork<QByteArray>([path] { return readAllBytes(path); });
+        bytes = co_await std::move(reading);
     } catch (const std::exception& e) {
         if (self)
             self->finish(integrationFailureText(IntegrationAction::importReadFile, e));
@@ -239,7 +292,8 @@ QCoro::Task<void> ImportPipeline::_importKdbx(Self self, QPointer<VaultService> 
     QList<VaultEntry> entries;
     std::optional<QString> failure;
     try {
-        QCoro::Task<QList<VaultEntry>> reading = _readKdbx(std::move(bytes), *password);
+        QCoro::Task<QList<VaultEntry>> reading =
+            _readKdbx(std::move(bytes), *password, self->limits_, vaultBeforeImport(vault));
         entries = co_await std::move(reading);
     } catch (const std::exception& e) {
         failure = integrationFailureText(IntegrationAction::importKdbx, e);
@@ -255,11 +309,6 @@ QCoro::Task<void> ImportPipeline::_importKdbx(Self self, QPointer<VaultService> 
             self->finish(QStringLiteral("Keine gültigen Einträge in der KDBX-Datei gefunden."));
         co_return;
     }
-    if (const std::optional<QString> problem = importLimitProblem(entries)) {
-        if (self)
-            self->finish(problem);
-        co_return;
-    }
     QCoro::Task<int> adding = addEntries(vault, std::move(entries));
     const int count = co_await std::move(adding);
     if (self)
@@ -269,8 +318,9 @@ QCoro::Task<void> ImportPipeline::_importKdbx(Self self, QPointer<VaultService> 
 QCoro::Task<void> ImportPipeline::_importVaultFile(Self self, QPointer<VaultService> vault, QString path) {
     std::optional<QString> failure;
     try {
-        QCoro::Task<std::optional<VaultFile>> reading = readVaultFileAside(path);
-        const std::optional<VaultFile> file = co_await std::move(reading);
+        QCoro::Task<std::optional<VaultFile>> fileReading =
+            runImportWork<std::optional<VaultFile>>([path] { return readVaultFile(path); });
+        std::optional<VaultFile> file = co_await std::move(fileReading);
         if (!self)
             co_return;
         if (!file) {
@@ -282,7 +332,7 @@ QCoro::Task<void> ImportPipeline::_importVaultFile(Self self, QPointer<VaultServ
             co_return;
         }
         // A file from elsewhere may ask for years of key derivation: refused before the prompt.
-        checkKdfParams(*file->kdf);
+        checkForeignKdfParams(*file->kdf);
 
         const PasswordPrompt prompt = self->vaultFilePrompt_ ? self->vaultFilePrompt_ : PasswordPrompt(cancelledPrompt);
         const KeyDeriver deriver = self->deriver_;
@@ -297,31 +347,24 @@ QCoro::Task<void> ImportPipeline::_importVaultFile(Self self, QPointer<VaultServ
 
         QCoro::Task<SecureBytes> deriving = deriver(*password, *file->kdf);
         wipe(*password);
-        const SecureBytes key = co_await std::move(deriving);
-        const SecureBytes contentsKey =
-            file->hasWrappedKey() ? unwrapKey(*file->wrappedVaultKey, *file->wrappingIv, *file->wrappingTag, key)
-                                  : key.clone();
-        QString text = decryptString(file->data, file->encryption.iv, file->encryption.tag, contentsKey);
-        VaultData data;
-        try {
-            data = VaultData::decode(text);
-        } catch (...) {
-            wipe(text);
-            throw;
-        }
-        wipe(text);
-        if (data.entries.isEmpty()) {
+        auto reading = std::make_shared<VaultFileReading>();
+        reading->key = co_await std::move(deriving);
+        reading->file = std::move(*file);
+        if (!self)
+            co_return;
+        const ImportLimits limits = self->limits_;
+        const VaultBeforeImport before = vaultBeforeImport(vault);
+        QCoro::Task<ParsedImport> decrypting = runImportWork<ParsedImport>(
+            [reading, limits, before] { return decryptVaultFile(*reading, limits, before); });
+        ParsedImport parsed = co_await std::move(decrypting);
+        if (parsed.failure) {
             if (self)
-                self->finish(QStringLiteral("Der importierte Tresor enthält keine Einträge."));
+                self->finish(parsed.failure);
             co_return;
         }
-        if (const std::optional<QString> problem = importLimitProblem(data.entries)) {
-            if (self)
-                self->finish(problem);
-            co_return;
-        }
-        giveCollidingEntriesFreshIds(data.entries, vault);
-        QCoro::Task<int> adding = addEntries(vault, std::move(data.entries));
+        QList<VaultEntry>& entries = parsed.entries;
+        giveCollidingEntriesFreshIds(entries, vault);
+        QCoro::Task<int> adding = addEntries(vault, std::move(entries));
         const int count = co_await std::move(adding);
         if (self)
             self->succeed(count, QStringLiteral(" Einträge aus Tresor importiert"), 4000);

@@ -3,6 +3,7 @@
 #include "app/core/model/VaultEntry.h"
 #include "app/core/vault/KeyDeriver.h"
 #include "app/integration/import/ImportFormat.h"
+#include "app/integration/import/ImportLimits.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +21,9 @@ class VaultService;
 // The import of one chosen file into the current vault, and the state the import screen shows
 // (source, file, busy flag, count of the last import, failure text). Every path that reaches
 // entries ends in one VaultService::addEntries call; failures end in one German text in
-// `message`. The screen owns the pipeline: once the screen (and with it the pipeline) is gone,
+// `message`. Files are read and parsed on the thread pool, and every limit is checked while the
+// file is read, so nothing is added when one is passed and the window never waits for a
+// parse. The screen owns the pipeline: once the screen (and with it the pipeline) is gone,
 // a running import stops at its next step, except that entries already handed to the vault
 // service are still added.
 class ImportPipeline : public QObject {
@@ -35,6 +38,8 @@ public:
     void setVaultFilePasswordPrompt(PasswordPrompt prompt) { vaultFilePrompt_ = std::move(prompt); }
     // The key derivation of the vault-file path (Argon2id on a worker unless replaced).
     void setKeyDeriver(KeyDeriver deriver) { deriver_ = std::move(deriver); }
+    // The limits an import must keep (the defaults unless a test lowers them).
+    void setLimits(const ImportLimits& limits) { limits_ = limits; }
 
     const std::optional<ImportFormat>& format() const { return format_; }
     const std::optional<QString>& filePath() const { return filePath_; }
@@ -73,6 +78,7 @@ private:
     PasswordPrompt kdbxPrompt_;
     PasswordPrompt vaultFilePrompt_;
     KeyDeriver deriver_;
+    ImportLimits limits_;
 
     std::optional<ImportFormat> format_;
     std::optional<QString> filePath_;

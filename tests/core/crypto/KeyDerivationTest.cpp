@@ -165,3 +165,43 @@ TEST(KeyDerivation, DefaultParametersDerive) {
     EXPECT_EQ(key.size(), 32u);
     EXPECT_TRUE(key.equals(deriveKeyNow(QStringLiteral("pw"), kdf)));
 }
+
+// Files from elsewhere (an import, a download) may ask for about ten times the work of the
+// parameters this program writes (64 MiB x 3 passes), measured as memory times passes, and ten
+// times its memory; files of its own keep the wider limits above.
+TEST(KeyDerivation, FilesFromElsewhereAreCappedAtTenTimesTheDefaultWork) {
+    const struct {
+        const char* name;
+        qint64 memory, iterations, parallelism;
+        const char* foreignMessage;  // nullptr: accepted
+    } cases[] = {
+        {"the defaults", 65536, 3, 4, nullptr},
+        {"exactly ten times the work", 65536, 30, 4, nullptr},
+        {"ten times the memory, three passes", 655360, 3, 4, nullptr},
+        {"one pass more than ten times", 65536, 31, 4,
+         "KDF-Aufwand zu hoch: 65536 KiB Speicher mal 31 Iterationen (Maximum: 1966080 KiB)."},
+        // The reproducer: the old limit exactly, 88 s per unlock attempt.
+        {"16 MiB x 2048 passes", 16384, 2048, 4,
+         "KDF-Aufwand zu hoch: 16384 KiB Speicher mal 2048 Iterationen (Maximum: 1966080 KiB)."},
+        {"more than ten times the memory", 655361, 1, 4, "KDF-Memory zu hoch: 655361 KiB (Maximum: 655360 KiB)."},
+        {"the general checks come first", 65536, 10001, 4, "KDF-Iterationen zu hoch: 10001 (Maximum: 10000)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KdfParams kdf{QStringLiteral("argon2id"), c.memory, c.iterations, c.parallelism,
+                            QString::fromLatin1(kSalt)};
+        std::optional<QString> message;
+        try {
+            checkForeignKdfParams(kdf);
+        } catch (const KeyDerivationException& e) {
+            EXPECT_EQ(e.reason(), KeyDerivationErrorReason::validationFailed);
+            message = e.message();
+        }
+        EXPECT_EQ(message,
+                  c.foreignMessage ? std::optional<QString>(QString::fromUtf8(c.foreignMessage)) : std::nullopt);
+        // Within the general limits a file of this device's own still opens.
+        if (c.iterations <= kMaxKdfIterations) {
+            EXPECT_NO_THROW(checkKdfParams(kdf));
+        }
+    }
+}

@@ -2,6 +2,7 @@
 // of interrupted writes, the registry's rows and the size of what is read.
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/model/VaultText.h"
 #include "app/core/storage/FileOps.h"
 #include "app/core/storage/TemporaryFiles.h"
 #include "app/core/storage/VaultFiles.h"
@@ -10,6 +11,9 @@
 #include "tests/core/storage/StorageFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace lockmere {
@@ -40,6 +44,26 @@ private:
 };
 
 class FileSafetyTest : public test::StorageFixture {};
+
+// Files of this process may grow to `bytes` at most while it lives: a longer write fails (EFBIG,
+// as on a full disk) instead of the process receiving SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lowered = old_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    void (*oldHandler_)(int);
+    rlimit old_{};
+};
 
 TEST_F(FileSafetyTest, EverythingWrittenIsTheOwnersOnly) {
     OpenUmask umask;
@@ -111,6 +135,75 @@ TEST_F(FileSafetyTest, LeftoversOfInterruptedWritesAreRemovedAtTheNextStart) {
     noteTemporaryFile(exportTmp);
     forgetTemporaryFile(exportTmp);
     EXPECT_EQ(entries(), QStringList{QStringLiteral("default.lockmere")});
+}
+
+// A save that fails part-way (the disk full) leaves neither `.tmp` nor `.backup.tmp` behind, with
+// hard links (the backup is a second name) and without them (the backup is a copy); the vault
+// file is the old one. Leftovers of a process that died mid-save go at the next start.
+TEST_F(FileSafetyTest, AFailedSaveLeavesNoTemporaryFile) {
+    const test::OnExit restoreLinks{[] { setNoHardLinksForTesting(false); }};
+    const QString file = vaultFilePath(QStringLiteral("default"));
+    const VaultFile old = sampleFile(QString(8192, u'A'));
+    const VaultFile next = sampleFile(QString(16384, u'B'));
+    for (const bool hardLinks : {true, false}) {
+        SCOPED_TRACE(hardLinks ? "hard links" : "copies");
+        QDir(folder).removeRecursively();
+        writeVaultFile(file, old);
+        setNoHardLinksForTesting(!hardLinks);
+        bool refused = false;
+        {
+            // Room for the old file but not for the new one; without hard links not even for the
+            // backup's copy of the old one. (Nothing is printed while the limit holds.)
+            const FileSizeLimit full(hardLinks ? 12000 : 4096);
+            try {
+                writeVaultFile(file, next);
+            } catch (const LocalStorageException&) {
+                refused = true;
+            }
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(readVaultFile(file)->data, old.data);
+        for (const QString& name : entries())
+            EXPECT_FALSE(name.endsWith(QLatin1String(".tmp"))) << name.toStdString();
+    }
+    setNoHardLinksForTesting(false);
+
+    writeBytes(file + QStringLiteral(".backup.tmp"), "half");
+    writeBytes(file + QStringLiteral(".tmp"), "half");
+    removeLeftoverTemporaryFiles();
+    for (const QString& name : entries())
+        EXPECT_FALSE(name.endsWith(QLatin1String(".tmp"))) << name.toStdString();
+    EXPECT_EQ(readVaultFile(file)->data, old.data);
+}
+
+// Nothing the writer writes is refused by the reader: an envelope above the reader's limit is
+// not written, and the file and its backup stay as they were.
+TEST_F(FileSafetyTest, AFileTheReaderWouldRefuseIsNeverWritten) {
+    const test::OnExit restoreLimit{[] { setVaultFileLimitForTesting(0); }};
+    const QString file = vaultFilePath(QStringLiteral("default"));
+    writeVaultFile(file, sampleFile(QStringLiteral("Zmlyc3Q=")));
+    const VaultFile atLimit = sampleFile(QString(4096, u'A'));
+    const qint64 size = vaultFileUtf8(atLimit).size();
+
+    setVaultFileLimitForTesting(size);
+    writeVaultFile(file, atLimit);
+    EXPECT_EQ(readVaultFile(file)->data, atLimit.data);  // written at the limit, read back
+
+    setVaultFileLimitForTesting(size - 1);
+    const QByteArray fileBefore = readBytes(file);
+    const QByteArray backupBefore = readBytes(file + QStringLiteral(".backup"));
+    try {
+        writeVaultFile(file, sampleFile(QString(4096, u'B')));
+        ADD_FAILURE() << "written";
+    } catch (const LocalStorageException& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Fehler beim Speichern der Tresor-Datei: Der Tresor wäre ")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("Die Datei bleibt, wie sie war.")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(readBytes(file), fileBefore);
+    EXPECT_EQ(readBytes(file + QStringLiteral(".backup")), backupBefore);
+    EXPECT_EQ(entries(), QStringList({"default.lockmere", "default.lockmere.backup"}));
 }
 
 // Rows are written back as they were read as far as the program did not change them: an

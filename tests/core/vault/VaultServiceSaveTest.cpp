@@ -1,6 +1,7 @@
 #include "tests/core/vault/VaultFixtures.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/model/VaultText.h"
 #include "app/core/time/Clock.h"
 #include "tests/support/Failures.h"
 #include "tests/support/Overrides.h"
@@ -286,4 +287,25 @@ TEST_F(VaultServiceSave, AnnouncesUnlockSaveAndLockWithTheVaultId) {
     events.clear();
     EXPECT_THROW(service->save(), VaultServiceException);
     EXPECT_TRUE(events.isEmpty());
+}
+
+// A save whose file the reader would refuse fails with a clear message; the file stays as it was,
+// and entries added in bulk (an import) are not kept in the open vault either.
+TEST_F(VaultServiceSave, ASaveTooLargeForTheReaderChangesNothing) {
+    const OnExit restoreLimit{[] { setVaultFileLimitForTesting(0); }};
+    unlockPersonal({"A"});
+    const QByteArray before = vaultFileUtf8(fileOnDisk("default"));
+    setVaultFileLimitForTesting(before.size() + 2048);
+    QList<VaultEntry> many;
+    for (int i = 0; i < 20; ++i)
+        many.append(VaultEntry::create({.title = QStringLiteral("Neu %1").arg(i), .notes = QString(500, u'n')}));
+    const QString failure = failureOf(service->addEntries(many));
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Fehler beim Speichern der Tresor-Datei: Der Tresor wäre ")))
+        << failure.toStdString();
+    EXPECT_EQ(vaultFileUtf8(fileOnDisk("default")), before);
+    EXPECT_EQ(titlesOf(*service->data()), QStringList({"A"}));
+
+    // What fits is still saved, and the file opens.
+    runTask(service->addEntry(VaultEntry::create({.title = "B"})));
+    EXPECT_EQ(titlesOf(onDisk()), QStringList({"A", "B"}));
 }

@@ -298,6 +298,32 @@ TEST_F(VaultServiceVaults, DeleteAndRename) {
     EXPECT_EQ(failureOf(other->deleteVault("zz")), "Tresor nicht gefunden.");
 }
 
+// A download comes from elsewhere: a key slot asking for more than ten times the default key
+// derivation (here the old limit, 16 MiB x 2048 passes) is refused before anything is written.
+TEST_F(VaultServiceVaults, ADownloadAskingForTooMuchKeyDerivationIsNotWritten) {
+    unlockTwo();
+    const VaultFile before = fileOnDisk("default");
+    auto elsewhere = newService();
+    runTask(elsewhere->initialize());
+    runTask(elsewhere->unlockWithPassword("geheim"));
+    runTask(elsewhere->addEntry(VaultEntry::create({.title = "Remote"})));
+    VaultFile remote = VaultFile::parse(*elsewhere->currentVaultFileJson());
+    writeVaultFile(vaultFilePath("default"), before);
+    ASSERT_TRUE(remote.kdf.has_value());
+    remote.kdf->memory = 16384;
+    remote.kdf->iterations = 2048;
+    try {
+        service->applyRemoteToCurrent(remote.serialize());
+        ADD_FAILURE() << "written";
+    } catch (const KeyDerivationException& e) {
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("KDF-Aufwand zu hoch: 16384 KiB Speicher mal 2048 Iterationen (Maximum: 1966080 KiB)."));
+    }
+    EXPECT_EQ(fileOnDisk("default"), before);
+    EXPECT_EQ(titlesOf(*service->data()), QStringList({"A1", "A2"}));
+}
+
 TEST_F(VaultServiceVaults, ApplyRemoteToCurrentWritesOnlyWhatDecrypts) {
     unlockTwo();
     const VaultFile before = fileOnDisk("default");

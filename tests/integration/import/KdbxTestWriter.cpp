@@ -53,20 +53,33 @@ QByteArray hmacSha256(const QByteArray& key, const QByteArray& data) {
     return out;
 }
 
-QByteArray gzip(const QByteArray& data) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(data.size()))) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
-        throw std::runtime_error("deflate");
-    out.truncate(static_cast<qsizetype>(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
+// Deflates pieces as they come, so that a fixture of hundreds of megabytes of XML is never held.
+class GzipStream {
+public:
+    GzipStream() { deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY); }
+    ~GzipStream() { deflateEnd(&stream_); }
+    void feed(QByteArrayView piece) { run(piece, Z_NO_FLUSH); }
+    QByteArray finish() {
+        run({}, Z_FINISH);
+        return std::move(out_);
+    }
+
+private:
+    void run(QByteArrayView piece, int flush) {
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        stream_.avail_in = static_cast<uInt>(piece.size());
+        char buffer[64 * 1024];
+        int rc = Z_OK;
+        do {
+            stream_.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream_.avail_out = sizeof buffer;
+            rc = deflate(&stream_, flush);
+            out_.append(buffer, static_cast<qsizetype>(sizeof buffer - stream_.avail_out));
+        } while (stream_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    }
+    z_stream stream_{};
+    QByteArray out_;
+};
 
 QByteArray evpCipher(const EVP_CIPHER* cipher, const QByteArray& key, const QByteArray& iv, const QByteArray& data,
                      bool padding) {
@@ -231,7 +244,11 @@ void variant(QByteArray& dict, std::uint8_t type, const QByteArray& key, const Q
 
 }  // namespace
 
-KdbxFixture writeKdbx(const KdbxFixtureGroup& root, const QString& password, const KdbxFixtureOptions& o) {
+namespace {
+
+using XmlSource = std::function<void(ProtectedStream&, const XmlSink&)>;
+
+KdbxFixture assemble(const XmlSource& writeXml, const QString& password, const KdbxFixtureOptions& o) {
     const int major = o.majorVersion;
     const bool aes = o.cipher == KdbxFixtureOptions::Cipher::aes;
     const QByteArray masterSeed = random(32);
@@ -279,13 +296,31 @@ KdbxFixture writeKdbx(const KdbxFixtureGroup& root, const QString& password, con
 
     const QByteArray transformed = transformedKey(password, o, seed);
     ProtectedStream stream(innerKind, streamKey);
-    const QByteArray xml = databaseXml(root, major, stream);
+    // The payload before encryption: (for version 4 the inner header and) the XML, compressed
+    // as it is written when the options say so.
+    GzipStream gzipped;
+    QByteArray plainPayload;
+    const XmlSink sink = [&](QByteArrayView piece) {
+        if (o.gzip)
+            gzipped.feed(piece);
+        else
+            plainPayload.append(piece);
+    };
+    if (major != 3) {
+        QByteArray inner;
+        inner += '\x01' + le(4, 4) + le(innerKind, 4);
+        inner += '\x02' + le(static_cast<std::uint64_t>(streamKey.size()), 4) + streamKey;
+        inner += '\x00' + le(0, 4);
+        sink(inner);
+    }
+    writeXml(stream, sink);
+    const QByteArray payloadBytes = o.gzip ? gzipped.finish() : plainPayload;
     const QByteArray key = sha256(masterSeed + transformed);
     KdbxFixture fixture;
     fixture.headerLength = header.size();
 
     if (major == 3) {
-        QByteArray payload = o.gzip ? gzip(xml) : xml;
+        const QByteArray& payload = payloadBytes;
         QByteArray blocks;
         std::uint32_t index = 0;
         for (qsizetype offset = 0; offset < payload.size(); offset += o.blockSize) {
@@ -300,11 +335,7 @@ KdbxFixture writeKdbx(const KdbxFixtureGroup& root, const QString& password, con
         return fixture;
     }
 
-    QByteArray inner;
-    inner += '\x01' + le(4, 4) + le(innerKind, 4);
-    inner += '\x02' + le(static_cast<std::uint64_t>(streamKey.size()), 4) + streamKey;
-    inner += '\x00' + le(0, 4);
-    const QByteArray plain = o.gzip ? gzip(inner + xml) : inner + xml;
+    const QByteArray& plain = payloadBytes;
     const QByteArray encrypted = aes ? evpCipher(EVP_aes_256_cbc(), key, iv, plain, true) : chacha20(key, iv, plain);
     const QByteArray hmacBase = sha512(masterSeed + transformed + QByteArray(1, '\x01'));
     const auto blockKey = [&](std::uint64_t index) { return sha512(le(index, 8) + hmacBase); };
@@ -321,6 +352,18 @@ KdbxFixture writeKdbx(const KdbxFixtureGroup& root, const QString& password, con
     out += hmacSha256(blockKey(index), le(index, 8) + le(0, 4)) + le(0, 4);
     fixture.bytes = out;
     return fixture;
+}
+
+}  // namespace
+
+KdbxFixture writeKdbx(const KdbxFixtureGroup& root, const QString& password, const KdbxFixtureOptions& o) {
+    return assemble(
+        [&](ProtectedStream& stream, const XmlSink& sink) { sink(databaseXml(root, o.majorVersion, stream)); },
+        password, o);
+}
+
+KdbxFixture writeKdbxXml(const XmlWriter& writeXml, const QString& password, const KdbxFixtureOptions& options) {
+    return assemble([&](ProtectedStream&, const XmlSink& sink) { writeXml(sink); }, password, options);
 }
 
 KdbxFixtureGroup sampleDatabase() {

@@ -6,11 +6,13 @@
 // parameters keep the tests fast.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -65,6 +67,12 @@ struct KdbxFixture {
 };
 
 KdbxFixture writeKdbx(const KdbxFixtureGroup& root, const QString& password, const KdbxFixtureOptions& options = {});
+
+// A database whose XML `writeXml` hands to the sink piece by piece (plain values only): hostile
+// files of hundreds of megabytes of XML are compressed as they are written, never held whole.
+using XmlSink = std::function<void(QByteArrayView)>;
+using XmlWriter = std::function<void(const XmlSink&)>;
+KdbxFixture writeKdbxXml(const XmlWriter& writeXml, const QString& password, const KdbxFixtureOptions& options = {});
 
 // A database with the cases the mapping cares about: a root group "Datenbank" with an entry,
 // "Internet" with an entry that has a history, TOTP fields and custom fields, "Internet /

@@ -10,7 +10,11 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace lockmere {
 
@@ -83,40 +87,119 @@ QByteArray readHmacBlocks(QByteArrayView stream, const SecureBytes& hmacBaseKey)
     }
 }
 
-// The inner header of version 4: the protected-value cipher and its key (attachments are
-// skipped). Returns the offset of the XML.
-qsizetype readInnerHeader(const QByteArray& payload, KdbxInnerStream& kind, QByteArray& key) {
-    KdbxByteReader reader(payload);
-    std::optional<std::uint32_t> id;
-    for (;;) {
-        const std::uint8_t field = reader.u8();
+// The inner header of version 4 as the payload arrives: the protected-value cipher and its key;
+// attachments are skipped without being kept. Then the XML, fed on to the parser.
+class InnerHeaderThenXml {
+public:
+    explicit InnerHeaderThenXml(const KdbxXmlParser::Limits& limits) : limits_(limits) {}
+    ~InnerHeaderThenXml() {
+        wipe(pending_);
+        wipe(key_);
+    }
+
+    void feed(QByteArrayView bytes) {
+        while (!bytes.isEmpty()) {
+            if (parser_) {
+                parser_->feed(bytes);
+                return;
+            }
+            if (skip_ > 0) {
+                const qsizetype n = std::min<qint64>(skip_, bytes.size());
+                skip_ -= n;
+                bytes = bytes.sliced(n);
+                continue;
+            }
+            const qsizetype need = fieldSize_ < 0 ? 5 : fieldSize_;
+            const qsizetype n = std::min(need - pending_.size(), bytes.size());
+            pending_.append(bytes.first(n));
+            bytes = bytes.sliced(n);
+            if (pending_.size() < need)
+                continue;
+            if (fieldSize_ < 0)
+                startField();
+            else
+                endField();
+        }
+    }
+
+    KdbxGroup finish() {
+        if (!parser_)
+            corrupt(QStringLiteral("unerwartetes Dateiende"));
+        return parser_->finish();
+    }
+
+private:
+    void startField() {
+        KdbxByteReader reader(pending_);
+        field_ = reader.u8();
         const std::int32_t size = reader.i32();
+        pending_.clear();
         if (size < 0)
             corrupt(QStringLiteral("inneres Kopffeld hat eine ungültige Länge"));
-        const QByteArrayView data = reader.take(size);
-        if (field == 0)
-            break;
-        if (field == 1) {
+        // Only the two small fields are kept; anything else (attachments) is passed over.
+        if (field_ == 1 || field_ == 2 || field_ == 0) {
+            if (size > 4096)
+                corrupt(QStringLiteral("inneres Kopffeld hat eine ungültige Länge"));
+            fieldSize_ = size;
+            if (size == 0)
+                endField();
+        } else {
+            skip_ = size;
+        }
+    }
+
+    void endField() {
+        const QByteArray data = std::exchange(pending_, QByteArray());
+        fieldSize_ = -1;
+        if (field_ == 0) {
+            begin();
+            return;
+        }
+        if (field_ == 1) {
             if (data.size() != 4)
                 corrupt(QStringLiteral("inneres Kopffeld hat eine ungültige Länge"));
             KdbxByteReader value(data);
-            id = value.u32();
-        } else if (field == 2) {
+            id_ = value.u32();
+        } else if (field_ == 2) {
             if (data.isEmpty())
                 corrupt(QStringLiteral("Schlüssel der geschützten Felder fehlt"));
-            key = data.toByteArray();
+            wipe(key_);
+            key_ = data;
         }
     }
-    if (!id || key.isEmpty())
-        corrupt(QStringLiteral("innere Kopfdaten unvollständig"));
-    if (*id != 0 && *id != 2 && *id != 3)
-        throw KdbxReaderError::unsupported(
-            QStringLiteral("Schutzverfahren %1 für geschützte Felder wird nicht unterstützt").arg(*id));
-    kind = static_cast<KdbxInnerStream>(*id);
-    return reader.position();
+
+    void begin() {
+        if (!id_ || key_.isEmpty())
+            corrupt(QStringLiteral("innere Kopfdaten unvollständig"));
+        if (*id_ != 0 && *id_ != 2 && *id_ != 3)
+            throw KdbxReaderError::unsupported(
+                QStringLiteral("Schutzverfahren %1 für geschützte Felder wird nicht unterstützt").arg(*id_));
+        stream_.emplace(static_cast<KdbxInnerStream>(*id_), key_);
+        wipe(key_);
+        parser_.emplace(*stream_, limits_);
+    }
+
+    KdbxXmlParser::Limits limits_;
+    QByteArray pending_;
+    qsizetype fieldSize_ = -1;  // -1 while the field's type and size are read
+    qint64 skip_ = 0;
+    std::uint8_t field_ = 0;
+    std::optional<std::uint32_t> id_;
+    QByteArray key_;
+    std::optional<KdbxInnerStreamCipher> stream_;
+    std::optional<KdbxXmlParser> parser_;
+};
+
+// The payload's XML (inflated on the way when the header says so) into the parser.
+void feedPayload(QByteArrayView payload, bool gzip, const std::function<void(QByteArrayView)>& sink) {
+    if (gzip)
+        kdbxGunzipInto(payload, kMaxKdbxInflatedBytes, sink);
+    else
+        sink(payload);
 }
 
-KdbxGroup decryptV3(const QByteArray& file, const KdbxHeader& header, const SecureBytes& transformedKey) {
+KdbxGroup decryptV3(const QByteArray& file, const KdbxHeader& header, const SecureBytes& transformedKey,
+                    const KdbxXmlParser::Limits& limits) {
     const SecureBytes key = kdbxSha256Key({header.masterSeed, viewOf(transformedKey)});
     const QByteArrayView cipherText = QByteArrayView(file).sliced(header.length);
     std::optional<QByteArray> plain = kdbxDecryptPayload(header.cipher, key, header.encryptionIv, cipherText);
@@ -127,13 +210,14 @@ KdbxGroup decryptV3(const QByteArray& file, const KdbxHeader& header, const Secu
         wrongKey();
     QByteArray payload = readHashedBlocks(QByteArrayView(*plain).sliced(32));
     WipeOnExit wipePayload{payload};
-    QByteArray xml = header.gzip ? kdbxGunzip(payload) : payload;
-    WipeOnExit wipeXml{xml};
     KdbxInnerStreamCipher stream(header.innerStream, header.protectedStreamKey);
-    return parseKdbxXml(xml, stream);
+    KdbxXmlParser parser(stream, limits);
+    feedPayload(payload, header.gzip, [&parser](QByteArrayView xml) { parser.feed(xml); });
+    return parser.finish();
 }
 
-KdbxGroup decryptV4(const QByteArray& file, const KdbxHeader& header, const SecureBytes& transformedKey) {
+KdbxGroup decryptV4(const QByteArray& file, const KdbxHeader& header, const SecureBytes& transformedKey,
+                    const KdbxXmlParser::Limits& limits) {
     const QByteArrayView headerBytes = QByteArrayView(file).first(header.length);
     KdbxByteReader reader(file, header.length);
     reader.take(32);  // header SHA-256, checked with the header
@@ -152,29 +236,24 @@ KdbxGroup decryptV4(const QByteArray& file, const KdbxHeader& header, const Secu
     if (!plain)
         corrupt(QStringLiteral("Entschlüsselung der Daten fehlgeschlagen"));
     WipeOnExit wipePlain{*plain};
-    QByteArray payload = header.gzip ? kdbxGunzip(*plain) : *plain;
-    WipeOnExit wipePayload{payload};
-    KdbxInnerStream kind = KdbxInnerStream::none;
-    QByteArray streamKey;
-    const qsizetype xmlStart = readInnerHeader(payload, kind, streamKey);
-    KdbxInnerStreamCipher stream(kind, streamKey);
-    wipe(streamKey);
-    QByteArray xml = payload.sliced(xmlStart);
-    WipeOnExit wipeXml{xml};
-    return parseKdbxXml(xml, stream);
+    InnerHeaderThenXml inner(limits);
+    feedPayload(*plain, header.gzip, [&inner](QByteArrayView bytes) { inner.feed(bytes); });
+    return inner.finish();
 }
 
 }  // namespace
 
-QCoro::Task<KdbxGroup> KdbxReader::read(QByteArray file, QString password) {
+QCoro::Task<KdbxGroup> KdbxReader::read(QByteArray file, QString password, KdbxXmlParser::Limits limits) {
     const KdbxHeader header = parseKdbxHeader(file);
     QCoro::Task<SecureBytes> transform = transformKdbxKeyInBackground(header.kdf, kdbxCompositeKey(password));
     const SecureBytes transformedKey = co_await std::move(transform);
-    co_return decrypt(file, header, transformedKey);
+    co_return decrypt(file, header, transformedKey, limits);
 }
 
-KdbxGroup KdbxReader::decrypt(const QByteArray& file, const KdbxHeader& header, const SecureBytes& transformedKey) {
-    return header.majorVersion == 4 ? decryptV4(file, header, transformedKey) : decryptV3(file, header, transformedKey);
+KdbxGroup KdbxReader::decrypt(const QByteArray& file, const KdbxHeader& header, const SecureBytes& transformedKey,
+                              const KdbxXmlParser::Limits& limits) {
+    return header.majorVersion == 4 ? decryptV4(file, header, transformedKey, limits)
+                                    : decryptV3(file, header, transformedKey, limits);
 }
 
 }  // namespace lockmere

@@ -3,6 +3,7 @@
 #include "app/core/crypto/SecureBytes.h"
 #include "app/integration/import/kdbx/KdbxDatabase.h"
 #include "app/integration/import/kdbx/KdbxHeader.h"
+#include "app/integration/import/kdbx/KdbxXmlParser.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,12 +22,15 @@ namespace lockmere {
 // structure fails, `unsupported` for what this reader refuses.
 class KdbxReader {
 public:
-    // Header check (synchronous), key transformation (awaited on a worker), then decryption,
-    // integrity checks and the XML (synchronous).
-    static QCoro::Task<KdbxGroup> read(QByteArray file, QString password);
+    // Header check, key transformation (awaited on a worker), then decryption, integrity checks
+    // and the XML (on the calling thread; the import runs `decrypt` on a worker itself).
+    static QCoro::Task<KdbxGroup> read(QByteArray file, QString password, KdbxXmlParser::Limits limits = {});
 
-    // The steps after the key transformation, for a file whose header was parsed.
-    static KdbxGroup decrypt(const QByteArray& file, const KdbxHeader& header, const SecureBytes& transformedKey);
+    // The steps after the key transformation, for a file whose header was parsed. The payload is
+    // inflated and read as XML piece by piece: the XML is never held whole, and `limits` stop a
+    // hostile file while it is read (a `tooLarge` KdbxReaderError).
+    static KdbxGroup decrypt(const QByteArray& file, const KdbxHeader& header, const SecureBytes& transformedKey,
+                             const KdbxXmlParser::Limits& limits = {});
 };
 
 }  // namespace lockmere

@@ -5,7 +5,6 @@
 #include "app/integration/import/kdbx/KdbxReaderError.h"
 
 #include <QDateTime>
-#include <QXmlStreamReader>
 
 namespace lockmere {
 
@@ -15,19 +14,11 @@ namespace {
 constexpr qint64 kEpochOffsetSeconds = 62'135'596'800;
 // 9999-12-31T23:59:59Z in seconds since year 1: the last time the format can express.
 constexpr qint64 kMaxKdbxSeconds = 315'537'897'599;
+// Pieces handed to the XML reader at a time, so that a token that never ends is noticed early.
+constexpr qsizetype kFeedPiece = 64 * 1024;
 
 [[noreturn]] void corruptXml(const QString& message) { throw KdbxReaderError::corrupted(message); }
-
-struct GroupFrame {
-    KdbxGroup group;
-    int depth = 0;  // element depth of its <Group>
-};
-
-struct EntryFrame {
-    bool live = false;  // false for the older versions in <History>
-    KdbxEntry entry;
-    int depth = 0;
-};
+[[noreturn]] void tooLarge(const QString& message) { throw KdbxReaderError::tooLarge(message); }
 
 }  // namespace
 
@@ -51,112 +42,217 @@ std::optional<qint64> parseKdbxTime(const QString& text) {
     return (seconds - kEpochOffsetSeconds) * 1000;
 }
 
-KdbxGroup parseKdbxXml(const QByteArray& xml, KdbxInnerStreamCipher& stream) {
-    QXmlStreamReader reader(xml);
-    QList<QString> path;  // open elements (those read with readElementText are not pushed)
-    std::vector<GroupFrame> groups;
-    std::vector<EntryFrame> entries;
-    std::optional<KdbxString> string;  // the <String> being read, in a live entry
-    std::optional<KdbxGroup> root;
+KdbxXmlParser::KdbxXmlParser(KdbxInnerStreamCipher& stream, const Limits& limits) : stream_(stream), limits_(limits) {}
 
-    const auto parent = [&](int up = 0) -> QString {
-        return path.size() > up ? path[path.size() - 1 - up] : QString();
-    };
-    const auto inLiveEntry = [&] { return !entries.empty() && entries.back().live; };
+KdbxXmlParser::~KdbxXmlParser() {
+    if (capture_)
+        wipe(capture_->text);
+    if (string_) {
+        wipe(string_->key);
+        if (string_->value)
+            wipe(*string_->value);
+    }
+}
 
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::DTD)
-            corruptXml(QStringLiteral("XML mit Dokumenttyp-Deklaration wird nicht gelesen"));
-        if (token == QXmlStreamReader::StartElement) {
-            const QString name = reader.name().toString();
-            if (path.size() >= kMaxKdbxXmlDepth)
-                corruptXml(QStringLiteral("XML zu tief verschachtelt"));
-            const bool isProtected = reader.attributes()
-                                         .value(QLatin1String("Protected"))
-                                         .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-            if (isProtected) {
-                QString text = reader.readElementText();
-                auto decoded =
-                    QByteArray::fromBase64Encoding(text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-                if (!decoded)
-                    corruptXml(QStringLiteral("geschützter Wert ist kein Base64"));
-                QByteArray plain = std::move(decoded.decoded);
-                stream.apply(plain);
-                if (name == QLatin1String("Value") && string)
-                    string->value = QString::fromUtf8(plain);
-                wipe(plain);
-                continue;
-            }
-            if (string && parent() == QLatin1String("String")) {
-                if (name == QLatin1String("Key")) {
-                    string->key = reader.readElementText();
-                    continue;
-                }
-                if (name == QLatin1String("Value")) {
-                    string->value = reader.readElementText();
-                    continue;
-                }
-            }
-            if (name == QLatin1String("Name") && parent() == QLatin1String("Group") && !groups.empty() &&
-                groups.back().depth == path.size() - 1) {
-                groups.back().group.name = reader.readElementText();
-                continue;
-            }
-            if ((name == QLatin1String("CreationTime") || name == QLatin1String("LastModificationTime")) &&
-                parent() == QLatin1String("Times") && parent(1) == QLatin1String("Entry") && inLiveEntry() &&
-                entries.back().depth == path.size() - 2) {
-                const std::optional<qint64> time = parseKdbxTime(reader.readElementText());
-                if (name == QLatin1String("CreationTime"))
-                    entries.back().entry.creationTimeMs = time;
-                else
-                    entries.back().entry.lastModificationTimeMs = time;
-                continue;
-            }
-            if (name == QLatin1String("Group") &&
-                ((parent() == QLatin1String("Root") && parent(1) == QLatin1String("KeePassFile")) ||
-                 (parent() == QLatin1String("Group") && !groups.empty()))) {
-                groups.push_back(GroupFrame{{}, static_cast<int>(path.size())});
-            } else if (name == QLatin1String("Entry") && parent() == QLatin1String("Group") && !groups.empty() &&
-                       entries.empty()) {
-                entries.push_back(EntryFrame{true, {}, static_cast<int>(path.size())});
-            } else if (name == QLatin1String("Entry") && parent() == QLatin1String("History") && !entries.empty()) {
-                entries.push_back(EntryFrame{false, {}, static_cast<int>(path.size())});
-            } else if (name == QLatin1String("String") && parent() == QLatin1String("Entry") && inLiveEntry() &&
-                       entries.back().depth == path.size() - 1) {
-                string = KdbxString{};
-            }
-            path.append(name);
-            continue;
+QString KdbxXmlParser::parent(int up) const { return path_.size() > up ? path_[path_.size() - 1 - up] : QString(); }
+
+void KdbxXmlParser::feed(QByteArrayView xml) {
+    for (qsizetype offset = 0; offset < xml.size() && !done_; offset += kFeedPiece) {
+        const QByteArrayView piece = xml.sliced(offset, std::min(kFeedPiece, xml.size() - offset));
+        reader_.addData(piece.toByteArray());
+        unreadBytes_ += piece.size();
+        drain();
+        if (unreadBytes_ > limits_.tokenBytes)
+            tooLarge(
+                QStringLiteral("Ein Element der Datei ist größer als %1 MB.").arg(limits_.tokenBytes / 1024 / 1024));
+    }
+}
+
+void KdbxXmlParser::drain() {
+    while (!done_) {
+        const QXmlStreamReader::TokenType token = reader_.readNext();
+        if (reader_.hasError()) {
+            if (reader_.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+                return;  // more data to come
+            corruptXml(QStringLiteral("XML-Inhalt ist ungültig: ") + reader_.errorString());
         }
-        if (token == QXmlStreamReader::EndElement) {
-            if (path.isEmpty())
+        unreadBytes_ = 0;
+        switch (token) {
+            case QXmlStreamReader::DTD:
+                corruptXml(QStringLiteral("XML mit Dokumenttyp-Deklaration wird nicht gelesen"));
+            case QXmlStreamReader::StartElement:
+                start();
                 break;
-            const QString name = path.takeLast();
-            const int depth = static_cast<int>(path.size());
-            if (name == QLatin1String("String") && string && inLiveEntry() && entries.back().depth == depth - 1) {
-                entries.back().entry.strings.append(std::move(*string));
-                string.reset();
-            } else if (name == QLatin1String("Entry") && !entries.empty() && entries.back().depth == depth) {
-                EntryFrame frame = std::move(entries.back());
-                entries.pop_back();
-                if (frame.live && !groups.empty())
-                    groups.back().group.entries.append(std::move(frame.entry));
-            } else if (name == QLatin1String("Group") && !groups.empty() && groups.back().depth == depth) {
-                KdbxGroup done = std::move(groups.back().group);
-                groups.pop_back();
-                if (!groups.empty())
-                    groups.back().group.groups.push_back(std::move(done));
-                else if (!root)
-                    root = std::move(done);
-            }
+            case QXmlStreamReader::EndElement:
+                end();
+                break;
+            case QXmlStreamReader::Characters:
+                characters();
+                break;
+            case QXmlStreamReader::EndDocument:
+                done_ = true;
+                break;
+            default:
+                break;
         }
     }
-    if (reader.hasError())
-        corruptXml(QStringLiteral("XML-Inhalt ist ungültig: ") + reader.errorString());
-    if (!root)
+}
+
+void KdbxXmlParser::keep(qsizetype characters) {
+    characters_ += characters;
+    if (characters_ > limits_.totalCharacters)
+        tooLarge(QStringLiteral("Die Einträge haben zusammen mehr als %1 Millionen Zeichen.")
+                     .arg(limits_.totalCharacters / 1'000'000));
+}
+
+void KdbxXmlParser::start() {
+    if (++elements_ > limits_.elements)
+        tooLarge(QStringLiteral("Die Datei hat mehr als %1 XML-Elemente.").arg(limits_.elements));
+    if (capture_)
+        corruptXml(QStringLiteral("XML-Inhalt ist ungültig: Element in einem Textfeld"));
+    const QString name = reader_.name().toString();
+    if (path_.size() >= kMaxKdbxXmlDepth)
+        corruptXml(QStringLiteral("XML zu tief verschachtelt"));
+    const int depth = static_cast<int>(path_.size());
+    const bool isProtected =
+        reader_.attributes().value(QLatin1String("Protected")).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    const auto captureAs = [&](Target target) { capture_ = Capture{target, isProtected, depth, QString()}; };
+    if (isProtected) {
+        captureAs(name == QLatin1String("Value") && string_ ? Target::stringValue : Target::none);
+    } else if (string_ && parent() == QLatin1String("String") &&
+               (name == QLatin1String("Key") || name == QLatin1String("Value"))) {
+        captureAs(name == QLatin1String("Key") ? Target::stringKey : Target::stringValue);
+    } else if (name == QLatin1String("Name") && parent() == QLatin1String("Group") && !groups_.empty() &&
+               groups_.back().depth == depth - 1) {
+        captureAs(Target::groupName);
+    } else if ((name == QLatin1String("CreationTime") || name == QLatin1String("LastModificationTime")) &&
+               parent() == QLatin1String("Times") && parent(1) == QLatin1String("Entry") && inLiveEntry() &&
+               entries_.back().depth == depth - 2) {
+        captureAs(name == QLatin1String("CreationTime") ? Target::creationTime : Target::modificationTime);
+    } else if (name == QLatin1String("Group") &&
+               ((parent() == QLatin1String("Root") && parent(1) == QLatin1String("KeePassFile")) ||
+                (parent() == QLatin1String("Group") && !groups_.empty()))) {
+        groups_.push_back(GroupFrame{{}, depth});
+    } else if (name == QLatin1String("Entry") && parent() == QLatin1String("Group") && !groups_.empty() &&
+               entries_.empty()) {
+        if (++liveEntries_ > limits_.liveEntries)
+            tooLarge(QStringLiteral("mehr als %1 Einträge (höchstens %1 pro Import).").arg(limits_.liveEntries));
+        entries_.push_back(EntryFrame{true, {}, depth});
+    } else if (name == QLatin1String("Entry") && parent() == QLatin1String("History") && !entries_.empty()) {
+        entries_.push_back(EntryFrame{false, {}, depth});
+    } else if (name == QLatin1String("String") && parent() == QLatin1String("Entry") && inLiveEntry() &&
+               entries_.back().depth == depth - 1) {
+        string_ = KdbxString{};
+    }
+    path_.append(name);
+}
+
+void KdbxXmlParser::characters() {
+    if (!capture_)
+        return;
+    capture_->text.append(reader_.text());
+    // A protected value is base64 of UTF-8: at most four characters for each one it holds.
+    const qsizetype limit = capture_->isProtected ? 4 * limits_.fieldCharacters + 4 : limits_.fieldCharacters;
+    if (capture_->text.size() > limit)
+        tooLarge(QStringLiteral("Ein Feld hat mehr als %1 Zeichen (höchstens %1).").arg(limits_.fieldCharacters));
+}
+
+void KdbxXmlParser::finishCapture() {
+    Capture capture = std::move(*capture_);
+    capture_.reset();
+    QString text = std::move(capture.text);
+    if (capture.isProtected) {
+        auto decoded =
+            QByteArray::fromBase64Encoding(text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        wipe(text);
+        if (!decoded)
+            corruptXml(QStringLiteral("geschützter Wert ist kein Base64"));
+        QByteArray plain = std::move(decoded.decoded);
+        stream_.apply(plain);
+        if (capture.target == Target::stringValue && string_)
+            text = QString::fromUtf8(plain);
+        wipe(plain);
+        if (capture.target != Target::stringValue)
+            return;
+        if (text.size() > limits_.fieldCharacters)
+            tooLarge(QStringLiteral("Ein Feld hat mehr als %1 Zeichen (höchstens %1).").arg(limits_.fieldCharacters));
+    }
+    switch (capture.target) {
+        case Target::none:
+            break;
+        case Target::stringKey:
+            keep(text.size());
+            string_->key = std::move(text);
+            break;
+        case Target::stringValue:
+            keep(text.size());
+            string_->value = std::move(text);
+            break;
+        case Target::groupName:
+            keep(text.size());
+            groups_.back().group.name = std::move(text);
+            break;
+        case Target::creationTime:
+            entries_.back().entry.creationTimeMs = parseKdbxTime(text);
+            break;
+        case Target::modificationTime:
+            entries_.back().entry.lastModificationTimeMs = parseKdbxTime(text);
+            break;
+    }
+}
+
+void KdbxXmlParser::end() {
+    if (path_.isEmpty())
+        return;
+    if (capture_ && capture_->depth == path_.size() - 1) {
+        path_.removeLast();
+        finishCapture();
+        return;
+    }
+    const QString name = path_.takeLast();
+    const int depth = static_cast<int>(path_.size());
+    if (name == QLatin1String("String") && string_ && inLiveEntry() && entries_.back().depth == depth - 1) {
+        QList<KdbxString>& strings = entries_.back().entry.strings;
+        if (strings.size() >= limits_.stringsPerEntry)
+            tooLarge(QStringLiteral("Ein Eintrag hat mehr als %1 eigene Felder (höchstens %1).")
+                         .arg(limits_.stringsPerEntry - 8));
+        // Each entry may hold eight fields the import reads itself; the rest are custom fields.
+        if (++strings_ + limits_.customStringsHeld > limits_.customStrings + 8 * liveEntries_)
+            tooLarge(QStringLiteral("Der Tresor hätte danach mehr als %1 eigene Felder.").arg(limits_.customStrings));
+        strings.append(std::move(*string_));
+        string_.reset();
+    } else if (name == QLatin1String("Entry") && !entries_.empty() && entries_.back().depth == depth) {
+        EntryFrame frame = std::move(entries_.back());
+        entries_.pop_back();
+        if (frame.live && !groups_.empty())
+            groups_.back().group.entries.append(std::move(frame.entry));
+    } else if (name == QLatin1String("Group") && !groups_.empty() && groups_.back().depth == depth) {
+        KdbxGroup done = std::move(groups_.back().group);
+        groups_.pop_back();
+        if (!groups_.empty())
+            groups_.back().group.groups.push_back(std::move(done));
+        else if (!root_)
+            root_ = std::move(done);
+    }
+    if (path_.isEmpty())
+        done_ = true;
+}
+
+KdbxGroup KdbxXmlParser::finish() {
+    if (!done_) {
+        drain();
+        if (reader_.hasError())
+            corruptXml(QStringLiteral("XML-Inhalt ist ungültig: ") + reader_.errorString());
+    }
+    if (!root_)
         corruptXml(QStringLiteral("Datenbank enthält keine Stammgruppe"));
-    return std::move(*root);
+    return std::move(*root_);
+}
+
+KdbxGroup parseKdbxXml(const QByteArray& xml, KdbxInnerStreamCipher& stream) {
+    KdbxXmlParser parser(stream, KdbxXmlParser::Limits{});
+    parser.feed(xml);
+    return parser.finish();
 }
 
 }  // namespace lockmere
