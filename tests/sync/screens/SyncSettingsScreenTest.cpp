@@ -192,8 +192,7 @@ TEST_F(SyncSettings, OtherFailuresGoToTheSnackbarAndLaterDismissesTheBanner) {
     screen->errorBanner()->retryButton()->click();
     ASSERT_TRUE(waitUntil([&] { return settled() && !screen->errorBanner()->isVisibleTo(screen); }));
     EXPECT_FALSE(screen->errorState().isRetryArmed());
-    EXPECT_TRUE(waitUntil(
-        [&] { return snackbarText() == QStringLiteral("Sync fehlgeschlagen. Bitte später erneut versuchen."); }));
+    EXPECT_TRUE(waitUntil([&] { return snackbarText() == QStringLiteral("Zugriff verweigert."); }));
 
     // "Später" hides the banner, stops the retry and resets the count.
     backend->failure = std::make_exception_ptr(SocketException(QStringLiteral("down")));
