@@ -38,6 +38,36 @@ TEST(SharingTexts, ExpiryShowsTheDateAsWritten) {
             << c.expiresAt.value_or(QStringLiteral("<none>")).toStdString();
 }
 
+// An accepted vault keeps the shared vault's name unless the member already has one of that name.
+TEST(SharingTexts, AcceptedVaultNamesAreToldApart) {
+    const QString owner = QStringLiteral("anna@example.org");
+    const QString fifty(50, QLatin1Char('x'));
+    struct Case {
+        std::optional<QString> shared;
+        QStringList taken;
+        QString owner;
+        QString name;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Familie"), {"Standard"}, owner, "Familie"},
+        {QStringLiteral(" Familie "), {"Standard"}, owner, "Familie"},
+        {QStringLiteral("Standard"), {"Standard"}, owner, "Standard (anna@example.org)"},
+        {QStringLiteral("standard"), {"Standard"}, owner, "standard (anna@example.org)"},
+        {QStringLiteral("Standard"), {"Standard", "Standard (anna@example.org)"}, owner, "Standard (2)"},
+        {QStringLiteral("Standard"), {"Standard", "Standard (2)"}, QString(), "Standard (3)"},
+        {std::nullopt, {"Standard"}, owner, "Geteilter Tresor"},
+        {QStringLiteral("   "), {"Geteilter Tresor"}, owner, "Geteilter Tresor (anna@example.org)"},
+        {fifty, {fifty}, owner, fifty.left(31) + " (anna@example.org)"},
+        {fifty, {fifty}, QString(60, QLatin1Char('a')) + "@example.org", fifty.left(46) + " (2)"},
+        {fifty + "yy", {}, owner, fifty},
+    };
+    for (const Case& c : cases) {
+        const QString name = acceptedVaultName(c.shared, c.owner, c.taken, 50);
+        EXPECT_EQ(name, c.name) << c.shared.value_or("<none>").toStdString();
+        EXPECT_LE(name.size(), 50);
+    }
+}
+
 class InviteLinks : public ::testing::Test {
 protected:
     void SetUp() override {
