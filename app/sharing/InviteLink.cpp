@@ -21,44 +21,40 @@ QString backendOrigin() {
     return url.toString();
 }
 
-bool isBackendInviteLink(const QUrl& url) {
-    const CloudConfig& config = CloudConfig::current();
-    return url.scheme() == QLatin1String("https") && url.host().compare(config.backendHost, Qt::CaseInsensitive) == 0 &&
-           url.port(-1) == config.backendPort.value_or(-1);
-}
-
 }  // namespace
 
 QString inviteLink(const QString& code) { return backendOrigin() + QStringLiteral("/invite/") + code; }
 
-QString invitationCodeFromScan(const QString& text) {
-    if (!text.startsWith(backendOrigin() + QStringLiteral("/invite/")))
-        return text;
-    const QStringList segments = QUrl(text).path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (segments.size() < 2)
-        return text;
-    return segments.at(1);
+QString invitationCodeFromScan(const QString& text) { return invitationCodeFromLink(text).value_or(text); }
+
+bool isInvitationCode(const QString& code) {
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9]{4}(-[A-Za-z0-9]{4}){3}$"));
+    return form.match(code).hasMatch();
 }
 
-std::optional<QString> invitationCodeFromLink(const QString& link) {
-    static const QRegularExpression codeForm(QStringLiteral("^[A-Za-z0-9]{4}(-[A-Za-z0-9]{4}){3}$"));
-    const QUrl url(link, QUrl::StrictMode);
-    if (!url.isValid())
+std::optional<QString> invitationCodeFromLink(const QUrl& link, const QString& backendHost,
+                                              std::optional<int> backendPort) {
+    if (!link.isValid())
         return std::nullopt;
+    const QStringList segments = link.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString code;
-    if (url.scheme() == QLatin1String("lockmere") && url.host() == QLatin1String("invite")) {
-        const QStringList segments = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (segments.isEmpty())
-            return std::nullopt;
-        code = segments.first();
-    } else if (isBackendInviteLink(url) && url.path().startsWith(QStringLiteral("/invite/"))) {
-        code = url.path().mid(QStringLiteral("/invite/").size());
+    if (link.scheme() == QLatin1String("lockmere") && link.host() == QLatin1String("invite")) {
+        code = segments.value(0);
+    } else if (link.scheme() == QLatin1String("https") && link.host().compare(backendHost, Qt::CaseInsensitive) == 0 &&
+               link.port(-1) == backendPort.value_or(-1) && segments.value(0) == QLatin1String("invite")) {
+        code = segments.value(1);
     } else {
         return std::nullopt;
     }
-    if (!codeForm.match(code).hasMatch())
+    // Taken encoded: a code is plain ASCII, so any escape refuses the link.
+    if (!isInvitationCode(code))
         return std::nullopt;
     return code;
+}
+
+std::optional<QString> invitationCodeFromLink(const QString& link) {
+    const CloudConfig& config = CloudConfig::current();
+    return invitationCodeFromLink(QUrl(link, QUrl::StrictMode), config.backendHost, config.backendPort);
 }
 
 }  // namespace lockmere

@@ -6,6 +6,7 @@
 #include "app/core/model/VaultFile.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
+#include "app/core/storage/VaultRegistry.h"
 #include "app/core/time/Clock.h"
 #include "app/core/vault/VaultService.h"
 #include "app/sharing/SharingCloud.h"
@@ -352,8 +353,12 @@ QCoro::Task<SharingMessage> SharingController::acceptInvitation(Json invitation,
         acceptance.wrappingIv = requiredText(invitation, "wrappingIv");
         acceptance.wrappingTag = requiredText(invitation, "wrappingTag");
         acceptance.shareKey = requiredText(invitation, "shareKey");
-        acceptance.vaultName = jsonText(invitation, "vaultName").value_or(QStringLiteral("Geteilter Tresor"));
         acceptance.ownerEmail = jsonText(invitation, "ownerEmail").value_or(QString());
+        QStringList taken;
+        for (const VaultRecord& existing : vault->records())
+            taken.append(existing.name);
+        acceptance.vaultName = acceptedVaultName(jsonText(invitation, "vaultName"), acceptance.ownerEmail, taken,
+                                                 VaultRegistry::kMaxNameLength);
         VaultRecord record = co_await vault->addSharedVaultFromInvitation(std::move(acceptance));
         name = record.name;
         const QString hash = codeHash(code);

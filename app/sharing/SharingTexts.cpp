@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace lockmere {
 
 QString roleLabel(const std::optional<QString>& role) {
@@ -34,6 +36,32 @@ QString formatInvitationExpiry(const std::optional<QString>& expiresAt) {
         (hasTime && (match.captured(4).toInt() > 23 || match.captured(5).toInt() > 59)))
         return *expiresAt;
     return QStringLiteral("%1.%2.%3").arg(day).arg(month).arg(year);
+}
+
+QString acceptedVaultName(const std::optional<QString>& sharedName, const QString& ownerEmail, const QStringList& taken,
+                          int maxLength) {
+    QString base = sharedName.value_or(QString()).trimmed();
+    if (base.isEmpty())
+        base = QStringLiteral("Geteilter Tresor");
+    const auto isFree = [&](const QString& name) { return !taken.contains(name, Qt::CaseInsensitive); };
+    // The suffix stays whole; the name before it gives way.
+    const auto fitted = [&](const QString& suffix) {
+        return (base.left(std::max<qsizetype>(1, maxLength - suffix.size())).trimmed() + suffix).left(maxLength);
+    };
+    const QString plain = base.left(maxLength).trimmed();
+    if (isFree(plain))
+        return plain;
+    const QString owner = ownerEmail.trimmed();
+    if (!owner.isEmpty() && owner.size() + 4 <= maxLength) {
+        const QString byOwner = fitted(QStringLiteral(" (%1)").arg(owner));
+        if (isFree(byOwner))
+            return byOwner;
+    }
+    for (int n = 2;; ++n) {
+        const QString numbered = fitted(QStringLiteral(" (%1)").arg(n));
+        if (isFree(numbered))
+            return numbered;
+    }
 }
 
 std::optional<QString> jsonText(const nlohmann::ordered_json& object, const char* key) {

@@ -154,16 +154,18 @@ QCoro::Task<bool> SyncService::restoreProvider() {
         auto connectQuietly = [](std::shared_ptr<SyncBackend> target,
                                  QPointer<SyncService> owner) -> QCoro::Task<void> {
             std::optional<QString> failure;
+            std::exception_ptr cause;
             try {
                 co_await target->connect();
             } catch (const std::exception& e) {
                 failure = lockmere::errorText(e);
+                cause = std::current_exception();
             }
             if (!owner)
                 co_return;
             if (failure) {
                 owner->log(QStringLiteral("Hintergrund-Verbindung fehlgeschlagen: %1").arg(*failure));
-                owner->errorText_ = QStringLiteral("Cloud nicht erreichbar. Offline-Modus aktiv.");
+                owner->errorText_ = syncConnectFailureText(cause);
             } else {
                 owner->log(QStringLiteral("Hintergrund-Verbindung erfolgreich: %1").arg(enumName(target->provider())));
             }

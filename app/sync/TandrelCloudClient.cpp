@@ -298,6 +298,11 @@ QCoro::Task<void> TandrelCloudClient::endSessionAfterRefusedRefresh() {
     co_await deleteSecureValue(refreshTokenKey());
 }
 
+TandrelCloudException TandrelCloudClient::refusal(QString prefix, const HttpReply& reply) {
+    return TandrelCloudException(prefix + errorMessageFor(reply),
+                                 reply.status == 401 ? ErrorKind::denied : ErrorKind::unknown);
+}
+
 QString TandrelCloudClient::errorMessageFor(const HttpReply& reply, bool isAuthRequest) {
     static const QList<QPair<std::string, QString>> codes = {
         {"invalid_credentials", QStringLiteral("Ungueltige Anmeldedaten.")},
@@ -462,11 +467,11 @@ QCoro::Task<void> TandrelCloudClient::connect() {
         accessToken_.reset();
         connected_ = false;
         co_await deleteSecureValue(tokenKey());
-        throw TandrelCloudException(sessionExpiredText);
+        throw TandrelCloudException(sessionExpiredText, ErrorKind::denied);
     }
     const bool refreshed = co_await refreshSession();
     if (!refreshed)
-        throw TandrelCloudException(sessionExpiredText);
+        throw TandrelCloudException(sessionExpiredText, ErrorKind::denied);
 }
 
 QCoro::Task<void> TandrelCloudClient::disconnect() {

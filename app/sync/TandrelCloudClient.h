@@ -88,6 +88,9 @@ public:
 
     // German text for a failed reply; `isAuthRequest` only for login and registration.
     static QString errorMessageFor(const HttpReply& reply, bool isAuthRequest = false);
+    // A refused request as a failure: its text, and `denied` for a 401 (the session is no longer
+    // valid, also after the refresh), so that screens can ask for a new sign-in.
+    static TandrelCloudException refusal(QString prefix, const HttpReply& reply);
 
     // Guard of the endpoint methods: throws TandrelCloudException without a usable session.
     void requireSession() const;

@@ -35,7 +35,7 @@ TandrelCloudClient::Body TandrelCloudClient::expectObject(const HttpReply& reply
 
 void TandrelCloudClient::expectStatus(const HttpReply& reply, int status) {
     if (reply.status != status)
-        throw TandrelCloudException(errorMessageFor(reply));
+        throw refusal(QString(), reply);
 }
 
 QCoro::Task<std::optional<RemoteSyncMeta>> TandrelCloudClient::fetchRemoteMeta(SyncTarget target) {
@@ -45,8 +45,7 @@ QCoro::Task<std::optional<RemoteSyncMeta>> TandrelCloudClient::fetchRemoteMeta(S
     if (reply.status == 404)
         co_return std::nullopt;
     if (reply.status != 200)
-        throw TandrelCloudException(QStringLiteral("Metadaten konnten nicht abgerufen werden: ") +
-                                    errorMessageFor(reply));
+        throw refusal(QStringLiteral("Metadaten konnten nicht abgerufen werden: "), reply);
     co_return RemoteSyncMeta::fromReply(reply.json());
 }
 
@@ -57,8 +56,7 @@ QCoro::Task<std::optional<QString>> TandrelCloudClient::downloadVault(SyncTarget
     if (reply.status == 404)
         co_return std::nullopt;
     if (reply.status != 200)
-        throw TandrelCloudException(QStringLiteral("Tresor konnte nicht heruntergeladen werden: ") +
-                                    errorMessageFor(reply));
+        throw refusal(QStringLiteral("Tresor konnte nicht heruntergeladen werden: "), reply);
     co_return reply.text();
 }
 
@@ -82,7 +80,7 @@ QCoro::Task<void> TandrelCloudClient::uploadVault(SyncTarget target, QString fil
         }
         throw TandrelCloudConflictException(errorMessageFor(reply), serverLastModified);
     }
-    throw TandrelCloudException(QStringLiteral("Tresor konnte nicht hochgeladen werden: ") + errorMessageFor(reply));
+    throw refusal(QStringLiteral("Tresor konnte nicht hochgeladen werden: "), reply);
 }
 
 QCoro::Task<void> TandrelCloudClient::uploadRegistry(QString registryJson) {
@@ -100,7 +98,7 @@ QCoro::Task<void> TandrelCloudClient::uploadRegistry(QString registryJson) {
     // A refused upload is a failure: the registry on the server is still the old one.
     if (reply.status != 200 && reply.status != 201 && reply.status != 204) {
         log(QStringLiteral("Registry-Upload fehlgeschlagen: Status %1").arg(reply.status));
-        throw TandrelCloudException(QStringLiteral("Registry-Upload fehlgeschlagen: ") + errorMessageFor(reply));
+        throw refusal(QStringLiteral("Registry-Upload fehlgeschlagen: "), reply);
     }
 }
 

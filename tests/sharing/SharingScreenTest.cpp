@@ -9,6 +9,7 @@
 #include "app/sharing/screen/InvitationQrCode.h"
 #include "app/sharing/screen/InvitationQrScanScreen.h"
 #include "app/sharing/screen/InvitePersonDialog.h"
+#include "app/sharing/screen/SharingRow.h"
 #include "tests/sharing/SharingScreenFixture.h"
 
 #include <QLineEdit>
@@ -81,6 +82,12 @@ TEST_F(SharingScreen, WhatEachRoleIsOffered) {
     EXPECT_TRUE(shown.contains("Unbekannt"));  // a member without a role
     EXPECT_TRUE(shown.contains("Ausstehende Einladungen (1)"));
     EXPECT_TRUE(shown.contains("Laeuft ab: 5.3.2027"));
+    // A remove button on every member's row but the owner's own.
+    QStringList removable;
+    for (auto* row : screen->findChildren<SharingRow*>())
+        if (row->isVisible() && row->findChild<QAbstractButton*>(QStringLiteral("removeMember")))
+            removable.append(row->title());
+    EXPECT_EQ(removable, QStringList({"ben@example.org"}));
 }
 
 TEST_F(SharingScreen, AnInvitationLinkOpensTheAcceptDialogOnce) {

@@ -38,6 +38,36 @@ TEST(SharingTexts, ExpiryShowsTheDateAsWritten) {
             << c.expiresAt.value_or(QStringLiteral("<none>")).toStdString();
 }
 
+// An accepted vault keeps the shared vault's name unless the member already has one of that name.
+TEST(SharingTexts, AcceptedVaultNamesAreToldApart) {
+    const QString owner = QStringLiteral("anna@example.org");
+    const QString fifty(50, QLatin1Char('x'));
+    struct Case {
+        std::optional<QString> shared;
+        QStringList taken;
+        QString owner;
+        QString name;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Familie"), {"Standard"}, owner, "Familie"},
+        {QStringLiteral(" Familie "), {"Standard"}, owner, "Familie"},
+        {QStringLiteral("Standard"), {"Standard"}, owner, "Standard (anna@example.org)"},
+        {QStringLiteral("standard"), {"Standard"}, owner, "standard (anna@example.org)"},
+        {QStringLiteral("Standard"), {"Standard", "Standard (anna@example.org)"}, owner, "Standard (2)"},
+        {QStringLiteral("Standard"), {"Standard", "Standard (2)"}, QString(), "Standard (3)"},
+        {std::nullopt, {"Standard"}, owner, "Geteilter Tresor"},
+        {QStringLiteral("   "), {"Geteilter Tresor"}, owner, "Geteilter Tresor (anna@example.org)"},
+        {fifty, {fifty}, owner, fifty.left(31) + " (anna@example.org)"},
+        {fifty, {fifty}, QString(60, QLatin1Char('a')) + "@example.org", fifty.left(46) + " (2)"},
+        {fifty + "yy", {}, owner, fifty},
+    };
+    for (const Case& c : cases) {
+        const QString name = acceptedVaultName(c.shared, c.owner, c.taken, 50);
+        EXPECT_EQ(name, c.name) << c.shared.value_or("<none>").toStdString();
+        EXPECT_LE(name.size(), 50);
+    }
+}
+
 class InviteLinks : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,22 +93,41 @@ TEST_F(InviteLinks, ScannedTextsGiveTheCodeOfOwnLinksOnly) {
         {"http://cloud.example.org/invite/ABCD-EFGH-JKLM-NP23", "http://cloud.example.org/invite/ABCD-EFGH-JKLM-NP23"},
         {"ABCD-EFGH-JKLM-NP23", "ABCD-EFGH-JKLM-NP23"},
         {"https://cloud.example.org/invite/", "https://cloud.example.org/invite/"},
+        {"lockmere://invite/ABCD-EFGH-JKLM-NP23", "ABCD-EFGH-JKLM-NP23"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(invitationCodeFromScan(QString::fromUtf8(c.scanned)), QString::fromUtf8(c.code)) << c.scanned;
 }
 
+// The one parser of invitation links, which the deep-link router and the sharing screens take:
+// both forms, and the links and codes it refuses.
 TEST_F(InviteLinks, OpenedLinksMustCarryACodeOfTheRightForm) {
     const struct {
         const char* link;
         std::optional<QString> code;
     } cases[] = {
         {"lockmere://invite/ABCD-EFGH-JKLM-NP23", QStringLiteral("ABCD-EFGH-JKLM-NP23")},
+        {"lockmere://invite/ABCD-efgh-2345-WXYZ/", QStringLiteral("ABCD-efgh-2345-WXYZ")},
+        {"lockmere://invite/ABCD-EFGH-2345-WXYZ?from=mail", QStringLiteral("ABCD-EFGH-2345-WXYZ")},
         {"https://cloud.example.org/invite/abcd-efgh-jklm-np23", QStringLiteral("abcd-efgh-jklm-np23")},
+        {"https://CLOUD.example.org/invite/ABCD-EFGH-JKLM-NP23/extra", QStringLiteral("ABCD-EFGH-JKLM-NP23")},
         {"https://other.example.org/invite/ABCD-EFGH-JKLM-NP23", std::nullopt},
+        {"https://cloud.example.org.evil.test/invite/ABCD-EFGH-JKLM-NP23", std::nullopt},
+        {"https://cloud.example.org:8443/invite/ABCD-EFGH-JKLM-NP23", std::nullopt},
+        {"http://cloud.example.org/invite/ABCD-EFGH-JKLM-NP23", std::nullopt},
+        {"https://cloud.example.org/x/invite/ABCD-EFGH-JKLM-NP23", std::nullopt},
+        {"https://cloud.example.org/invite", std::nullopt},
+        {"lockmere://invite", std::nullopt},
         {"lockmere://invite/ABCD-EFGH", std::nullopt},
+        {"lockmere://invite/ABCDEFGHJKLMNP23", std::nullopt},
+        {"lockmere://invite/ABCD-EFGH-JKLM-NP2_", std::nullopt},
+        {"lockmere://invite/ABCD-EFGH-JKLM-NP23-", std::nullopt},
+        {"lockmere://invite/%20ABCD-EFGH-JKLM-NP23", std::nullopt},
+        {"lockmere://invite/%C3%84BCD-EFGH-JKLM-NP23", std::nullopt},
         {"lockmere://invite/ABCD-EFGH-JKLM-NP23%27;x", std::nullopt},
+        {"lockmere://elsewhere/ABCD-EFGH-JKLM-NP23", std::nullopt},
         {"lockmere://oauth/dropbox?code=1", std::nullopt},
+        {"ABCD-EFGH-JKLM-NP23", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(invitationCodeFromLink(QString::fromUtf8(c.link)), c.code) << c.link;

@@ -39,7 +39,8 @@ TEST(DeepLinkClassify, Table) {
     const QString host = QStringLiteral("cloud.example.org");
     const LinkCase cases[] = {
         {"lockmere://invite/ABCD-efgh-2345-WXYZ", Kind::invitation, "ABCD-efgh-2345-WXYZ"},
-        {"lockmere://invite", Kind::invitation, ""},
+        {"lockmere://invite", Kind::none, ""},
+        {"lockmere://invite/ABCDEFGH2345WXYZ", Kind::none, ""},
         {"https://cloud.example.org/invite/ABCD-EFGH-2345-WXYZ/extra", Kind::invitation, "ABCD-EFGH-2345-WXYZ"},
         {"https://cloud.example.org/invite", Kind::none, ""},
         {"https://other.example.org/invite/ABCD-EFGH-2345-WXYZ", Kind::none, ""},
@@ -60,11 +61,6 @@ TEST(DeepLinkClassify, Table) {
         if (c.kind == Kind::oauth)
             EXPECT_EQ(what.oauthLink.toString(QUrl::FullyEncoded), QString::fromLatin1(c.taken));
     }
-    for (const char* code : {"ABCD-EFGH-2345-WXYZ", "abcd-efgh-2345-wxyz"})
-        EXPECT_TRUE(DeepLinkRouter::isInvitationCode(QString::fromLatin1(code))) << code;
-    for (const char* code : {"ABCDEFGH2345WXYZ", "ABCD-EFGH-2345-WXY_", "ABCD-EFGH-2345-WXYZ-", " ABCD-EFGH-2345-WXYZ",
-                             "ABCD-EFGH-2345", "ÄBCD-EFGH-2345-WXYZ"})
-        EXPECT_FALSE(DeepLinkRouter::isInvitationCode(QString::fromUtf8(code))) << code;
 }
 
 class DeepLinkRouting : public DriveFixture {

@@ -274,11 +274,11 @@ TEST_F(CloudSignInTest, FailedSignInSetsTheErrorTextAndRethrows) {
     SyncService sync;
     EXPECT_THROW(runTask(sync.loginCloudAccount(QStringLiteral("anna@example.org"), QStringLiteral("x"))),
                  TandrelCloudException);
-    EXPECT_EQ(sync.errorText(), QStringLiteral("Sync fehlgeschlagen. Bitte später erneut versuchen."));
+    EXPECT_EQ(sync.errorText(), QStringLiteral("Ungueltige Anmeldedaten."));
     EXPECT_EQ(sync.activeProvider(), SyncProvider::local);
     EXPECT_FALSE(preferences->contains(SyncService::providerPreferenceKey()));
 
-    // An unpinned server: the TLS failure reads as no connection.
+    // An unpinned server: the TLS failure names the certificate, not the connection.
     CloudConfig unpinned = config;
     unpinned.pinSetB = {};
     CloudConfig::setCurrent(unpinned);
@@ -286,7 +286,8 @@ TEST_F(CloudSignInTest, FailedSignInSetsTheErrorTextAndRethrows) {
     EXPECT_THROW(runTask(other.loginCloudAccount(QStringLiteral("anna@example.org"), QStringLiteral("x"))),
                  TlsException);
     EXPECT_EQ(other.errorText(),
-              QStringLiteral("Keine Internetverbindung oder Server nicht erreichbar. Bitte später erneut versuchen."));
+              QStringLiteral("Sichere Verbindung abgelehnt: Das Zertifikat des Servers passt nicht. Bitte später "
+                             "erneut versuchen oder die Netzwerk-Umgebung prüfen."));
 }
 
 TEST_F(CloudSignInTest, RestoredOwnCloudConnectsInTheBackground) {
@@ -302,13 +303,27 @@ TEST_F(CloudSignInTest, RestoredOwnCloudConnectsInTheBackground) {
     EXPECT_EQ(sync.cloudClient().accessToken(), QStringLiteral("A1"));
 }
 
-TEST_F(CloudSignInTest, RestoredOwnCloudWithoutSessionReportsOfflineMode) {
+// Without a session, or with one the server no longer takes, the start says that a sign-in is
+// needed; an unreachable server keeps the session and the program offline.
+TEST_F(CloudSignInTest, RestoredOwnCloudWithoutSessionAsksForASignIn) {
+    const QString signIn = QStringLiteral("Anmeldung abgelaufen. Bitte in den Sync-Einstellungen erneut anmelden.");
+    {
+        preferences->values[SyncService::providerPreferenceKey()] = QStringLiteral("tandrel");
+        store->values = {{"tandrel_cloud_token", "A1"}};
+        server->on("GET", "/api/auth/verify", [](const Request&) { return Response::empty(401); });
+        SyncService expired;
+        EXPECT_TRUE(runTask(expired.restoreProvider()));
+        ASSERT_TRUE(waitUntil([&] { return expired.errorText().has_value(); }));
+        EXPECT_EQ(expired.errorText(), signIn);
+        EXPECT_FALSE(expired.isSyncConnected());
+    }
+    store->values.clear();
     preferences->values[SyncService::providerPreferenceKey()] = QStringLiteral("tandrel");
     SyncService sync;
     EXPECT_TRUE(runTask(sync.restoreProvider()));
     EXPECT_TRUE(waitUntil([&] { return sync.errorText().has_value(); }));
-    EXPECT_EQ(sync.errorText(), QStringLiteral("Cloud nicht erreichbar. Offline-Modus aktiv."));
+    EXPECT_EQ(sync.errorText(), signIn);
     EXPECT_EQ(sync.activeProvider(), SyncProvider::tandrel);
     EXPECT_FALSE(sync.isSyncConnected());
-    EXPECT_TRUE(server->requests().isEmpty());
+    EXPECT_EQ(server->count("GET", "/api/auth/verify"), 1);  // the expired session's check only
 }

@@ -19,6 +19,9 @@ struct EnvironmentGuard {
     ~EnvironmentGuard() {
         qunsetenv("LOCKMERE_DEV_DRIVES");
         qunsetenv("LOCKMERE_DEV_DRIVES_ROOT");
+        qunsetenv("LOCKMERE_DROPBOX_APP_KEY");
+        qunsetenv("LOCKMERE_GDRIVE_CLIENT_ID");
+        qunsetenv("LOCKMERE_ONEDRIVE_CLIENT_ID");
     }
 };
 
@@ -70,4 +73,26 @@ TEST(DriveConfig, DevelopmentOverride) {
         EXPECT_TRUE(QHostAddress(config->graphApi.host).isLoopback());
         EXPECT_EQ(config->trustedRoots, QList<QSslCertificate>({authority.certificate}));
     }
+}
+
+// With the override, an id named in its variable is the one sent; a drive without one takes the
+// stand-in's id, so that the stand-in works without any id set.
+TEST(DriveConfig, TheOverrideKeepsTheIdsOfTheVariables) {
+    EnvironmentGuard guard;
+    QTemporaryDir folder;
+    const QString pem = folder.filePath("root.pem");
+    QFile file(pem);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(standin::TestCertificate::makeAuthority(QStringLiteral("root")).certificate.toPem());
+    file.close();
+    qputenv("LOCKMERE_DEV_DRIVES", "127.0.0.1:9443");
+    qputenv("LOCKMERE_DEV_DRIVES_ROOT", pem.toUtf8());
+    qputenv("LOCKMERE_GDRIVE_CLIENT_ID", " own-client.apps.example ");
+    qputenv("LOCKMERE_ONEDRIVE_CLIENT_ID", "11111111-2222-3333-4444-555555555555");
+    const std::optional<DriveConfig> config = DriveConfig::fromEnvironment();
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->gdriveClientId, QStringLiteral("own-client.apps.example"));
+    EXPECT_EQ(config->onedriveClientId, QStringLiteral("11111111-2222-3333-4444-555555555555"));
+    EXPECT_EQ(config->dropboxAppKey, DriveConfig::loopback(9443, {}).dropboxAppKey);
+    EXPECT_FALSE(config->dropboxAppKey.isEmpty());
 }

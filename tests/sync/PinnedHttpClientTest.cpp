@@ -258,8 +258,12 @@ TEST(SyncFailureText, KindOfFailureChoosesTheText) {
         {parseError, invalid},
         {std::make_exception_ptr(SocketException("s")), offline},
         {std::make_exception_ptr(HttpClientException("h")), offline},
-        {std::make_exception_ptr(TlsException("tls")), offline},
-        {std::make_exception_ptr(TandrelCloudException("Ungueltige Anmeldedaten.")), other},
+        // A certificate or pin that does not match is no missing connection.
+        {std::make_exception_ptr(TlsException("tls")), syncCertificateText()},
+        // The server's refusal keeps its own text; a refused session asks for a new sign-in.
+        {std::make_exception_ptr(TandrelCloudException("Ungueltige Anmeldedaten.")),
+         QStringLiteral("Ungueltige Anmeldedaten.")},
+        {std::make_exception_ptr(TandrelCloudException("x", ErrorKind::denied)), syncSignInAgainText()},
         {typeError, other},
         {std::make_exception_ptr(std::runtime_error("x")), other},
     };

@@ -236,7 +236,14 @@ TEST_F(SyncRuns, FailuresBecomeTheFixedTexts) {
          "Verbindung zum Sync-Anbieter hat zu lange gedauert. Bitte Internetverbindung prüfen."},
         {"socket", std::make_exception_ptr(SocketException("s")),
          "Keine Internetverbindung oder Server nicht erreichbar. Bitte später erneut versuchen."},
-        {"backend", std::make_exception_ptr(TandrelCloudConflictException("c", 5)),
+        // The server's refusal keeps its own text; a session it no longer takes asks for a sign-in.
+        {"backend", std::make_exception_ptr(TandrelCloudConflictException("c", 5)), "c"},
+        {"session", std::make_exception_ptr(TandrelCloudException("Nicht autorisiert.", ErrorKind::denied)),
+         "Anmeldung abgelaufen. Bitte in den Sync-Einstellungen erneut anmelden."},
+        {"certificate", std::make_exception_ptr(TlsException("pin")),
+         "Sichere Verbindung abgelehnt: Das Zertifikat des Servers passt nicht. Bitte später erneut versuchen oder "
+         "die Netzwerk-Umgebung prüfen."},
+        {"other", std::make_exception_ptr(std::runtime_error("x")),
          "Sync fehlgeschlagen. Bitte später erneut versuchen."},
     };
     for (const Case& c : cases) {
@@ -252,7 +259,7 @@ TEST_F(SyncRuns, FailuresBecomeTheFixedTexts) {
     backend->connected = false;
     backend->connectFailure = std::make_exception_ptr(TandrelCloudException("Nicht angemeldet."));
     const SyncResult refused = runTask(sync->syncWithProvider(text, metaOf(text), std::nullopt, std::nullopt));
-    EXPECT_EQ(refused.message(), "Sync fehlgeschlagen. Bitte später erneut versuchen.");
+    EXPECT_EQ(refused.message(), "Nicht angemeldet.");
     EXPECT_EQ(backend->calls.count("meta:default"), 0);
 }
 

@@ -449,3 +449,32 @@ TEST(TandrelCloudExceptions, RevokedAndConflictAreCloudExceptions) {
                                   "TandrelCloudConflictException: c (serverLastModified=17)"}));
     EXPECT_THROW(throw TandrelCloudAccessRevokedException(QStringLiteral("x")), TandrelCloudAccessRevokedException);
 }
+
+// A refusal keeps the server's text; a 401 that the refresh did not cure is of kind `denied`, so
+// that the screens ask for a new sign-in instead of reporting the server.
+TEST_F(TandrelCloudClientTest, RefusalsCarryTheKindOfTheirStatus) {
+    signIn();
+    server->on("PUT", "/api/vaults/v1", [](const Request&) {
+        return Response::json(401, {{"code", "token_expired"}});
+    });
+    server->on("POST", "/api/auth/refresh", [](const Request&) { return Response::json(200, {{"token", "A2"}}); });
+    server->on("GET", "/api/vaults/v2", [](const Request&) { return Response::json(500, {}); });
+    const auto failureOf = [](auto&& task) -> std::pair<ErrorKind, QString> {
+        try {
+            runTask(std::forward<decltype(task)>(task));
+        } catch (const TandrelCloudException& e) {
+            return {e.errorKind(), e.message()};
+        }
+        return {ErrorKind::unknown, QStringLiteral("no failure")};
+    };
+    EXPECT_EQ(failureOf(client->uploadVault(SyncTarget{QStringLiteral("v1"), QStringLiteral("Standard")},
+                                            QStringLiteral("{}"))),
+              std::make_pair(ErrorKind::denied,
+                             QStringLiteral("Tresor konnte nicht hochgeladen werden: Sitzung abgelaufen. Bitte erneut "
+                                            "anmelden.")));
+    EXPECT_EQ(server->count("POST", "/api/auth/refresh"), 1);
+    EXPECT_EQ(failureOf(client->downloadVault(SyncTarget{QStringLiteral("v2"), QStringLiteral("Standard")})),
+              std::make_pair(ErrorKind::unknown,
+                             QStringLiteral("Tresor konnte nicht heruntergeladen werden: Server-Fehler. Bitte spaeter "
+                                            "erneut versuchen.")));
+}

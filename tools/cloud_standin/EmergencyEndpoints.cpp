@@ -1,6 +1,8 @@
 // Emergency access: each user's emergency settings (public key, encrypted private key, wait
 // time), the contacts the user enrolled with their sealed shares, and the invitations that
-// reach a contact. Replies carry {"success", "data"} or {"success": false, "error": text}.
+// reach a contact, which the contact accepts or declines (an open invitation is a contact in
+// "pending"; answering it sets "accepted" or "declined", which its owner then sees). Replies carry {"success", "data"}
+// or {"success": false, "error": text}.
 
 #include "tools/cloud_standin/Endpoints.h"
 
@@ -158,16 +160,41 @@ void installEmergencyEndpoints(CloudStandIn& server, State state) {
                       for (const Json& contact : owner->contacts) {
                           if (QString::fromStdString(contact.value("contactEmail", "")).toLower() != email)
                               continue;
+                          const std::string status = contact.value("status", "");
+                          if (status != "pending" && status != "accepted")
+                              continue;
                           list.push_back(Json{{"id", contact["id"]},
                                               {"ownerEmail", emailOf(*state, owner.key()).toStdString()},
                                               {"threshold", contact["threshold"]},
                                               {"n", contact["n"]},
                                               {"status", contact["status"]},
+                                              {"waitHours", owner->waitHours},
                                               {"createdAt", contact["createdAt"]}});
                       }
                   }
                   return success(Json{{"invitations", list}});
               }));
+
+    for (const char* answer : {"accept", "decline"}) {
+        const std::string status = std::string(answer) == "accept" ? "accepted" : "declined";
+        server.onPattern(
+            "POST", QByteArray("/api/emergency/invitations/{id}/") + answer,
+            signedIn(state, [state, emergency, status](const Request& request, const QString& user) {
+                const QString email = emailOf(*state, user);
+                for (EmergencyUser& owner : emergency->users) {
+                    for (Json& contact : owner.contacts) {
+                        if (QString::fromStdString(contact.value("id", "")) != request.param(QStringLiteral("id")) ||
+                            QString::fromStdString(contact.value("contactEmail", "")).toLower() != email)
+                            continue;
+                        if (contact.value("status", "") != "pending")
+                            return failure(409, "Diese Einladung ist nicht mehr offen.");
+                        contact["status"] = status;
+                        return success();
+                    }
+                }
+                return failure(404, "Einladung nicht gefunden.");
+            }));
+    }
 }
 
 }  // namespace lockmere::standin

@@ -148,6 +148,13 @@ QCoro::Task<QList<Json>> EmergencyApiClient::listInvitations(QString token) {
     co_return objectList(dataObject(reply), "invitations");
 }
 
+QCoro::Task<void> EmergencyApiClient::answerInvitation(QString token, QString id, bool accept) {
+    co_await call("POST",
+                  QStringLiteral("/api/emergency/invitations/") + emergency::encodePathComponent(id) +
+                      (accept ? QStringLiteral("/accept") : QStringLiteral("/decline")),
+                  token);
+}
+
 QCoro::Task<QString> EmergencyApiClient::ensureKeyPair(QString token, QString masterPassword) {
     const EmergencySettings settings = co_await getEmergencySettings(token);
     if (!settings.publicKey) {

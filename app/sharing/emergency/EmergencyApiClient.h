@@ -47,8 +47,12 @@ public:
     QCoro::Task<void> deleteContact(QString token, QString id);
     // The number of contacts the reset revoked; drops the cached public key.
     QCoro::Task<int> resetKeypair(QString token);
-    // The emergency invitations addressed to the user.
+    // The emergency invitations addressed to the user that are still open or accepted, each with
+    // its owner's wait time ("waitHours"): GET /api/emergency/invitations.
     QCoro::Task<QList<Json>> listInvitations(QString token);
+    // Accepts or declines one invitation: POST /api/emergency/invitations/<id>/accept or
+    // /decline, no body.
+    QCoro::Task<void> answerInvitation(QString token, QString id, bool accept);
 
     // Creates and uploads the key pair on first use; afterwards proves that the stored private
     // key opens with the master password (EmergencyKeypairException when it does not).

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lockmere {
@@ -97,9 +98,54 @@ QString emergencyContactTitle(const Json& contact) {
 }
 
 QString emergencyContactSubtitle(const Json& contact) {
-    return QStringLiteral("Status: %1 - Threshold %2/%3")
-        .arg(textOf(contact, "status").value_or(QStringLiteral("unknown")), numberOf(contact, "threshold"),
-             numberOf(contact, "n"));
+    return QStringLiteral("Status: %1 - %2").arg(emergencyStatusText(contact), emergencyThresholdText(contact));
+}
+
+QString emergencyStatusText(const Json& item) {
+    const QString status = textOf(item, "status").value_or(QString());
+    if (status == QLatin1String("pending"))
+        return QStringLiteral("ausstehend");
+    if (status == QLatin1String("accepted"))
+        return QStringLiteral("angenommen");
+    if (status == QLatin1String("declined"))
+        return QStringLiteral("abgelehnt");
+    if (status == QLatin1String("revoked"))
+        return QStringLiteral("entfernt");
+    return QStringLiteral("unbekannt");
+}
+
+QString emergencyThresholdText(const Json& item) {
+    return QStringLiteral("%1 von %2 müssen zustimmen").arg(numberOf(item, "threshold"), numberOf(item, "n"));
+}
+
+std::optional<QString> emergencyThresholdWarning(const QList<Json>& contacts) {
+    qint64 holders = 0;
+    qint64 needed = 0;
+    for (const Json& contact : contacts) {
+        const QString status = textOf(contact, "status").value_or(QString());
+        if (status == QLatin1String("revoked") || status == QLatin1String("declined"))
+            continue;
+        ++holders;
+        const QString threshold = numberOf(contact, "threshold");
+        if (threshold != QLatin1String("?"))
+            needed = std::max(needed, threshold.toLongLong());
+    }
+    if (holders == 0 || holders >= needed)
+        return std::nullopt;
+    return QStringLiteral(
+               "Eine Wiederherstellung braucht die Zustimmung von %1 Kontakten, eingetragen: %2. "
+               "Bis weitere Kontakte hinzugefügt sind, ist keine Wiederherstellung möglich.")
+        .arg(needed)
+        .arg(holders);
+}
+
+QLabel* newEmergencyThresholdWarning(const QString& text) {
+    auto* warning = new QLabel(text);
+    warning->setObjectName(QStringLiteral("emergencyThresholdWarning"));
+    warning->setWordWrap(true);
+    warning->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(nullptr).error)));
+    warning->setContentsMargins(16, 0, 16, 8);
+    return warning;
 }
 
 EmergencyListTile* newEmergencyContactTile(const Json& contact, std::function<void(QString id)> onRemove) {

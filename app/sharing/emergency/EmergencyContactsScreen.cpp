@@ -135,6 +135,8 @@ void EmergencyContactsScreen::rebuild() {
             newEmergencyWaitTimeTile(waitHours_, [this] { start(_editWaitHours(), "_editWaitHours"); }));
         listLayout_->addSpacing(16);
         listLayout_->addWidget(newEmergencyContactsHeader(static_cast<int>(contacts_.size())));
+        if (const std::optional<QString> warning = emergencyThresholdWarning(contacts_))
+            listLayout_->addWidget(newEmergencyThresholdWarning(*warning));
         for (const Json& contact : contacts_) {
             listLayout_->addWidget(newEmergencyContactTile(
                 contact, [this](QString id) { start(_removeContact(std::move(id)), "_removeContact"); }));

@@ -3,9 +3,11 @@
 #include "app/core/async/Detached.h"
 #include "app/sharing/SharingFailureText.h"
 #include "app/sharing/emergency/EmergencyApiClient.h"
+#include "app/sharing/emergency/EmergencyContactElements.h"
 #include "app/sharing/emergency/EmergencyExceptions.h"
 #include "app/sharing/emergency/EmergencyFailureLog.h"
 #include "app/sharing/emergency/EmergencyListTile.h"
+#include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
@@ -15,6 +17,7 @@
 #include "app/ui/widgets/ProgressCircle.h"
 
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -30,6 +33,7 @@ namespace {
 
 constexpr char16_t kCloudOff = 0xe2c1;
 constexpr char16_t kMarkUnread = 0xe159;
+constexpr int kMessageMs = 4000;
 
 QString redStyle() { return QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(nullptr).error)); }
 
@@ -133,9 +137,8 @@ QString EmergencyInvitesScreen::inviteTitle(const Json& invite) {
 }
 
 QString EmergencyInvitesScreen::inviteSubtitle(const Json& invite) {
-    QString line = QStringLiteral("Threshold %1/%2 - Status: %3")
-                       .arg(numberOf(invite, "threshold"), numberOf(invite, "n"),
-                            textOf(invite, "status").value_or(QStringLiteral("unknown")));
+    QString line = QStringLiteral("Status: %1 - %2 - Wartezeit %3 Stunden")
+                       .arg(emergencyStatusText(invite), emergencyThresholdText(invite), numberOf(invite, "waitHours"));
     if (const auto created = textOf(invite, "createdAt")) {
         const QDateTime when = QDateTime::fromString(*created, Qt::ISODateWithMs);
         if (when.isValid())
@@ -157,13 +160,35 @@ void EmergencyInvitesScreen::rebuild() {
         stack_->setCurrentWidget(emptyView_);
     } else {
         while (QLayoutItem* item = listLayout_->takeAt(0)) {
-            if (QWidget* widget = item->widget())
-                widget->deleteLater();
+            if (QWidget* widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();  // a row's own button may be the sender
+            }
             delete item;
         }
         for (const Json& invite : invites_) {
             auto* tile = new EmergencyListTile(kMarkUnread, inviteTitle(invite), inviteSubtitle(invite));
             tile->setObjectName(QStringLiteral("emergencyInviteTile"));
+            const auto status = invite.find("status");
+            const auto id = textOf(invite, "id");
+            if (id && status != invite.end() && *status == "pending") {
+                auto* answers = new QWidget;
+                auto* row = new QHBoxLayout(answers);
+                row->setContentsMargins(0, 0, 8, 0);
+                row->setSpacing(8);
+                auto* decline = new QPushButton(QStringLiteral("Ablehnen"), answers);
+                decline->setObjectName(QStringLiteral("declineInvite"));
+                decline->setProperty("variant", QStringLiteral("text"));
+                auto* accept = new QPushButton(QStringLiteral("Annehmen"), answers);
+                accept->setObjectName(QStringLiteral("acceptInvite"));
+                connect(decline, &QPushButton::clicked, this,
+                        [this, id = *id] { runDetached(_answerInvite(id, false), QStringLiteral("_answerInvite")); });
+                connect(accept, &QPushButton::clicked, this,
+                        [this, id = *id] { runDetached(_answerInvite(id, true), QStringLiteral("_answerInvite")); });
+                row->addWidget(decline);
+                row->addWidget(accept);
+                tile->setTrailing(answers);
+            }
             listLayout_->addWidget(tile);
         }
         listLayout_->addStretch(1);
@@ -213,6 +238,35 @@ QCoro::Task<void> EmergencyInvitesScreen::_loadInvites() {
         loading_ = false;
     }
     rebuild();
+}
+
+QCoro::Task<void> EmergencyInvitesScreen::_answerInvite(QString id, bool accept) {
+    QPointer<EmergencyInvitesScreen> self(this);
+    if (!client_)
+        client_ = makeEmergencyClient(clients_);
+    const std::shared_ptr<EmergencyApiClient> client = client_;
+    std::exception_ptr failure;
+    try {
+        const std::optional<QString> token = token_ ? token_() : std::nullopt;
+        if (!token)
+            throw EmergencyServiceException(QStringLiteral("Bitte zuerst bei Tandrel-Cloud anmelden."));
+        co_await client->answerInvitation(*token, id, accept);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        emergency::logFailure("_answerInvite", failure);
+        showSnackbar(this, sharingFailureText(SharingAction::emergencyAction, failure), kMessageMs,
+                     SnackbarOptions{brand::danger, {}, {}});
+        co_return;
+    }
+    showSnackbar(this,
+                 accept ? QStringLiteral("Einladung angenommen. Du bist jetzt Notfallkontakt.")
+                        : QStringLiteral("Einladung abgelehnt."),
+                 kMessageMs);
+    co_await _loadInvites();
 }
 
 }  // namespace lockmere

@@ -23,8 +23,9 @@ class EmergencyApiClient;
 // "Emergency Invites": the emergency invitations other users sent to this user, loaded when
 // the screen opens. A spinner while loading; a transport failure shows the network error view
 // with "Erneut versuchen", a server refusal its text; "Keine offenen Einladungen." when there
-// are none. Without a signed-in account the screen says so. The invitations are shown, not
-// answered: accepting or declining is not offered here.
+// are none. Without a signed-in account the screen says so. An open invitation is accepted or
+// declined on its row; each row shows the owner's wait time, which a recovery waits before
+// the shares are released.
 class EmergencyInvitesScreen : public Page {
     Q_OBJECT
 public:
@@ -39,6 +40,9 @@ public:
     QWidget* currentView() const;
 
     QCoro::Task<void> _loadInvites();
+    // Accepts or declines the invitation `id`, says so and loads the list again; a failure
+    // shows its text in a snackbar.
+    QCoro::Task<void> _answerInvite(QString id, bool accept);
 
     // The two lines of an invitation row.
     static QString inviteTitle(const Json& invite);

@@ -212,11 +212,15 @@ void VaultSharingScreen::buildContent() {
                 for (const Json& member : members) {
                     auto* row = new SharingRow(sharingIcons::person, jsonText(member, "email").value_or(QString()),
                                                roleLabel(jsonText(member, "role")), std::nullopt, parent);
-                    QAbstractButton* remove = makeRowIconButton(sharingIcons::removeCircle, colors.error,
-                                                                QStringLiteral("Mitglied entfernen"), row);
-                    connect(remove, &QAbstractButton::clicked, this,
-                            [this, member] { runDetached(removeMember(member), QStringLiteral("_removeMember")); });
-                    row->addTrailing(remove);
+                    // Only the owner sees this list, and the owner's own row cannot be removed.
+                    if (jsonText(member, "role") != QStringLiteral("owner")) {
+                        QAbstractButton* remove = makeRowIconButton(sharingIcons::removeCircle, colors.error,
+                                                                    QStringLiteral("Mitglied entfernen"), row);
+                        remove->setObjectName(QStringLiteral("removeMember"));
+                        connect(remove, &QAbstractButton::clicked, this,
+                                [this, member] { runDetached(removeMember(member), QStringLiteral("_removeMember")); });
+                        row->addTrailing(remove);
+                    }
                     layout->addWidget(row);
                 }
             }

@@ -5,12 +5,12 @@
 #include "app/core/vault/VaultService.h"
 #include "app/platform/links/DeepLinkSource.h"
 #include "app/platform/network/CloudConfig.h"
+#include "app/sharing/InviteLink.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/sync/SyncService.h"
 #include "app/ui/navigation/Navigator.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 #include <QTimer>
 
 namespace lockmere {
@@ -28,25 +28,20 @@ QCoro::Task<void> runCallback(QPointer<SyncService> sync, QPointer<DeepLinkRoute
 
 }  // namespace
 
-bool DeepLinkRouter::isInvitationCode(const QString& code) {
-    static const QRegularExpression form(
-        QStringLiteral("^[A-Za-z0-9]{4}-[A-Za-z0-9]{4}-[A-Za-z0-9]{4}-[A-Za-z0-9]{4}$"));
-    return form.match(code).hasMatch();
-}
-
 DeepLinkRouter::Classified DeepLinkRouter::classify(const QUrl& link, const QString& backendHost,
                                                     std::optional<int> backendPort) {
     Classified result;
+    if (std::optional<QString> code = invitationCodeFromLink(link, backendHost, backendPort)) {
+        result.kind = Classified::Kind::invitation;
+        result.invitation = *code;
+        return result;
+    }
     const QString scheme = link.scheme();
     const QString path = link.path(QUrl::FullyEncoded);
-    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (scheme == QLatin1String("lockmere")) {
         if (link.host() == QLatin1String("oauth")) {
             result.kind = Classified::Kind::oauth;
             result.oauthLink = link;
-        } else if (link.host() == QLatin1String("invite")) {
-            result.kind = Classified::Kind::invitation;
-            result.invitation = QUrl::fromPercentEncoding(segments.value(0).toUtf8());
         }
         return result;
     }
@@ -61,9 +56,6 @@ DeepLinkRouter::Classified DeepLinkRouter::classify(const QUrl& link, const QStr
         QUrl rewritten(QStringLiteral("lockmere://oauth") + path.mid(QStringLiteral("/oauth").size()));
         rewritten.setQuery(link.query(QUrl::FullyEncoded), QUrl::StrictMode);
         result.oauthLink = rewritten;
-    } else if (path.startsWith(QLatin1String("/invite/"))) {
-        result.kind = Classified::Kind::invitation;
-        result.invitation = QUrl::fromPercentEncoding(segments.value(1).toUtf8());
     }
     return result;
 }
@@ -105,7 +97,7 @@ void DeepLinkRouter::handleDeepLink(const QUrl& link) {
         }
         case Classified::Kind::invitation:
             // The sharing page takes the code as its argument.
-            if (!isInvitationCode(what.invitation))
+            if (!navigator_)
                 return;
             if (!vault_ || !vault_->isUnlockedWithData()) {
                 qInfo().noquote() << "[DeepLinks] invitation link waits for the unlock.";

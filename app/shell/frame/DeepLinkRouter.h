@@ -33,10 +33,9 @@ public:
         QString invitation;  // the invitation code
     };
 
-    // What a link is, given the backend's host (and port, when one is configured).
+    // What a link is, given the backend's host (and port, when one is configured). An invitation
+    // link is one the sharing module's parser takes a code from.
     static Classified classify(const QUrl& link, const QString& backendHost, std::optional<int> backendPort);
-    // Four groups of four letters or digits joined by "-".
-    static bool isInvitationCode(const QString& code);
 
     DeepLinkRouter(SyncService& sync, VaultService& vault, Navigator& navigator, QObject* parent = nullptr);
 

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QHostAddress>
 
+#include <utility>
+
 namespace lockmere {
 
 namespace {
@@ -73,6 +75,13 @@ std::optional<DriveConfig> DriveConfig::fromEnvironment() {
     if (roots.size() != 1)
         return refuse("root certificate file must hold one PEM certificate");
     DriveConfig config = loopback(port, roots);
+    // The id variables still decide where they are set; the stand-in's ids fill the others.
+    const DriveConfig named = defaults();
+    for (auto [id, fromEnvironment] : {std::pair{&config.dropboxAppKey, named.dropboxAppKey},
+                                       std::pair{&config.gdriveClientId, named.gdriveClientId},
+                                       std::pair{&config.onedriveClientId, named.onedriveClientId}})
+        if (!fromEnvironment.isEmpty())
+            *id = fromEnvironment;
     for (DriveHost* each : {&config.dropboxApi, &config.dropboxContent, &config.dropboxAuthorize, &config.gdriveApi,
                             &config.googleToken, &config.googleAuthorize, &config.graphApi, &config.microsoftLogin})
         each->host = host;

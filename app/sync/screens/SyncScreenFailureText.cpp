@@ -2,6 +2,7 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/platform/network/TransportErrors.h"
+#include "app/sync/SyncFailureText.h"
 
 namespace lockmere {
 
@@ -30,9 +31,10 @@ QString syncScreenFailureText(SyncScreenAction action, std::exception_ptr failur
                 return QStringLiteral("Anmeldung fehlgeschlagen. Bitte erneut versuchen.");
             }
         case SyncScreenAction::manualSync:
-            return syncErrorKindOf(failure) == SyncErrorKind::network
-                       ? syncOfflineText()
-                       : QStringLiteral("Synchronisation fehlgeschlagen. Bitte spaeter erneut versuchen.");
+            if (syncErrorKindOf(failure) == SyncErrorKind::network)
+                return syncOfflineText();
+            return syncCauseText(failure).value_or(
+                QStringLiteral("Synchronisation fehlgeschlagen. Bitte spaeter erneut versuchen."));
         case SyncScreenAction::applyDownload:
             return QStringLiteral("Synchronisation abgeschlossen, aber lokale Aktualisierung fehlgeschlagen.");
         case SyncScreenAction::deletionRequest:

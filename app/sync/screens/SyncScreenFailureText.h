@@ -25,7 +25,8 @@ SyncErrorKind syncErrorKindOf(std::exception_ptr failure);
 
 // The German text a sync screen shows when `action` failed with `failure`, chosen by its type:
 // the own cloud's failures keep their text on the sign-in form; a manual sync says "no
-// connection" for the `network` kind above; everything else gets the action's general text.
+// connection" for the `network` kind above and names the other causes it knows (certificate,
+// expired session, the server's refusal); everything else gets the action's general text.
 QString syncScreenFailureText(SyncScreenAction action, std::exception_ptr failure);
 
 }  // namespace lockmere

@@ -164,10 +164,47 @@ TEST(EmergencyContactElements, RowTextsWithMissingAndMistypedMembers) {
     EXPECT_EQ(emergencyContactTitle(Json{{"contactEmail", "a@b.de"}}), QStringLiteral("a@b.de"));
     EXPECT_EQ(emergencyContactTitle(Json{{"contactEmail", 5}}), QStringLiteral("?"));
     EXPECT_EQ(emergencyContactSubtitle(Json{{"status", "pending"}, {"threshold", 2}, {"n", 3.0}}),
-              QStringLiteral("Status: pending - Threshold 2/3"));
-    EXPECT_EQ(emergencyContactSubtitle(Json::object()), QStringLiteral("Status: unknown - Threshold ?/?"));
+              QStringLiteral("Status: ausstehend - 2 von 3 müssen zustimmen"));
+    EXPECT_EQ(emergencyContactSubtitle(Json::object()), QStringLiteral("Status: unbekannt - ? von ? müssen zustimmen"));
     EXPECT_EQ(emergencyContactSubtitle(Json{{"status", nullptr}, {"threshold", "2"}, {"n", 1e300}}),
-              QStringLiteral("Status: unknown - Threshold ?/?"));
+              QStringLiteral("Status: unbekannt - ? von ? müssen zustimmen"));
+    const std::pair<const char*, const char*> statuses[] = {{"pending", "ausstehend"}, {"accepted", "angenommen"},
+                                                            {"declined", "abgelehnt"}, {"revoked", "entfernt"},
+                                                            {"Pending", "unbekannt"},  {"", "unbekannt"}};
+    for (const auto& [raw, shown] : statuses)
+        EXPECT_EQ(emergencyStatusText(Json{{"status", raw}}), QString::fromUtf8(shown)) << raw;
+}
+
+// Fewer contacts holding a share than the threshold asks: allowed, but recovery is impossible
+// until more are added, and the screen says so. Removed and declined contacts hold nothing.
+TEST(EmergencyContactElements, ThresholdWarningCountsOnlyContactsThatHoldAShare) {
+    const auto contact = [](const char* status, int m) { return Json{{"status", status}, {"threshold", m}, {"n", 3}}; };
+    struct Case {
+        QList<Json> contacts;
+        const char* warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {{}, nullptr},
+        {{contact("pending", 2)},
+         "Eine Wiederherstellung braucht die Zustimmung von 2 Kontakten, eingetragen: 1. Bis weitere Kontakte "
+         "hinzugefügt sind, ist keine Wiederherstellung möglich."},
+        {{contact("pending", 2), contact("accepted", 2)}, nullptr},
+        {{contact("accepted", 2), contact("revoked", 2), contact("declined", 2)},
+         "Eine Wiederherstellung braucht die Zustimmung von 2 Kontakten, eingetragen: 1. Bis weitere Kontakte "
+         "hinzugefügt sind, ist keine Wiederherstellung möglich."},
+        {{contact("pending", 1)}, nullptr},
+        {{contact("pending", 3), contact("pending", 2)},
+         "Eine Wiederherstellung braucht die Zustimmung von 3 Kontakten, eingetragen: 2. Bis weitere Kontakte "
+         "hinzugefügt sind, ist keine Wiederherstellung möglich."},
+        {{Json{{"status", "pending"}, {"threshold", "2"}}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> warning = emergencyThresholdWarning(c.contacts);
+        if (c.warning)
+            EXPECT_EQ(warning, QString::fromUtf8(c.warning)) << c.contacts.size();
+        else
+            EXPECT_FALSE(warning) << warning->toStdString();
+    }
 }
 
 TEST_F(EmergencyScreens, SignedOutShowsTheSignInTextAndNoAddButton) {
@@ -304,8 +341,13 @@ TEST_F(EmergencyScreens, AddingContacts) {
     answerPassword(kPassword);
     runTask(std::move(add));
     ASSERT_EQ(count("POST", "/api/emergency/contacts"), 1);
-    EXPECT_EQ(tileTitles(&view), QStringList({"bert@example.org | Status: pending - Threshold 2/3"}));
+    EXPECT_EQ(tileTitles(&view), QStringList({"bert@example.org | Status: ausstehend - 2 von 3 müssen zustimmen"}));
     EXPECT_EQ(headerText(&view), QStringLiteral("Meine Emergency-Kontakte (1/5)"));
+    // "2 von 3" with one contact is allowed, with the word that recovery needs more.
+    auto* warning = shownChild<QLabel>(&view, QStringLiteral("emergencyThresholdWarning"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->text().startsWith(
+        QStringLiteral("Eine Wiederherstellung braucht die Zustimmung von 2 Kontakten, eingetragen: 1.")));
 
     QByteArray posted;
     for (const auto& request : standIn.server->requests())
@@ -395,7 +437,7 @@ TEST_F(EmergencyScreens, RemovingAContact) {
     pressIn(QStringLiteral("removeContactDialog"), QStringLiteral("Entfernen"));
     runTask(std::move(remove));
     EXPECT_EQ(standIn.server->count("DELETE", ("/api/emergency/contacts/" + id).toUtf8()), 1);
-    EXPECT_EQ(tileTitles(&view), QStringList({"bert@example.org | Status: revoked - Threshold 1/2"}));
+    EXPECT_EQ(tileTitles(&view), QStringList({"bert@example.org | Status: entfernt - 1 von 2 müssen zustimmen"}));
     EXPECT_EQ(headerText(&view), QStringLiteral("Meine Emergency-Kontakte (1/5)"));
 }
 
@@ -428,7 +470,7 @@ TEST_F(EmergencyScreens, ResetOfADamagedKey) {
               QStringLiteral("Notfall-Schluessel zurueckgesetzt. 3 Kontakt(e) entfernt — bitte neu einladen."));
     ASSERT_TRUE(view.publicKey());
     EXPECT_NE(*view.publicKey(), owner.publicKey);
-    EXPECT_EQ(tileTitles(&view).filter(QStringLiteral("revoked")).size(), 3);
+    EXPECT_EQ(tileTitles(&view).filter(QStringLiteral("Status: entfernt")).size(), 3);
 }
 
 TEST_F(EmergencyScreens, InvitesStates) {
@@ -465,7 +507,8 @@ TEST_F(EmergencyScreens, InvitesStates) {
         auto* tile = listed.findChild<EmergencyListTile*>(QStringLiteral("emergencyInviteTile"));
         ASSERT_NE(tile, nullptr);
         EXPECT_EQ(tile->title(), QStringLiteral("anna@example.org"));
-        EXPECT_TRUE(tile->subtitle().startsWith(QStringLiteral("Threshold 2/3 - Status: pending")));
+        EXPECT_TRUE(tile->subtitle().startsWith(
+            QStringLiteral("Status: ausstehend - 2 von 3 müssen zustimmen - Wartezeit 48 Stunden")));
     }
     {
         standIn.server->close();
@@ -481,6 +524,81 @@ TEST_F(EmergencyScreens, InvitesStates) {
         ASSERT_TRUE(shown(offline));
         EXPECT_TRUE(offline.isNetworkError());
     }
+}
+
+// Bert answers Anna's and Carla's invitations on the screen: the rows show the owners' wait
+// times, "Annehmen" and "Ablehnen" reach the stand-in, the owners see the answer, and an
+// accepted invitation stays listed without the buttons while a declined one leaves the list.
+TEST_F(EmergencyScreens, InvitationsAreAcceptedAndDeclinedOnTheScreen) {
+    const EmergencyKeyPair bert = givePublishedKey("bert");
+    for (const char* owner : {"anna", "carla"}) {
+        const EmergencyKeyPair pair = givePublishedKey(owner);
+        EmergencyApiClient::VaultKeys keys;
+        keys.emplace_back(QStringLiteral("default"), randomBytes32());
+        runTask(client->addContact(keys, EmergencyStandIn::tokenOf(owner), QStringLiteral("bert@example.org"),
+                                   bert.publicKey, 3, pair, QStringLiteral("default"), keys[0].second, 2));
+    }
+    runTask(client->setWaitHours(EmergencyStandIn::tokenOf("carla"), 72));
+
+    EmergencyInvitesScreen view(tokenFor("bert"));
+    view.resize(420, 720);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return !view.isLoading(); }));
+    const auto rows = [&] {
+        drainEvents();
+        QStringList out;
+        for (auto* tile : view.findChildren<EmergencyListTile*>(QStringLiteral("emergencyInviteTile")))
+            if (tile->isVisible())
+                out.append(tile->title() + QStringLiteral(" | ") +
+                           tile->subtitle().section(QStringLiteral(" - seit"), 0, 0));
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(
+        rows(),
+        QStringList({"anna@example.org | Status: ausstehend - 2 von 3 müssen zustimmen - Wartezeit 48 Stunden",
+                     "carla@example.org | Status: ausstehend - 2 von 3 müssen zustimmen - Wartezeit 72 Stunden"}));
+    const auto buttonOf = [&](const QString& owner, const QString& name) -> QPushButton* {
+        drainEvents();
+        for (auto* tile : view.findChildren<EmergencyListTile*>(QStringLiteral("emergencyInviteTile")))
+            if (tile->isVisible() && tile->title() == owner)
+                return tile->findChild<QPushButton*>(name);
+        return nullptr;
+    };
+    const auto statusAt = [&](const char* owner) {
+        const QList<Json> contacts = runTask(client->listContacts(EmergencyStandIn::tokenOf(owner)));
+        return contacts.size() == 1 ? QString::fromStdString(contacts[0].value("status", "")) : QString();
+    };
+
+    QPushButton* accept = buttonOf(QStringLiteral("anna@example.org"), QStringLiteral("acceptInvite"));
+    ASSERT_NE(accept, nullptr);
+    accept->click();
+    ASSERT_TRUE(waitUntil([&] { return statusAt("anna") == QLatin1String("accepted") && !view.isLoading(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return snackbarText(&view) == QStringLiteral("Einladung angenommen. Du bist jetzt Notfallkontakt."); }));
+    ASSERT_TRUE(waitUntil([&] { return view.invites().size() == 2 && rows().size() == 2; }));
+    EXPECT_EQ(
+        rows().first(),
+        QStringLiteral("anna@example.org | Status: angenommen - 2 von 3 müssen zustimmen - Wartezeit 48 Stunden"));
+    EXPECT_EQ(buttonOf(QStringLiteral("anna@example.org"), QStringLiteral("acceptInvite")), nullptr);
+
+    QPushButton* decline = buttonOf(QStringLiteral("carla@example.org"), QStringLiteral("declineInvite"));
+    ASSERT_NE(decline, nullptr);
+    decline->click();
+    ASSERT_TRUE(waitUntil([&] { return statusAt("carla") == QLatin1String("declined"); }));
+    ASSERT_TRUE(waitUntil([&] { return view.invites().size() == 1 && !view.isLoading(); }));
+    EXPECT_EQ(snackbarText(&view), QStringLiteral("Einladung abgelehnt."));
+    EXPECT_EQ(rows().size(), 1);
+
+    // The owner reads the answer in German on her own screen.
+    EXPECT_EQ(emergencyContactSubtitle(runTask(client->listContacts(EmergencyStandIn::tokenOf("carla")))[0]),
+              QStringLiteral("Status: abgelehnt - 2 von 3 müssen zustimmen"));
+
+    // An invitation that is no longer open is refused with the server's text.
+    SnackbarHost::of(&view)->hideCurrent();
+    runTask(view._answerInvite(QString::fromStdString(view.invites()[0].value("id", "")), false));
+    EXPECT_EQ(snackbarText(&view), QStringLiteral("Diese Einladung ist nicht mehr offen."));
+    EXPECT_EQ(statusAt("anna"), QStringLiteral("accepted"));
 }
 
 TEST_F(EmergencyScreens, RecoveryTabExplainsSendsNothingAndClosesItsClient) {

@@ -28,9 +28,11 @@ TEST_F(SharingRoundTrip, OwnerInvitesMemberAcceptsEntriesTravelAndRemovalRevokes
     const auto invitation = ben.sharing->incomingInvitations().first();
     EXPECT_EQ(jsonText(invitation, "ownerEmail"), "anna@example.org");
     EXPECT_EQ(runTask(ben.sharing->acceptInvitation(invitation, *invited.code, QStringLiteral("ben-pw"))).text,
-              "Tresor \"Standard\" hinzugefuegt!");
+              "Tresor \"Standard (anna@example.org)\" hinzugefuegt!");
     EXPECT_TRUE(ben.sharing->incomingInvitations().isEmpty());
     const VaultRecord shared = ben.vault->records().last();
+    // Anna's "Standard" beside Ben's own "Standard" is told apart by its owner.
+    EXPECT_EQ(shared.name, "Standard (anna@example.org)");
     EXPECT_EQ(shared.userId, ben.sync->cloudClient().userId());
 
     // Ben's slot opens with Ben's master password and gives Anna's entries.

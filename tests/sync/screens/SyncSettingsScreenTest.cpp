@@ -177,6 +177,42 @@ TEST_F(SyncSettings, ManualSyncGivesUpAfterSixtySeconds) {
     ASSERT_TRUE(waitUntil([&] { return settled(); }));
 }
 
+// "Jetzt synchronisieren" names the cause of a failure: a certificate or pin that does not match
+// and a session the server no longer takes are neither "offline" nor retried; no connection is.
+TEST_F(SyncSettings, ManualSyncFailuresNameTheirCause) {
+    createVault();
+    useFakeCloud();
+    SyncSettingsScreen* screen = openScreen();
+    struct Case {
+        std::exception_ptr failure;
+        QString text;
+        bool banner;  // offline: the banner with its retry; else a snackbar
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(TlsException(QStringLiteral("pin"))),
+         QStringLiteral("Sichere Verbindung abgelehnt: Das Zertifikat des Servers passt nicht. Bitte später erneut "
+                        "versuchen oder die Netzwerk-Umgebung prüfen."),
+         false},
+        {std::make_exception_ptr(TandrelCloudException(QStringLiteral("Nicht autorisiert."), ErrorKind::denied)),
+         QStringLiteral("Anmeldung abgelaufen. Bitte in den Sync-Einstellungen erneut anmelden."), false},
+        {std::make_exception_ptr(
+             TandrelCloudException(QStringLiteral("Server-Fehler. Bitte spaeter erneut versuchen."))),
+         QStringLiteral("Server-Fehler. Bitte spaeter erneut versuchen."), false},
+        {std::make_exception_ptr(SocketException(QStringLiteral("down"))),
+         QStringLiteral("Keine Internetverbindung. Bitte Netzwerk pruefen."), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        screen->errorState().clearSyncError();
+        SnackbarHost::of(navigator)->hideCurrent();
+        backend->failure = c.failure;
+        pressSyncNow(screen);
+        ASSERT_TRUE(waitUntil([&] { return settled() && snackbarText() == c.text; }));
+        EXPECT_EQ(screen->errorBanner()->isVisibleTo(screen), c.banner);
+        EXPECT_EQ(screen->errorState().isRetryArmed(), c.banner);
+    }
+}
+
 TEST_F(SyncSettings, OtherFailuresGoToTheSnackbarAndLaterDismissesTheBanner) {
     createVault();
     useFakeCloud();
@@ -192,8 +228,7 @@ TEST_F(SyncSettings, OtherFailuresGoToTheSnackbarAndLaterDismissesTheBanner) {
     screen->errorBanner()->retryButton()->click();
     ASSERT_TRUE(waitUntil([&] { return settled() && !screen->errorBanner()->isVisibleTo(screen); }));
     EXPECT_FALSE(screen->errorState().isRetryArmed());
-    EXPECT_TRUE(waitUntil(
-        [&] { return snackbarText() == QStringLiteral("Sync fehlgeschlagen. Bitte später erneut versuchen."); }));
+    EXPECT_TRUE(waitUntil([&] { return snackbarText() == QStringLiteral("Zugriff verweigert."); }));
 
     // "Später" hides the banner, stops the retry and resets the count.
     backend->failure = std::make_exception_ptr(SocketException(QStringLiteral("down")));
