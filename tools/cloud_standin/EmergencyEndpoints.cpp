@@ -179,7 +179,7 @@ void installEmergencyEndpoints(CloudStandIn& server, State state) {
         const std::string status = std::string(answer) == "accept" ? "accepted" : "declined";
         server.onPattern(
             "POST", QByteArray("/api/emergency/invitations/{id}/") + answer,
-            signedIn(state, [state, emergency, status](const Request& request, const QString& user) {
+            emergencySignedIn(state, [state, emergency, status](const Request& request, const QString& user) {
                 const QString email = emailOf(*state, user);
                 for (EmergencyUser& owner : emergency->users) {
                     for (Json& contact : owner.contacts) {
