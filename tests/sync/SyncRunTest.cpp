@@ -1,4 +1,5 @@
 #include "app/core/async/Detached.h"
+#include "app/core/storage/FileOps.h"
 #include "app/core/storage/SyncBaseFiles.h"
 #include "app/core/time/Clock.h"
 #include "app/platform/fakes/ManualTimers.h"
@@ -182,6 +183,24 @@ TEST_F(SyncRuns, RemoteAbsentUploadsAndTheRegistryFollows) {
     EXPECT_TRUE(logs.contains("Registry hochgeladen (1 Vaults)"));
     EXPECT_EQ(preferences->values.value(SyncService::lastSyncPreferenceKey()).toLongLong(),
               sync->lastSync()->toMSecsSinceEpoch());
+}
+
+TEST_F(SyncRuns, TheKeptStateHoldsIdsAndTimesOnlyForTheOwnerOnly) {
+    unlockDefault();
+    runTask(service->addEntry(VaultEntry::create({.title = "Bank-Titel", .password = "Kennwort-xyz"})));
+    runTask(sync->syncActiveVault());
+    const QString path = SyncBaseFiles::folder() + "/default.json";
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QFileInfo(SyncBaseFiles::folder()).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, 0);
+    const QByteArray text = readFileBytes(path);
+    const VaultEntry& entry = service->data()->entries.last();
+    EXPECT_TRUE(text.contains(entry.id.toUtf8()));
+    EXPECT_FALSE(text.contains("Bank-Titel")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Kennwort-xyz"));
+    EXPECT_EQ(SyncBaseFiles::load("default", "tandrel"),
+              SyncBase::of(*service->data(), service->file()->sync, "tandrel"));
+    EXPECT_EQ(SyncBaseFiles::load("default", "dropbox"), std::nullopt);  // another remote's state says nothing
 }
 
 TEST_F(SyncRuns, NewerRemoteIsAppliedToTheCurrentVault) {
