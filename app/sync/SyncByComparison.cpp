@@ -28,7 +28,9 @@ QCoro::Task<SyncResult> syncByComparison(SyncRemote remote, SyncRequest request)
     // The whole-file rule keeps every change only when one copy changed and that copy is also the
     // newer one; otherwise (both changed, or the changed copy is the older by its clock) merge.
     const bool wholeFileKeepsAll = localChanged != remoteChanged && localChanged == localIsNewer;
-    if (request.merge && !sameChecksum && !wholeFileKeepsAll) {
+    // A remote entry without a checksum holds no copy to merge (a shared vault registered before
+    // its first upload): the whole-file rule uploads over it.
+    if (request.merge && !sameChecksum && !remoteMeta->checksum.isEmpty() && !wholeFileKeepsAll) {
         std::optional<QString> downloaded = co_await remote.download();
         if (!downloaded)
             co_return SyncResult::error(QStringLiteral("Remote-Daten konnten nicht heruntergeladen werden."));

@@ -394,11 +394,13 @@ QCoro::Task<SyncResult> SyncService::transferSharedVault(QString fileText, SyncM
     bool revoked = false;
     bool transferred = false;
     try {
-        // The vault whose copy this is, when one of the open vaults has that share key.
+        // The company vault whose copy this is, when one of the open vaults has that share key.
+        // (Shared personal vaults keep the whole-file rule for now: their first copies under the
+        // share key are not yet merged safely.)
         QString vaultId;
         if (vaultService_) {
             for (const VaultRecord& record : vaultService_->records()) {
-                if (record.sharedVaultId == sharedVaultId)
+                if (record.sharedVaultId == sharedVaultId && record.isFirmVault)
                     vaultId = record.id;
             }
         }
