@@ -2,6 +2,7 @@
 
 #include "app/core/model/SyncMeta.h"
 #include "app/sync/RemoteSyncMeta.h"
+#include "app/sync/SyncByComparison.h"
 #include "app/sync/SyncProvider.h"
 #include "app/sync/SyncResult.h"
 #include "app/sync/SyncTarget.h"
@@ -41,7 +42,9 @@ public:
     virtual QCoro::Task<QStringList> listVaults() = 0;
 
     // One comparison run (`syncByComparison`) after the connection check.
-    virtual QCoro::Task<SyncResult> sync(SyncTarget target, QString fileText, SyncMeta localMeta);
+    virtual QCoro::Task<SyncResult> sync(SyncTarget target, SyncRequest request);
+    // The same without a kept state or a merge: the whole-file rule alone.
+    QCoro::Task<SyncResult> sync(SyncTarget target, QString fileText, SyncMeta localMeta);
 
 protected:
     // Throws the backend's "not connected" exception unless connected.

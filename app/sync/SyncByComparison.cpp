@@ -4,24 +4,66 @@
 
 namespace lockmere {
 
-QCoro::Task<SyncResult> syncByComparison(SyncBackend& backend, SyncTarget target, QString fileText,
-                                         SyncMeta localMeta) {
-    const std::optional<RemoteSyncMeta> remote = co_await backend.fetchRemoteMeta(target);
-    if (!remote) {
-        co_await backend.uploadVault(target, fileText);
+namespace {
+
+bool changedSinceBase(const QString& checksum, const std::optional<QString>& base) {
+    return !base || checksum.isEmpty() || checksum != *base;
+}
+
+}  // namespace
+
+QCoro::Task<SyncResult> syncByComparison(SyncRemote remote, SyncRequest request) {
+    const std::optional<RemoteSyncMeta> remoteMeta = co_await remote.fetchMeta();
+    const SyncMeta& local = request.localMeta;
+    if (!remoteMeta) {
+        co_await remote.upload(request.fileText);
         co_return SyncResult::pushedLocal();
     }
-    const bool sameChecksum = localMeta.checksum == remote->checksum;
-    if (sameChecksum && (localMeta.checksum.isEmpty() || localMeta.lastModified == remote->lastModified))
+    const bool sameChecksum = local.checksum == remoteMeta->checksum;
+    if (sameChecksum && (local.checksum.isEmpty() || local.lastModified == remoteMeta->lastModified))
         co_return SyncResult::noChange();
-    if (localMeta.lastModified >= remote->lastModified) {
-        co_await backend.uploadVault(target, fileText);
-        co_return SyncResult::conflictResolved(std::move(fileText));
+    const bool localChanged = changedSinceBase(local.checksum, request.baseChecksum);
+    const bool remoteChanged = changedSinceBase(remoteMeta->checksum, request.baseChecksum);
+    const bool localIsNewer = local.lastModified >= remoteMeta->lastModified;
+    // The whole-file rule keeps every change only when one copy changed and that copy is also the
+    // newer one; otherwise (both changed, or the changed copy is the older by its clock) merge.
+    const bool wholeFileKeepsAll = localChanged != remoteChanged && localChanged == localIsNewer;
+    // A remote entry without a checksum holds no copy to merge (a shared vault registered before
+    // its first upload): the whole-file rule uploads over it.
+    if (request.merge && !sameChecksum && !remoteMeta->checksum.isEmpty() && !wholeFileKeepsAll) {
+        std::optional<QString> downloaded = co_await remote.download();
+        if (!downloaded)
+            co_return SyncResult::error(QStringLiteral("Remote-Daten konnten nicht heruntergeladen werden."));
+        MergedFile merged = co_await request.merge(std::move(*downloaded));
+        co_await remote.upload(merged.fileText);
+        co_return SyncResult::merged(std::move(merged.fileText), merged.conflicts);
     }
-    std::optional<QString> downloaded = co_await backend.downloadVault(target);
+    if (localIsNewer) {
+        co_await remote.upload(request.fileText);
+        co_return SyncResult::conflictResolved(std::move(request.fileText));
+    }
+    std::optional<QString> downloaded = co_await remote.download();
     if (!downloaded)
         co_return SyncResult::error(QStringLiteral("Remote-Daten konnten nicht heruntergeladen werden."));
     co_return SyncResult::pulledRemote(std::move(*downloaded));
+}
+
+QCoro::Task<SyncResult> syncByComparison(SyncBackend& backend, SyncTarget target, SyncRequest request) {
+    SyncBackend* calls = &backend;
+    SyncRemote remote{
+        [calls, target]() { return calls->fetchRemoteMeta(target); },
+        [calls, target](QString text) { return calls->uploadVault(target, std::move(text)); },
+        [calls, target]() { return calls->downloadVault(target); },
+    };
+    SyncResult result = co_await syncByComparison(std::move(remote), std::move(request));
+    co_return result;
+}
+
+QCoro::Task<SyncResult> syncByComparison(SyncBackend& backend, SyncTarget target, QString fileText,
+                                         SyncMeta localMeta) {
+    SyncRequest request{std::move(fileText), std::move(localMeta), std::nullopt, {}};
+    SyncResult result = co_await syncByComparison(backend, std::move(target), std::move(request));
+    co_return result;
 }
 
 }  // namespace lockmere

@@ -28,4 +28,18 @@ SyncResult SyncResult::conflictResolved(QString fileText) {
             std::move(fileText)};
 }
 
+SyncResult SyncResult::merged(QString fileText, int conflicts) {
+    QString message = QStringLiteral("Änderungen von zwei Geräten wurden zusammengeführt.");
+    if (conflicts == 1)
+        message +=
+            QStringLiteral(" Ein Eintrag wurde auf beiden geändert: die andere Fassung ist als „(Konflikt)“ erhalten.");
+    else if (conflicts > 1)
+        message += QStringLiteral(
+                       " %1 Einträge wurden auf beiden geändert: die anderen Fassungen sind als „(Konflikt)“ erhalten.")
+                       .arg(conflicts);
+    SyncResult result{SyncAction::conflictResolved, std::move(message), std::move(fileText)};
+    result.merge_ = true;
+    return result;
+}
+
 }  // namespace lockmere

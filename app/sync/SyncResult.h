@@ -23,12 +23,17 @@ public:
     static SyncResult noChange();
     static SyncResult pushedLocal();
     static SyncResult conflictResolved(QString fileText);
+    // Both copies had changed since this device's last sync and were merged; `fileText` is the
+    // merged file that was uploaded. Action `conflictResolved`, with the notice for the user.
+    static SyncResult merged(QString fileText, int conflicts);
 
     SyncAction action() const { return action_; }
     const QString& message() const { return message_; }
     const std::optional<QString>& data() const { return data_; }
     // `none` unless the action is `error`.
     SyncFailureKind failureKind() const { return failureKind_; }
+    // True for the result of `merged`.
+    bool isMerge() const { return merge_; }
 
 private:
     SyncResult(SyncAction action, QString message, std::optional<QString> data,
@@ -39,6 +44,7 @@ private:
     QString message_;
     std::optional<QString> data_;
     SyncFailureKind failureKind_;
+    bool merge_ = false;
 };
 
 }  // namespace lockmere

@@ -104,6 +104,13 @@ public:
     // none is "Standard".
     QCoro::Task<SyncResult> syncWithProvider(QString fileText, SyncMeta localMeta, std::optional<QString> vaultId,
                                              std::optional<QString> vaultName);
+    // Applies a downloaded copy of the current vault `vaultId` (a manual run's `pulledRemote`)
+    // through the vault service's write queue and keeps its state as this sync's; false, with
+    // nothing applied, when the vault was saved or switched since `compared` was read.
+    QCoro::Task<bool> applyPulledCopy(QString vaultId, SyncMeta compared, QString fileText);
+    // Company vaults, and shared vaults with a share key while the own cloud is active: these
+    // sync through the shared-vault endpoints.
+    bool syncsThroughShare(const VaultRecord& record) const;
     // One company vault through the own cloud's shared-vault endpoints (queued).
     QCoro::Task<SyncResult> syncSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId);
     // Uploads the local registry through the active backend (queued).
@@ -152,11 +159,14 @@ signals:
     void changed();
     // A login has ended: `connected` when its provider is now the active one.
     void oauthFinished(SyncProvider provider, bool connected);
+    // Something the user is told once (a German text): an automatic run merged the changes of
+    // two devices into vault `vaultId`, or a company vault the server no longer lists was set aside.
+    void notice(const QString& vaultId, const QString& message);
 
 private:
     bool canRunAutomatically() const;
-    // Company vaults, and shared vaults with a share key while the own cloud is active.
-    bool syncsThroughShare(const VaultRecord& record) const;
+    // The remote a vault's copy syncs with: the provider, or the share key of a shared vault.
+    QString remoteKeyOf(const std::optional<VaultRecord>& record) const;
     // The backend of a provider; none while that provider's backend is not available.
     std::shared_ptr<SyncBackend> createBackend(SyncProvider provider);
     QCoro::Task<void> signInToCloud(QString email, QString password, bool registration);

@@ -68,15 +68,22 @@ QCoro::Task<void> SyncService::runReconcileFirmVaults() {
             }
         }
 
+        // A vault the server no longer lists may be a server reset or an account mix-up: it is set
+        // aside with its file, never deleted on the server's word alone.
         QSet<QString> removed;
         for (const VaultRecord& record : localFirm) {
             if (serverKeys.contains(*record.sharedVaultId))
                 continue;
-            log(QStringLiteral("Firmen-Vault %1 (%2) — Zugriff entzogen, wird entfernt.").arg(record.name, record.id));
-            co_await vaults->removeRevokedVault(record.id);
+            log(QStringLiteral("Firmen-Vault %1 (%2) — vom Server nicht mehr geführt, wird beiseitegelegt.")
+                    .arg(record.name, record.id));
+            co_await vaults->setVaultAside(record.id);
             if (!self || !vaults)
                 co_return;
             removed.insert(record.id);
+            emit notice(record.id, QStringLiteral("Der Firmen-Tresor „%1“ wird vom Server nicht mehr geführt. "
+                                                  "Er wurde nicht gelöscht, sondern in den Ordner „removed-vaults“ "
+                                                  "im Tresor-Ordner gelegt.")
+                                       .arg(record.name));
         }
 
         const std::optional<QString> userId = client->userId();

@@ -4,8 +4,10 @@
 #include "app/core/async/AsyncMutex.h"
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/storage/SyncBaseFiles.h"
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/vault/VaultService.h"
+#include "app/sync/SyncByComparison.h"
 #include "app/sync/SyncFailureText.h"
 #include "app/sync/SyncService.h"
 
@@ -27,10 +29,59 @@ QString describe(const std::exception_ptr& failure) {
     }
 }
 
-// Equal checksums say nothing about the key slots; only the same time as well makes it the
-// same copy (two empty checksums cannot be told apart at all).
-bool sameCopy(const SyncMeta& local, const RemoteSyncMeta& remote) {
-    return local.checksum == remote.checksum && (local.checksum.isEmpty() || local.lastModified == remote.lastModified);
+QString sharedRemoteKey(const QString& shareKey) { return QStringLiteral("share:") + shareKey; }
+
+// What one run learns of the copy both sides hold afterwards: the local copy as it was handed
+// in (when it is the one the vault service holds) and, after a merge, the merged copy.
+struct RunStates {
+    std::optional<SyncBase> local;
+    std::optional<SyncBase> merged;
+};
+
+// The comparison's local side for vault `vaultId`: the kept state of the last sync with
+// `remoteKey` and, while the vault is open, the merge through the vault service's write queue.
+SyncRequest mergingRequest(QPointer<VaultService> vaults, const QString& vaultId, const QString& remoteKey,
+                           QString fileText, SyncMeta meta, const std::shared_ptr<RunStates>& states) {
+    SyncRequest request{std::move(fileText), meta, std::nullopt, {}};
+    std::optional<SyncBase> held = vaults ? vaults->syncStateOf(vaultId) : std::nullopt;
+    if (!held)
+        return request;  // not open: nothing to merge into, the whole-file rule decides
+    if (held->checksum == meta.checksum) {
+        held->remote = remoteKey;
+        states->local = std::move(held);
+    }
+    std::optional<SyncBase> base = SyncBaseFiles::load(vaultId, remoteKey);
+    if (base)
+        request.baseChecksum = base->checksum;
+    request.merge = [vaults, vaultId, remoteKey, base, states](QString remoteText) -> QCoro::Task<MergedFile> {
+        if (!vaults)
+            throw vaultLockedError();
+        std::function<QCoro::Task<MergedVault>()> merge = [vaults, vaultId, remoteText,
+                                                           base]() -> QCoro::Task<MergedVault> {
+            if (!vaults)
+                throw vaultLockedError();
+            co_return vaults->mergeRemoteInto(vaultId, remoteText, base);
+        };
+        QCoro::Task<MergedVault> queued = vaults->mutationQueue<MergedVault>(std::move(merge));
+        MergedVault merged = co_await std::move(queued);
+        merged.state.remote = remoteKey;
+        states->merged = std::move(merged.state);
+        co_return MergedFile{std::move(merged.fileJson), merged.conflicts};
+    };
+    return request;
+}
+
+// After a run that left both sides with one copy, that copy's state is kept for the next run.
+void keepSyncState(const QString& vaultId, const SyncResult& result, const RunStates& states) {
+    if (result.isMerge()) {
+        if (states.merged)
+            SyncBaseFiles::save(vaultId, *states.merged);
+        return;
+    }
+    const SyncAction action = result.action();
+    if (states.local &&
+        (action == SyncAction::noChange || action == SyncAction::pushedLocal || action == SyncAction::conflictResolved))
+        SyncBaseFiles::save(vaultId, *states.local);
 }
 
 }  // namespace
@@ -41,6 +92,17 @@ bool SyncService::syncsThroughShare(const VaultRecord& record) const {
     // A shared vault's members all reach the one copy under its share key, which lives in the
     // own cloud only; company vaults have no other copy at all.
     return record.isFirmVault || (record.isShared && provider_ == SyncProvider::tandrel);
+}
+
+QString SyncService::remoteKeyOf(const std::optional<VaultRecord>& record) const {
+    if (record && syncsThroughShare(*record))
+        return sharedRemoteKey(*record->sharedVaultId);
+    return enumName(provider_);
+}
+
+QCoro::Task<bool> SyncService::applyPulledCopy(QString vaultId, SyncMeta compared, QString fileText) {
+    const bool applied = co_await applyDownload(std::move(vaultId), std::move(compared), std::move(fileText), true);
+    co_return applied;
 }
 
 bool SyncService::canRunAutomatically() const {
@@ -117,6 +179,8 @@ QCoro::Task<void> SyncService::runActiveVault(bool afterUnlock) {
                     break;
                 case SyncAction::pushedLocal:
                 case SyncAction::conflictResolved:
+                    if (result.isMerge())
+                        emit notice(vaultId, result.message());
                     startRegistryUpload();
                     break;
                 default:
@@ -142,7 +206,15 @@ QCoro::Task<bool> SyncService::applyDownload(QString vaultId, SyncMeta compared,
     // Checked and applied in one step of the vault service's write queue: no save can come
     // between the check and the write, and a save made while the run waited on the network
     // makes the check fail (the next round uploads it instead of overwriting it).
-    std::function<QCoro::Task<bool>()> apply = [vaults, vaultId, compared, fileText, current]() -> QCoro::Task<bool> {
+    // The state of the applied copy is kept as the state of this sync.
+    std::optional<VaultRecord> record;
+    for (const VaultRecord& row : vaults->records()) {
+        if (row.id == vaultId)
+            record = row;
+    }
+    const QString remoteKey = remoteKeyOf(record);
+    std::function<QCoro::Task<bool>()> apply = [vaults, vaultId, compared, fileText, current,
+                                                remoteKey]() -> QCoro::Task<bool> {
         if (!vaults)
             co_return false;
         if (current) {
@@ -152,12 +224,16 @@ QCoro::Task<bool> SyncService::applyDownload(QString vaultId, SyncMeta compared,
                 !(vaults->file()->sync == compared))
                 co_return false;
             vaults->applyRemoteToCurrent(fileText);
-            co_return true;
+        } else {
+            const VaultSession* session = vaults->sessions().find(vaultId);
+            if (!session || !(session->file.sync == compared))
+                co_return false;
+            vaults->applyRemoteToSession(vaultId, fileText);
         }
-        const VaultSession* session = vaults->sessions().find(vaultId);
-        if (!session || !(session->file.sync == compared))
-            co_return false;
-        vaults->applyRemoteToSession(vaultId, fileText);
+        if (std::optional<SyncBase> state = vaults->syncStateOf(vaultId)) {
+            state->remote = remoteKey;
+            SyncBaseFiles::save(vaultId, *state);
+        }
         co_return true;
     };
     QCoro::Task<bool> queued = vaults->mutationQueue<bool>(std::move(apply));
@@ -203,6 +279,8 @@ QCoro::Task<void> SyncService::runBackgroundVaults() {
                         log(QStringLiteral("Background %1: geändert während des Syncs, nicht übernommen.")
                                 .arg(item.vaultId));
                 }
+                if (self && result.isMerge())
+                    emit notice(item.vaultId, result.message());
                 if (self)
                     log(QStringLiteral("Background %1: %2").arg(item.vaultId, enumName(result.action())));
             }
@@ -255,8 +333,13 @@ QCoro::Task<SyncResult> SyncService::transferWithProvider(QString fileText, Sync
     errorText_.reset();
     emit changed();
     std::optional<SyncResult> result;
+    const QString vaultId = target.vaultId;
+    auto states = std::make_shared<RunStates>();
     try {
-        result = co_await backend->sync(std::move(target), std::move(fileText), std::move(localMeta));
+        SyncRequest request = mergingRequest(vaultService_, vaultId, enumName(provider_), std::move(fileText),
+                                             std::move(localMeta), states);
+        result = co_await backend->sync(std::move(target), std::move(request));
+        keepSyncState(vaultId, *result, *states);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -311,17 +394,31 @@ QCoro::Task<SyncResult> SyncService::transferSharedVault(QString fileText, SyncM
     bool revoked = false;
     bool transferred = false;
     try {
-        const std::optional<RemoteSyncMeta> remote = co_await client->getSharedVaultMeta(sharedVaultId);
-        if (!remote || (!sameCopy(localMeta, *remote) && localMeta.lastModified >= remote->lastModified)) {
-            co_await client->putSharedVaultData(sharedVaultId, fileText);
-            result = SyncResult::pushedLocal();
-        } else if (sameCopy(localMeta, *remote)) {
-            result = SyncResult::noChange();
-        } else {
-            std::optional<QString> data = co_await client->getSharedVaultData(sharedVaultId);
-            result = data ? SyncResult::pulledRemote(std::move(*data))
-                          : SyncResult::error(QStringLiteral("Remote-Daten nicht verfügbar."));
+        // The company vault whose copy this is, when one of the open vaults has that share key.
+        // (Shared personal vaults keep the whole-file rule for now: their first copies under the
+        // share key are not yet merged safely.)
+        QString vaultId;
+        if (vaultService_) {
+            for (const VaultRecord& record : vaultService_->records()) {
+                if (record.sharedVaultId == sharedVaultId && record.isFirmVault)
+                    vaultId = record.id;
+            }
         }
+        auto states = std::make_shared<RunStates>();
+        SyncRequest request = vaultId.isEmpty()
+                                  ? SyncRequest{std::move(fileText), std::move(localMeta), std::nullopt, {}}
+                                  : mergingRequest(vaultService_, vaultId, sharedRemoteKey(sharedVaultId),
+                                                   std::move(fileText), std::move(localMeta), states);
+        SyncRemote remote{
+            [client, sharedVaultId]() { return client->getSharedVaultMeta(sharedVaultId); },
+            [client, sharedVaultId](QString text) {
+                return client->putSharedVaultData(sharedVaultId, std::move(text));
+            },
+            [client, sharedVaultId]() { return client->getSharedVaultData(sharedVaultId); },
+        };
+        result = co_await syncByComparison(std::move(remote), std::move(request));
+        if (!vaultId.isEmpty())
+            keepSyncState(vaultId, *result, *states);
         transferred = true;
     } catch (const TandrelCloudAccessRevokedException&) {
         revoked = true;

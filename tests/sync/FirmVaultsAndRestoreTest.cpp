@@ -1,5 +1,6 @@
 // Company-vault reconciliation and the restore of a new machine, against the stand-in backend.
 
+#include "app/core/storage/FileOps.h"
 #include "app/sync/SyncService.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/support/Overrides.h"
@@ -92,11 +93,32 @@ TEST_F(FirmVaults, RegistryFollowsTheServerList) {
     serverFirmVault("new-with-key", "Firma Neu", true, false, personalFile("x", dataWithTitles({"N"})).serialize());
     serverFirmVault("new-pending", "Firma Wartet", false, true);
     serverFirmVault("no-key", "Firma Ohne", false, false);
+    QStringList notices;
+    QObject::connect(sync.get(), &SyncService::notice,
+                     [&notices](const QString&, const QString& message) { notices << message; });
     runTask(sync->reconcileFirmVaults());
 
-    // The revoked current vault is gone and another vault is current.
+    // The vault the server no longer lists is set aside, not deleted: another vault is current,
+    // its file lies in the owner-only folder of removed vaults and its row is kept as removed.
     EXPECT_NE(service->currentRecord()->id, "k");
     EXPECT_FALSE(QFile::exists(vaultFilePath("k")));
+    const QString aside = VaultRegistry::removedVaultsFolder() + "/k.lockmere";
+    ASSERT_TRUE(QFile::exists(aside));
+    EXPECT_EQ(titlesOf(decryptWithPassword(*readVaultFile(aside), "geheim")), QStringList({"K"}));
+    EXPECT_EQ(QFileInfo(VaultRegistry::removedVaultsFolder()).permissions() & 0x0077, 0);
+    const Json rows = json::parse(QString::fromUtf8(readFileBytes(registryFilePath(vaultBaseDirectory()))));
+    const auto kept =
+        std::find_if(rows["vaults"].begin(), rows["vaults"].end(), [](const Json& row) { return row["id"] == "k"; });
+    ASSERT_NE(kept, rows["vaults"].end());
+    EXPECT_EQ((*kept)["removed"], true);
+    EXPECT_EQ(
+        std::count_if(logs.begin(), logs.end(), [](const QString& l) { return l.contains("wird beiseitegelegt"); }), 1);
+    // The user is told once, and a later reconciliation leaves the set-aside vault alone.
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.first().contains("„Tresor k“")) << notices.first().toStdString();
+    runTask(sync->reconcileFirmVaults());
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_TRUE(QFile::exists(aside));
     const QList<VaultRecord> records = service->records();
     QStringList listed = names(records);
     std::sort(listed.begin() + 2, listed.end());  // additions come in the server's order

@@ -1,4 +1,6 @@
 #include "app/core/async/Detached.h"
+#include "app/core/storage/FileOps.h"
+#include "app/core/storage/SyncBaseFiles.h"
 #include "app/core/time/Clock.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/network/TransportErrors.h"
@@ -71,6 +73,58 @@ TEST(SyncOutcomes, ComparisonTable) {
     }
 }
 
+TEST(SyncOutcomes, AMergeWhereTheWholeFileRuleWouldLoseAChange) {
+    // Local copy "L" at 2000; the remote copy "R" at 3000 (newer) or 1000 (older); the kept state
+    // names the copy both devices held at their last sync.
+    const QString local = fileText({"L"}, 2000);
+    const SyncMeta meta = metaOf(local);
+    const QString newer = fileText({"R"}, 3000);
+    const QString older = fileText({"R"}, 1000);
+    const QString newerSum = metaOf(newer).checksum;
+    const QString olderSum = metaOf(older).checksum;
+    struct Case {
+        const char* name;
+        QString remote;
+        std::optional<QString> base;
+        bool withMerge;
+        SyncAction action;
+        bool merges;
+        bool uploads;
+    };
+    const std::vector<Case> cases = {
+        {"both changed", newer, QString("old"), true, SyncAction::conflictResolved, true, true},
+        {"no kept state", older, std::nullopt, true, SyncAction::conflictResolved, true, true},
+        {"only the newer remote changed", newer, meta.checksum, true, SyncAction::pulledRemote, false, false},
+        {"only the newer local changed", older, olderSum, true, SyncAction::conflictResolved, false, true},
+        {"only the older local changed", newer, newerSum, true, SyncAction::conflictResolved, true, true},
+        {"only the older remote changed", older, meta.checksum, true, SyncAction::conflictResolved, true, true},
+        {"vault not open: the newer wins", newer, QString("old"), false, SyncAction::pulledRemote, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSyncBackend backend;
+        backend.files.insert("v1", c.remote);
+        QStringList merged;
+        SyncRequest request{local, meta, c.base, {}};
+        if (c.withMerge) {
+            request.merge = [&merged](QString remote) -> QCoro::Task<MergedFile> {
+                merged.append(remote);
+                co_return MergedFile{QStringLiteral("merged-file"), 1};
+            };
+        }
+        const SyncResult result = runTask(syncByComparison(backend, SyncTarget{"v1", "Privat"}, request));
+        EXPECT_EQ(result.action(), c.action);
+        EXPECT_EQ(result.isMerge(), c.merges);
+        EXPECT_EQ(merged, c.merges ? QStringList{c.remote} : QStringList{});
+        EXPECT_EQ(backend.calls.contains("upload:v1"), c.uploads);
+        if (c.merges) {
+            EXPECT_EQ(backend.files.value("v1"), "merged-file");
+            EXPECT_TRUE(result.message().startsWith("Änderungen von zwei Geräten wurden zusammengeführt."));
+            EXPECT_TRUE(result.message().contains("(Konflikt)"));
+        }
+    }
+}
+
 TEST(SyncOutcomes, NewerRemoteThatCannotBeDownloadedIsAnError) {
     FakeSyncBackend backend;
     backend.metaOverride = RemoteSyncMeta{5000, "other", ""};
@@ -131,10 +185,29 @@ TEST_F(SyncRuns, RemoteAbsentUploadsAndTheRegistryFollows) {
               sync->lastSync()->toMSecsSinceEpoch());
 }
 
+TEST_F(SyncRuns, TheKeptStateHoldsIdsAndTimesOnlyForTheOwnerOnly) {
+    unlockDefault();
+    runTask(service->addEntry(VaultEntry::create({.title = "Bank-Titel", .password = "Kennwort-xyz"})));
+    runTask(sync->syncActiveVault());
+    const QString path = SyncBaseFiles::folder() + "/default.json";
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QFileInfo(SyncBaseFiles::folder()).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, 0);
+    const QByteArray text = readFileBytes(path);
+    const VaultEntry& entry = service->data()->entries.last();
+    EXPECT_TRUE(text.contains(entry.id.toUtf8()));
+    EXPECT_FALSE(text.contains("Bank-Titel")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Kennwort-xyz"));
+    EXPECT_EQ(SyncBaseFiles::load("default", "tandrel"),
+              SyncBase::of(*service->data(), service->file()->sync, "tandrel"));
+    EXPECT_EQ(SyncBaseFiles::load("default", "dropbox"), std::nullopt);  // another remote's state says nothing
+}
+
 TEST_F(SyncRuns, NewerRemoteIsAppliedToTheCurrentVault) {
     unlockDefault();
     // Another device's save of the same vault: same vault key, newer time.
     QString remote;
+    const VaultFile original = fileOnDisk("default");
     {
         auto other = newService();
         runTask(other->initialize());
@@ -142,8 +215,11 @@ TEST_F(SyncRuns, NewerRemoteIsAppliedToTheCurrentVault) {
         runTask(other->addEntry(VaultEntry::create({.title = "Remote"})));
         remote = *other->currentVaultFileJson();
     }
+    writeVaultFile(vaultFilePath("default"), original);  // the other device's save was not here
     backend->files.insert("default", remote);
-    // The local service still holds the older copy (time 1000).
+    // The local service still holds the older copy (time 1000), the one it synced last: only the
+    // remote side changed, so the newer copy is taken over whole.
+    SyncBaseFiles::save("default", SyncBase::of(*service->data(), service->file()->sync, "tandrel"));
     runTask(sync->syncActiveVault());
     EXPECT_EQ(*service->currentVaultFileJson(), remote);
     EXPECT_EQ(titlesOf(*service->data()), QStringList({"A", "Remote"}));
@@ -173,6 +249,7 @@ TEST_F(SyncRuns, SaveWhileARunWaitsOnTheNetworkSurvives) {
     remote.sync.lastModified = 1500;
     remote.sync.checksum = QStringLiteral("remote");
     backend->files.insert("default", remote.serialize());
+    SyncBaseFiles::save("default", SyncBase::of(*service->data(), service->file()->sync, "tandrel"));
     backend->close();
     bool done = false;
     auto run = [](SyncService* s, bool& flag) -> QCoro::Task<void> {

@@ -41,6 +41,8 @@ Json VaultRecord::toJson() const {
     if (isFirmVault)
         json["isFirmVault"] = true;
     json::putIfPresent(json, "firmenkundeId", firmenkundeId);
+    if (removed)
+        json["removed"] = true;
     return json;
 }
 
@@ -60,6 +62,7 @@ VaultRecord VaultRecord::fromJson(const Json& json) {
     record.userId = json::optString(json, "userId");
     record.isFirmVault = json::optBool(json, "isFirmVault").value_or(false);
     record.firmenkundeId = json::optString(json, "firmenkundeId");
+    record.removed = json::optBool(json, "removed").value_or(false);
     return record;
 }
 
@@ -69,7 +72,7 @@ bool VaultRecord::operator==(const VaultRecord& other) const {
     return id == other.id && name == other.name && createdAt == other.createdAt && utc == otherUtc &&
            isDefault == other.isDefault && isShared == other.isShared && sharedVaultId == other.sharedVaultId &&
            ownerEmail == other.ownerEmail && role == other.role && userId == other.userId &&
-           isFirmVault == other.isFirmVault && firmenkundeId == other.firmenkundeId;
+           isFirmVault == other.isFirmVault && firmenkundeId == other.firmenkundeId && removed == other.removed;
 }
 
 }  // namespace lockmere

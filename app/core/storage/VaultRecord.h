@@ -22,6 +22,10 @@ struct VaultRecord {
     std::optional<QString> userId;
     bool isFirmVault = false;
     std::optional<QString> firmenkundeId;
+    // Set aside (its file moved into the folder of removed vaults): the row is kept so that the
+    // vault can be found again, but it is no vault of the list. Written as `"removed": true` only
+    // when set; readers that do not know the key ignore it.
+    bool removed = false;
 
     // Keys in the fixed order; false flags and absent texts are left out (`isDefault` always written).
     Json toJson() const;

@@ -4,6 +4,7 @@
 #include "app/core/errors/FailureLog.h"
 #include "app/core/errors/VaultFailures.h"
 #include "app/core/storage/FileOps.h"
+#include "app/core/storage/SyncBaseFiles.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/time/Clock.h"
@@ -125,12 +126,32 @@ void keepUnreadableRegistryAside(const QString& path) {
     }
 }
 
+// The rows of vaults set aside in the registry file at `path` (none when it cannot be read).
+QList<VaultRecord> removedRows(const QString& path) {
+    QList<VaultRecord> rows;
+    if (!exists(path))
+        return rows;
+    try {
+        for (const VaultRecord& record : readRegistry(path)) {
+            if (record.removed)
+                rows.append(record);
+        }
+    } catch (const std::exception&) {
+    }
+    return rows;
+}
+
 void writeRegistry(const QString& folder, const QList<VaultRecord>& records) {
     const QString path = registryFilePath(folder);
     keepUnreadableRegistryAside(path);
+    QList<VaultRecord> all = records;
+    for (const VaultRecord& removed : removedRows(path)) {
+        if (std::none_of(all.begin(), all.end(), [&](const VaultRecord& r) { return r.id == removed.id; }))
+            all.append(removed);
+    }
     Json vaults = Json::array();
     std::map<QString, Json> rows;
-    for (const VaultRecord& record : records) {
+    for (const VaultRecord& record : all) {
         vaults.push_back(rowToWrite(record));
         rows[record.id] = vaults.back();
     }
@@ -199,7 +220,53 @@ AsyncMutex& VaultRegistry::lock() {
     return mutex;
 }
 
-QCoro::Task<QList<VaultRecord>> VaultRegistry::load() { co_return loadRegistry(); }
+namespace {
+
+QList<VaultRecord> liveRows(QList<VaultRecord> records) {
+    records.removeIf([](const VaultRecord& r) { return r.removed; });
+    return records;
+}
+
+}  // namespace
+
+QCoro::Task<QList<VaultRecord>> VaultRegistry::load() { co_return liveRows(loadRegistry()); }
+
+QString VaultRegistry::removedVaultsFolder() { return vaultBaseDirectory() + QStringLiteral("/removed-vaults"); }
+
+QCoro::Task<QString> VaultRegistry::setAside(QString id) {
+    auto guard = co_await lock().lock();
+    QList<VaultRecord> records = loadRegistry();
+    const qsizetype index = indexOfId(records, id);
+    if (index < 0)
+        notFound();
+    const QString folder = vaultBaseDirectory();
+    const QString file = folder + QLatin1Char('/') + vaultFileName(records[index]);
+    QString movedTo;
+    if (regularFileExists(file) || regularFileExists(file + QLatin1String(kBackupSuffix))) {
+        const QString aside = removedVaultsFolder();
+        ensurePrivateFolder(aside);
+        QString target = aside + QLatin1Char('/') + id + QLatin1String(kVaultFileSuffix);
+        for (qint64 stamp = Clock::nowMs(); exists(target) || exists(target + QLatin1String(kBackupSuffix)); ++stamp)
+            target = aside + QLatin1Char('/') + id + QLatin1Char('-') + QString::number(stamp) +
+                     QLatin1String(kVaultFileSuffix);
+        if (regularFileExists(file + QLatin1String(kBackupSuffix)))
+            renameReplacing(file + QLatin1String(kBackupSuffix), target + QLatin1String(kBackupSuffix));
+        if (regularFileExists(file)) {
+            renameReplacing(file, target);
+            movedTo = target;
+        }
+    }
+    const bool wasDefault = records[index].isDefault;
+    records[index].removed = true;
+    records[index].isDefault = false;
+    if (wasDefault) {
+        const auto live = std::find_if(records.begin(), records.end(), [](const VaultRecord& r) { return !r.removed; });
+        if (live != records.end())
+            live->isDefault = true;
+    }
+    writeRegistry(folder, records);
+    co_return movedTo;
+}
 
 QCoro::Task<void> VaultRegistry::save(QList<VaultRecord> records) {
     auto guard = co_await lock().lock();
@@ -209,7 +276,7 @@ QCoro::Task<void> VaultRegistry::save(QList<VaultRecord> records) {
 QCoro::Task<VaultRecord> VaultRegistry::add(QString name) {
     auto guard = co_await lock().lock();
     QList<VaultRecord> records = loadRegistry();
-    if (records.size() >= kMaxVaults)
+    if (liveRows(records).size() >= kMaxVaults)
         throw LocalStorageException(tooManyVaultsText(), ErrorKind::tooLarge);
     VaultRecord record;
     record.name = checkedName(name);
@@ -247,15 +314,19 @@ QCoro::Task<void> VaultRegistry::remove(QString id) {
     const qsizetype index = indexOfId(records, id);
     if (index < 0)
         notFound();
-    if (records.size() < 2)
+    if (liveRows(records).size() < 2)
         throw LocalStorageException(QStringLiteral("Der letzte Tresor kann nicht gelöscht werden."),
                                     ErrorKind::invalid);
     const bool wasDefault = records[index].isDefault;
     const QString folder = vaultBaseDirectory();
     deleteVaultFiles(folder + QLatin1Char('/') + vaultFileName(records[index]));
+    SyncBaseFiles::remove(id);
     records.removeIf([&](const VaultRecord& r) { return r.id == id; });
-    if (wasDefault && !records.isEmpty())
-        records.first().isDefault = true;
+    if (wasDefault) {
+        const auto live = std::find_if(records.begin(), records.end(), [](const VaultRecord& r) { return !r.removed; });
+        if (live != records.end())
+            live->isDefault = true;
+    }
     writeRegistry(folder, records);
 }
 

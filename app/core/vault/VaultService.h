@@ -4,6 +4,7 @@
 #include "app/core/model/GeneratorConfig.h"
 #include "app/core/model/GeneratorHistoryItem.h"
 #include "app/core/model/KdfParams.h"
+#include "app/core/model/SyncBase.h"
 #include "app/core/model/VaultData.h"
 #include "app/core/model/VaultEntry.h"
 #include "app/core/model/VaultEntryRef.h"
@@ -16,6 +17,7 @@
 #include "app/core/vault/Completion.h"
 #include "app/core/vault/FirmVaultCreator.h"
 #include "app/core/vault/KeyDeriver.h"
+#include "app/core/vault/MergedVault.h"
 #include "app/core/vault/MutationQueue.h"
 #include "app/core/vault/NewVaultKeyMaterial.h"
 #include "app/core/vault/SharingSlots.h"
@@ -202,7 +204,22 @@ public:
     // row; a revoked current vault is replaced by the first other vault. Never fails on the
     // registry.
     QCoro::Task<void> removeRevokedVault(QString vaultId);
+    // Sets a vault aside without deleting anything (`VaultRegistry::setAside`): its session is
+    // wiped, another vault becomes current when it was the current one, and its company key
+    // stays. Returns where its file went (empty when it had none).
+    QCoro::Task<QString> setVaultAside(QString vaultId);
     QList<BackgroundSyncItem> backgroundSyncItems() const;
+    // The sync state (entry ids and times, payload checksum) of vault `vaultId` as held now: the
+    // current vault ("default" also names a current vault without a registry row) or a background
+    // session; none when that vault is not open.
+    std::optional<SyncBase> syncStateOf(const QString& vaultId) const;
+    // Merges a downloaded copy into the open vault `vaultId` (`mergeVaultData` against `base`,
+    // none: nothing counts as deleted) and writes the merged file, whose key slots are those of
+    // the later copy (the held member slot kept). Fails before anything is written when the copy
+    // does not decrypt with the held key, and with "Tresor ist nicht mehr geöffnet." when the
+    // vault is not open. As with a download, a vault whose slot the held key no longer opens is
+    // locked after the write. Call it from the mutation queue.
+    MergedVault mergeRemoteInto(const QString& vaultId, const QString& fileJson, const std::optional<SyncBase>& base);
     // Removes the stored key of a company vault; failures are logged only.
     static QCoro::Task<void> deleteFirmKey(QString vaultId);
 
@@ -286,6 +303,16 @@ private:
     void installCurrentVault(VaultSession session);
     // Wipes and drops the current vault's session.
     void dropCurrentVault();
+    // Leaves vault `vaultId`: its session is wiped and, when it is the current vault, the first
+    // other registered vault becomes current.
+    QCoro::Task<void> leaveVault(QString vaultId);
+    // Notes the session's file as this service now knows it (after a read or a write).
+    static void noteOnDisk(VaultSession& session);
+    // Before the session's file at `filePath` is replaced: when another program changed it since
+    // this service read or wrote it, its entries are merged into the session's data (and its key
+    // slots taken over when it is the later copy). Throws, with nothing written, when that copy
+    // cannot be read or opened with the held key.
+    void takeInDiskChanges(VaultSession& session, const QString& filePath, const std::optional<QString>& userId);
     // After `filePath` was written: the held copies of that file (current vault, sessions) take
     // the recovery block of `written` over, so that no later save writes an older block back.
     void takeOverRecoveryBlock(const QString& filePath, const VaultFile& written);

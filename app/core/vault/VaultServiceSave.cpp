@@ -24,17 +24,21 @@ void VaultService::save() {
     if (!current_)
         throw VaultServiceException(QStringLiteral("Tresor kann nicht gespeichert werden: Nicht entsperrt."));
     VaultSession& vault = *current_;
+    const QString filePath = path_.value_or(defaultVaultFilePath());
+    // Nothing is replaced unseen: what another program wrote since this service read or wrote
+    // the file is merged in first.
+    takeInDiskChanges(vault, filePath, currentRecord_ ? currentRecord_->userId : std::nullopt);
     const SecureBytes plaintext = encodePayloadUtf8(vault.data);
     // Encrypting and writing happen in one synchronous step, so two writes of one vault can never
     // interleave, whichever caller (queued entry change, settings, history) started them.
     VaultFile written = buildSavedVaultFile(plaintext, std::optional<VaultFile>(vault.file), vault.masterKey,
                                             vault.vaultKey, vault.kdf, deviceId_, Clock::nowMs());
-    const QString filePath = path_.value_or(defaultVaultFilePath());
     path_ = filePath;
     vault.path = filePath;
     writeVaultFile(filePath, written);
     // Only a file that reached the disk becomes the held one.
     vault.file = std::move(written);
+    noteOnDisk(vault);
     emit saved(currentVaultId());
 }
 

@@ -120,6 +120,7 @@ void VaultService::adoptOpenedVault(OpenedVault opened, VaultFile file, const QS
     wipe(opened.payloadJson);
     VaultSession session{std::move(opened.data),     std::move(file), std::move(opened.masterKey),
                          std::move(opened.vaultKey), opened.kdf,      filePath};
+    noteOnDisk(session);
     opened.vaultKey.reset();
     installCurrentVault(std::move(session));
     releaseFreeHeap();
@@ -492,6 +493,7 @@ bool VaultService::storeBackgroundSession(const VaultRecord& record, OpenedVault
     wipe(opened.payloadJson);
     VaultSession session{std::move(opened.data),     std::move(file), std::move(opened.masterKey),
                          std::move(opened.vaultKey), opened.kdf,      filePath};
+    noteOnDisk(session);
     if (auto replaced = sessions_.insertOrReplace(record.id, std::move(session)))
         wipeSession(*replaced);
     releaseFreeHeap();

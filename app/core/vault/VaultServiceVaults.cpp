@@ -7,6 +7,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FailureLog.h"
 #include "app/core/errors/VaultFailures.h"
+#include "app/core/model/VaultMerge.h"
 #include "app/core/model/VaultText.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
@@ -21,6 +22,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 namespace lockmere {
@@ -94,6 +96,21 @@ void keepOwnMemberSlot(VaultFile& download, const VaultFile* local, const std::o
         download.members = VaultMembers();
     if (!download.members->contains(*userId))
         download.members->insertOrAssign(*userId, *own);
+}
+
+// A download replaces the whole file: when another program changed it since this service read
+// or wrote it, nothing is replaced (the next save merges that change, and the next sync the rest).
+void refuseIfChangedOnDisk(const VaultSession& session, const QString& filePath) {
+    bool unchanged = true;
+    try {
+        unchanged = !session.onDisk || session.path != filePath || session.onDisk->matches(filePath);
+    } catch (const std::exception&) {
+        unchanged = false;
+    }
+    if (!unchanged)
+        throw VaultServiceException(QStringLiteral("Die Tresor-Datei wurde von einem anderen Programm geändert; "
+                                                   "die Daten vom Server wurden nicht übernommen."),
+                                    ErrorKind::storage);
 }
 
 // Takes the row a failed creation added out of the registry again, with any file written for it.
@@ -346,6 +363,7 @@ QCoro::Task<VaultRecord> VaultService::createVault(QString name, bool firm, Firm
         VaultSession session{
             std::move(data), std::move(file), current_->masterKey.clone(), std::move(material.vaultKey),
             material.kdf,    newPath};
+        noteOnDisk(session);
         if (auto replaced = sessions_.insertOrReplace(record.id, std::move(session)))
             wipeSession(*replaced);
     } catch (...) {
@@ -412,11 +430,13 @@ void VaultService::applyRemoteToCurrent(const QString& fileJson) {
     keepOwnMemberSlot(download.file, &vault.file, userId);
     const bool keysStillFit = slotOpensWith(download.file, vault.masterKey, userId);
     const QString filePath = path_.value_or(defaultVaultFilePath());
+    refuseIfChangedOnDisk(vault, filePath);
     writeVaultFile(filePath, download.file);
     path_ = filePath;
     vault.path = filePath;
     vault.data = std::move(download.data);
     vault.file = std::move(download.file);
+    noteOnDisk(vault);
     if (!keysStillFit) {
         // The slot was wrapped again elsewhere (a new master password): the held key and `kdf`
         // no longer belong to it, so nothing may wrap or hand out keys with them. The next
@@ -442,16 +462,62 @@ void VaultService::applyRemoteToSession(const QString& vaultId, const QString& f
     const std::optional<VaultRecord> record = findRecord(vaultId);
     keepOwnMemberSlot(download.file, &session->file, record ? record->userId : std::nullopt);
     const bool keysStillFit = slotOpensWith(download.file, session->masterKey, record ? record->userId : std::nullopt);
+    refuseIfChangedOnDisk(*session, session->path);
     writeVaultFile(session->path, download.file);
     session->data = std::move(download.data);
     session->file = std::move(download.file);
+    noteOnDisk(*session);
     if (!keysStillFit) {
         if (auto stale = sessions_.take(vaultId))
             wipeSession(*stale);
     }
 }
 
+QCoro::Task<QString> VaultService::setVaultAside(QString vaultId) {
+    QPointer<VaultService> self(this);
+    co_await leaveVault(vaultId);
+    if (!self)
+        co_return QString();
+    if (currentRecord_ && currentRecord_->id == vaultId)
+        lockCurrentVault();  // no other vault to go to: nothing may write the file back
+    const QString movedTo = co_await VaultRegistry::setAside(vaultId);
+    QList<VaultRecord> loaded;
+    try {
+        loaded = co_await VaultRegistry::load();
+    } catch (const std::exception& e) {
+        logFailure(lcVaultService(), QStringLiteral("setVaultAside: loading the registry"), e);
+    }
+    if (!self)
+        co_return movedTo;
+    records_ = std::move(loaded);
+    emit changed();
+    co_return movedTo;
+}
+
 QCoro::Task<void> VaultService::removeRevokedVault(QString vaultId) {
+    QPointer<VaultService> self(this);
+    co_await leaveVault(vaultId);
+    if (!self)
+        co_return;
+    co_await deleteFirmKey(vaultId);
+    try {
+        co_await VaultRegistry::remove(vaultId);
+    } catch (const std::exception& e) {
+        logFailure(lcVaultService(), QStringLiteral("removeRevokedVault: removing the row"), e);
+    }
+    QList<VaultRecord> loaded;
+    try {
+        loaded = co_await VaultRegistry::load();
+    } catch (const std::exception& e) {
+        logFailure(lcVaultService(), QStringLiteral("removeRevokedVault: loading the registry"), e);
+    }
+    if (!self)
+        co_return;
+    records_ = std::move(loaded);
+    emit changed();
+}
+
+QCoro::Task<void> VaultService::leaveVault(QString vaultId) {
     QPointer<VaultService> self(this);
     if (auto session = sessions_.take(vaultId))
         wipeSession(*session);
@@ -475,22 +541,102 @@ QCoro::Task<void> VaultService::removeRevokedVault(QString vaultId) {
                 wipeSession(*parked);
         }
     }
-    co_await deleteFirmKey(vaultId);
+}
+
+void VaultService::noteOnDisk(VaultSession& session) {
     try {
-        co_await VaultRegistry::remove(vaultId);
+        session.onDisk = FileFingerprint::of(session.path);
     } catch (const std::exception& e) {
-        logFailure(lcVaultService(), QStringLiteral("removeRevokedVault: removing the row"), e);
+        // Not known: the next save writes without the check rather than not at all.
+        logFailure(lcVaultService(), QStringLiteral("noteOnDisk"), e);
+        session.onDisk.reset();
     }
-    QList<VaultRecord> loaded;
+    session.diskState = SyncBase::of(session.data, session.file.sync);
+}
+
+void VaultService::takeInDiskChanges(VaultSession& session, const QString& filePath,
+                                     const std::optional<QString>& userId) {
+    if (!session.onDisk || session.path != filePath)
+        return;  // never read or written here: nothing this service could overwrite unseen
+    std::optional<DecryptedDownload> disk;
     try {
-        loaded = co_await VaultRegistry::load();
+        if (session.onDisk->matches(filePath))
+            return;
+        std::optional<VaultFile> file = readVaultFile(filePath);
+        if (!file)
+            return;  // removed meanwhile: the write puts it back
+        disk = decryptDownload(file->serialize(), session.vaultKey ? *session.vaultKey : session.masterKey);
     } catch (const std::exception& e) {
-        logFailure(lcVaultService(), QStringLiteral("removeRevokedVault: loading the registry"), e);
+        logFailure(lcVaultService(), QStringLiteral("takeInDiskChanges"), e);
+        throw VaultServiceException(
+            QStringLiteral("Die Tresor-Datei wurde von einem anderen Programm geändert und kann nicht "
+                           "zusammengeführt werden. Es wurde nichts gespeichert; bitte den Tresor neu öffnen."),
+            ErrorKind::storage);
     }
-    if (!self)
-        co_return;
-    records_ = std::move(loaded);
-    emit changed();
+    qCWarning(lcVaultService) << "takeInDiskChanges: the file was changed by another program; merged.";
+    keepOwnMemberSlot(disk->file, &session.file, userId);
+    const bool diskIsLater = disk->file.sync.lastModified > session.file.sync.lastModified;
+    VaultMergeResult merged = mergeVaultData(session.diskState ? &session.diskState->entries : nullptr, session.data,
+                                             disk->data, diskIsLater);
+    session.data = std::move(merged.data);
+    if (diskIsLater)
+        session.file = std::move(disk->file);
+}
+
+std::optional<SyncBase> VaultService::syncStateOf(const QString& vaultId) const {
+    if (isUnlockedWithData() && (currentRecord_ ? currentRecord_->id : QStringLiteral("default")) == vaultId)
+        return SyncBase::of(current_->data, current_->file.sync);
+    if (const VaultSession* session = sessions_.find(vaultId))
+        return SyncBase::of(session->data, session->file.sync);
+    return std::nullopt;
+}
+
+MergedVault VaultService::mergeRemoteInto(const QString& vaultId, const QString& fileJson,
+                                          const std::optional<SyncBase>& base) {
+    const bool current =
+        isUnlockedWithData() && (currentRecord_ ? currentRecord_->id : QStringLiteral("default")) == vaultId;
+    VaultSession* session = current ? current_.get() : sessions_.find(vaultId);
+    if (!session)
+        throw VaultServiceException(QStringLiteral("Tresor ist nicht mehr geöffnet."), ErrorKind::locked);
+    DecryptedDownload download = decryptDownload(fileJson, session->vaultKey ? *session->vaultKey : session->masterKey);
+    const std::optional<VaultRecord> record = current ? currentRecord_ : findRecord(vaultId);
+    const std::optional<QString> userId = record ? record->userId : std::nullopt;
+    keepOwnMemberSlot(download.file, &session->file, userId);
+    const QString filePath = current ? path_.value_or(defaultVaultFilePath()) : session->path;
+    takeInDiskChanges(*session, filePath, userId);
+    const bool remoteIsLater = download.file.sync.lastModified > session->file.sync.lastModified;
+    VaultMergeResult merged =
+        mergeVaultData(base ? &base->entries : nullptr, session->data, download.data, remoteIsLater);
+    // The key slots travel with the later copy (a new master password set on either side).
+    const VaultFile& envelope = remoteIsLater ? download.file : session->file;
+    const bool keysStillFit = slotOpensWith(envelope, session->masterKey, userId);
+    // Later than both copies, so that neither side takes its own copy for the newer one.
+    const qint64 time =
+        std::max({Clock::nowMs(), download.file.sync.lastModified + 1, session->file.sync.lastModified + 1});
+    VaultFile written = buildSavedVaultFile(encodePayloadUtf8(merged.data), std::optional<VaultFile>(envelope),
+                                            session->masterKey, session->vaultKey, session->kdf, deviceId_, time);
+    writeVaultFile(filePath, written);
+    session->path = filePath;
+    if (current)
+        path_ = filePath;
+    session->data = std::move(merged.data);
+    session->file = written;
+    noteOnDisk(*session);
+    MergedVault result{written.serialize(), SyncBase::of(session->data, written.sync), merged.conflicts};
+    if (!keysStillFit) {
+        qCDebug(lcVaultService) << "mergeRemoteInto: key slot changed elsewhere, vault locked.";
+        if (current) {
+            lockCurrentVault();
+        } else if (auto stale = sessions_.take(vaultId)) {
+            wipeSession(*stale);
+        }
+        return result;
+    }
+    if (current) {
+        emit updatedFromRemote(currentVaultId());
+        emit changed();
+    }
+    return result;
 }
 
 QList<BackgroundSyncItem> VaultService::backgroundSyncItems() const {

@@ -2,8 +2,10 @@
 
 #include "app/core/crypto/SecureBytes.h"
 #include "app/core/model/KdfParams.h"
+#include "app/core/model/SyncBase.h"
 #include "app/core/model/VaultData.h"
 #include "app/core/model/VaultFile.h"
+#include "app/core/storage/FileFingerprint.h"
 
 #include <QString>
 
@@ -21,6 +23,10 @@ struct VaultSession {
     std::optional<SecureBytes> vaultKey;  // none for a legacy file
     std::optional<KdfParams> kdf;
     QString path;
+    // The file as this service last read or wrote it, and the entries it held: a save first
+    // checks that the file is still that version, and merges what another program wrote.
+    std::optional<FileFingerprint> onDisk;
+    std::optional<SyncBase> diskState;
 };
 
 }  // namespace lockmere

@@ -7,6 +7,7 @@
 #include "app/shell/frame/Localization.h"
 #include "app/shell/frame/LockReset.h"
 #include "app/shell/frame/ServiceScope.h"
+#include "app/sync/SyncService.h"
 #include "app/ui/dialogs/OverlayRoot.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/navigation/Navigator.h"
@@ -18,6 +19,12 @@
 #include <QVBoxLayout>
 
 namespace lockmere {
+
+namespace {
+
+constexpr int kSyncNoticeMs = 8000;
+
+}  // namespace
 
 VaultApp::VaultApp(ServiceScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
     setObjectName(QStringLiteral("vaultApp"));
@@ -48,6 +55,11 @@ VaultApp::VaultApp(ServiceScope& scope, QWidget* parent) : QWidget(parent), scop
     // Before the start gate exists: on a lock the pages, sheets and dialogs are emptied while
     // the home shell is still up, then the gate swaps it for the unlock screen.
     new LockReset(scope_.vaultService(), this, navigator_, this);
+
+    // What a sync run tells the user once (changes of two devices merged, a company vault set
+    // aside) shows wherever the user is.
+    connect(&scope_.syncService(), &SyncService::notice, this,
+            [this](const QString&, const QString& message) { showSnackbar(this, message, kSyncNoticeMs); });
 
     registerHomeTabs(scope_);
     navigator_->pushNamed(routes::home);

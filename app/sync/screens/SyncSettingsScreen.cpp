@@ -62,7 +62,7 @@ QCoro::Task<void> runManualSync(QPointer<SyncService> sync, std::shared_ptr<Manu
     try {
         if (!sync)
             throw std::runtime_error("no sync service");
-        if (record && record->isFirmVault && record->sharedVaultId) {
+        if (record && sync->syncsThroughShare(*record)) {
             run->result = co_await sync->syncSharedVault(std::move(fileText), std::move(meta), *record->sharedVaultId);
         } else {
             std::optional<QString> id = record ? std::optional<QString>(record->id) : std::nullopt;
@@ -74,25 +74,6 @@ QCoro::Task<void> runManualSync(QPointer<SyncService> sync, std::shared_ptr<Manu
         run->failure = std::current_exception();
     }
     run->settle();
-}
-
-// Applies a downloaded copy through the vault service's write queue, unless the vault was saved
-// or switched since `compared` was read (that save's own sync follows). True when applied.
-QCoro::Task<bool> applyDownload(QPointer<VaultService> vaults, QString vaultId, SyncMeta compared, QString fileText) {
-    if (!vaults)
-        co_return false;
-    std::function<QCoro::Task<bool>()> apply = [vaults, vaultId, compared, fileText]() -> QCoro::Task<bool> {
-        if (!vaults || !vaults->isUnlockedWithData() || !vaults->file())
-            co_return false;
-        const std::optional<VaultRecord>& record = vaults->currentRecord();
-        if ((record ? record->id : QStringLiteral("default")) != vaultId || !(vaults->file()->sync == compared))
-            co_return false;
-        vaults->applyRemoteToCurrent(fileText);
-        co_return true;
-    };
-    QCoro::Task<bool> queued = vaults->mutationQueue<bool>(std::move(apply));
-    const bool applied = co_await std::move(queued);
-    co_return applied;
 }
 
 // "Abmelden" and "Trennen": the provider becomes `local`, then the message.
@@ -369,7 +350,9 @@ QCoro::Task<void> SyncSettingsScreen::syncNow() {
         bool applied = false;
         std::exception_ptr failed;
         try {
-            applied = co_await applyDownload(vault, vaultId, meta, *result.data());
+            if (!sync)
+                throw std::runtime_error("no sync service");
+            applied = co_await sync->applyPulledCopy(vaultId, meta, *result.data());
         } catch (const std::exception& e) {
             logFailure(lcSync(), QStringLiteral("syncNow: applyRemoteToCurrent"), e);
             failed = std::current_exception();

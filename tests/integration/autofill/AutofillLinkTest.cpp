@@ -44,11 +44,14 @@ TEST_F(AutofillLink, GetsTheEntriesOnUnlockSaveAndDownloadAndIsClearedOnLock) {
     runTask(service->addEntry(VaultEntry::create({.title = "C"})));
     EXPECT_TRUE(waitUntil([&] { return autofill->lastEntryCount == 3; }));
 
-    // A download of the vault with one entry more reaches the native side too.
+    // A download of the vault with one entry more reaches the native side too. (The other
+    // device's save is undone on this disk: a file changed behind the service is not replaced.)
+    const VaultFile original = fileOnDisk("default");
     auto elsewhere = newService();
     runTask(elsewhere->initialize());
     runTask(elsewhere->unlockWithPassword("geheim"));
     runTask(elsewhere->addEntry(VaultEntry::create({.title = "Remote"})));
+    writeVaultFile(vaultFilePath("default"), original);
     service->applyRemoteToCurrent(*elsewhere->currentVaultFileJson());
     EXPECT_TRUE(waitUntil([&] { return autofill->lastEntryCount == 4; }));
 

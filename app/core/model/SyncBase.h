@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/core/model/Json.h"
+#include "app/core/model/SyncMeta.h"
+
+#include <QHash>
+#include <QString>
+
+namespace lockmere {
+
+struct VaultData;
+
+// What one device knows of a vault's copy at its last successful sync: the payload checksum and
+// each entry's id with its modification time. It holds no secret (no title, no password), so it
+// can be kept beside the vault without encryption. A merge tells a deletion on one side from an
+// addition on the other by it.
+struct SyncBase {
+    // Which remote copy the state belongs to (a provider's name, or the share key of a shared
+    // vault): a state of another remote says nothing about this one.
+    QString remote;
+    QString checksum;
+    QHash<QString, qint64> entries;  // id -> modifiedAt
+
+    static SyncBase of(const VaultData& data, const SyncMeta& sync, const QString& remote = {});
+
+    Json toJson() const;
+    // JsonShapeError for a value that does not fit.
+    static SyncBase fromJson(const Json& json);
+
+    bool operator==(const SyncBase&) const = default;
+};
+
+}  // namespace lockmere

@@ -1,0 +1,83 @@
+// A vault file that another program (a second instance, a synced folder) changed after this
+// service read or wrote it is never replaced unseen.
+
+#include "tests/core/vault/VaultFixtures.h"
+
+#include "app/core/errors/Exceptions.h"
+
+using namespace lockmere;
+using namespace lockmere::test;
+
+class VaultServiceDiskChange : public VaultServiceTest {
+protected:
+    void SetUp() override {
+        VaultServiceTest::SetUp();
+        installVaults({{makeRecord("default", true), personalFile("geheim", dataWithTitles({"A", "B"}))}});
+        runTask(service->initialize());
+        runTask(service->unlockWithPassword("geheim"));
+    }
+
+    // Another program with the same vault open, which saves behind this service's back.
+    std::unique_ptr<VaultService> otherProgram() {
+        auto other = newService();
+        runTask(other->initialize());
+        runTask(other->unlockWithPassword("geheim"));
+        return other;
+    }
+
+    QStringList titlesOnDisk() {
+        QStringList titles = titlesOf(decryptWithPassword(fileOnDisk("default"), "geheim"));
+        titles.sort();
+        return titles;
+    }
+};
+
+TEST_F(VaultServiceDiskChange, ASaveMergesWhatAnotherProgramWrote) {
+    {
+        auto other = otherProgram();
+        runTask(other->addEntry(VaultEntry::create({.title = "Extern"})));
+        runTask(other->deleteEntry(other->data()->entries.first().id));  // "A"
+    }
+    runTask(service->addEntry(VaultEntry::create({.title = "Intern"})));
+    EXPECT_EQ(titlesOnDisk(), QStringList({"B", "Extern", "Intern"}));
+    QStringList held = titlesOf(*service->data());
+    held.sort();
+    EXPECT_EQ(held, titlesOnDisk());
+
+    // A file only touched (same content, a new time) is no change: the next save goes through.
+    QFile file(vaultFilePath("default"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    runTask(service->addEntry(VaultEntry::create({.title = "Noch eins"})));
+    EXPECT_EQ(titlesOnDisk(), QStringList({"B", "Extern", "Intern", "Noch eins"}));
+}
+
+TEST_F(VaultServiceDiskChange, AFileThatCannotBeOpenedIsNotOverwritten) {
+    // Replaced by a vault under another password: it cannot be merged, so it stays as it is.
+    const VaultFile foreign = personalFile("anders", dataWithTitles({"Fremd"}));
+    writeVaultFileNoBackup(vaultFilePath("default"), foreign.serialize());
+    try {
+        runTask(service->addEntry(VaultEntry::create({.title = "Intern"})));
+        ADD_FAILURE() << "the save went through";
+    } catch (const VaultServiceException& e) {
+        EXPECT_TRUE(e.message().contains("von einem anderen Programm geändert")) << e.message().toStdString();
+    }
+    EXPECT_EQ(fileOnDisk("default"), foreign);
+}
+
+TEST_F(VaultServiceDiskChange, ADownloadDoesNotReplaceAFileChangedOnDisk) {
+    QString download;
+    {
+        auto other = otherProgram();
+        runTask(other->addEntry(VaultEntry::create({.title = "Vom Server"})));
+        download = *other->currentVaultFileJson();
+    }
+    {
+        auto other = otherProgram();
+        runTask(other->addEntry(VaultEntry::create({.title = "Extern"})));
+    }
+    const VaultFile before = fileOnDisk("default");
+    EXPECT_THROW(service->applyRemoteToCurrent(download), VaultServiceException);
+    EXPECT_EQ(fileOnDisk("default"), before);
+}
