@@ -1,3 +1,4 @@
+#include "bench/IdleCpuProbe.h"
 #include "bench/MemoryProbe.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--memory-probe") == 0)
         return lockmere::bench::runMemoryProbe(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--idle-cpu-probe") == 0)
+        return lockmere::bench::runIdleCpuProbe(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
