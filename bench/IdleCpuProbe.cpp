@@ -99,6 +99,9 @@ int runIdleCpuProbe(int argc, char** argv) {
         State states[] = {{"unlock screen shown", 0.5}, {"window minimised", 0.0}, {"window hidden", 0.0}};
         states[0].measuredPercent = idleCpuPercent(seconds * 1000);
         window.showMinimized();
+        // The window system takes the activation from a minimised window, which stops the
+        // password field's cursor from blinking; the offscreen platform leaves it active.
+        QApplication::setActiveWindow(nullptr);
         idleCpuPercent(200);
         states[1].measuredPercent = idleCpuPercent(seconds * 1000);
         window.showNormal();
