@@ -22,7 +22,7 @@ class LockEmblem : public QWidget {
     Q_OBJECT
 public:
     // Frames per 2 s pulse; the frame rate follows from it.
-    static constexpr int kPulseFrames = 20;
+    static constexpr int kPulseFrames = 16;
     static constexpr int kPulseMs = 2000;
 
     explicit LockEmblem(bool pulsing, QWidget* parent = nullptr, Timers& timers = Timers::system());
