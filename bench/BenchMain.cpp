@@ -1,3 +1,4 @@
+#include "bench/IdleCpuProbe.h"
 #include "bench/ImportProbe.h"
 #include "bench/MemoryProbe.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
         return lockmere::bench::runMemoryProbe(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--import-probe") == 0)
         return lockmere::bench::runImportProbe(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--idle-cpu-probe") == 0)
+        return lockmere::bench::runIdleCpuProbe(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

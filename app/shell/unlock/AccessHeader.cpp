@@ -9,11 +9,11 @@
 
 namespace lockmere {
 
-AccessHeader::AccessHeader(bool pulsing, const QString& subtitle, QWidget* parent) : QWidget(parent) {
+AccessHeader::AccessHeader(bool pulsing, const QString& subtitle, QWidget* parent, Timers& timers) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    emblem_ = new LockEmblem(pulsing, this);
+    emblem_ = new LockEmblem(pulsing, this, timers);
     layout->addWidget(emblem_, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("Lockmere"), this);
     title->setObjectName(QStringLiteral("accessTitle"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/time/Timers.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -13,7 +15,8 @@ class LockEmblem;
 class AccessHeader : public QWidget {
     Q_OBJECT
 public:
-    AccessHeader(bool pulsing, const QString& subtitle, QWidget* parent = nullptr);
+    // `timers` steps the emblem's pulse.
+    AccessHeader(bool pulsing, const QString& subtitle, QWidget* parent = nullptr, Timers& timers = Timers::system());
 
     LockEmblem* emblem() const { return emblem_; }
     QLabel* subtitleLabel() const { return subtitle_; }

@@ -60,7 +60,7 @@ UnlockScreen::UnlockScreen(VaultAccess* vault, BiometricKeyService* biometric, Q
     auto* layout = new QVBoxLayout(column_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    header_ = new AccessHeader(true, QString(), column_);
+    header_ = new AccessHeader(true, QString(), column_, timers);
     layout->addWidget(header_);
     layout->addSpacing(16);
 

@@ -32,7 +32,7 @@ class UnlockLockout;
 class UnlockScreen : public Page {
     Q_OBJECT
 public:
-    // `timers` runs the lockout's countdown.
+    // `timers` runs the lockout's countdown and steps the emblem's pulse.
     UnlockScreen(VaultAccess* vault, BiometricKeyService* biometric, QWidget* parent = nullptr,
                  Timers& timers = Timers::system());
     ~UnlockScreen() override;
