@@ -1,6 +1,7 @@
 #include "app/sharing/SharingController.h"
 
 #include "app/core/crypto/InvitationCode.h"
+#include "app/core/crypto/KeyDerivation.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/VaultFailures.h"
 #include "app/core/model/VaultFile.h"
@@ -410,6 +411,7 @@ QCoro::Task<void> SharingController::fetchAcceptedVault(QPointer<SharingControll
         VaultFile file = VaultFile::parse(*data);
         if (!file.isSharedForm())
             throw std::runtime_error("kein geteilter Tresor");
+        checkForeignKdfParams(file);
         const PendingMemberSlot& slot = *vault->pendingMemberSlot();
         if (!file.members)
             file.members = VaultMembers();

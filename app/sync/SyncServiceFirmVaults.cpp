@@ -1,6 +1,7 @@
 // Company vaults: the registry follows the own cloud's list of shared vaults.
 
 #include "app/core/async/AsyncMutex.h"
+#include "app/core/crypto/KeyDerivation.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/model/VaultFile.h"
 #include "app/core/storage/VaultFiles.h"
@@ -124,7 +125,9 @@ QCoro::Task<void> SyncService::runReconcileFirmVaults() {
                 if (hasKey) {
                     const std::optional<QString> data = co_await client->getSharedVaultData(*shareKey);
                     if (data) {
-                        VaultFile::parse(*data);  // a reply that is no vault file is not written
+                        // A reply that is no vault file, or one asking for more key derivation
+                        // than a user can wait for, is not written.
+                        checkForeignKdfParams(VaultFile::parse(*data));
                         writeVaultFileNoBackup(vaultFilePath(record.id), *data);
                         log(QStringLiteral("Firmen-Vault %1 lokal hinzugefügt, wartet auf Entsperren mit dem Passwort.")
                                 .arg(name));

@@ -1,6 +1,7 @@
 // A new machine: every vault of the active backend, and the registry, into the vault folder.
 
 #include "app/core/async/AsyncMutex.h"
+#include "app/core/crypto/KeyDerivation.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/model/VaultFile.h"
 #include "app/core/storage/VaultFiles.h"
@@ -118,6 +119,7 @@ QCoro::Task<int> SyncService::runRestore() {
             const std::optional<QString> text = co_await backend->downloadVault(target);
             if (text) {
                 const VaultFile file = VaultFile::parse(*text);
+                checkForeignKdfParams(file);
                 writeVaultFile(vaultFilePath(id), file);
                 VaultRecord record;
                 if (row != rows.end()) {

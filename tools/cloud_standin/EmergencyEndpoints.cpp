@@ -61,7 +61,8 @@ std::optional<QString> userByEmail(const BackendState& state, const QString& ema
 void installEmergencyEndpoints(CloudStandIn& server, State state) {
     auto emergency = std::make_shared<EmergencyState>();
 
-    server.on("GET", "/api/emergency/settings", emergencySignedIn(state, [emergency](const Request&, const QString& user) {
+    server.on("GET", "/api/emergency/settings",
+              emergencySignedIn(state, [emergency](const Request&, const QString& user) {
                   const EmergencyUser& own = emergency->users[user];
                   return success(Json{{"publicKey", own.publicKey},
                                       {"encryptedPrivateKey", own.encryptedPrivateKey},
@@ -96,7 +97,8 @@ void installEmergencyEndpoints(CloudStandIn& server, State state) {
                          return success(Json{{"publicKey", emergency->users[*user].publicKey}});
                      }));
 
-    server.on("GET", "/api/emergency/contacts", emergencySignedIn(state, [emergency](const Request&, const QString& user) {
+    server.on("GET", "/api/emergency/contacts",
+              emergencySignedIn(state, [emergency](const Request&, const QString& user) {
                   Json list = Json::array();
                   for (const Json& contact : emergency->users[user].contacts)
                       list.push_back(contact);
@@ -138,7 +140,8 @@ void installEmergencyEndpoints(CloudStandIn& server, State state) {
             return failure(404, "Kontakt nicht gefunden.");
         }));
 
-    server.on("POST", "/api/emergency/keypair/reset", emergencySignedIn(state, [emergency](const Request&, const QString& user) {
+    server.on("POST", "/api/emergency/keypair/reset",
+              emergencySignedIn(state, [emergency](const Request&, const QString& user) {
                   EmergencyUser& own = emergency->users[user];
                   int revoked = 0;
                   for (Json& contact : own.contacts) {
