@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 using namespace lockmere;
-using namespace lockmere::test;
 using namespace std::chrono_literals;
 
 namespace {
