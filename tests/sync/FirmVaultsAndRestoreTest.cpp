@@ -110,7 +110,7 @@ TEST_F(FirmVaults, RegistryFollowsTheServerList) {
     const auto kept =
         std::find_if(rows["vaults"].begin(), rows["vaults"].end(), [](const Json& row) { return row["id"] == "k"; });
     ASSERT_NE(kept, rows["vaults"].end());
-    EXPECT_EQ((*kept)["removed"], true);
+    EXPECT_EQ(kept->value("removed", false), true);
     EXPECT_EQ(
         std::count_if(logs.begin(), logs.end(), [](const QString& l) { return l.contains("wird beiseitegelegt"); }), 1);
     // The user is told once, and a later reconciliation leaves the set-aside vault alone.

@@ -65,6 +65,7 @@ Json rowToWrite(const VaultRecord& record) {
         {"userId", before.userId == record.userId},
         {"isFirmVault", before.isFirmVault == record.isFirmVault},
         {"firmenkundeId", before.firmenkundeId == record.firmenkundeId},
+        {"removed", before.removed == record.removed},
     };
     Json row = Json::object();
     for (const auto& [key, unchanged] : fields) {
