@@ -25,9 +25,6 @@ namespace lockmere::bench {
 
 namespace {
 
-using test::XmlSink;
-using test::XmlWriter;
-
 const QString kProbePassword = QStringLiteral("kp");
 
 qint64 probeStatusKib(const char* field) {
@@ -48,39 +45,6 @@ void resetPeakMemory() {
         clear.write("5");
 }
 
-void probeRepeat(const XmlSink& sink, const QByteArray& piece, qint64 times) {
-    const qint64 perBuffer = std::max<qint64>(1, 65536 / std::max<qsizetype>(1, piece.size()));
-    const QByteArray buffer = piece.repeated(perBuffer);
-    for (; times >= perBuffer; times -= perBuffer)
-        sink(buffer);
-    if (times > 0)
-        sink(piece.repeated(times));
-}
-
-const QByteArray kProbeHead =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><KeePassFile><Meta></Meta><Root><Group><Name>Gruppe</Name>";
-const QByteArray kProbeTail = "</Group></Root></KeePassFile>";
-
-XmlWriter probeHugeValue(qint64 characters) {
-    return [characters](const XmlSink& sink) {
-        sink(kProbeHead + "<Entry><String><Key>Title</Key><Value>T</Value></String><String><Key>Notes</Key><Value>");
-        probeRepeat(sink, "a", characters);
-        sink("</Value></String></Entry>" + kProbeTail);
-    };
-}
-
-XmlWriter probeManyFields(qint64 entries, qint64 fields) {
-    return [entries, fields](const XmlSink& sink) {
-        sink(kProbeHead);
-        for (qint64 i = 0; i < entries; ++i) {
-            sink("<Entry><String><Key>Title</Key><Value>T</Value></String>");
-            probeRepeat(sink, "<String><Key>Feld</Key><Value>x</Value></String>", fields);
-            sink("</Entry>");
-        }
-        sink(kProbeTail);
-    };
-}
-
 bool writeProbeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -89,11 +53,11 @@ bool writeProbeFile(const QString& path, const QByteArray& bytes) {
 // Builds the file; false for an unknown name.
 bool buildProbeFile(const QString& name, const QString& path) {
     if (name == QLatin1String("kdbx-inflating"))
-        return writeProbeFile(path, test::writeKdbxXml(probeHugeValue(200'000'000), kProbePassword).bytes);
+        return writeProbeFile(path, test::writeKdbxXml(test::hugeValueXml(200'000'000), kProbePassword).bytes);
     if (name == QLatin1String("kdbx-strings"))
-        return writeProbeFile(path, test::writeKdbxXml(probeManyFields(5'000, 1'000), kProbePassword).bytes);
+        return writeProbeFile(path, test::writeKdbxXml(test::manyFieldsXml(5'000, 1'000), kProbePassword).bytes);
     if (name == QLatin1String("kdbx-fields"))
-        return writeProbeFile(path, test::writeKdbxXml(probeManyFields(1, 3'400'000), kProbePassword).bytes);
+        return writeProbeFile(path, test::writeKdbxXml(test::manyFieldsXml(1, 3'400'000), kProbePassword).bytes);
     if (name == QLatin1String("csv-rows")) {
         QByteArray rows = "name,login_password\n";
         for (int i = 0; rows.size() < 4'800'000; ++i)

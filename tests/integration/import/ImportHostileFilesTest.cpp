@@ -23,44 +23,6 @@ const QString kHostileCsvHint = QStringLiteral(
     "\n\nTipps: Prüfe ob die CSV mit Komma (,) oder Semikolon (;) getrennt ist und ob das gewählte Quellformat zur "
     "Datei passt.");
 
-// Hands `piece` to the sink `times` times, in buffers of about 64 KiB.
-void repeatPiece(const XmlSink& sink, const QByteArray& piece, qint64 times) {
-    const qint64 perBuffer = std::max<qint64>(1, 65536 / std::max<qsizetype>(1, piece.size()));
-    const QByteArray buffer = piece.repeated(perBuffer);
-    for (; times >= perBuffer; times -= perBuffer)
-        sink(buffer);
-    if (times > 0)
-        sink(piece.repeated(times));
-}
-
-const QByteArray kHostileHead =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><KeePassFile><Meta></Meta><Root><Group>"
-    "<Name>Gruppe</Name>";
-const QByteArray kHostileTail = "</Group></Root></KeePassFile>";
-const QByteArray kHostileField = "<String><Key>Feld</Key><Value>x</Value></String>";
-
-// One entry with a note of `characters` characters (compressed a thousandfold).
-XmlWriter hugeValue(qint64 characters) {
-    return [characters](const XmlSink& sink) {
-        sink(kHostileHead + "<Entry><String><Key>Title</Key><Value>T</Value></String><String><Key>Notes</Key><Value>");
-        repeatPiece(sink, "a", characters);
-        sink("</Value></String></Entry>" + kHostileTail);
-    };
-}
-
-// `entries` entries of `fields` custom fields each.
-XmlWriter manyFields(qint64 entries, qint64 fields) {
-    return [entries, fields](const XmlSink& sink) {
-        sink(kHostileHead);
-        for (qint64 i = 0; i < entries; ++i) {
-            sink("<Entry><String><Key>Title</Key><Value>T</Value></String>");
-            repeatPiece(sink, kHostileField, fields);
-            sink("</Entry>");
-        }
-        sink(kHostileTail);
-    };
-}
-
 class ImportHostileFiles : public ImportFixture {
 protected:
     void SetUp() override {
@@ -109,12 +71,12 @@ TEST_F(ImportHostileFiles, AreRefusedWhileReadAndStoreNothing) {
         QString path;
         QString message;
     } cases[] = {
-        {"KDBX inflating to 200 MB", ImportFormat::kdbx, kdbx("inflating.kdbx", hugeValue(200'000'000)),
+        {"KDBX inflating to 200 MB", ImportFormat::kdbx, kdbx("inflating.kdbx", hugeValueXml(200'000'000)),
          QStringLiteral("Import zu groß: Ein Element der Datei ist größer als 16 MB. Es wurde nichts importiert.")},
-        {"KDBX with 5 million strings", ImportFormat::kdbx, kdbx("strings.kdbx", manyFields(5'000, 1'000)),
+        {"KDBX with 5 million strings", ImportFormat::kdbx, kdbx("strings.kdbx", manyFieldsXml(5'000, 1'000)),
          QStringLiteral(
              "Import zu groß: Der Tresor hätte danach mehr als 500000 eigene Felder. Es wurde nichts importiert.")},
-        {"KDBX entry with 3.4 million fields", ImportFormat::kdbx, kdbx("fields.kdbx", manyFields(1, 3'400'000)),
+        {"KDBX entry with 3.4 million fields", ImportFormat::kdbx, kdbx("fields.kdbx", manyFieldsXml(1, 3'400'000)),
          QStringLiteral("Import zu groß: Ein Eintrag hat mehr als 1000 eigene Felder (höchstens 1000). Es wurde nichts "
                         "importiert.")},
         {"CSV of 600,000 rows", ImportFormat::bitwarden, manyRows,
@@ -143,29 +105,30 @@ TEST(KdbxImportLimits, AreCheckedWhileTheXmlIsRead) {
     const auto tooLarge = [](const char* reason) { return importTooLargeText(QString::fromUtf8(reason)); };
     ImportLimits fields;
     fields.customFieldsPerEntry = 3;
-    EXPECT_EQ(failure(manyFields(1, 3), fields), noFailureText());
-    EXPECT_EQ(failure(manyFields(1, 4), fields), tooLarge("Ein Eintrag hat 4 eigene Felder (höchstens 3)."));
+    EXPECT_EQ(failure(manyFieldsXml(1, 3), fields), noFailureText());
+    EXPECT_EQ(failure(manyFieldsXml(1, 4), fields), tooLarge("Ein Eintrag hat 4 eigene Felder (höchstens 3)."));
     // Far beyond it the XML reader stops on its own (eight fields are the import's own).
-    EXPECT_EQ(failure(manyFields(1, 50), fields), tooLarge("Ein Eintrag hat mehr als 3 eigene Felder (höchstens 3)."));
+    EXPECT_EQ(failure(manyFieldsXml(1, 50), fields),
+              tooLarge("Ein Eintrag hat mehr als 3 eigene Felder (höchstens 3)."));
 
     ImportLimits vaultFields;
     vaultFields.vaultCustomFields = 10;
-    EXPECT_EQ(failure(manyFields(2, 5), vaultFields), noFailureText());
+    EXPECT_EQ(failure(manyFieldsXml(2, 5), vaultFields), noFailureText());
     // Fields the vault already holds count too.
-    EXPECT_EQ(failure(manyFields(2, 5), vaultFields, {.customFields = 1}),
+    EXPECT_EQ(failure(manyFieldsXml(2, 5), vaultFields, {.customFields = 1}),
               tooLarge("Der Tresor hätte danach mehr als 10 eigene Felder."));
-    EXPECT_EQ(failure(manyFields(3, 50), vaultFields, {.customFields = 1}),
+    EXPECT_EQ(failure(manyFieldsXml(3, 50), vaultFields, {.customFields = 1}),
               tooLarge("Der Tresor hätte danach mehr als 10 eigene Felder."));
 
     ImportLimits entries;
     entries.entries = 2;
-    EXPECT_EQ(failure(manyFields(2, 0), entries), noFailureText());
-    EXPECT_EQ(failure(manyFields(3, 0), entries), tooLarge("mehr als 2 Einträge (höchstens 2 pro Import)."));
+    EXPECT_EQ(failure(manyFieldsXml(2, 0), entries), noFailureText());
+    EXPECT_EQ(failure(manyFieldsXml(3, 0), entries), tooLarge("mehr als 2 Einträge (höchstens 2 pro Import)."));
 
     ImportLimits text;
     text.fieldCharacters = 100;
-    EXPECT_EQ(failure(hugeValue(100), text), noFailureText());
-    EXPECT_EQ(failure(hugeValue(101), text), tooLarge("Ein Feld hat mehr als 100 Zeichen (höchstens 100)."));
+    EXPECT_EQ(failure(hugeValueXml(100), text), noFailureText());
+    EXPECT_EQ(failure(hugeValueXml(101), text), tooLarge("Ein Feld hat mehr als 100 Zeichen (höchstens 100)."));
 }
 
 // The import limits counted one entry at a time, also against what the vault holds already.

@@ -1,5 +1,6 @@
 #include "tests/integration/import/KdbxTestWriter.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QXmlStreamWriter>
 
@@ -11,6 +12,7 @@
 #include <sodium.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace lockmere::test {
@@ -419,6 +421,45 @@ KdbxFixtureGroup sampleDatabase() {
     KdbxFixtureGroup unnamed{QString(), {nameless}, {}};
     KdbxFixtureGroup bin{QStringLiteral("Papierkorb"), {deleted}, {}};
     return KdbxFixtureGroup{QStringLiteral("Datenbank"), {bank}, {internet, unnamed, bin}};
+}
+
+namespace {
+
+// Hands `piece` to the sink `times` times, in buffers of about 64 KiB.
+void repeatPiece(const XmlSink& sink, const QByteArray& piece, qint64 times) {
+    const qint64 perBuffer = std::max<qint64>(1, 65536 / std::max<qsizetype>(1, piece.size()));
+    const QByteArray buffer = piece.repeated(perBuffer);
+    for (; times >= perBuffer; times -= perBuffer)
+        sink(buffer);
+    if (times > 0)
+        sink(piece.repeated(times));
+}
+
+const QByteArray kHostileHead =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><KeePassFile><Meta></Meta><Root><Group>"
+    "<Name>Gruppe</Name>";
+const QByteArray kHostileTail = "</Group></Root></KeePassFile>";
+
+}  // namespace
+
+XmlWriter hugeValueXml(qint64 characters) {
+    return [characters](const XmlSink& sink) {
+        sink(kHostileHead + "<Entry><String><Key>Title</Key><Value>T</Value></String><String><Key>Notes</Key><Value>");
+        repeatPiece(sink, "a", characters);
+        sink("</Value></String></Entry>" + kHostileTail);
+    };
+}
+
+XmlWriter manyFieldsXml(qint64 entries, qint64 fields) {
+    return [entries, fields](const XmlSink& sink) {
+        sink(kHostileHead);
+        for (qint64 i = 0; i < entries; ++i) {
+            sink("<Entry><String><Key>Title</Key><Value>T</Value></String>");
+            repeatPiece(sink, "<String><Key>Feld</Key><Value>x</Value></String>", fields);
+            sink("</Entry>");
+        }
+        sink(kHostileTail);
+    };
 }
 
 }  // namespace lockmere::test

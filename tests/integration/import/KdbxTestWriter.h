@@ -74,6 +74,12 @@ using XmlSink = std::function<void(QByteArrayView)>;
 using XmlWriter = std::function<void(const XmlSink&)>;
 KdbxFixture writeKdbxXml(const XmlWriter& writeXml, const QString& password, const KdbxFixtureOptions& options = {});
 
+// Hostile databases for the import limits, written piece by piece: one entry with a note of
+// `characters` characters (compressed a thousandfold), and `entries` entries of `fields` custom
+// fields each.
+XmlWriter hugeValueXml(qint64 characters);
+XmlWriter manyFieldsXml(qint64 entries, qint64 fields);
+
 // A database with the cases the mapping cares about: a root group "Datenbank" with an entry,
 // "Internet" with an entry that has a history, TOTP fields and custom fields, "Internet /
 // E-Mail", a nameless group and the recycle bin.
