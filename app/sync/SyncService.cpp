@@ -4,9 +4,11 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FailureLog.h"
+#include "app/core/storage/VaultRegistry.h"
 #include "app/core/vault/VaultService.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
+#include "app/sync/CloudAccountBinding.h"
 #include "app/sync/SyncFailureText.h"
 #include "app/sync/SyncLog.h"
 #include "app/sync/drives/DropboxSyncClient.h"
@@ -21,6 +23,12 @@ SyncService::SyncService(QObject* parent, Timers& timers) : QObject(parent), run
     debounce_ =
         timers.create([this] { runDetached(syncActiveVault(), QStringLiteral("[SyncService] syncActiveVault")); });
     oauthExpiry_ = timers.create([this] { expirePendingOAuth(); });
+    // The text of a refused session is chosen by its cause (SyncFailureText), wherever the
+    // failure was met; it stays until something shows the session works again.
+    connect(this, &SyncService::changed, this, [this] {
+        if (errorText_ && *errorText_ == syncSignInAgainText())
+            setSignInNeeded(true);
+    });
 }
 
 SyncService::~SyncService() = default;
@@ -56,7 +64,123 @@ void SyncService::setLastError(QString text) {
     emit changed();
 }
 
+void SyncService::setSignInNeeded(bool needed) {
+    if (signInNeeded_ == needed)
+        return;
+    signInNeeded_ = needed;
+    emit signInNeededChanged(needed);
+}
+
+void SyncService::leaveBackend(std::shared_ptr<SyncBackend> old, const std::shared_ptr<SyncBackend>& next) {
+    // A new client of the same provider has just stored its tokens under the same keys.
+    if (!old || old == next || (next && old->provider() == next->provider()) || !old->isConnected())
+        return;
+    auto signOut = [](std::shared_ptr<SyncBackend> backend, QPointer<SyncService> self) -> QCoro::Task<void> {
+        try {
+            co_await backend->disconnect();
+        } catch (const std::exception& e) {
+            if (self)
+                self->log(QStringLiteral("Disconnect during provider switch failed: %1").arg(lockmere::errorText(e)));
+        }
+    };
+    runDetached(signOut(std::move(old), QPointer<SyncService>(this)), QStringLiteral("[SyncService] leave provider"));
+}
+
+namespace {
+
+// The account a session belongs to: its user id, or its e-mail where the server named none.
+QString accountOf(const TandrelCloudClient& client) {
+    if (client.userId() && !client.userId()->isEmpty())
+        return *client.userId();
+    return client.email().value_or(QString());
+}
+
+}  // namespace
+
+bool SyncService::awaitsAccountAnswer() const {
+    if (provider_ != SyncProvider::tandrel || !cloudClient_)
+        return false;
+    const QString account = accountOf(*cloudClient_);
+    if (account.isEmpty())
+        return false;
+    const std::optional<CloudAccountBinding> bound = CloudAccountBinding::load();
+    return bound && bound->account != account;
+}
+
+bool SyncService::holdsBack(const QString& vaultId) const {
+    if (provider_ != SyncProvider::tandrel)
+        return false;
+    if (awaitsAccountAnswer())
+        return true;
+    const std::optional<CloudAccountBinding> bound = CloudAccountBinding::load();
+    return bound && bound->holds(vaultId);
+}
+
+QCoro::Task<void> SyncService::settleAccount() {
+    std::shared_ptr<TandrelCloudClient> client = cloudClient_;
+    if (provider_ != SyncProvider::tandrel || !client)
+        co_return;
+    const QString account = accountOf(*client);
+    if (account.isEmpty())
+        co_return;
+    const QString email = client->email().value_or(QString());
+    const std::optional<CloudAccountBinding> bound = CloudAccountBinding::load();
+    if (bound && bound->account == account) {
+        accountChange_.reset();
+        co_return;
+    }
+    QPointer<SyncService> self(this);
+    QList<VaultRecord> records;
+    try {
+        records = co_await VaultRegistry::load();
+    } catch (const std::exception& e) {
+        // Undecided: with another account bound, nothing is transferred until the next sign-in.
+        if (self)
+            logFailure(lcSync(), QStringLiteral("[SyncService] reading the vaults for the account question"), e);
+        co_return;
+    }
+    if (!self || accountOf(*client) != account)
+        co_return;
+    AccountChange change{bound ? bound->email : QString(), email, {}, {}, {}};
+    for (const VaultRecord& record : records) {
+        if (record.sharedVaultId) {
+            change.sharedVaultIds.append(record.id);
+        } else {
+            change.vaultNames.append(record.name);
+            change.vaultIds.append(record.id);
+        }
+    }
+    if (!bound || change.vaultIds.isEmpty()) {
+        // The first account of this device, or nothing to ask about.
+        CloudAccountBinding{account, email, bound ? change.sharedVaultIds : QStringList()}.save();
+        accountChange_.reset();
+        emit changed();
+        co_return;
+    }
+    log(QStringLiteral("Anderes Konto angemeldet: %1 Tresore warten auf die Zustimmung.").arg(change.vaultIds.size()));
+    accountChange_ = std::move(change);
+    emit changed();
+    emit accountChangeAsked();
+}
+
+void SyncService::answerAccountChange(bool upload) {
+    if (!accountChange_ || !cloudClient_)
+        return;
+    const QString account = accountOf(*cloudClient_);
+    if (account.isEmpty())
+        return;
+    CloudAccountBinding binding{account, accountChange_->newEmail, accountChange_->sharedVaultIds};
+    if (!upload)
+        binding.heldVaultIds += accountChange_->vaultIds;
+    binding.save();
+    log(upload ? QStringLiteral("Tresore werden in das neue Konto hochgeladen.")
+               : QStringLiteral("Tresore bleiben lokal."));
+    accountChange_.reset();
+    emit changed();
+}
+
 void SyncService::markSynced() {
+    setSignInNeeded(false);
     lastSync_ = QDateTime::currentDateTime();
     try {
         Platform::preferences().setValue(lastSyncPreferenceKey(), lastSync_->toMSecsSinceEpoch());
@@ -111,10 +235,13 @@ QCoro::Task<void> SyncService::signInToCloud(QString email, QString password, bo
         emit changed();
         std::rethrow_exception(failure);
     }
+    leaveBackend(backend_, client);
     provider_ = SyncProvider::tandrel;
     backend_ = client;
     saveActiveProvider();
+    setSignInNeeded(false);
     emit changed();
+    co_await settleAccount();
 }
 
 void SyncService::saveActiveProvider() {
@@ -170,6 +297,8 @@ QCoro::Task<bool> SyncService::restoreProvider() {
                 owner->log(QStringLiteral("Hintergrund-Verbindung erfolgreich: %1").arg(enumName(target->provider())));
             }
             emit owner->changed();
+            if (!failure)
+                co_await owner->settleAccount();
         };
         runDetached(connectQuietly(backend, self), QStringLiteral("[SyncService] connect"));
     }
@@ -196,6 +325,7 @@ QCoro::Task<void> SyncService::switchProvider(SyncProvider provider) {
     errorText_.reset();
     backend_ = createBackend(provider);
     saveActiveProvider();
+    setSignInNeeded(false);
     emit changed();
 }
 
@@ -209,6 +339,7 @@ QCoro::Task<void> SyncService::disconnectProvider() {
         co_return;
     provider_ = SyncProvider::local;
     saveActiveProvider();
+    setSignInNeeded(false);
     emit changed();
 }
 

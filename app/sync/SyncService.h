@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <qcorotask.h>
@@ -73,6 +74,35 @@ public:
     QCoro::Task<void> registerCloudAccount(QString email, QString password);
     // Writes the active provider to `sync_active_provider`; failures are logged only.
     void saveActiveProvider();
+
+    // Another own-cloud account signed in on this device than the one its vaults were synced
+    // with: the vaults kept here reach the new account only once the user agrees.
+    struct AccountChange {
+        QString previousEmail;
+        QString newEmail;
+        // The vaults that would be uploaded (registry order).
+        QStringList vaultNames;
+        QStringList vaultIds;
+        // Shared and company vaults of the earlier account: the new one has no access to their
+        // copies (a refusal would remove them here), so they stay on this device whatever the answer.
+        QStringList sharedVaultIds;
+    };
+    // The open question, once the vaults to name are known.
+    const std::optional<AccountChange>& pendingAccountChange() const { return accountChange_; }
+    // The signed-in account is another than the one this device's vaults are bound to, and the
+    // user has not answered yet: nothing is transferred with the own cloud meanwhile.
+    bool awaitsAccountAnswer() const;
+    // Vault `vaultId` is kept from the own cloud: the question is open, or the user kept it local.
+    bool holdsBack(const QString& vaultId) const;
+    // The user's answer: yes, the vaults of the question sync with the new account from now on;
+    // no, they stay on this device only (vaults made later sync as usual). The caller starts the
+    // next run.
+    void answerAccountChange(bool upload);
+
+    // The session of the active provider ended (the server refused it, also after a refresh):
+    // a new sign-in is needed. Set by the failure, cleared by a sign-in, a completed transfer or
+    // another provider.
+    bool needsSignIn() const { return signInNeeded_; }
 
     // Restores the provider saved in `sync_active_provider` (and the time of the last sync);
     // true when one other than `local` was restored. Its backend then connects in the
@@ -162,8 +192,17 @@ signals:
     // Something the user is told once (a German text): an automatic run merged the changes of
     // two devices into vault `vaultId`, or a company vault the server no longer lists was set aside.
     void notice(const QString& vaultId, const QString& message);
+    // The question of `pendingAccountChange` is open and waits for the user.
+    void accountChangeAsked();
+    void signInNeededChanged(bool needed);
 
 private:
+    // Binds the signed-in account when this device has none yet, or asks about the vaults of the
+    // earlier one.
+    QCoro::Task<void> settleAccount();
+    void setSignInNeeded(bool needed);
+    // After a completed sign-in to `next`: the provider left behind signs out, as a switch does.
+    void leaveBackend(std::shared_ptr<SyncBackend> old, const std::shared_ptr<SyncBackend>& next);
     bool canRunAutomatically() const;
     // The remote a vault's copy syncs with: the provider, or the share key of a shared vault.
     QString remoteKeyOf(const std::optional<VaultRecord>& record) const;
@@ -215,6 +254,8 @@ private:
     QPointer<LoopbackRedirectServer> loopback_;
     std::optional<QString> errorText_;
     std::optional<QDateTime> lastSync_;
+    std::optional<AccountChange> accountChange_;
+    bool signInNeeded_ = false;
 
     // The serial run queue, shared with the runs waiting in it so that it outlives the service.
     std::shared_ptr<AsyncMutex> runLock_;

@@ -43,7 +43,7 @@ QCoro::Task<void> SyncService::runReconcileFirmVaults() {
     QPointer<SyncService> self(this);
     QPointer<VaultService> vaults = vaultService_;
     std::shared_ptr<TandrelCloudClient> client = cloudClient_;
-    if (provider_ != SyncProvider::tandrel || !client || !client->isConnected() || !vaults)
+    if (provider_ != SyncProvider::tandrel || !client || !client->isConnected() || !vaults || awaitsAccountAnswer())
         co_return;
     try {
         // A reply without the list throws here: nothing is removed on a reply that says nothing.
@@ -63,7 +63,8 @@ QCoro::Task<void> SyncService::runReconcileFirmVaults() {
         QList<VaultRecord> localFirm;
         QSet<QString> localKeys;
         for (const VaultRecord& record : records) {
-            if (record.isFirmVault && record.sharedVaultId) {
+            // A company vault of an earlier account on this device is none of this one's.
+            if (record.isFirmVault && record.sharedVaultId && !holdsBack(record.id)) {
                 localFirm.append(record);
                 localKeys.insert(*record.sharedVaultId);
             }

@@ -116,9 +116,12 @@ void SyncService::expirePendingOAuth() {
 }
 
 void SyncService::activateDrive(SyncProvider provider, std::shared_ptr<SyncBackend> client) {
+    // Only a completed sign-in changes the provider; the one left behind signs out.
+    leaveBackend(backend_, client);
     provider_ = provider;
     backend_ = std::move(client);
     saveActiveProvider();
+    setSignInNeeded(false);
 }
 
 QCoro::Task<void> SyncService::connectGDrive() { co_await connectByAppLink(SyncProvider::gdrive); }

@@ -31,6 +31,15 @@ QString describe(const std::exception_ptr& failure) {
 
 QString sharedRemoteKey(const QString& shareKey) { return QStringLiteral("share:") + shareKey; }
 
+// A vault kept from the signed-in own-cloud account (see SyncService::holdsBack).
+SyncResult heldBackResult(bool questionOpen) {
+    return SyncResult::error(questionOpen
+                                 ? QStringLiteral("Noch nicht synchronisiert: Bitte zuerst bestätigen, ob die Tresore "
+                                                  "in das angemeldete Konto hochgeladen werden sollen.")
+                                 : QStringLiteral("Dieser Tresor bleibt auf diesem Gerät: Er gehört nicht zum "
+                                                  "angemeldeten Konto."));
+}
+
 // What one run learns of the copy both sides hold afterwards: the local copy as it was handed
 // in (when it is the one the vault service holds) and, after a merge, the merged copy.
 struct RunStates {
@@ -106,7 +115,8 @@ QCoro::Task<bool> SyncService::applyPulledCopy(QString vaultId, SyncMeta compare
 }
 
 bool SyncService::canRunAutomatically() const {
-    return vaultService_ && vaultService_->isUnlockedWithData() && backend_ && provider_ != SyncProvider::local;
+    return vaultService_ && vaultService_->isUnlockedWithData() && backend_ && provider_ != SyncProvider::local &&
+           !awaitsAccountAnswer();
 }
 
 QCoro::Task<void> SyncService::syncActiveVault() { co_await queueAutomaticRun(false); }
@@ -312,6 +322,8 @@ QCoro::Task<SyncResult> SyncService::transferWithProvider(QString fileText, Sync
     std::shared_ptr<SyncBackend> backend = backend_;
     if (!backend)
         co_return SyncResult::error(QStringLiteral("Kein Sync-Anbieter konfiguriert."));
+    if (holdsBack(target.vaultId))
+        co_return heldBackResult(awaitsAccountAnswer());
     QPointer<SyncService> self(this);
     std::exception_ptr failure;
     if (!backend->isConnected()) {
@@ -373,6 +385,14 @@ QCoro::Task<SyncResult> SyncService::syncSharedVault(QString fileText, SyncMeta 
 QCoro::Task<SyncResult> SyncService::transferSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId) {
     if (provider_ != SyncProvider::tandrel || !cloudClient_)
         co_return SyncResult::error(QStringLiteral("Shared-Vault-Sync erfordert Tandrel Cloud."));
+    if (vaultService_) {
+        for (const VaultRecord& record : vaultService_->records()) {
+            if (record.sharedVaultId == sharedVaultId && holdsBack(record.id))
+                co_return heldBackResult(awaitsAccountAnswer());
+        }
+    }
+    if (awaitsAccountAnswer())
+        co_return heldBackResult(true);
     std::shared_ptr<TandrelCloudClient> client = cloudClient_;
     QPointer<SyncService> self(this);
     std::exception_ptr failure;
@@ -454,13 +474,15 @@ QCoro::Task<void> SyncService::pushRegistry() {
 
 QCoro::Task<void> SyncService::runPushRegistry() {
     std::shared_ptr<SyncBackend> backend = backend_;
-    if (!backend || provider_ == SyncProvider::local)
+    if (!backend || provider_ == SyncProvider::local || awaitsAccountAnswer())
         co_return;
     QPointer<SyncService> self(this);
     std::exception_ptr failure;
     qsizetype count = 0;
     try {
-        const QList<VaultRecord> records = co_await VaultRegistry::load();
+        QList<VaultRecord> records = co_await VaultRegistry::load();
+        // Not even the names of vaults kept from this account reach it.
+        records.removeIf([this](const VaultRecord& record) { return holdsBack(record.id); });
         count = records.size();
         if (count > 0) {
             Json vaults = Json::array();

@@ -91,6 +91,10 @@ OAuthConnectPanel::OAuthConnectPanel(SyncService* sync, SyncProvider provider, Q
     hint_->setFont(italic);
     setLabelColor(hint_, c.secondaryText);
     layout->addWidget(hint_);
+    cancel_ = syncTextButton(QStringLiteral("Abbrechen"), this);
+    cancel_->setObjectName(QStringLiteral("oauthCancel"));
+    connect(cancel_, &QPushButton::clicked, flow_, &OAuthConnectionFlow::cancel);
+    layout->addWidget(cancel_, 0, Qt::AlignLeft);
     connect(flow_, &OAuthConnectionFlow::waitingChanged, this, &OAuthConnectPanel::refresh);
     refresh();
 }
@@ -99,10 +103,10 @@ void OAuthConnectPanel::refresh() {
     const std::optional<QString> error = sync_ ? sync_->errorText() : std::nullopt;
     errorLabel_->setText(error.value_or(QString()));
     errorBox_->setVisible(error.has_value());
-    // Any pending login, of whatever drive, holds the button.
-    const bool waiting = sync_ && sync_->isAwaitingOAuth();
+    const bool waiting = flow_->isWaiting();
     button_->setBusy(waiting);
     hint_->setVisible(waiting);
+    cancel_->setVisible(waiting);
 }
 
 QString CloudDriveCard::nameOf(SyncProvider provider) {

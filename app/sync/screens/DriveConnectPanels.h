@@ -15,7 +15,9 @@ class ProgressButton;
 class SyncService;
 
 // A chosen drive that is not connected: what signing in does, the last error, and the button
-// that starts the login in the browser (waiting while any login is pending).
+// that starts the login in the browser. While this drive's login is pending the button waits and
+// "Abbrechen" gives the login up; a pending login of another drive does not hold the button
+// (starting this one ends that one).
 class OAuthConnectPanel : public QFrame {
     Q_OBJECT
 public:
@@ -30,6 +32,7 @@ public:
     QLabel* errorLabel() const { return errorLabel_; }
     ProgressButton* connectButton() const { return button_; }
     QLabel* hintLabel() const { return hint_; }
+    QPushButton* cancelButton() const { return cancel_; }
     OAuthConnectionFlow* flow() const { return flow_; }
 
 private:
@@ -41,6 +44,7 @@ private:
     QLabel* errorLabel_;
     ProgressButton* button_;
     QLabel* hint_;
+    QPushButton* cancel_;
 };
 
 // A connected drive: "Mit <name> verbunden", where the vault lies, and "Trennen".

@@ -9,6 +9,7 @@
 #include "app/platform/network/CloudConfig.h"
 #include "app/sync/SyncLog.h"
 #include "app/sync/SyncService.h"
+#include "app/sync/screens/AccountChangeDialog.h"
 #include "app/sync/screens/CloudAccountCard.h"
 #include "app/sync/screens/CloudAccountForm.h"
 #include "app/sync/screens/DriveConnectPanels.h"
@@ -142,10 +143,20 @@ SyncSettingsScreen::SyncSettingsScreen(SyncService* sync, VaultService* vault, O
     scroll->setWidget(new MaxWidthBody(content));
     setBody(scroll);
 
-    if (sync_)
+    if (sync_) {
+        shown_ = lastActive_ = sync_->activeProvider();
         connect(sync_, &SyncService::changed, this, &SyncSettingsScreen::rebuild);
+        connect(sync_, &SyncService::accountChangeAsked, this,
+                [this] { runDetached(askAboutAccountChange(), QStringLiteral("SyncSettingsScreen.accountChange")); });
+    }
     connect(errors_, &SyncErrorState::changed, this, &SyncSettingsScreen::rebuild);
     rebuild();
+    // A question left open (the program ended before the answer) is asked once the screen is up.
+    if (sync_ && sync_->pendingAccountChange()) {
+        QMetaObject::invokeMethod(
+            this, [this] { runDetached(askAboutAccountChange(), QStringLiteral("SyncSettingsScreen.accountChange")); },
+            Qt::QueuedConnection);
+    }
 }
 
 SyncSettingsScreen::~SyncSettingsScreen() = default;
@@ -174,18 +185,23 @@ CloudDriveCard* SyncSettingsScreen::driveCard() const {
 SyncSettingsScreen::Section SyncSettingsScreen::wantedSection() const {
     if (!sync_)
         return Section::none;
-    const SyncProvider provider = sync_->activeProvider();
-    if (provider == SyncProvider::tandrel)
-        return sync_->isSyncConnected() ? Section::cloudCard : Section::cloudForm;
-    if (!isDrive(provider))
+    const bool connected = sync_->activeProvider() == shown_ && sync_->isSyncConnected();
+    if (shown_ == SyncProvider::tandrel)
+        return connected ? Section::cloudCard : Section::cloudForm;
+    if (!isDrive(shown_))
         return Section::none;
-    return sync_->isSyncConnected() ? Section::driveCard : Section::oauthPanel;
+    return connected ? Section::driveCard : Section::oauthPanel;
 }
 
 void SyncSettingsScreen::rebuild() {
     const SyncProvider provider = sync_ ? sync_->activeProvider() : SyncProvider::local;
+    if (provider != lastActive_) {
+        // A completed sign-in (or a sign-out) shows what is now active.
+        lastActive_ = provider;
+        shown_ = provider;
+    }
     for (auto& [tileProvider, tile] : tiles_)
-        tile->setSelected(tileProvider == provider);
+        tile->setSelected(tileProvider == shown_);
     rebuildSection();
 
     SyncStatusCard::State state;
@@ -207,8 +223,7 @@ void SyncSettingsScreen::rebuild() {
 
 void SyncSettingsScreen::rebuildSection() {
     const Section wanted = wantedSection();
-    const std::optional<SyncProvider> provider =
-        sync_ ? std::optional<SyncProvider>(sync_->activeProvider()) : std::nullopt;
+    const std::optional<SyncProvider> provider = sync_ ? std::optional<SyncProvider>(shown_) : std::nullopt;
     if (wanted == section_ && provider == sectionProvider_) {
         if (CloudAccountCard* card = cloudCard())
             card->setEmail(sync_ ? sync_->cloudClient().email().value_or(QString()) : QString());
@@ -255,8 +270,14 @@ void SyncSettingsScreen::rebuildSection() {
 }
 
 void SyncSettingsScreen::chooseProvider(SyncProvider provider) {
-    if (sync_)
+    if (!sync_ || provider == shown_)
+        return;
+    shown_ = provider;
+    // "Nur lokal" is a choice of its own; any other tile only shows its sign-in, and the
+    // active provider (its sync goes on meanwhile) changes once that sign-in has completed.
+    if (provider == SyncProvider::local)
         runDetached(sync_->switchProvider(provider), QStringLiteral("SyncSettingsScreen.switchProvider"));
+    rebuild();
 }
 
 void SyncSettingsScreen::logOut() {
@@ -270,8 +291,28 @@ void SyncSettingsScreen::disconnectDrive(SyncProvider provider) {
 }
 
 void SyncSettingsScreen::onCloudLoginCompleted() {
+    // With the question open, its answer starts the sync.
+    if (sync_ && sync_->pendingAccountChange())
+        return;
     if (sync_ && vault_ && vault_->isUnlockedWithData())
         runDetached(sync_->syncAfterUnlock(), QStringLiteral("syncAfterUnlock"));
+}
+
+QCoro::Task<void> SyncSettingsScreen::askAboutAccountChange() {
+    if (askingAccount_ || !sync_ || !sync_->pendingAccountChange())
+        co_return;
+    askingAccount_ = true;
+    QPointer<SyncSettingsScreen> self(this);
+    QPointer<SyncService> sync = sync_;
+    auto* dialog = new AccountChangeDialog(this, *sync_->pendingAccountChange());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const int answer = co_await openDialog(dialog);
+    if (!self || !sync)
+        co_return;
+    askingAccount_ = false;
+    sync->answerAccountChange(answer == QDialog::Accepted);
+    if (vault_ && vault_->isUnlockedWithData())
+        runDetached(sync->syncAfterUnlock(), QStringLiteral("syncAfterUnlock"));
 }
 
 void SyncSettingsScreen::retryNow() {

@@ -52,8 +52,16 @@ public:
 
     // The manual sync ("Jetzt synchronisieren", "Jetzt erneut", "Erneut" and the retry).
     QCoro::Task<void> syncNow();
-    // After a sign-in or registration in the form: the unlocked vault syncs at once.
+    // After a sign-in or registration in the form: the unlocked vault syncs at once (once the
+    // user has answered whether the vaults go into another account).
     void onCloudLoginCompleted();
+    // Asks about the vaults of the account that synced here before, when that question is open.
+    QCoro::Task<void> askAboutAccountChange();
+
+    // The provider whose tile is selected and whose sign-in or card is shown: the active one,
+    // or the one the user tapped and has not signed in to yet (the active provider changes only
+    // with a completed sign-in, or with "Nur lokal").
+    SyncProvider shownProvider() const { return shown_; }
 
     // What the section below the tiles shows.
     enum class Section { none, cloudForm, cloudCard, oauthPanel, driveCard };
@@ -89,6 +97,9 @@ private:
     QWidget* sectionWidget_ = nullptr;
     Section section_ = Section::none;
     std::optional<SyncProvider> sectionProvider_;
+    SyncProvider shown_ = SyncProvider::local;
+    SyncProvider lastActive_ = SyncProvider::local;
+    bool askingAccount_ = false;
     SyncStatusCard* status_;
     SyncErrorBanner* banner_;
 };

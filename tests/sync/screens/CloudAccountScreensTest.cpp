@@ -4,9 +4,11 @@
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/platform/network/PinnedHttpClient.h"
+#include "app/sync/screens/AccountChangeDialog.h"
 #include "app/sync/screens/CloudAccountCard.h"
 #include "app/sync/screens/CloudAccountForm.h"
 #include "app/sync/screens/CloudResetRequestScreen.h"
+#include "app/sync/screens/SyncAccountBanner.h"
 #include "app/sync/screens/SyncProviderTile.h"
 #include "app/sync/screens/SyncScreenParts.h"
 #include "app/sync/screens/SyncStatusCard.h"
@@ -16,6 +18,7 @@
 #include "tools/cloud_standin/CloudBackend.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,6 +177,127 @@ TEST_F(CloudAccountScreens, SignedInWithoutKnownEmailTheCardSaysConnectedTwice) 
     ASSERT_EQ(screen->section(), SyncSettingsScreen::Section::cloudCard);
     EXPECT_EQ(screen->cloudCard()->statusLabel()->text(), QStringLiteral("Verbunden"));
     EXPECT_EQ(screen->cloudCard()->emailLabel()->text(), QStringLiteral("Verbunden"));
+}
+
+namespace {
+
+// Anna's vaults "Standard" and "Arbeit" are synced on this device; she signs out and Ben
+// registers on the same screen.
+class AccountChange : public CloudAccountScreens {
+protected:
+    AccountChangeDialog* annaThenBen() {
+        createVault();
+        runTask(vault->createVault(QStringLiteral("Arbeit"), false, nullptr));
+        CloudAccountForm* form = openForm(screen);
+        form->modeButton()->click();
+        fill(form, QStringLiteral("anna@example.org"), QStringLiteral("konto-pw"));
+        form->submitButton()->click();
+        EXPECT_TRUE(waitUntil([&] { return screen->section() == SyncSettingsScreen::Section::cloudCard; }));
+        EXPECT_TRUE(waitUntil([&] { return stored("anna@example.org").size() == 2 && !sync->isRunQueued(); }));
+        screen->cloudCard()->logoutButton()->click();
+        EXPECT_TRUE(waitUntil([&] { return sync->activeProvider() == SyncProvider::local; }));
+
+        QTest::mouseClick(screen->tile(SyncProvider::tandrel), Qt::LeftButton);
+        drainEvents();
+        form = screen->cloudForm();
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            return nullptr;
+        form->modeButton()->click();
+        fill(form, QStringLiteral("ben@example.org"), QStringLiteral("ben-pw"));
+        form->submitButton()->click();
+        EXPECT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
+        return openDialog();
+    }
+
+    static AccountChangeDialog* openDialog() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<AccountChangeDialog*>(widget);
+            if (dialog && dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    // The vault ids in the account's storage at the stand-in.
+    QStringList stored(const QString& email) {
+        const QString user = backend->state().accounts.value(email).userId;
+        return backend->state().vaults.value(user).keys();
+    }
+    bool hasRegistry(const QString& email) {
+        return backend->state().registries.contains(backend->state().accounts.value(email).userId);
+    }
+
+    void settle() {
+        drainEvents();
+        ASSERT_TRUE(waitUntil([&] { return !sync->isRunQueued(); }));
+        drainEvents();
+    }
+
+    SyncSettingsScreen* screen = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AccountChange, NothingReachesTheNewAccountBeforeTheAnswerAndNothingOnNo) {
+    AccountChangeDialog* dialog = annaThenBen();
+    ASSERT_NE(dialog, nullptr);
+    // The dialog names both vaults.
+    ASSERT_TRUE(sync->pendingAccountChange().has_value());
+    EXPECT_EQ(sync->pendingAccountChange()->vaultNames, QStringList({"Standard", "Arbeit"}));
+    bool named = false;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        named = named || (label->text().contains(QStringLiteral("• Standard\n• Arbeit")) &&
+                          label->text().contains(QStringLiteral("ben@example.org")) &&
+                          label->text().contains(QStringLiteral("anna@example.org")));
+    EXPECT_TRUE(named);
+
+    // Before the answer: a save, an unlock run and a manual sync upload nothing.
+    runTask(vault->addEntry(VaultEntry::create({.title = QStringLiteral("Neu")})));
+    runTask(sync->syncActiveVault());
+    runTask(sync->syncAfterUnlock());
+    screen->statusCard()->syncButton()->click();
+    settle();
+    EXPECT_TRUE(stored(QStringLiteral("ben@example.org")).isEmpty());
+    EXPECT_FALSE(hasRegistry(QStringLiteral("ben@example.org")));
+    EXPECT_EQ(SyncAccountBanner::needOf(*sync), SyncAccountBanner::Need::accountAnswer);
+
+    dialog->keepLocalButton()->click();
+    settle();
+    EXPECT_FALSE(sync->pendingAccountChange().has_value());
+    EXPECT_EQ(SyncAccountBanner::needOf(*sync), SyncAccountBanner::Need::none);
+    runTask(vault->addEntry(VaultEntry::create({.title = QStringLiteral("Noch eins")})));
+    runTask(sync->syncAfterUnlock());
+    settle();
+    EXPECT_TRUE(stored(QStringLiteral("ben@example.org")).isEmpty());
+    EXPECT_FALSE(hasRegistry(QStringLiteral("ben@example.org")));
+    // Anna's copies stay as they were.
+    EXPECT_EQ(stored(QStringLiteral("anna@example.org")).size(), 2);
+
+    // A vault made after the answer is Ben's and syncs.
+    const VaultRecord created = runTask(vault->createVault(QStringLiteral("Bens Tresor"), false, nullptr));
+    runTask(sync->syncAfterUnlock());
+    settle();
+    EXPECT_EQ(stored(QStringLiteral("ben@example.org")), QStringList({created.id}));
+}
+
+TEST_F(AccountChange, YesUploadsEveryNamedVault) {
+    AccountChangeDialog* dialog = annaThenBen();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(stored(QStringLiteral("ben@example.org")).isEmpty());
+    dialog->uploadButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("ben@example.org")).size() == 2; }));
+    settle();
+    EXPECT_EQ(stored(QStringLiteral("ben@example.org")), stored(QStringLiteral("anna@example.org")));
+    ASSERT_TRUE(waitUntil([&] { return hasRegistry(QStringLiteral("ben@example.org")); }));
+    EXPECT_EQ(SyncAccountBanner::needOf(*sync), SyncAccountBanner::Need::none);
+
+    // The same account again asks nothing.
+    screen->cloudCard()->logoutButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sync->activeProvider() == SyncProvider::local; }));
+    runTask(sync->loginCloudAccount(QStringLiteral("ben@example.org"), QStringLiteral("ben-pw")));
+    EXPECT_FALSE(sync->pendingAccountChange().has_value());
+    EXPECT_FALSE(sync->awaitsAccountAnswer());
 }
 
 namespace {

@@ -77,24 +77,44 @@ TEST_F(SyncSettings, StatusLineFollowsErrorThenLastSyncTime) {
     }
 }
 
-TEST_F(SyncSettings, TappingTilesSwitchesProviderAndTheSameTileChangesNothing) {
+TEST_F(SyncSettings, TappingTilesShowsTheirSignInAndOnlyNurLokalSwitches) {
     createVault();
     SyncSettingsScreen* screen = openScreen();
     QTest::mouseClick(screen->tile(SyncProvider::tandrel), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return sync->activeProvider() == SyncProvider::tandrel; }));
+    drainEvents();
     EXPECT_TRUE(screen->tile(SyncProvider::tandrel)->isSelected());
     EXPECT_EQ(screen->section(), SyncSettingsScreen::Section::cloudForm);
-    EXPECT_EQ(preferences->string(SyncService::providerPreferenceKey()), QStringLiteral("tandrel"));
+    // Not yet signed in: the provider is still the one before.
+    EXPECT_EQ(sync->activeProvider(), SyncProvider::local);
+    EXPECT_FALSE(preferences->string(SyncService::providerPreferenceKey()).has_value());
     QWidget* form = screen->sectionWidget();
     QTest::mouseClick(screen->tile(SyncProvider::tandrel), Qt::LeftButton);
     drainEvents();
     EXPECT_EQ(screen->sectionWidget(), form);
 
-    // A drive that is not connected offers its sign-in.
-    QTest::mouseClick(screen->tile(SyncProvider::dropbox), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return sync->activeProvider() == SyncProvider::dropbox; }));
+    // With the own cloud active and syncing, opening a drive's tile shows its sign-in and
+    // leaves the own cloud's session and sync alone.
+    useFakeCloud();
+    drainEvents();
+    EXPECT_EQ(screen->section(), SyncSettingsScreen::Section::cloudCard);
+    QTest::mouseClick(screen->tile(SyncProvider::onedrive), Qt::LeftButton);
+    drainEvents();
+    EXPECT_TRUE(screen->tile(SyncProvider::onedrive)->isSelected());
+    EXPECT_FALSE(screen->tile(SyncProvider::tandrel)->isSelected());
     EXPECT_EQ(screen->section(), SyncSettingsScreen::Section::oauthPanel);
-    EXPECT_FALSE(screen->statusCard()->syncButton()->isVisibleTo(screen));
+    EXPECT_EQ(sync->activeProvider(), SyncProvider::tandrel);
+    EXPECT_EQ(backend->disconnects, 0);
+    EXPECT_TRUE(sync->isSyncConnected());
+    EXPECT_TRUE(screen->statusCard()->syncButton()->isVisibleTo(screen));
+    pressSyncNow(screen);
+    ASSERT_TRUE(waitUntil([&] { return settled() && uploads() == 1; }));
+
+    // "Nur lokal" is a choice of its own: it signs out.
+    QTest::mouseClick(screen->tile(SyncProvider::local), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sync->activeProvider() == SyncProvider::local; }));
+    EXPECT_EQ(backend->disconnects, 1);
+    EXPECT_EQ(screen->section(), SyncSettingsScreen::Section::none);
+    EXPECT_TRUE(screen->tile(SyncProvider::local)->isSelected());
 }
 
 TEST_F(SyncSettings, LockedVaultStartsNoSync) {
