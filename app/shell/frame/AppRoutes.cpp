@@ -41,6 +41,7 @@
 #include "app/shell/vaults/ServiceVaultOperations.h"
 #include "app/sync/SyncService.h"
 #include "app/sync/screens/CloudResetRequestScreen.h"
+#include "app/sync/screens/SyncAccountBanner.h"
 #include "app/sync/screens/SyncSettingsScreen.h"
 #include "app/ui/clipboard/ClipboardService.h"
 
@@ -76,8 +77,18 @@ QWidget* syncSettingsScreen(ServiceScope& scope) {
     return new SyncSettingsScreen(&scope.syncService(), &scope.vaultService(), std::move(options));
 }
 
-QWidget* homeShell(QPointer<VaultService> vault) {
+QWidget* homeShell(QPointer<VaultService> vault, QPointer<SyncService> sync) {
     HomeShellHooks hooks;
+    hooks.makeBanner = [sync](QWidget* parent) -> QWidget* {
+        if (!sync)
+            return nullptr;
+        auto* banner = new SyncAccountBanner(sync, parent);
+        QObject::connect(banner, &SyncAccountBanner::openSyncRequested, banner, [banner] {
+            if (Navigator* navigator = Navigator::of(banner))
+                navigator->pushNamed(routes::sync);
+        });
+        return banner;
+    };
     hooks.isUnlockedWithData = [vault] { return vault && vault->isUnlockedWithData(); };
     hooks.lockAll = [vault] {
         if (vault)
@@ -129,7 +140,7 @@ QHash<QString, Navigator::RouteFactory> namedRoutes(ServiceScope& scope) {
          }},
         {routes::setup, [services] { return setupWizard(services); }},
         {routes::unlock, [services] { return unlockScreen(services); }},
-        {routes::homeShell, [services] { return homeShell(&services->vaultService()); }},
+        {routes::homeShell, [services] { return homeShell(&services->vaultService(), &services->syncService()); }},
         {routes::entryNew, [services] { return createEntryEditScreen(&services->vaultService(), std::nullopt); }},
         {routes::sync, [services] { return syncSettingsScreen(*services); }},
         {routes::import, [services] { return new ImportScreen(services->vaultService()); }},
@@ -158,8 +169,9 @@ QWidget* generateRoute(ServiceScope& scope, const RouteSettings& settings) {
 StartGate::Screens startScreens(ServiceScope& scope) {
     QPointer<ServiceScope> services(&scope);
     QPointer<VaultService> vault(&scope.vaultService());
+    QPointer<SyncService> sync(&scope.syncService());
     return {[services] { return setupWizard(services); }, [services] { return unlockScreen(services); },
-            [vault] { return homeShell(vault); }};
+            [vault, sync] { return homeShell(vault, sync); }};
 }
 
 void registerHomeTabs(ServiceScope& scope) {

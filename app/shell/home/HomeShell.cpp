@@ -29,6 +29,14 @@ HomeShell::HomeShell(HomeShellHooks hooks, AppLifecycle& lifecycle, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    if (hooks_.makeBanner) {
+        if (QWidget* banner = hooks_.makeBanner(this)) {
+            auto* bannerRow = new QVBoxLayout;
+            bannerRow->setContentsMargins(12, 12, 12, 0);
+            bannerRow->addWidget(banner);
+            layout->addLayout(bannerRow);
+        }
+    }
     for (const HomeTabInfo& info : homeTabs())
         stack_->addWidget(HomeTabPages::create(info.tab, stack_));
     layout->addWidget(stack_, 1);

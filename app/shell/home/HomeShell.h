@@ -21,6 +21,8 @@ struct HomeShellHooks {
     std::function<void()> onUserActivity;
     // Empties the clipboard at once (ClipboardService::clearNow, not awaited).
     std::function<void()> clearClipboard;
+    // A banner above the tabs (the sync's call for a new sign-in); none: no banner.
+    std::function<QWidget*(QWidget* parent)> makeBanner;
 
     // The program's vault service (it outlives every home shell) and the clipboard service.
     static HomeShellHooks of(VaultService& vaults);

@@ -13,9 +13,9 @@
 #include "app/shell/unlock/ScreenPresence.h"
 #include "app/shell/unlock/VaultAccess.h"
 #include "app/sync/SyncService.h"
+#include "app/sync/screens/CloudAccountForm.h"
 #include "app/sync/screens/SyncScreenParts.h"
 #include "app/ui/dialogs/AppDialog.h"
-#include "app/ui/navigation/Navigator.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/MaterialIcons.h"
@@ -46,9 +46,6 @@ const RowLook kRows[] = {
     {SyncProvider::onedrive, "OneDrive", syncicons::cloudQueue, QColor(0x00, 0x78, 0xD4)},
     {SyncProvider::tandrel, "Tandrel Cloud", syncicons::cloudOutline, QColor(0x00, 0xDD, 0x44)},
 };
-
-// The process-wide name of the sync settings route.
-const QString kSyncRoute = QStringLiteral("/sync");
 
 }  // namespace
 
@@ -107,6 +104,15 @@ SetupRestorePage::SetupRestorePage(VaultAccess* vault, BiometricKeyService* biom
         layout->addWidget(row);
     }
 
+    if (sync_) {
+        // Signed in here, like the drives: the password section follows the sync service.
+        cloudForm_ = new CloudAccountForm(
+            sync_, [this] { refresh(); }, nullptr, this);
+        cloudForm_->setObjectName(QStringLiteral("restoreCloudForm"));
+        cloudForm_->hide();
+        layout->addWidget(cloudForm_);
+    }
+
     passwordSection_ = new QWidget(this);
     auto* section = new QVBoxLayout(passwordSection_);
     section->setContentsMargins(0, 4, 0, 0);
@@ -143,6 +149,13 @@ SetupRestorePage::SetupRestorePage(VaultAccess* vault, BiometricKeyService* biom
     waitingText->setAlignment(Qt::AlignHCenter);
     waitingText->setProperty("role", QStringLiteral("secondary"));
     waitingLayout->addWidget(waitingText);
+    cancelLogin_ = syncTextButton(QStringLiteral("Abbrechen"), waiting_);
+    cancelLogin_->setObjectName(QStringLiteral("restoreCancelLogin"));
+    connect(cancelLogin_, &QPushButton::clicked, this, [this] {
+        if (sync_)
+            sync_->cancelOAuth();
+    });
+    waitingLayout->addWidget(cancelLogin_, 0, Qt::AlignHCenter);
     layout->addWidget(waiting_);
 
     back_ = syncTextButton(QStringLiteral("Zurück"), this);
@@ -189,6 +202,8 @@ void SetupRestorePage::refresh() {
         setLabelColor(end, connected ? c.primary : c.secondaryText);
     }
     passwordSection_->setVisible(sync_ && sync_->isSyncConnected());
+    if (cloudForm_ && isRowConnected(SyncProvider::tandrel))
+        cloudForm_->hide();
     restore_->setBusy(restoring_);
     errorLabel_->setText(errorMessage_.value_or(QString()));
     errorBox_->setVisible(errorMessage_.has_value());
@@ -213,11 +228,14 @@ void SetupRestorePage::tapRow(SyncProvider provider) {
     if (isRowConnected(provider))
         return;
     if (provider == SyncProvider::tandrel) {
-        // The own cloud signs in on the sync screen; this page shows the result on return.
-        if (Navigator* navigator = Navigator::of(this))
-            navigator->pushNamed(kSyncRoute);
+        if (cloudForm_) {
+            cloudForm_->show();
+            cloudForm_->emailField()->setFocus();
+        }
         return;
     }
+    if (cloudForm_)
+        cloudForm_->hide();
     if (hooks_.connectDrive) {
         hooks_.connectDrive(provider);
         return;

@@ -18,6 +18,7 @@ class QPushButton;
 namespace lockmere {
 
 class BiometricKeyService;
+class CloudAccountForm;
 class PasswordField;
 class ProgressButton;
 class SyncService;
@@ -54,6 +55,10 @@ public:
     QFrame* errorBox() const { return errorBox_; }
     QLabel* errorLabel() const { return errorLabel_; }
     QWidget* waitingLine() const { return waiting_; }
+    // Gives up the pending drive sign-in.
+    QPushButton* cancelLoginButton() const { return cancelLogin_; }
+    // The own cloud's sign-in, shown on the page once its row is tapped.
+    CloudAccountForm* cloudForm() const { return cloudForm_; }
     QPushButton* backButton() const { return back_; }
 
     QCoro::Task<void> restoreFromCloud();
@@ -84,6 +89,8 @@ private:
     QFrame* errorBox_;
     QLabel* errorLabel_;
     QWidget* waiting_;
+    QPushButton* cancelLogin_;
+    CloudAccountForm* cloudForm_ = nullptr;
     QPushButton* back_;
 };
 

@@ -3,12 +3,15 @@
 
 #include "app/core/vault/VaultService.h"
 #include "app/platform/network/CloudConfig.h"
+#include "app/platform/ui/UrlLauncher.h"
 #include "app/shell/frame/StartGate.h"
 #include "app/shell/unlock/PasswordField.h"
 #include "app/shell/unlock/SetupRestorePage.h"
 #include "app/shell/unlock/SetupWizard.h"
 #include "app/shell/unlock/VaultServiceAccess.h"
 #include "app/sync/SyncService.h"
+#include "app/sync/drives/DriveConfig.h"
+#include "app/sync/screens/CloudAccountForm.h"
 #include "app/sync/screens/SyncScreenParts.h"
 #include "app/ui/theme/AppTheme.h"
 #include "tests/core/vault/VaultFixtures.h"
@@ -26,6 +29,12 @@ namespace lockmere::test {
 namespace {
 
 const QString kRestorePassword = QStringLiteral("korrekt-pferd-42");
+
+// A browser that opens and never comes back.
+class NoBrowser final : public UrlLauncher {
+public:
+    bool openExternal(const QUrl&) override { return true; }
+};
 
 class RestorePageTest : public AccessScreenFixture {
 protected:
@@ -102,6 +111,27 @@ TEST_F(RestorePageTest, OnlyTheConnectedRowIsMarkedAndTheOthersStillSignIn) {
     QTest::mouseClick(page->row(SyncProvider::onedrive), Qt::LeftButton);
     QTest::mouseClick(page->row(SyncProvider::dropbox), Qt::LeftButton);
     EXPECT_EQ(driveTaps, QList<SyncProvider>({SyncProvider::dropbox}));
+}
+
+// A drive sign-in that does not come back can be given up on the page.
+TEST_F(RestorePageTest, APendingDriveSignInCanBeCancelled) {
+    SetupRestorePage* page = openRestorePage();
+    auto browser = std::make_shared<NoBrowser>();
+    UrlLauncher::setInstance(browser);
+    const OnExit restoreBrowser{[] { UrlLauncher::setInstance(nullptr); }};
+    DriveConfig drives = DriveConfig::defaults();
+    drives.dropboxAppKey = QStringLiteral("app-key");
+    DriveConfig::setCurrent(drives);
+    const OnExit restoreDrives{[] { DriveConfig::setCurrent(std::nullopt); }};
+    runTask(sync->connectDropbox());
+    drainEvents();
+    ASSERT_TRUE(page->waitingLine()->isVisibleTo(page));
+    ASSERT_TRUE(page->cancelLoginButton()->isVisibleTo(page));
+    page->cancelLoginButton()->click();
+    drainEvents();
+    EXPECT_FALSE(sync->isAwaitingOAuth());
+    EXPECT_FALSE(page->waitingLine()->isVisibleTo(page));
+    EXPECT_EQ(sync->activeProvider(), SyncProvider::local);
 }
 
 TEST_F(RestorePageTest, MessagesForAnEmptyPasswordAndAnEmptyCloud) {
@@ -293,10 +323,19 @@ TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {
     SetupRestorePage* page = wizard->restorePage();
     EXPECT_FALSE(page->passwordSection()->isVisibleTo(page));
 
-    // The own cloud is signed in on the sync screen; the page follows the sync service.
-    runTask(syncB->loginCloudAccount(QStringLiteral("anna@example.org"), QStringLiteral("konto-pw")));
+    // The own cloud signs in on the page itself, as the drives do; nothing else opens.
+    ASSERT_FALSE(page->cloudForm()->isVisibleTo(page));
+    QTest::mouseClick(page->row(SyncProvider::tandrel), Qt::LeftButton);
+    drainEvents();
+    ASSERT_TRUE(page->cloudForm()->isVisibleTo(page));
+    EXPECT_TRUE(page->cloudForm()->isLoginMode());
+    EXPECT_EQ(syncB->activeProvider(), SyncProvider::local);
+    page->cloudForm()->emailField()->setText(QStringLiteral("anna@example.org"));
+    page->cloudForm()->passwordField()->setText(QStringLiteral("konto-pw"));
+    page->cloudForm()->submitButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page->isRowConnected(SyncProvider::tandrel); }));
-    EXPECT_TRUE(page->isRowConnected(SyncProvider::tandrel));
+    EXPECT_EQ(gate->shownScreen(), StartGate::Screen::setupWizard);
+    EXPECT_FALSE(page->cloudForm()->isVisibleTo(page));
     ASSERT_TRUE(page->passwordSection()->isVisibleTo(page));
 
     passPrompt();
