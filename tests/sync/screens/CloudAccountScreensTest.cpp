@@ -300,6 +300,34 @@ TEST_F(AccountChange, YesUploadsEveryNamedVault) {
     EXPECT_FALSE(sync->awaitsAccountAnswer());
 }
 
+// The program ends before the answer: after the next start nothing travels until the sync
+// screen has asked again.
+TEST_F(AccountChange, AnOpenQuestionOutlivesARestart) {
+    ASSERT_NE(annaThenBen(), nullptr);
+    navigator->pop();
+    drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(openDialog(), nullptr);
+
+    sync = std::make_unique<SyncService>();
+    sync->setVaultService(vault.get());
+    auto client = std::make_shared<TandrelCloudClient>(createPinnedHttpClient(), store.get());
+    client->setRetryDelay([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+    sync->setCloudClient(client);
+    EXPECT_TRUE(runTask(sync->restoreProvider()));
+    ASSERT_TRUE(waitUntil([&] { return sync->pendingAccountChange().has_value(); }));
+    EXPECT_EQ(SyncAccountBanner::needOf(*sync), SyncAccountBanner::Need::accountAnswer);
+    runTask(sync->syncAfterUnlock());
+    settle();
+    EXPECT_TRUE(stored(QStringLiteral("ben@example.org")).isEmpty());
+
+    screen = openScreen();
+    ASSERT_TRUE(waitUntil([] { return openDialog() != nullptr; }));
+    openDialog()->uploadButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("ben@example.org")).size() == 2; }));
+    settle();
+}
+
 namespace {
 
 class CloudResetRequest : public CloudAccountScreens {
