@@ -1,6 +1,8 @@
 # Build helpers shared by every folder. Sources are globbed per folder so that a new
 # file needs no edit of a shared CMake file.
 
+set(LOCKMERE_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/LockmereSuites.cmake)
+
 set(LOCKMERE_WARNINGS -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch)
 
 # Build time. Most of a file's compile time here is spent on the Qt, QCoro, JSON and test
@@ -109,7 +111,7 @@ function(lockmere_module target folder)
 endfunction()
 
 # lockmere_test_suite(<target> <folder> [DEPS ...]): one GoogleTest executable per tests folder,
-# each test case its own CTest test, run headless.
+# each test suite its own CTest test (`<target>.<suite>`, cmake/LockmereSuites.cmake), run headless.
 function(lockmere_test_suite target folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
@@ -120,9 +122,27 @@ function(lockmere_test_suite target folder)
     target_compile_options(${target} PRIVATE ${LOCKMERE_WARNINGS})
     target_link_libraries(${target} PRIVATE lockmere_test_support ${ARG_DEPS})
     lockmere_speed_up(${target} TEST)
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                   TIMEOUT 300)
+    lockmere_add_suites(${target})
+endfunction()
+
+# lockmere_add_suites(<target>): lists the program's tests when CTest starts (again only after the
+# program was rebuilt) and registers one CTest test per test suite.
+function(lockmere_add_suites target)
+    set(program $<TARGET_FILE:${target}>)
+    set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake CONTENT
+"if(EXISTS [==[${program}]==])
+    if(NOT EXISTS [==[${tests_file}]==] OR NOT [==[${tests_file}]==] IS_NEWER_THAN [==[${program}]==]
+       OR NOT [==[${tests_file}]==] IS_NEWER_THAN [==[${LOCKMERE_SUITES_SCRIPT}]==])
+        include([==[${LOCKMERE_SUITES_SCRIPT}]==])
+        lockmere_register_suites(PROGRAM [==[${program}]==] PREFIX ${target}
+            WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] TIMEOUT 300 PER_TEST_TIMEOUT 60
+            OUTPUT [==[${tests_file}]==])
+    endif()
+    include([==[${tests_file}]==])
+else()
+    add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
 endfunction()

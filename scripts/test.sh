@@ -20,4 +20,15 @@ cmake --build "$BUILD"
 # The protected-storage tests talk to a real secret service: give them a private session bus
 # and a fresh, unlocked keyring under a temporary HOME.
 export QT_QPA_PLATFORM=offscreen
-exec bash scripts/with-keyring.sh ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
+status=0
+bash scripts/with-keyring.sh ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" || status=$?
+
+# CTest runs each test suite in one process and counts a suite as skipped only when all its tests
+# skipped: name every skipped test.
+mapfile -t skipped < <(sed -n 's/^\[  SKIPPED \] \([A-Za-z_][^ ]*\).*/\1/p' \
+    "$BUILD/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u)
+if ((${#skipped[@]})); then
+    echo "Skipped tests (${#skipped[@]}):"
+    printf '  %s\n' "${skipped[@]}"
+fi
+exit "$status"

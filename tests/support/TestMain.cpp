@@ -15,5 +15,10 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // CTest runs a whole suite in one process: a run whose every test skipped says so with 77.
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    if (failed == 0 && unit.successful_test_count() == 0 && unit.skipped_test_count() > 0)
+        return 77;
+    return failed;
 }
