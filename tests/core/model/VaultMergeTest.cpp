@@ -236,8 +236,9 @@ TEST(KeySlotMerge, ASlotOnlyTheEarlierCopyChangedIsTakenFromIt) {
         VaultFile merged = c.later;
         mergeKeySlots(merged, c.earlier, c.baseKnown ? &base : nullptr);
         EXPECT_EQ(merged.wrappedVaultKey.value_or(QString()), c.personal);
-        if (!c.personal.isEmpty())
+        if (!c.personal.isEmpty()) {
             EXPECT_EQ(merged.kdf->salt, c.personal);  // the parameters travel with their slot
+        }
         QStringList members;
         if (merged.members) {
             for (const auto& [id, member] : *merged.members)

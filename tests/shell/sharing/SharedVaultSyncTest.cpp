@@ -141,8 +141,9 @@ TEST_F(SharedVaultSync, ARemovedMemberIsToldOnceAndHisCloudHoldsNothing) {
     use(anna);
     runTask(anna.sharing->loadData());
     for (const auto& member : anna.sharing->members()) {
-        if (jsonText(member, "email") == "ben@example.org")
+        if (jsonText(member, "email") == "ben@example.org") {
             EXPECT_EQ(runTask(anna.sharing->removeMember(member)).text, "ben@example.org entfernt.");
+        }
     }
     syncNow(ben);
     EXPECT_EQ(told, QStringList{"Du wurdest aus dem geteilten Tresor „Standard (anna@example.org)“ entfernt. Der "
