@@ -10,6 +10,8 @@ QCoro::Task<SyncResult> SyncBackend::sync(SyncTarget target, SyncRequest request
     co_return result;
 }
 
+QCoro::Task<bool> SyncBackend::deleteVault(SyncTarget) { co_return false; }
+
 QCoro::Task<SyncResult> SyncBackend::sync(SyncTarget target, QString fileText, SyncMeta localMeta) {
     SyncRequest request{std::move(fileText), std::move(localMeta), std::nullopt, {}};
     SyncResult result = co_await sync(std::move(target), std::move(request));

@@ -40,6 +40,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> downloadRegistry() = 0;
     // Ids of the vault files stored at the provider.
     virtual QCoro::Task<QStringList> listVaults() = 0;
+    // Deletes the stored copy of the vault: true when one was deleted, false when there was none
+    // or the provider offers no deletion (this base does nothing).
+    virtual QCoro::Task<bool> deleteVault(SyncTarget target);
 
     // One comparison run (`syncByComparison`) after the connection check.
     virtual QCoro::Task<SyncResult> sync(SyncTarget target, SyncRequest request);

@@ -6,8 +6,10 @@ namespace lockmere {
 
 namespace {
 
-bool changedSinceBase(const QString& checksum, const std::optional<QString>& base) {
-    return !base || checksum.isEmpty() || checksum != *base;
+bool changedSinceBase(const QString& checksum, qint64 modified, const SyncRequest& request) {
+    const std::optional<QString>& base = request.baseChecksum;
+    return !base || checksum.isEmpty() || checksum != *base ||
+           (request.baseModified != 0 && modified != request.baseModified);
 }
 
 }  // namespace
@@ -22,8 +24,8 @@ QCoro::Task<SyncResult> syncByComparison(SyncRemote remote, SyncRequest request)
     const bool sameChecksum = local.checksum == remoteMeta->checksum;
     if (sameChecksum && (local.checksum.isEmpty() || local.lastModified == remoteMeta->lastModified))
         co_return SyncResult::noChange();
-    const bool localChanged = changedSinceBase(local.checksum, request.baseChecksum);
-    const bool remoteChanged = changedSinceBase(remoteMeta->checksum, request.baseChecksum);
+    const bool localChanged = changedSinceBase(local.checksum, local.lastModified, request);
+    const bool remoteChanged = changedSinceBase(remoteMeta->checksum, remoteMeta->lastModified, request);
     const bool localIsNewer = local.lastModified >= remoteMeta->lastModified;
     // The whole-file rule keeps every change only when one copy changed and that copy is also the
     // newer one; otherwise (both changed, or the changed copy is the older by its clock) merge.
@@ -34,9 +36,13 @@ QCoro::Task<SyncResult> syncByComparison(SyncRemote remote, SyncRequest request)
         std::optional<QString> downloaded = co_await remote.download();
         if (!downloaded)
             co_return SyncResult::error(QStringLiteral("Remote-Daten konnten nicht heruntergeladen werden."));
-        MergedFile merged = co_await request.merge(std::move(*downloaded));
-        co_await remote.upload(merged.fileText);
-        co_return SyncResult::merged(std::move(merged.fileText), merged.conflicts);
+        std::optional<MergedFile> merged = co_await request.merge(std::move(*downloaded));
+        if (!merged) {
+            co_await remote.upload(request.fileText);
+            co_return SyncResult::conflictResolved(std::move(request.fileText));
+        }
+        co_await remote.upload(merged->fileText);
+        co_return SyncResult::merged(std::move(merged->fileText), merged->conflicts);
     }
     if (localIsNewer) {
         co_await remote.upload(request.fileText);

@@ -29,9 +29,13 @@ struct SyncRequest {
     // The payload checksum of the copy this device last synced with this remote; none when that
     // is not known (then every difference counts as a change on both sides).
     std::optional<QString> baseChecksum;
-    // Merges a downloaded copy into the local vault and returns the merged file as written.
+    // Merges a downloaded copy into the local vault and returns the merged file as written, or
+    // none when the downloaded copy is no copy of this vault (the local one then replaces it).
     // Without it (a vault that is not open) the whole-file rule alone decides.
-    std::function<QCoro::Task<MergedFile>(QString remoteText)> merge;
+    std::function<QCoro::Task<std::optional<MergedFile>>(QString remoteText)> merge;
+    // The time of the copy last synced (0: not known): a copy with its payload but another time
+    // changed outside the payload, for instance a key slot wrapped again.
+    qint64 baseModified = 0;
 };
 
 // The three calls on one remote copy (a backend's vault, or a shared vault's copy).
@@ -50,7 +54,7 @@ struct SyncRemote {
 //  - otherwise: the local copy as new as the remote one or newer is uploaded (conflict
 //    resolved), else downloaded (pulled remote; an error when the download finds nothing).
 // A copy changed since the last sync when its payload checksum differs from the kept one (or
-// none is kept).
+// none is kept), or when its time differs from the kept time (a key slot wrapped again).
 // "The same copy" is equal checksums and equal times. The checksum covers the payload only: a
 // changed master password or a new key slot keeps it and changes the time, so such a file
 // still reaches the other side. Two empty checksums count as the same copy (nothing to tell

@@ -7,10 +7,13 @@
 #include "app/sync/SyncProvider.h"
 #include "app/sync/SyncResult.h"
 #include "app/sync/TandrelCloudClient.h"
+#include "app/sync/VaultSyncReport.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -134,13 +137,25 @@ public:
     // none is "Standard".
     QCoro::Task<SyncResult> syncWithProvider(QString fileText, SyncMeta localMeta, std::optional<QString> vaultId,
                                              std::optional<QString> vaultName);
-    // Applies a downloaded copy of the current vault `vaultId` (a manual run's `pulledRemote`)
-    // through the vault service's write queue and keeps its state as this sync's; false, with
-    // nothing applied, when the vault was saved or switched since `compared` was read.
-    QCoro::Task<bool> applyPulledCopy(QString vaultId, SyncMeta compared, QString fileText);
-    // Company vaults, and shared vaults with a share key while the own cloud is active: these
-    // sync through the shared-vault endpoints.
-    bool syncsThroughShare(const VaultRecord& record) const;
+    // How a vault syncs, decided from its registry row alone, for the automatic runs, the
+    // background vaults and the manual sync alike:
+    //  - `share`: a vault with a share key (company or shared vault) while the own cloud is
+    //    active, through the shared-vault endpoints;
+    //  - `shareNeedsOwnCloud`: the same vault while another provider is active: not synced, since
+    //    a shared vault never goes into anyone's personal storage;
+    //  - `shareWithoutKey`: a vault shared with this account whose share key is not known yet:
+    //    not synced, for the same reason;
+    //  - `provider`: every other vault, through the active provider.
+    enum class Route { provider, share, shareNeedsOwnCloud, shareWithoutKey };
+    Route routeOf(const std::optional<VaultRecord>& record) const;
+    bool syncsThroughShare(const VaultRecord& record) const { return routeOf(record) == Route::share; }
+    // "Jetzt synchronisieren": every vault the automatic run would sync (the current vault, then
+    // those unlocked in the background), in the run queue; a download is applied, a vault whose
+    // access was withdrawn is removed, and the registry follows an upload. One report per vault,
+    // the current vault's first; none while the vault service is locked.
+    QCoro::Task<QList<VaultSyncReport>> syncEveryVaultNow();
+    // What the latest run of each vault did (a manual sync replaces the whole list).
+    const QList<VaultSyncReport>& vaultReports() const { return reports_; }
     // One company vault through the own cloud's shared-vault endpoints (queued).
     QCoro::Task<SyncResult> syncSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId);
     // Uploads the local registry through the active backend (queued).
@@ -190,7 +205,8 @@ signals:
     // A login has ended: `connected` when its provider is now the active one.
     void oauthFinished(SyncProvider provider, bool connected);
     // Something the user is told once (a German text): an automatic run merged the changes of
-    // two devices into vault `vaultId`, or a company vault the server no longer lists was set aside.
+    // two devices into vault `vaultId`, a company vault the server no longer lists was set aside,
+    // or a shared or company vault left this device because the member's access was withdrawn.
     void notice(const QString& vaultId, const QString& message);
     // The question of `pendingAccountChange` is open and waits for the user.
     void accountChangeAsked();
@@ -212,13 +228,31 @@ private:
     QCoro::Task<void> queueAutomaticRun(bool afterUnlock);
 
     // The runs proper; callers hold the run queue.
+    // One vault of a run, as read from the vault service.
+    struct VaultRun {
+        QString vaultId;
+        std::optional<VaultRecord> record;
+        QString fileText;
+        SyncMeta meta;
+        bool current = false;
+    };
+    std::optional<VaultRun> currentVaultRun() const;
+    // One vault on its route, and what follows from the result (apply, removal, notice,
+    // registry); `manual` runs tell the user through their report instead of `notice`.
+    QCoro::Task<VaultSyncReport> runVault(VaultRun item, bool manual);
+    // A copy of a vault shared with this account that earlier versions uploaded into the own
+    // cloud's personal storage is deleted there (once per vault and program run).
+    QCoro::Task<void> removePersonalCopy(QString vaultId, QString vaultName);
+    void keepReport(const VaultSyncReport& report);
     QCoro::Task<void> runActiveVault(bool afterUnlock);
-    QCoro::Task<void> runBackgroundVaults();
+    QCoro::Task<QList<VaultSyncReport>> runBackgroundVaults(bool manual);
     QCoro::Task<void> runReconcileFirmVaults();
     QCoro::Task<void> runPushRegistry();
     QCoro::Task<int> runRestore();
     QCoro::Task<SyncResult> transferWithProvider(QString fileText, SyncMeta localMeta, SyncTarget target);
-    QCoro::Task<SyncResult> transferSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId);
+    // `vaultId` none: the vault of the registry with that share key, if any.
+    QCoro::Task<SyncResult> transferSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId,
+                                                std::optional<QString> vaultId = std::nullopt);
     // Applies a download to the current vault (or a background session) through the vault
     // service's write queue, unless the vault was saved or switched since `compared` was read.
     QCoro::Task<bool> applyDownload(QString vaultId, SyncMeta compared, QString fileText, bool current);
@@ -262,6 +296,10 @@ private:
     bool automaticWaiting_ = false;
     bool automaticAfterUnlock_ = false;
     bool runAgain_ = false;
+    QList<VaultSyncReport> reports_;
+    // Vaults whose personal copy was looked for and is gone; vaults whose removal was told.
+    QSet<QString> personalCopyGone_;
+    QSet<QString> toldRevoked_;
     LogSink log_;
 };
 

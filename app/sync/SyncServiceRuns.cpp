@@ -4,6 +4,7 @@
 #include "app/core/async/AsyncMutex.h"
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/model/VaultFile.h"
 #include "app/core/storage/SyncBaseFiles.h"
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/vault/VaultService.h"
@@ -50,21 +51,33 @@ struct RunStates {
 // The comparison's local side for vault `vaultId`: the kept state of the last sync with
 // `remoteKey` and, while the vault is open, the merge through the vault service's write queue.
 SyncRequest mergingRequest(QPointer<VaultService> vaults, const QString& vaultId, const QString& remoteKey,
-                           QString fileText, SyncMeta meta, const std::shared_ptr<RunStates>& states) {
-    SyncRequest request{std::move(fileText), meta, std::nullopt, {}};
+                           QString fileText, SyncMeta meta, const std::shared_ptr<RunStates>& states,
+                           bool sharedCopy = false) {
     std::optional<SyncBase> held = vaults ? vaults->syncStateOf(vaultId) : std::nullopt;
+    // Only a local copy in shared form can find a copy under its share key that is not one.
+    const bool localShared = sharedCopy && held && VaultFile::parse(fileText).isSharedForm();
+    SyncRequest request{std::move(fileText), meta, std::nullopt, {}};
     if (!held)
         return request;  // not open: nothing to merge into, the whole-file rule decides
-    if (held->checksum == meta.checksum) {
+    if (held->checksum == meta.checksum && held->modified == meta.lastModified) {
         held->remote = remoteKey;
         states->local = std::move(held);
     }
     std::optional<SyncBase> base = SyncBaseFiles::load(vaultId, remoteKey);
-    if (base)
+    if (base) {
         request.baseChecksum = base->checksum;
-    request.merge = [vaults, vaultId, remoteKey, base, states](QString remoteText) -> QCoro::Task<MergedFile> {
+        request.baseModified = base->modified;
+    }
+    request.merge = [vaults, vaultId, remoteKey, base, states,
+                     localShared](QString remoteText) -> QCoro::Task<std::optional<MergedFile>> {
         if (!vaults)
             throw vaultLockedError();
+        // What lies under a share key before the vault's first upload in shared form (a backend
+        // may take the owner's personal copy from before the conversion as the first one) is no
+        // copy to merge: the shared vault replaces it, or members would receive a vault their
+        // slots cannot open.
+        if (localShared && !VaultFile::parse(remoteText).isSharedForm())
+            co_return std::nullopt;
         std::function<QCoro::Task<MergedVault>()> merge = [vaults, vaultId, remoteText,
                                                            base]() -> QCoro::Task<MergedVault> {
             if (!vaults)
@@ -95,23 +108,22 @@ void keepSyncState(const QString& vaultId, const SyncResult& result, const RunSt
 
 }  // namespace
 
-bool SyncService::syncsThroughShare(const VaultRecord& record) const {
-    if (!record.sharedVaultId)
-        return false;
+SyncService::Route SyncService::routeOf(const std::optional<VaultRecord>& record) const {
+    if (!record)
+        return Route::provider;
     // A shared vault's members all reach the one copy under its share key, which lives in the
-    // own cloud only; company vaults have no other copy at all.
-    return record.isFirmVault || (record.isShared && provider_ == SyncProvider::tandrel);
+    // own cloud only; no copy goes into a member's personal storage, whichever provider is active.
+    if (record->sharedVaultId)
+        return provider_ == SyncProvider::tandrel ? Route::share : Route::shareNeedsOwnCloud;
+    if ((record->isShared || record->isFirmVault) && record->role != QLatin1String("owner"))
+        return Route::shareWithoutKey;
+    return Route::provider;
 }
 
 QString SyncService::remoteKeyOf(const std::optional<VaultRecord>& record) const {
-    if (record && syncsThroughShare(*record))
+    if (routeOf(record) == Route::share)
         return sharedRemoteKey(*record->sharedVaultId);
     return enumName(provider_);
-}
-
-QCoro::Task<bool> SyncService::applyPulledCopy(QString vaultId, SyncMeta compared, QString fileText) {
-    const bool applied = co_await applyDownload(std::move(vaultId), std::move(compared), std::move(fileText), true);
-    co_return applied;
 }
 
 bool SyncService::canRunAutomatically() const {
@@ -148,54 +160,19 @@ QCoro::Task<void> SyncService::queueAutomaticRun(bool afterUnlock) {
 
 QCoro::Task<void> SyncService::runActiveVault(bool afterUnlock) {
     QPointer<SyncService> self(this);
-    QPointer<VaultService> vaults = vaultService_;
     if (!canRunAutomatically())
         co_return;
     const QString tag = afterUnlock ? QStringLiteral("Unlock-Sync") : QStringLiteral("Auto-Sync");
     try {
-        const std::optional<QString> text = vaults->currentVaultFileJson();
-        if (text && vaults->file()) {
-            const std::optional<VaultRecord> record = vaults->currentRecord();
-            const SyncMeta meta = vaults->file()->sync;
-            const QString vaultId = record ? record->id : QStringLiteral("default");
-            std::optional<SyncResult> outcome;
-            if (record && syncsThroughShare(*record)) {
-                outcome = co_await transferSharedVault(*text, meta, *record->sharedVaultId);
-            } else {
-                const SyncTarget target{vaultId, record ? record->name : QStringLiteral("Standard")};
-                outcome = co_await transferWithProvider(*text, meta, target);
-            }
-            if (!self || !vaults)
+        if (std::optional<VaultRun> item = currentVaultRun()) {
+            const VaultSyncReport report = co_await runVault(std::move(*item), false);
+            if (!self)
                 co_return;
-            const SyncResult& result = *outcome;
-            log(QStringLiteral("%1: %2: %3").arg(tag, enumName(result.action()), result.message()));
-            switch (result.action()) {
-                case SyncAction::accessRevoked:
-                    if (record) {
-                        co_await vaults->removeRevokedVault(record->id);
-                        if (self)
-                            log(QStringLiteral("Vault %1 entfernt (Zugriff entzogen).").arg(record->id));
-                        co_return;  // neither background vaults nor reconciliation
-                    }
-                    break;
-                case SyncAction::pulledRemote:
-                    if (result.data()) {
-                        const bool applied = co_await applyDownload(vaultId, meta, *result.data(), true);
-                        if (!self)
-                            co_return;
-                        if (!applied)
-                            runAgain_ = true;
-                    }
-                    break;
-                case SyncAction::pushedLocal:
-                case SyncAction::conflictResolved:
-                    if (result.isMerge())
-                        emit notice(vaultId, result.message());
-                    startRegistryUpload();
-                    break;
-                default:
-                    break;
-            }
+            log(QStringLiteral("%1: %2: %3").arg(tag, enumName(report.result.action()), report.result.message()));
+            if (report.applied == VaultSyncReport::Applied::changedMeanwhile)
+                runAgain_ = true;
+            if (report.result.action() == SyncAction::accessRevoked)
+                co_return;  // neither background vaults nor reconciliation
         }
     } catch (const std::exception& e) {
         // Automatic runs show nothing; the transfer set `lastError` where it failed.
@@ -204,7 +181,7 @@ QCoro::Task<void> SyncService::runActiveVault(bool afterUnlock) {
     }
     if (!self)
         co_return;
-    co_await runBackgroundVaults();
+    co_await runBackgroundVaults(false);
     if (afterUnlock && self)
         co_await runReconcileFirmVaults();
 }
@@ -256,52 +233,38 @@ QCoro::Task<void> SyncService::syncBackgroundVaults() {
     std::shared_ptr<AsyncMutex> queue = runLock_;
     AsyncMutex::Guard guard = co_await queue->lock();
     if (self)
-        co_await runBackgroundVaults();
+        co_await runBackgroundVaults(false);
 }
 
-QCoro::Task<void> SyncService::runBackgroundVaults() {
+QCoro::Task<QList<VaultSyncReport>> SyncService::runBackgroundVaults(bool manual) {
     QPointer<SyncService> self(this);
     QPointer<VaultService> vaults = vaultService_;
+    QList<VaultSyncReport> reports;
     if (!vaults || !backend_ || provider_ == SyncProvider::local)
-        co_return;
+        co_return reports;
     const QList<BackgroundSyncItem> items = vaults->backgroundSyncItems();
     for (const BackgroundSyncItem& item : items) {
         std::exception_ptr failure;
         try {
-            std::optional<SyncResult> outcome;
-            if (item.record && syncsThroughShare(*item.record)) {
-                outcome = co_await transferSharedVault(item.fileJson, item.sync, *item.record->sharedVaultId);
-            } else {
-                const SyncTarget target{item.vaultId, item.record ? item.record->name : QStringLiteral("Standard")};
-                outcome = co_await transferWithProvider(item.fileJson, item.sync, target);
-            }
-            if (!self || !vaults)
-                co_return;
-            const SyncResult& result = *outcome;
-            if (result.action() == SyncAction::accessRevoked && item.record) {
-                co_await vaults->removeRevokedVault(item.record->id);
-                if (self)
-                    log(QStringLiteral("Background vault %1 entfernt (Zugriff entzogen).").arg(item.vaultId));
-            } else {
-                if (result.action() == SyncAction::pulledRemote && result.data()) {
-                    const bool applied = co_await applyDownload(item.vaultId, item.sync, *result.data(), false);
-                    if (self && !applied)
-                        log(QStringLiteral("Background %1: geändert während des Syncs, nicht übernommen.")
-                                .arg(item.vaultId));
-                }
-                if (self && result.isMerge())
-                    emit notice(item.vaultId, result.message());
-                if (self)
-                    log(QStringLiteral("Background %1: %2").arg(item.vaultId, enumName(result.action())));
-            }
+            VaultRun run{item.vaultId, item.record, item.fileJson, item.sync, false};
+            const VaultSyncReport report = co_await runVault(std::move(run), manual);
+            if (self)
+                log(QStringLiteral("Background %1: %2").arg(item.vaultId, enumName(report.result.action())));
+            reports.append(report);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self || !vaults)
-            co_return;
-        if (failure)
+            co_return reports;
+        if (failure) {
             log(QStringLiteral("Background vault %1 sync failed: %2").arg(item.vaultId, describe(failure)));
+            VaultSyncReport report{item.vaultId, item.record ? item.record->name : QStringLiteral("Standard"),
+                                   SyncResult::error(failureText(failure), syncFailureKind(failure))};
+            keepReport(report);
+            reports.append(std::move(report));
+        }
     }
+    co_return reports;
 }
 
 QCoro::Task<SyncResult> SyncService::syncWithProvider(QString fileText, SyncMeta localMeta,
@@ -382,7 +345,8 @@ QCoro::Task<SyncResult> SyncService::syncSharedVault(QString fileText, SyncMeta 
     co_return result;
 }
 
-QCoro::Task<SyncResult> SyncService::transferSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId) {
+QCoro::Task<SyncResult> SyncService::transferSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId,
+                                                         std::optional<QString> knownVaultId) {
     if (provider_ != SyncProvider::tandrel || !cloudClient_)
         co_return SyncResult::error(QStringLiteral("Shared-Vault-Sync erfordert Tandrel Cloud."));
     if (vaultService_) {
@@ -414,13 +378,11 @@ QCoro::Task<SyncResult> SyncService::transferSharedVault(QString fileText, SyncM
     bool revoked = false;
     bool transferred = false;
     try {
-        // The company vault whose copy this is, when one of the open vaults has that share key.
-        // (Shared personal vaults keep the whole-file rule for now: their first copies under the
-        // share key are not yet merged safely.)
-        QString vaultId;
-        if (vaultService_) {
+        // The vault whose copy this is (a company or a shared vault with that share key).
+        QString vaultId = knownVaultId.value_or(QString());
+        if (vaultId.isEmpty() && vaultService_) {
             for (const VaultRecord& record : vaultService_->records()) {
-                if (record.sharedVaultId == sharedVaultId && record.isFirmVault)
+                if (record.sharedVaultId == sharedVaultId)
                     vaultId = record.id;
             }
         }
@@ -428,7 +390,7 @@ QCoro::Task<SyncResult> SyncService::transferSharedVault(QString fileText, SyncM
         SyncRequest request = vaultId.isEmpty()
                                   ? SyncRequest{std::move(fileText), std::move(localMeta), std::nullopt, {}}
                                   : mergingRequest(vaultService_, vaultId, sharedRemoteKey(sharedVaultId),
-                                                   std::move(fileText), std::move(localMeta), states);
+                                                   std::move(fileText), std::move(localMeta), states, true);
         SyncRemote remote{
             [client, sharedVaultId]() { return client->getSharedVaultMeta(sharedVaultId); },
             [client, sharedVaultId](QString text) {

@@ -116,6 +116,8 @@ public:
     QCoro::Task<void> uploadRegistry(QString registryJson) override;
     QCoro::Task<std::optional<QString>> downloadRegistry() override;
     QCoro::Task<QStringList> listVaults() override;
+    // DELETE on the vault path: 200 or 204 true, 404 false (nothing stored), otherwise a refusal.
+    QCoro::Task<bool> deleteVault(SyncTarget target) override;
     // The path of a vault's file ("/vault" or "/vaults/<id>", the id percent-encoded).
     static QString vaultPath(const QString& vaultId);
     // One path segment from a server or registry value, percent-encoded.

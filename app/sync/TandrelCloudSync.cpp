@@ -83,6 +83,17 @@ QCoro::Task<void> TandrelCloudClient::uploadVault(SyncTarget target, QString fil
     throw refusal(QStringLiteral("Tresor konnte nicht hochgeladen werden: "), reply);
 }
 
+QCoro::Task<bool> TandrelCloudClient::deleteVault(SyncTarget target) {
+    requireSession();
+    const QString path = vaultPath(target.vaultId);
+    const HttpReply reply = co_await apiDelete(path);
+    if (reply.status == 404)
+        co_return false;
+    if (reply.status != 200 && reply.status != 204)
+        throw refusal(QStringLiteral("Tresor konnte nicht gelöscht werden: "), reply);
+    co_return true;
+}
+
 QCoro::Task<void> TandrelCloudClient::uploadRegistry(QString registryJson) {
     requireSession();
     Body body = Body::object();

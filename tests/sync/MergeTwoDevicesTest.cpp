@@ -349,3 +349,103 @@ INSTANTIATE_TEST_SUITE_P(Drive, MergeTwoDevices,
                          ::testing::ValuesIn(mergeCases(MergeRemote::drive,
                                                         {MergeChange::addsAndEditsAnother, MergeChange::bothEditOne})),
                          mergeCaseName);
+
+// The same two devices, one account, the own cloud: what the manual sync and a new master
+// password do.
+class TwoDevicesOneAccount : public MergeTwoDevices {
+protected:
+    QList<VaultSyncReport> manualSync(MergeDevice& device) {
+        use(device);
+        QList<VaultSyncReport> reports = runTask(device.sync->syncEveryVaultNow());
+        EXPECT_TRUE(waitUntil([&] { return !device.sync->isRunQueued(); }));
+        return reports;
+    }
+};
+
+// A vault that is not the current one on either device, changed on one: the other's manual sync
+// brings the change, and tells what it did to each vault.
+TEST_P(TwoDevicesOneAccount, ManualSyncBringsAChangeToAVaultThatIsNotOpenInFront) {
+    startTogether();
+    if (HasFatalFailure())
+        return;
+    // A second vault "Privat", under the same password, on A; the registry and the vault reach B.
+    use(a);
+    const VaultRecord privat = runTask(a.vault->createVault(QStringLiteral("Privat"), false, nullptr));
+    runTask(a.vault->switchVault(privat));
+    add(a, QStringLiteral("Nur-Privat"), kCommonTime + 10);
+    const QList<VaultSyncReport> first = manualSync(a);
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first.first().vaultId, privat.id);
+    // B starts again and restores the account's vaults.
+    use(b);
+    b.sync.reset();
+    b.vault.reset();
+    start(b);
+    connect(b, false);
+    EXPECT_EQ(runTask(b.sync->restoreVaultsFromCloud()), 2);
+    unlock(b);
+    ASSERT_EQ(b.vault->currentRecord()->id, "default");
+    ASSERT_TRUE(b.vault->isVaultUnlocked(privat.id));
+    manualSync(b);  // both devices now know the copy they share
+
+    // A changes "Privat" while it stays in front there; B's "Privat" is only open in the background.
+    add(a, QStringLiteral("Neu-von-A"), kCommonTime + 20);
+    manualSync(a);
+    const QList<VaultSyncReport> reports = manualSync(b);
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[0].vaultId, "default");
+    EXPECT_EQ(reports[0].result.action(), SyncAction::noChange);
+    EXPECT_EQ(reports[1].vaultId, privat.id);
+    EXPECT_EQ(reports[1].result.action(), SyncAction::pulledRemote);
+    EXPECT_EQ(reports[1].applied, VaultSyncReport::Applied::applied);
+    EXPECT_EQ(reports[1].line(), "„Privat“: Neue Daten vom Server heruntergeladen.");
+    EXPECT_EQ(b.sync->vaultReports().size(), 2);
+    runTask(b.vault->switchVault(privat));
+    EXPECT_EQ(entriesOf(b), QStringList({"Neu-von-A:neu", "Nur-Privat:neu"}));
+}
+
+// B sets a new master password, A edits an entry later: whichever uploads first, the merge keeps
+// the edit and the new password, and both devices then open the vault with the new password only.
+TEST_P(TwoDevicesOneAccount, ANewMasterPasswordSurvivesAMergeWithAnOlderKeyCopy) {
+    startTogether();
+    if (HasFatalFailure())
+        return;
+    for (const bool bUploadsFirst : {true, false}) {
+        SCOPED_TRACE(bUploadsFirst ? "B first" : "A first");
+        const QString oldPassword = bUploadsFirst ? QStringLiteral("geheim") : QStringLiteral("neu-1");
+        const QString newPassword = bUploadsFirst ? QStringLiteral("neu-1") : QStringLiteral("neu-2");
+        use(b);
+        runTask(b.vault->changeMasterPassword(oldPassword, newPassword));
+        const QString title = bUploadsFirst ? QStringLiteral("GitHub") : QStringLiteral("Konto-3");
+        edit(a, title, QStringLiteral("a-") + newPassword, kCommonTime + 5000);
+        MergeDevice& first = bUploadsFirst ? b : a;
+        MergeDevice& second = bUploadsFirst ? a : b;
+        manualSync(first);
+        manualSync(second);
+        manualSync(first);
+        for (MergeDevice* device : {&a, &b}) {
+            use(*device);
+            if (device->vault->state() != VaultState::unlocked) {
+                // Locked by the slot that changed elsewhere: the new password opens it, the old no more.
+                EXPECT_ANY_THROW(runTask(device->vault->unlockWithPassword(oldPassword)));
+                runTask(device->vault->unlockWithPassword(newPassword));
+            }
+            ASSERT_EQ(device->vault->state(), VaultState::unlocked);
+            EXPECT_EQ(entryTitled(*device, title).password, QStringLiteral("a-") + newPassword);
+        }
+        manualSync(second);
+        manualSync(first);
+        // Both hold the one copy, which opens with the new password.
+        use(a);
+        const VaultFile onA = *readVaultFile(vaultFilePath(QStringLiteral("default")));
+        use(b);
+        const VaultFile onB = *readVaultFile(vaultFilePath(QStringLiteral("default")));
+        EXPECT_EQ(onA, onB);
+        EXPECT_NO_THROW(decryptWithPassword(onA, newPassword));
+        EXPECT_ANY_THROW(decryptWithPassword(onA, oldPassword));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnCloud, TwoDevicesOneAccount,
+                         ::testing::Values(MergeCase{MergeRemote::ownCloud, MergeChange::oneSideOnly, true}),
+                         mergeCaseName);

@@ -107,7 +107,7 @@ TEST(SyncOutcomes, AMergeWhereTheWholeFileRuleWouldLoseAChange) {
         QStringList merged;
         SyncRequest request{local, meta, c.base, {}};
         if (c.withMerge) {
-            request.merge = [&merged](QString remote) -> QCoro::Task<MergedFile> {
+            request.merge = [&merged](QString remote) -> QCoro::Task<std::optional<MergedFile>> {
                 merged.append(remote);
                 co_return MergedFile{QStringLiteral("merged-file"), 1};
             };
@@ -123,6 +123,50 @@ TEST(SyncOutcomes, AMergeWhereTheWholeFileRuleWouldLoseAChange) {
             EXPECT_TRUE(result.message().contains("(Konflikt)"));
         }
     }
+}
+
+// Same payload on the remote but another time than at the last sync: its key slot was wrapped
+// again elsewhere (a new master password). With a local change the whole-file rule would upload
+// over that slot, so the copies are merged; a kept state without a time knows nothing of it.
+TEST(SyncOutcomes, AKeySlotChangedElsewhereCountsAsARemoteChange) {
+    const QString local = fileText({"L", "neu"}, 2000);
+    const QString base = fileText({"L"}, 1000);
+    const QString baseSum = metaOf(base).checksum;
+    const QString rewrapped = [&] {
+        VaultFile other = VaultFile::parse(fileText({"L"}, 1500, QStringLiteral("neu")));
+        other.sync.checksum = baseSum;
+        return other.serialize();
+    }();
+    for (const bool timeKept : {true, false}) {
+        SCOPED_TRACE(timeKept ? "time kept" : "no time kept");
+        FakeSyncBackend backend;
+        backend.files.insert("v1", rewrapped);
+        int merges = 0;
+        SyncRequest request{local, metaOf(local), baseSum, {}};
+        request.baseModified = timeKept ? 1000 : 0;
+        request.merge = [&merges](QString) -> QCoro::Task<std::optional<MergedFile>> {
+            ++merges;
+            co_return MergedFile{QStringLiteral("merged-file"), 0};
+        };
+        const SyncResult result = runTask(syncByComparison(backend, SyncTarget{"v1", "Privat"}, request));
+        EXPECT_EQ(result.isMerge(), timeKept);
+        EXPECT_EQ(merges, timeKept ? 1 : 0);
+        EXPECT_EQ(backend.files.value("v1"), timeKept ? QStringLiteral("merged-file") : local);
+    }
+}
+
+// A remote copy that the merge finds to be no copy of this vault (a shared vault's first copy
+// in personal form) is replaced by the local one.
+TEST(SyncOutcomes, ARemoteThatIsNoCopyOfTheVaultIsReplaced) {
+    const QString local = fileText({"L"}, 2000);
+    FakeSyncBackend backend;
+    backend.files.insert("v1", fileText({"Fremd"}, 3000));
+    SyncRequest request{local, metaOf(local), std::nullopt, {}};
+    request.merge = [](QString) -> QCoro::Task<std::optional<MergedFile>> { co_return std::nullopt; };
+    const SyncResult result = runTask(syncByComparison(backend, SyncTarget{"v1", "Privat"}, request));
+    EXPECT_EQ(result.action(), SyncAction::conflictResolved);
+    EXPECT_FALSE(result.isMerge());
+    EXPECT_EQ(backend.files.value("v1"), local);
 }
 
 TEST(SyncOutcomes, NewerRemoteThatCannotBeDownloadedIsAnError) {
@@ -198,8 +242,7 @@ TEST_F(SyncRuns, TheKeptStateHoldsIdsAndTimesOnlyForTheOwnerOnly) {
     EXPECT_TRUE(text.contains(entry.id.toUtf8()));
     EXPECT_FALSE(text.contains("Bank-Titel")) << text.toStdString();
     EXPECT_FALSE(text.contains("Kennwort-xyz"));
-    EXPECT_EQ(SyncBaseFiles::load("default", "tandrel"),
-              SyncBase::of(*service->data(), service->file()->sync, "tandrel"));
+    EXPECT_EQ(SyncBaseFiles::load("default", "tandrel"), SyncBase::of(*service->data(), *service->file(), "tandrel"));
     EXPECT_EQ(SyncBaseFiles::load("default", "dropbox"), std::nullopt);  // another remote's state says nothing
 }
 
@@ -288,6 +331,77 @@ TEST_F(SyncRuns, RunsOfTwoVaultsNeverOverlapOrCrossIds) {
     EXPECT_EQ(backend->files.value("b"), b);
     EXPECT_EQ(backend->names.value("b"), "Tresor b");
     EXPECT_EQ(backend->calls, QStringList({"meta:a", "upload:a", "meta:b", "upload:b"}));
+}
+
+// One decision from the registry row alone: a vault with a share key syncs only through the
+// share (so never into anyone's own storage), a member's shared vault without one not at all.
+TEST_F(SyncRuns, EveryVaultTakesTheRouteItsRowDecides) {
+    using Route = SyncService::Route;
+    VaultRecord owned = makeRecord("o");
+    owned.isShared = true;
+    owned.role = "owner";  // converted, nobody invited yet
+    VaultRecord ownedAndInvited = owned;
+    ownedAndInvited.sharedVaultId = "share-o";
+    VaultRecord member = makeRecord("m", false, QStringLiteral("u-1"));
+    member.isShared = true;
+    member.role = "editor";
+    member.sharedVaultId = "share-m";
+    VaultRecord memberWithoutKey = member;
+    memberWithoutKey.sharedVaultId.reset();
+    VaultRecord company = makeRecord("f");
+    company.isFirmVault = true;
+    company.isShared = true;
+    company.role = "editor";
+    company.sharedVaultId = "share-f";
+    struct Case {
+        const char* name;
+        std::optional<VaultRecord> record;
+        Route ownCloud;
+        Route drive;
+    };
+    const std::vector<Case> cases = {
+        {"no row", std::nullopt, Route::provider, Route::provider},
+        {"personal", makeRecord("p"), Route::provider, Route::provider},
+        {"owner before the first invitation", owned, Route::provider, Route::provider},
+        {"owner with a share key", ownedAndInvited, Route::share, Route::shareNeedsOwnCloud},
+        {"member", member, Route::share, Route::shareNeedsOwnCloud},
+        {"member without a share key", memberWithoutKey, Route::shareWithoutKey, Route::shareWithoutKey},
+        {"company vault", company, Route::share, Route::shareNeedsOwnCloud},
+    };
+    auto drive = std::make_shared<FakeSyncBackend>(SyncProvider::dropbox);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sync->useBackend(SyncProvider::tandrel, backend);
+        EXPECT_EQ(sync->routeOf(c.record), c.ownCloud);
+        sync->useBackend(SyncProvider::dropbox, drive);
+        EXPECT_EQ(sync->routeOf(c.record), c.drive);
+    }
+}
+
+// With a drive active, a member's shared vault open in the background goes nowhere, and the
+// automatic run says why in the vault's report.
+TEST_F(SyncRuns, ASharedVaultNeverReachesADrive) {
+    VaultRecord member = makeRecord("m", false, QStringLiteral("u-1"));
+    member.isShared = true;
+    member.role = "editor";
+    member.sharedVaultId = "share-m";
+    installVaults({{makeRecord("default", true), personalFile("geheim", dataWithTitles({"A"}))},
+                   {member, sharedFile({{"u-1", "geheim"}}, dataWithTitles({"M"}))}});
+    runTask(service->initialize());
+    runTask(service->unlockWithPassword("geheim"));
+    runTask(service->waitForBackgroundUnlock());
+    ASSERT_TRUE(service->isVaultUnlocked("m"));
+    auto drive = std::make_shared<FakeSyncBackend>(SyncProvider::dropbox);
+    sync->useBackend(SyncProvider::dropbox, drive);
+    runTask(sync->syncAfterUnlock());
+    EXPECT_TRUE(drive->files.contains("default"));
+    EXPECT_EQ(drive->calls.filter(":m"), QStringList());
+    ASSERT_EQ(sync->vaultReports().size(), 2);
+    const VaultSyncReport& skipped = sync->vaultReports().last();
+    EXPECT_EQ(skipped.vaultId, "m");
+    EXPECT_TRUE(skipped.skipped);
+    EXPECT_FALSE(skipped.ok());
+    EXPECT_EQ(skipped.line(), "„Tresor m“: Shared-Vault-Sync erfordert Tandrel Cloud.");
 }
 
 TEST_F(SyncRuns, CompanyVaultNeedsTheOwnCloud) {

@@ -49,6 +49,15 @@ void installVaultEndpoints(CloudStandIn& server, State state) {
         state->vaults[user].insert(vaultIdOf(request), BackendState::StoredVault{*data, name});
         return reply::ok({{"ok", true}});
     });
+    // Not in the documented endpoints: the program deletes a copy that must not stay in the
+    // account's own storage (a vault shared with the account).
+    const Handler remove = signedIn(state, [state](const Request& request, const QString& user) {
+        if (!state->vaults[user].remove(vaultIdOf(request)))
+            return Response::empty(404);
+        return reply::ok({{"ok", true}});
+    });
+    server.on("DELETE", "/api/vault", remove);
+    server.onPattern("DELETE", "/api/vaults/{id}", remove);
     server.on("GET", "/api/vault/meta", meta);
     server.on("GET", "/api/vault", download);
     server.on("PUT", "/api/vault", upload);

@@ -55,6 +55,8 @@ QCoro::Task<void> VaultService::convertToSharedVault(QString memberKey, QString 
     vault.file = std::move(file);
     vault.path = filePath;
     path_ = filePath;
+    // The file as written here: a download applied next is not refused as a change from elsewhere.
+    noteOnDisk(vault);
 
     if (currentRecord_) {
         VaultRecord record = *currentRecord_;

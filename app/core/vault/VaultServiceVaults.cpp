@@ -7,6 +7,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FailureLog.h"
 #include "app/core/errors/VaultFailures.h"
+#include "app/core/model/KeySlotMerge.h"
 #include "app/core/model/VaultMerge.h"
 #include "app/core/model/VaultText.h"
 #include "app/core/storage/VaultFiles.h"
@@ -551,7 +552,7 @@ void VaultService::noteOnDisk(VaultSession& session) {
         logFailure(lcVaultService(), QStringLiteral("noteOnDisk"), e);
         session.onDisk.reset();
     }
-    session.diskState = SyncBase::of(session.data, session.file.sync);
+    session.diskState = SyncBase::of(session.data, session.file);
 }
 
 void VaultService::takeInDiskChanges(VaultSession& session, const QString& filePath,
@@ -585,9 +586,9 @@ void VaultService::takeInDiskChanges(VaultSession& session, const QString& fileP
 
 std::optional<SyncBase> VaultService::syncStateOf(const QString& vaultId) const {
     if (isUnlockedWithData() && (currentRecord_ ? currentRecord_->id : QStringLiteral("default")) == vaultId)
-        return SyncBase::of(current_->data, current_->file.sync);
+        return SyncBase::of(current_->data, current_->file);
     if (const VaultSession* session = sessions_.find(vaultId))
-        return SyncBase::of(session->data, session->file.sync);
+        return SyncBase::of(session->data, session->file);
     return std::nullopt;
 }
 
@@ -607,8 +608,12 @@ MergedVault VaultService::mergeRemoteInto(const QString& vaultId, const QString&
     const bool remoteIsLater = download.file.sync.lastModified > session->file.sync.lastModified;
     VaultMergeResult merged =
         mergeVaultData(base ? &base->entries : nullptr, session->data, download.data, remoteIsLater);
-    // The key slots travel with the later copy (a new master password set on either side).
-    const VaultFile& envelope = remoteIsLater ? download.file : session->file;
+    // The envelope is the later copy's; a key slot that only the other side wrapped again since
+    // the last sync (a new master password there) is taken from that side, and member slots of
+    // both sides are kept.
+    VaultFile envelope = remoteIsLater ? download.file : session->file;
+    mergeKeySlots(envelope, remoteIsLater ? session->file : download.file,
+                  base && !base->keySlots.isEmpty() ? &base->keySlots : nullptr);
     const bool keysStillFit = slotOpensWith(envelope, session->masterKey, userId);
     // Later than both copies, so that neither side takes its own copy for the newer one.
     const qint64 time =
@@ -622,7 +627,7 @@ MergedVault VaultService::mergeRemoteInto(const QString& vaultId, const QString&
     session->data = std::move(merged.data);
     session->file = written;
     noteOnDisk(*session);
-    MergedVault result{written.serialize(), SyncBase::of(session->data, written.sync), merged.conflicts};
+    MergedVault result{written.serialize(), SyncBase::of(session->data, written), merged.conflicts};
     if (!keysStillFit) {
         qCDebug(lcVaultService) << "mergeRemoteInto: key slot changed elsewhere, vault locked.";
         if (current) {

@@ -30,6 +30,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lockmere {
 
 namespace {
@@ -47,7 +49,7 @@ bool isDrive(SyncProvider provider) {
 
 // One manual run, shared between the run itself, the limit's timer and the waiting screen.
 struct ManualRun {
-    std::optional<SyncResult> result;
+    QList<VaultSyncReport> reports;
     std::exception_ptr failure;
     bool timedOut = false;
     std::shared_ptr<Completion> settled = std::make_shared<Completion>();
@@ -58,23 +60,36 @@ struct ManualRun {
     }
 };
 
-QCoro::Task<void> runManualSync(QPointer<SyncService> sync, std::shared_ptr<ManualRun> run, QString fileText,
-                                SyncMeta meta, std::optional<VaultRecord> record) {
+QCoro::Task<void> runManualSync(QPointer<SyncService> sync, std::shared_ptr<ManualRun> run) {
     try {
         if (!sync)
             throw std::runtime_error("no sync service");
-        if (record && sync->syncsThroughShare(*record)) {
-            run->result = co_await sync->syncSharedVault(std::move(fileText), std::move(meta), *record->sharedVaultId);
-        } else {
-            std::optional<QString> id = record ? std::optional<QString>(record->id) : std::nullopt;
-            std::optional<QString> name = record ? std::optional<QString>(record->name) : std::nullopt;
-            run->result =
-                co_await sync->syncWithProvider(std::move(fileText), std::move(meta), std::move(id), std::move(name));
-        }
+        run->reports = co_await sync->syncEveryVaultNow();
     } catch (...) {
         run->failure = std::current_exception();
     }
     run->settle();
+}
+
+// A failure of one vault worth the banner and its retry (no connection, a time-out); the first.
+const VaultSyncReport* retryableFailure(const QList<VaultSyncReport>& reports) {
+    for (const VaultSyncReport& report : reports) {
+        const SyncFailureKind kind = report.result.failureKind();
+        if (report.result.action() == SyncAction::error &&
+            (kind == SyncFailureKind::network || kind == SyncFailureKind::timeout))
+            return &report;
+    }
+    return nullptr;
+}
+
+// The snack bar after a manual sync: the one vault's text, or one line per vault.
+QString manualSyncText(const QList<VaultSyncReport>& reports) {
+    if (reports.size() == 1)
+        return reports.first().text();
+    QStringList lines;
+    for (const VaultSyncReport& report : reports)
+        lines.append(report.line());
+    return lines.join(QLatin1Char('\n'));
 }
 
 // "Abmelden" and "Trennen": the provider becomes `local`, then the message.
@@ -210,6 +225,14 @@ void SyncSettingsScreen::rebuild() {
         state.lastSync = sync_->lastSync();
         state.showSyncButton = provider != SyncProvider::local && sync_->isSyncConnected();
         state.syncing = sync_->isSyncing();
+        const QList<VaultSyncReport>& reports = sync_->vaultReports();
+        for (const VaultSyncReport& report : reports) {
+            // A vault that left this device because its access was withdrawn is no failure.
+            if (!report.ok() && !report.told && !state.vaultFailure)
+                state.vaultFailure = report.line();
+            if (reports.size() > 1)
+                state.vaultLines.append(report.line());
+        }
     }
     status_->setState(state);
 
@@ -344,16 +367,13 @@ QCoro::Task<void> SyncSettingsScreen::syncNow() {
         showSnackbar(this, vaultLockedText(), kScreenMessageMs);
         co_return;
     }
-    const std::optional<QString> fileText = vault->currentVaultFileJson();
-    if (!fileText || !vault->file())
+    if (!vault->currentVaultFileJson() || !vault->file())
         co_return;
-    const std::optional<VaultRecord> record = vault->currentRecord();
-    const QString vaultId = record ? record->id : QStringLiteral("default");
-    const SyncMeta meta = vault->file()->sync;
 
+    // Every vault the automatic run would sync, each on its own route.
     auto run = std::make_shared<ManualRun>();
     Timers& timers = timers_;
-    runDetached(runManualSync(sync, run, *fileText, meta, record), QStringLiteral("SyncSettingsScreen.syncNow run"));
+    runDetached(runManualSync(sync, run), QStringLiteral("SyncSettingsScreen.syncNow run"));
     std::unique_ptr<Timer> limit = timers.create([run] {
         if (!run->settled->isDone()) {
             run->timedOut = true;
@@ -364,68 +384,38 @@ QCoro::Task<void> SyncSettingsScreen::syncNow() {
     co_await *run->settled;
     limit.reset();
 
+    if (!isStillShown(self))
+        co_return;
     if (run->timedOut) {
         // The run goes on in the sync service; its outcome no longer reaches this screen.
-        if (isStillShown(self))
-            self->reportSyncFailure(kTimeoutText, SyncErrorKind::timeout);
+        self->reportSyncFailure(kTimeoutText, SyncErrorKind::timeout);
         co_return;
     }
     if (run->failure) {
-        if (isStillShown(self)) {
-            self->reportSyncFailure(syncScreenFailureText(SyncScreenAction::manualSync, run->failure),
-                                    syncErrorKindOf(run->failure));
-        }
+        self->reportSyncFailure(syncScreenFailureText(SyncScreenAction::manualSync, run->failure),
+                                syncErrorKindOf(run->failure));
         co_return;
     }
-    const SyncResult& result = *run->result;
-    if (result.action() == SyncAction::accessRevoked && record && vault) {
-        try {
-            co_await vault->removeRevokedVault(record->id);
-        } catch (const std::exception& e) {
-            logFailure(lcSync(), QStringLiteral("syncNow: removeRevokedVault"), e);
-        }
-    }
-    if (!isStillShown(self))
+    const QList<VaultSyncReport>& reports = run->reports;
+    if (reports.isEmpty())
         co_return;
-    if (result.action() == SyncAction::pulledRemote && result.data()) {
-        bool applied = false;
-        std::exception_ptr failed;
-        try {
-            if (!sync)
-                throw std::runtime_error("no sync service");
-            applied = co_await sync->applyPulledCopy(vaultId, meta, *result.data());
-        } catch (const std::exception& e) {
-            logFailure(lcSync(), QStringLiteral("syncNow: applyRemoteToCurrent"), e);
-            failed = std::current_exception();
-        }
-        if (!isStillShown(self))
-            co_return;
-        if (failed) {
-            self->reportSyncFailure(syncScreenFailureText(SyncScreenAction::applyDownload, failed),
-                                    SyncErrorKind::applyFailed);
-            co_return;
-        }
-        if (!applied) {
-            self->errors_->clearSyncError();
-            showSnackbar(self,
-                         QStringLiteral("Tresor wurde inzwischen geändert — die Änderung wird gleich synchronisiert."),
-                         kScreenMessageMs);
-            co_return;
-        }
-    }
     // The sync service catches transport failures and answers with an error result: those are
-    // still worth the banner and its automatic retry.
-    if (result.action() == SyncAction::error && result.failureKind() == SyncFailureKind::network) {
-        self->reportSyncFailure(syncOfflineText(), SyncErrorKind::network);
+    // still worth the banner and its automatic retry (which runs every vault again).
+    if (const VaultSyncReport* failed = retryableFailure(reports)) {
+        if (failed->result.failureKind() == SyncFailureKind::network)
+            self->reportSyncFailure(syncOfflineText(), SyncErrorKind::network);
+        else
+            self->reportSyncFailure(failed->result.message(), SyncErrorKind::timeout);
         co_return;
     }
-    if (result.action() == SyncAction::error && result.failureKind() == SyncFailureKind::timeout) {
-        self->reportSyncFailure(result.message(), SyncErrorKind::timeout);
+    const VaultSyncReport& current = reports.first();
+    if (current.applied == VaultSyncReport::Applied::failed && reports.size() == 1) {
+        self->reportSyncFailure(current.text(), SyncErrorKind::applyFailed);
         co_return;
     }
     self->errors_->clearSyncError();
-    const bool bad = result.action() == SyncAction::error || result.action() == SyncAction::accessRevoked;
-    showSnackbar(self, result.message(), kScreenMessageMs,
+    const bool bad = std::any_of(reports.begin(), reports.end(), [](const VaultSyncReport& r) { return !r.ok(); });
+    showSnackbar(self, manualSyncText(reports), kScreenMessageMs,
                  {.background = bad ? ThemeColors::of(nullptr).error : ThemeColors::of(nullptr).primary});
 }
 

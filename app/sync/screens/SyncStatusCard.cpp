@@ -30,6 +30,11 @@ SyncStatusCard::SyncStatusCard(QWidget* parent) : QFrame(parent) {
     status_->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     row->addWidget(status_, 1);
     layout->addLayout(row);
+    vaults_ = plainLabel(QString(), 13, this);
+    vaults_->setObjectName(QStringLiteral("syncVaultLines"));
+    vaults_->setWordWrap(true);
+    vaults_->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    layout->addWidget(vaults_);
 
     button_ = new ProgressButton(QStringLiteral("Jetzt synchronisieren"), syncicons::sync, this);
     button_->setObjectName(QStringLiteral("syncNowButton"));
@@ -42,6 +47,8 @@ SyncStatusCard::SyncStatusCard(QWidget* parent) : QFrame(parent) {
 QString SyncStatusCard::statusText(const State& state) {
     if (state.lastError)
         return QStringLiteral("Fehler: ") + *state.lastError;
+    if (state.vaultFailure)
+        return QStringLiteral("Fehler: ") + *state.vaultFailure;
     if (!state.lastSync)
         return QStringLiteral("Noch nicht synchronisiert");
     return QStringLiteral("Letzte Synchronisation: ") + state.lastSync->toLocalTime().toString(QStringLiteral("HH:mm"));
@@ -50,7 +57,9 @@ QString SyncStatusCard::statusText(const State& state) {
 void SyncStatusCard::setState(const State& state) {
     const ThemeColors& c = ThemeColors::of(nullptr);
     status_->setText(statusText(state));
-    if (state.lastError) {
+    vaults_->setText(state.vaultLines.join(QLatin1Char('\n')));
+    vaults_->setVisible(!state.vaultLines.isEmpty());
+    if (state.lastError || state.vaultFailure) {
         icon_->setText(glyphText(icons::error));
         setLabelColor(icon_, c.error);
     } else if (!state.lastSync) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFrame>
+#include <QStringList>
 
 #include <optional>
 
@@ -11,8 +12,9 @@ namespace lockmere {
 
 class ProgressButton;
 
-// "STATUS": the last failure, "Noch nicht synchronisiert" or the time of the last sync, and,
-// while a provider other than `local` is connected, the button of the manual sync.
+// "STATUS": the last failure, "Noch nicht synchronisiert" or the time of the last sync, what the
+// last runs did to each vault, and, while a provider other than `local` is connected, the button
+// of the manual sync.
 class SyncStatusCard : public QFrame {
     Q_OBJECT
 public:
@@ -21,6 +23,11 @@ public:
         std::optional<QDateTime> lastSync;
         bool showSyncButton = false;
         bool syncing = false;
+        // The first vault whose last run failed or was skipped ("„<name>“: <text>"): the status
+        // is then an error, never the green time of the last sync.
+        std::optional<QString> vaultFailure;
+        // One line per vault of the last runs, when there is more than one vault.
+        QStringList vaultLines;
     };
 
     explicit SyncStatusCard(QWidget* parent = nullptr);
@@ -31,6 +38,8 @@ public:
 
     QLabel* statusLabel() const { return status_; }
     QLabel* statusIcon() const { return icon_; }
+    // The vaults' lines (hidden without them).
+    QLabel* vaultsLabel() const { return vaults_; }
     ProgressButton* syncButton() const { return button_; }
 
 signals:
@@ -39,6 +48,7 @@ signals:
 private:
     QLabel* icon_;
     QLabel* status_;
+    QLabel* vaults_;
     ProgressButton* button_;
 };
 

@@ -1,3 +1,4 @@
+#include "app/core/model/KeySlotMerge.h"
 #include "app/core/model/SyncBase.h"
 #include "app/core/model/VaultMerge.h"
 
@@ -164,7 +165,85 @@ TEST(VaultMerge, CategoriesUniteHistoryUnitesSettingsOfTheLaterCopy) {
 TEST(SyncBaseJson, RoundTripsAndRefusesWhatDoesNotFit) {
     SyncBase base = SyncBase::of(kMergeBase, SyncMeta{5, "dev", "sum"}, "tandrel");
     EXPECT_EQ(SyncBase::fromJson(json::parse(json::dump(base.toJson()))), base);
+    base.keySlots = {{QString(), "d0"}, {"u-1", "d1"}};
+    EXPECT_EQ(SyncBase::fromJson(json::parse(json::dump(base.toJson()))), base);
+    // A state written before times and slots were kept reads as not knowing them.
+    const SyncBase old = SyncBase::fromJson(json::parse(std::string_view(R"({"checksum":"x","entries":[]})")));
+    EXPECT_EQ(old.modified, 0);
+    EXPECT_TRUE(old.keySlots.isEmpty());
+    EXPECT_THROW(SyncBase::fromJson(json::parse(std::string_view(R"({"checksum":"x","slots":[]})"))), JsonShapeError);
     EXPECT_THROW(SyncBase::fromJson(json::parse(std::string_view(R"({"checksum":"x","entries":[["a"]]})"))),
                  JsonShapeError);
     EXPECT_THROW(SyncBase::fromJson(json::parse(std::string_view(R"({"entries":[]})"))), JsonShapeError);
+}
+
+namespace {
+
+// A file with a personal slot `personal` (its text stands for the wrapping) and member slots.
+VaultFile slotFile(const QString& personal, std::vector<std::pair<QString, QString>> members = {}) {
+    VaultFile file;
+    if (!personal.isEmpty()) {
+        file.wrappedVaultKey = personal;
+        file.wrappingIv = QStringLiteral("iv");
+        file.wrappingTag = QStringLiteral("tag");
+        file.kdf = KdfParams{};
+        file.kdf->salt = personal;
+    }
+    if (!members.empty()) {
+        file.version = 2;
+        file.shared = true;
+        file.members = VaultMembers();
+        for (const auto& [id, wrapping] : members)
+            file.members->insertOrAssign(id, VaultMember{id, VaultMemberRole::editor, wrapping, "iv", "tag", {}});
+    }
+    return file;
+}
+
+}  // namespace
+
+// The later copy's slots stand unless only the earlier copy wrapped a slot again since the last
+// sync; member slots of both copies are kept.
+TEST(KeySlotMerge, ASlotOnlyTheEarlierCopyChangedIsTakenFromIt) {
+    const QHash<QString, QString> base = keySlotDigests(slotFile("alt", {{"u-1", "m-alt"}, {"u-2", "n-alt"}}));
+    struct Case {
+        const char* name;
+        VaultFile later;
+        VaultFile earlier;
+        bool baseKnown;
+        QString personal;     // the merged personal slot
+        QStringList members;  // the merged member slots' wrappings
+    };
+    const std::vector<Case> cases = {
+        {"earlier changed the personal slot", slotFile("alt"), slotFile("neu"), true, "neu", {}},
+        {"later changed it", slotFile("neu"), slotFile("alt"), true, "neu", {}},
+        {"both changed it: the later stands", slotFile("neu-a"), slotFile("neu-b"), true, "neu-a", {}},
+        {"no kept digests: the later stands", slotFile("alt"), slotFile("neu"), false, "alt", {}},
+        {"earlier changed a member slot",
+         slotFile("", {{"u-1", "m-alt"}, {"u-2", "n-alt"}}),
+         slotFile("", {{"u-1", "m-neu"}, {"u-2", "n-alt"}}),
+         true,
+         "",
+         {"m-neu", "n-alt"}},
+        {"a member only the earlier copy has",
+         slotFile("", {{"u-1", "m-alt"}}),
+         slotFile("", {{"u-1", "m-alt"}, {"u-3", "o-neu"}}),
+         false,
+         "",
+         {"m-alt", "o-neu"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VaultFile merged = c.later;
+        mergeKeySlots(merged, c.earlier, c.baseKnown ? &base : nullptr);
+        EXPECT_EQ(merged.wrappedVaultKey.value_or(QString()), c.personal);
+        if (!c.personal.isEmpty()) {
+            EXPECT_EQ(merged.kdf->salt, c.personal);  // the parameters travel with their slot
+        }
+        QStringList members;
+        if (merged.members) {
+            for (const auto& [id, member] : *merged.members)
+                members.append(member.wrappedVaultKey);
+        }
+        EXPECT_EQ(members, c.members);
+    }
 }

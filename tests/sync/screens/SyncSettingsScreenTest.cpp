@@ -3,6 +3,9 @@
 // the error banner with its automatic retry.
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/storage/VaultFiles.h"
+#include "app/core/storage/VaultPaths.h"
+#include "app/core/storage/VaultRegistry.h"
 #include "app/platform/network/TransportErrors.h"
 #include "app/sync/screens/SyncErrorBanner.h"
 #include "app/sync/screens/SyncErrorState.h"
@@ -28,6 +31,18 @@ protected:
         sync->useBackend(SyncProvider::tandrel, backend);
     }
     int uploads() const { return static_cast<int>(backend->calls.count(QStringLiteral("upload:default"))); }
+    // The vault files and registry rows, then the unlock with "geheim" (the others in the background).
+    void installAndUnlock(const std::vector<std::pair<VaultRecord, VaultFile>>& vaults) {
+        QList<VaultRecord> records;
+        for (const auto& [record, file] : vaults) {
+            writeVaultFile(vaultFilePath(record.id), file);
+            records.append(record);
+        }
+        runTask(VaultRegistry::save(records));
+        runTask(vault->initialize());
+        runTask(vault->unlockWithPassword(QStringLiteral("geheim")));
+        runTask(vault->waitForBackgroundUnlock());
+    }
     void pressSyncNow(SyncSettingsScreen* screen) {
         screen->statusCard()->syncButton()->click();
         drainEvents();
@@ -144,6 +159,59 @@ TEST_F(SyncSettings, ButtonIsDisabledWhileSyncingAndTheResultIsShown) {
     // The screen hears of the outcome on the next turn of the event loop.
     EXPECT_TRUE(waitUntil([&] { return snackbarText() == QStringLiteral("Lokale Änderungen wurden hochgeladen."); }));
     EXPECT_TRUE(screen->statusCard()->statusLabel()->text().startsWith(QStringLiteral("Letzte Synchronisation: ")));
+}
+
+// The manual sync runs every vault the automatic run would, each on its route, and tells what it
+// did to each of them.
+TEST_F(SyncSettings, ManualSyncTellsWhatHappenedToEachVault) {
+    installAndUnlock({{makeRecord(QStringLiteral("default"), true), personalFile("geheim", dataWithTitles({"A"}))},
+                      {makeRecord(QStringLiteral("b")), personalFile("geheim", dataWithTitles({"B"}))}});
+    useFakeCloud();
+    SyncSettingsScreen* screen = openScreen();
+    pressSyncNow(screen);
+    ASSERT_TRUE(waitUntil([&] { return settled() && !snackbarText().isEmpty(); }));
+    EXPECT_EQ(snackbarText(), QStringLiteral("„Tresor default“: Lokale Änderungen wurden hochgeladen.\n"
+                                             "„Tresor b“: Lokale Änderungen wurden hochgeladen."));
+    EXPECT_TRUE(backend->files.contains(QStringLiteral("b")));
+    SyncStatusCard* card = screen->statusCard();
+    EXPECT_TRUE(card->statusLabel()->text().startsWith(QStringLiteral("Letzte Synchronisation: ")));
+    EXPECT_EQ(card->vaultsLabel()->text(), QStringLiteral("„Tresor default“: Lokale Änderungen wurden hochgeladen.\n"
+                                                          "„Tresor b“: Lokale Änderungen wurden hochgeladen."));
+
+    SnackbarHost::of(navigator)->hideCurrent();
+    pressSyncNow(screen);
+    ASSERT_TRUE(waitUntil([&] { return settled() && !snackbarText().isEmpty(); }));
+    EXPECT_EQ(snackbarText(), QStringLiteral("„Tresor default“: Tresor ist aktuell — keine Änderungen.\n"
+                                             "„Tresor b“: Tresor ist aktuell — keine Änderungen."));
+}
+
+// A shared vault is never uploaded to a drive: the manual sync skips it, and the status says so
+// instead of showing a green time.
+TEST_F(SyncSettings, ASkippedSharedVaultKeepsTheStatusFromGreen) {
+    VaultRecord member = makeRecord(QStringLiteral("m"), false, QStringLiteral("u-1"));
+    member.name = QStringLiteral("Geteilt");
+    member.isShared = true;
+    member.role = QStringLiteral("editor");
+    member.sharedVaultId = QStringLiteral("share-m");
+    installAndUnlock(
+        {{makeRecord(QStringLiteral("default"), true), personalFile("geheim", dataWithTitles({"A"}))},
+         {member, sharedFile({{QStringLiteral("u-1"), QStringLiteral("geheim")}}, dataWithTitles({"M"}))}});
+    ASSERT_TRUE(vault->isVaultUnlocked(QStringLiteral("m")));
+    backend = std::make_shared<FakeSyncBackend>(SyncProvider::dropbox);
+    sync->useBackend(SyncProvider::dropbox, backend);
+    SyncSettingsScreen* screen = openScreen();
+
+    pressSyncNow(screen);
+    ASSERT_TRUE(waitUntil([&] { return settled() && !snackbarText().isEmpty(); }));
+    EXPECT_EQ(snackbarText(), QStringLiteral("„Tresor default“: Lokale Änderungen wurden hochgeladen.\n"
+                                             "„Geteilt“: Shared-Vault-Sync erfordert Tandrel Cloud."));
+    EXPECT_FALSE(backend->files.contains(QStringLiteral("m")));
+    EXPECT_EQ(backend->calls.filter(QStringLiteral(":m")), QStringList());
+    SyncStatusCard* card = screen->statusCard();
+    EXPECT_EQ(card->statusLabel()->text(),
+              QStringLiteral("Fehler: „Geteilt“: Shared-Vault-Sync erfordert Tandrel Cloud."));
+    EXPECT_TRUE(card->vaultsLabel()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->errorBanner()->isVisibleTo(screen));
 }
 
 // The sync service turns a transport failure into an error result; its kind still reaches the
