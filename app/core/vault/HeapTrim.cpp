@@ -25,10 +25,13 @@ constexpr int kLaterTrimMs = 1000;
 }  // namespace
 
 void releaseFreeHeap() {
-    trimNow();
     static std::atomic<bool> laterTrimPending = false;
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application || laterTrimPending.exchange(true))
+    if (!application) {
+        trimNow();
+        return;
+    }
+    if (laterTrimPending.exchange(true))
         return;
     // Runs on the application's thread, whichever thread asked.
     QTimer::singleShot(kLaterTrimMs, application, [] {
