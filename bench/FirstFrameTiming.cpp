@@ -152,14 +152,14 @@ void endProgram(pid_t pid) {
 
 }  // namespace
 
-std::optional<FirstFrameTimes> timeFirstFrame(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                                              const std::vector<int>& cores, const std::string& framebuffer) {
+FirstFrameTimes timeFirstFrame(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                               const std::vector<int>& cores, const std::string& framebuffer) {
     const Framebuffer screen(framebuffer);
     if (!screen.isValid())
-        return std::nullopt;
+        return {};
     Display* display = XOpenDisplay(nullptr);
     if (!display)
-        return std::nullopt;
+        return {};
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
@@ -195,6 +195,12 @@ std::optional<FirstFrameTimes> timeFirstFrame(const std::vector<std::string>& ar
             times.paintedMs = msSince(start);
             break;
         }
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            times.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            XCloseDisplay(display);
+            return times;
+        }
         pollfd connection{ConnectionNumber(display), POLLIN, 0};
         if (window)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -204,8 +210,6 @@ std::optional<FirstFrameTimes> timeFirstFrame(const std::vector<std::string>& ar
     if (pid > 0)
         endProgram(pid);
     XCloseDisplay(display);
-    if (times.paintedMs < 0)
-        return std::nullopt;
     return times;
 }
 
