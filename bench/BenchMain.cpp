@@ -1,6 +1,8 @@
+#include "bench/FirstFrameProbe.h"
 #include "bench/IdleCpuProbe.h"
 #include "bench/ImportProbe.h"
 #include "bench/MemoryProbe.h"
+#include "bench/ProgramMemoryProbe.h"
 
 #include <QCoreApplication>
 
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
         return lockmere::bench::runImportProbe(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--idle-cpu-probe") == 0)
         return lockmere::bench::runIdleCpuProbe(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--program-memory") == 0)
+        return lockmere::bench::runProgramMemoryProbe(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--first-frame-probe") == 0)
+        return lockmere::bench::runFirstFrameProbe(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -114,6 +115,46 @@ BENCHMARK(BM_UnlockTenThousandEntryVaultDefaultParameters)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", minimumOfRuns);
+
+// The same unlock held against the bare Argon2id call it contains, both timed in turn in every
+// iteration so that both see the same machine. The ratio of the fastest of each is the figure
+// (the goal: at most 1.10).
+void BM_UnlockTenThousandEntryVaultAgainstBareArgon2id(benchmark::State& state) {
+    const KdfParams kdf = KdfParams::defaults();
+    OneVaultFolder folder(vaultWith(10000), kdf);
+    VaultService service;
+    QCoro::waitFor(service.initialize());
+    const QByteArray salt = QByteArray::fromBase64(kdf.salt.toLatin1());
+    const SecureBytes password = utf8Bytes(kVaultPassword);
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    double bestUnlockMs = 1e9;
+    double bestArgon2Ms = 1e9;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        SecureBytes key =
+            argon2idRaw(password, salt, static_cast<std::uint32_t>(kdf.memory),
+                        static_cast<std::uint32_t>(kdf.iterations), static_cast<std::uint32_t>(kdf.parallelism));
+        benchmark::DoNotOptimize(key.data());
+        bestArgon2Ms = std::min(bestArgon2Ms, msSince(start));
+        start = Clock::now();
+        QCoro::waitFor(service.unlockWithPassword(kVaultPassword));
+        bestUnlockMs = std::min(bestUnlockMs, msSince(start));
+        state.PauseTiming();
+        service.lockAll();
+        state.ResumeTiming();
+    }
+    state.counters["unlock_ms"] = bestUnlockMs;
+    state.counters["argon2id_ms"] = bestArgon2Ms;
+    state.counters["ratio"] = bestUnlockMs / bestArgon2Ms;
+    state.counters["limit"] = 1.10;
+}
+BENCHMARK(BM_UnlockTenThousandEntryVaultAgainstBareArgon2id)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 // What an unlock of the same vault does besides the key derivation: read and parse the file,
 // unwrap, decrypt, read the payload into the model, state change (`openWithKey` with the

@@ -107,6 +107,23 @@ TEST(QtWindowManagerTest, GeometryAndRestore) {
     EXPECT_TRUE(manager.isVisible());
 }
 
+// The tray and the bridge wait for the window's first frame: the wait ends once a shown window
+// has painted, and holds nobody while the window is hidden.
+TEST(QtWindowManagerTest, WaitUntilPaintedEndsOnceTheShownWindowHasPainted) {
+    struct CountingWidget : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+    CountingWidget window;
+    QtWindowManager manager(&window, [] {});
+    test::runTask(manager.waitUntilPainted());
+    EXPECT_EQ(window.paints, 0) << "a hidden window is not waited for";
+
+    manager.show();
+    test::runTask(manager.waitUntilPainted());
+    EXPECT_GE(window.paints, 1);
+}
+
 // Bringing the window to the front must not hide it for a moment: the lifecycle would take that
 // for the user hiding the program and lock every vault.
 TEST(QtWindowManagerTest, AlwaysOnTopPulseKeepsTheWindowShown) {

@@ -2,10 +2,13 @@
 
 #include "app/core/storage/FileOps.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
+#include <openssl/evp.h>
+
 #include <sys/stat.h>
+
+#include <stdexcept>
 
 namespace lockmere {
 
@@ -29,6 +32,17 @@ std::optional<StatOf> statOf(const QString& path) {
                   static_cast<quint64>(info.st_ino)};
 }
 
+// OpenSSL's SHA-256 uses the processor's hash instructions: several times faster than the
+// toolkit's own, which every unlock and save of a large vault would otherwise wait for.
+QByteArray sha256Of(const QByteArray& content) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(content.constData(), static_cast<size_t>(content.size()), digest, &length, EVP_sha256(), nullptr) !=
+        1)
+        throw std::runtime_error("SHA-256 failed");
+    return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length));
+}
+
 }  // namespace
 
 std::optional<FileFingerprint> FileFingerprint::of(const QString& path) {
@@ -36,8 +50,7 @@ std::optional<FileFingerprint> FileFingerprint::of(const QString& path) {
     if (!stat)
         return std::nullopt;
     const QByteArray content = readFileBytes(path, kMaxFingerprintBytes);
-    return FileFingerprint{stat->size, stat->modifiedNs, stat->inode,
-                           QCryptographicHash::hash(content, QCryptographicHash::Sha256)};
+    return FileFingerprint{stat->size, stat->modifiedNs, stat->inode, sha256Of(content)};
 }
 
 bool FileFingerprint::matches(const QString& path) const {
@@ -46,7 +59,7 @@ bool FileFingerprint::matches(const QString& path) const {
         return false;
     if (stat->modifiedNs == modifiedNs && stat->inode == inode)
         return true;
-    return QCryptographicHash::hash(readFileBytes(path, kMaxFingerprintBytes), QCryptographicHash::Sha256) == sha256;
+    return sha256Of(readFileBytes(path, kMaxFingerprintBytes)) == sha256;
 }
 
 }  // namespace lockmere

@@ -1,5 +1,7 @@
 #include "app/entries/list/VaultListInputs.h"
 
+#include "app/entries/list/ReusedPasswords.h"
+
 namespace lockmere {
 
 bool isGroupedByVault(const VaultListInputs& inputs) {
@@ -26,6 +28,15 @@ RowsPtr<VaultEntry> flatListEntries(VaultListFilterState& state, const VaultList
 RowsPtr<VaultEntryRef> groupedListEntries(VaultListFilterState& state, const VaultListInputs& inputs) {
     return filterAndSortEntries(
         state, inputs.visibleEntries, [](const VaultEntryRef& r) -> const VaultEntry& { return r.entry; }, true);
+}
+
+QSet<QString> reusedPasswordIdsOf(const VaultListInputs& inputs) {
+    if (isGroupedByVault(inputs))
+        return reusedPasswordEntryIds(inputs.visibleEntries);
+    const std::optional<QString> current = inputs.currentVaultId();
+    if (!inputs.hasData || !current || !inputs.isVaultVisible(*current))
+        return {};
+    return reusedPasswordEntryIds(inputs.entries);
 }
 
 QList<VaultEntry> favoriteEntries(const QList<VaultEntry>& entries) {

@@ -15,14 +15,16 @@
 namespace lockmere {
 
 // What the vault list takes from the vault service at every change notification. The tab
-// rebuilds only when these differ from the previous ones.
+// rebuilds only when these differ from the previous ones. The visible entries are filled only
+// when the list groups them by vault: else it shows the current vault alone, whose entries are
+// `entries` (a second list of entry records would cost 8 MB for 10,000 entries).
 struct VaultListInputs {
     std::optional<VaultRecord> currentRecord;
     bool hasData = false;                 // the current vault is unlocked with decrypted data
     QStringList tags;                     // VaultData::allTags of the current vault
     QStringList categories;               // the current vault's categories
     QList<VaultEntry> entries;            // the current vault's entries, in stored order
-    QList<VaultEntryRef> visibleEntries;  // the entries of every visible vault
+    QList<VaultEntryRef> visibleEntries;  // the entries of every visible vault, when grouped
     QList<VaultRecord> records;           // the registry, in its order
     QStringList visibleVaultIds;          // shown vaults, in selection order
     QSet<QString> unlockedVaultIds;       // vaults whose entries can be shown
@@ -52,6 +54,10 @@ RowsPtr<VaultEntry> flatListEntries(VaultListFilterState& state, const VaultList
 
 // Rows of the grouped view: the visible entries of all vaults, filtered and sorted.
 RowsPtr<VaultEntryRef> groupedListEntries(VaultListFilterState& state, const VaultListInputs& inputs);
+
+// Ids of the entries the list can show whose password another of them shares: among the
+// visible entries of all vaults when grouped, else among the current vault's when it is shown.
+QSet<QString> reusedPasswordIdsOf(const VaultListInputs& inputs);
 
 // New lists in stored order: the favourites, and the entries of one category (exact name).
 QList<VaultEntry> favoriteEntries(const QList<VaultEntry>& entries);

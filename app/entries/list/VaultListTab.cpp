@@ -4,7 +4,6 @@
 #include "app/core/vault/EntrySecrets.h"
 #include "app/entries/list/EntryListModel.h"
 #include "app/entries/list/EntryListView.h"
-#include "app/entries/list/ReusedPasswords.h"
 #include "app/entries/list/SortSheet.h"
 #include "app/entries/list/VaultChipBar.h"
 #include "app/entries/list/VaultListEmptyState.h"
@@ -135,7 +134,7 @@ void VaultListTab::readInputs() {
     VaultListInputs previous = std::exchange(inputs_, std::move(next));
     hasInputs_ = true;
     // Derived afresh from the visible entries whenever they change.
-    reused_ = reusedPasswordEntryIds(inputs_.visibleEntries);
+    reused_ = reusedPasswordIdsOf(inputs_);
     // Without data (a lock) nothing of the earlier run is worth keeping.
     if (!inputs_.hasData)
         state_.memo = FilterMemo{};

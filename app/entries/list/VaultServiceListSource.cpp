@@ -27,7 +27,9 @@ VaultListInputs VaultServiceListSource::inputs() const {
     }
     for (const QString& id : service.visibleVaultIds())
         in.visibleVaultIds.append(id);
-    in.visibleEntries = service.visibleEntries();
+    // Only the grouped list reads them; the flat one shows `entries`.
+    if (isGroupedByVault(in))
+        in.visibleEntries = service.visibleEntries();
     for (const VaultRecord& record : in.records)
         if (service.isVaultUnlocked(record.id))
             in.unlockedVaultIds.insert(record.id);

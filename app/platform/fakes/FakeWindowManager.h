@@ -22,6 +22,7 @@ public:
         log << "waitUntilReadyToShow";
         co_return;
     }
+    QCoro::Task<void> waitUntilPainted() override { co_return; }
     void setTitleBarStyleNormal() override { log << "setTitleBarStyleNormal"; }
     bool isFullScreen() const override { return fullScreen; }
     void leaveFullScreen() override {

@@ -6,6 +6,10 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <qcorotimer.h>
+
+#include <chrono>
+
 namespace lockmere {
 
 QtWindowManager::QtWindowManager(QWidget* window, std::function<void()> onDestroyed, QObject* parent)
@@ -23,6 +27,19 @@ QCoro::Task<void> QtWindowManager::ensureInitialized() { co_return; }
 
 // A QWidget can be shown as soon as it exists.
 QCoro::Task<void> QtWindowManager::waitUntilReadyToShow() { co_return; }
+
+QCoro::Task<void> QtWindowManager::waitUntilPainted() {
+    // The window system reports the mapped window, then the toolkit paints and flushes it: a few
+    // turns of the event loop. Checked from timers, so that the caller resumes from the event
+    // loop after the flush; a window that never paints holds nobody for long.
+    using namespace std::chrono_literals;
+    QPointer<QtWindowManager> self(this);
+    for (auto waited = 0ms; waited < 500ms; waited += 5ms) {
+        if (!self || !window_ || painted_ || !window_->isVisible() || window_->testAttribute(Qt::WA_DontShowOnScreen))
+            co_return;
+        co_await QCoro::sleepFor(5ms);
+    }
+}
 
 void QtWindowManager::setTitleBarStyleNormal() {
     // Changing the flags of a shown widget hides it; only touch them when they differ.
@@ -131,6 +148,8 @@ QCoro::Task<void> QtWindowManager::destroy() {
 }
 
 bool QtWindowManager::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Paint)
+        painted_ = true;
     if (watched == window_ && event->type() == QEvent::Close && preventClose_ && !destroying_) {
         event->ignore();
         emit closeRequested();

@@ -18,6 +18,7 @@ public:
 
     QCoro::Task<void> ensureInitialized() override;
     QCoro::Task<void> waitUntilReadyToShow() override;
+    QCoro::Task<void> waitUntilPainted() override;
     void setTitleBarStyleNormal() override;
     bool isFullScreen() const override;
     void leaveFullScreen() override;
@@ -50,6 +51,7 @@ private:
     bool preventClose_ = false;
     bool destroying_ = false;
     bool skipTaskbar_ = false;
+    bool painted_ = false;  // the window has painted a frame
 };
 
 }  // namespace lockmere

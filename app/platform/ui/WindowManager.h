@@ -16,6 +16,10 @@ public:
 
     virtual QCoro::Task<void> ensureInitialized() = 0;
     virtual QCoro::Task<void> waitUntilReadyToShow() = 0;
+    // Resumes once the shown window has painted its first frame (at once when it is hidden or
+    // has painted one): desktop calls that may block for a while (a session bus being started)
+    // come after it, so that the window is not mapped empty in the meantime.
+    virtual QCoro::Task<void> waitUntilPainted() = 0;
 
     // A normal title bar with its window buttons.
     virtual void setTitleBarStyleNormal() = 0;

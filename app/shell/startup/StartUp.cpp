@@ -116,11 +116,29 @@ QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps) {
     linkSyncAndVault(*services.sync, *services.vault);
     linkAutofillAndVault(*services.vault);
 
-    // 10. Window, tray and power message. The lock callback comes first and on its own: a
+    // 10. The service scope with the root view, as soon as the vault state is known: the window
+    // is mapped by now, and its first frame must show the start screen, not wait for the tray,
+    // the keyring and the bridge below.
+    if (!window)
+        throw std::logic_error("the main window is gone");
+    auto* scope = new ServiceScope(std::move(services));
+    auto* root = new VaultApp(*scope, scope);
+    scope->setChild(root);
+    // 11. Links: the one the program started with, and those later starts hand over.
+    startDeepLinks(scope->syncService(), scope->vaultService(), *root->navigator());
+    if (!window->layout()) {
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    window->layout()->addWidget(scope);
+    QPointer<ServiceScope> guard(scope);
+
+    // 12. Window, tray and power message. The lock callback comes first and on its own: a
     // window or tray that cannot be set up must not leave a suspend without a lock.
     try {
         if (steps.setLockCallback) {
-            QPointer<VaultService> vault(services.vault.get());
+            QPointer<VaultService> vault(&scope->vaultService());
             steps.setLockCallback([vault] {
                 if (vault)
                     vault->lockAll();
@@ -136,31 +154,19 @@ QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps) {
         dropped("initDesktopWindow", std::current_exception());
     }
 
-    // 11. Browser bridge.
+    // 13. Browser bridge.
     try {
-        if (steps.startBrowserBridge)
-            co_await steps.startBrowserBridge(*services.vault, *services.biometric);
+        if (steps.startBrowserBridge && guard)
+            co_await steps.startBrowserBridge(scope->vaultService(), scope->biometricKeyService());
     } catch (...) {
         dropped("BrowserBridge.start", std::current_exception());
     }
 
-    // 12. First start, for the review prompt.
+    // 14. First start, for the review prompt.
     runDetached(recordFirstOpenQuietly(), QStringLiteral("recordFirstOpen"));
 
-    // 13. The service scope with the root view.
-    if (!window)
+    if (!guard)
         throw std::logic_error("the main window is gone");
-    auto* scope = new ServiceScope(std::move(services));
-    auto* root = new VaultApp(*scope, scope);
-    scope->setChild(root);
-    // 14. Links: the one the program started with, and those later starts hand over.
-    startDeepLinks(scope->syncService(), scope->vaultService(), *root->navigator());
-    if (!window->layout()) {
-        auto* layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-    }
-    window->layout()->addWidget(scope);
     co_return scope;
 }
 

@@ -30,11 +30,12 @@ struct StartUpSteps {
 // The start-up body. In this order: checks the toolkit; starts the crash reporter's
 // initialisation (not awaited) and installs the framework error hook; creates the services;
 // loads the theme mode; initialises the vault service; restores the sync provider; links sync
-// and vault; hands the window controller its lock callback, then sets up window, tray and power
-// message; starts the browser bridge; records the first start for the review prompt (not
-// awaited); attaches the service scope with the root view to `mainWindow`. From the theme
-// load on, every step catches its own errors and start-up goes on (the theme then stays
-// dark). Returns the attached scope.
+// and vault; attaches the service scope with the root view to `mainWindow` (the window's first
+// frame shows the start screen) and starts the links; hands the window controller its lock
+// callback, then sets up window, tray and power message; starts the browser bridge; records
+// the first start for the review prompt (not awaited). From the theme load on, every step
+// catches its own errors and start-up goes on (the theme then stays dark). Returns the
+// attached scope.
 QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps = StartUpSteps::defaults());
 
 // What appMain returns when this start ends at once (the shell program ends with it).

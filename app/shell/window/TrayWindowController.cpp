@@ -100,6 +100,11 @@ QCoro::Task<void> TrayWindowController::initDesktopWindow() {
         closeConnection_ = connect(&window_, &WindowManager::closeRequested, this,
                                    &TrayWindowController::onWindowCloseRequested, Qt::UniqueConnection);
         window_.setPreventClose(true);
+        // The first frame before the tray: asking for the tray (and next the bridge for the
+        // keyring) may start a session bus, which takes about a second.
+        co_await window_.waitUntilPainted();
+        if (!self)
+            co_return;
         co_await initTray();
     } catch (...) {
         if (self)

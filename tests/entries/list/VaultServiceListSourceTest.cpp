@@ -47,7 +47,7 @@ TEST_F(VaultServiceListSourceTest, ReadsTheCurrentVaultAndChangesItThroughTheQue
     EXPECT_EQ(in.tags, QStringList{"geld"});
     EXPECT_EQ(in.categories, VaultData::defaultCategories());
     EXPECT_EQ(in.visibleVaultIds, QStringList{"default"});
-    EXPECT_EQ(in.visibleEntries.size(), 3);
+    EXPECT_TRUE(in.visibleEntries.isEmpty()) << "the flat list shows the current vault's entries, not a copy";
     EXPECT_TRUE(in.isVaultUnlocked("default"));
 
     QWidget root;
@@ -97,7 +97,7 @@ TEST_F(VaultServiceListSourceTest, ShowsAVaultUnlockedInTheBackgroundNextToTheCu
     VaultListInputs in = source.inputs();
     EXPECT_EQ(in.visibleVaultIds, QStringList{"default"});
     EXPECT_TRUE(in.isVaultUnlocked("b")) << "the chip of the second vault shows it open";
-    EXPECT_EQ(in.visibleEntries.size(), 1);
+    EXPECT_TRUE(in.visibleEntries.isEmpty()) << "only the current vault is shown";
 
     source.setVaultVisible("b", true);
     in = source.inputs();
