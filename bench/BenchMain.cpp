@@ -1,4 +1,5 @@
 #include "bench/FirstFrameProbe.h"
+#include "bench/BridgeProgramProbe.h"
 #include "bench/IdleCpuProbe.h"
 #include "bench/ImportProbe.h"
 #include "bench/MemoryProbe.h"
@@ -16,6 +17,12 @@ int main(int argc, char** argv) {
         return lockmere::bench::runMemoryProbe(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--import-probe") == 0)
         return lockmere::bench::runImportProbe(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--bridge-program-probe") == 0)
+        return lockmere::bench::runBridgeProgramProbe(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--kdbx-write") == 0)
+        return lockmere::bench::runKdbxWrite(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--kdbx-read") == 0)
+        return lockmere::bench::runKdbxRead(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--idle-cpu-probe") == 0)
         return lockmere::bench::runIdleCpuProbe(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--program-memory") == 0)

@@ -1,5 +1,7 @@
 #include "bench/BenchVaults.h"
 
+#include <algorithm>
+
 namespace lockmere::bench {
 
 VaultData vaultWith(int count, int withCodes) {
@@ -21,6 +23,23 @@ VaultData vaultWith(int count, int withCodes) {
             .notes = QStringLiteral("Notiz für Eintrag ") + n,
             .category = QStringLiteral("Login"),
             .tags = {QStringLiteral("arbeit"), QStringLiteral("wichtig")},
+        }));
+    }
+    return data;
+}
+
+VaultData loginsOnSites(int count) {
+    VaultData data = VaultData::create();
+    data.entries.reserve(count);
+    const int sites = std::max(1, count / 5);
+    for (int i = 0; i < count; ++i) {
+        const QString site = QStringLiteral("example%1.org").arg(i % sites);
+        data.entries.append(VaultEntry::create({
+            .title = QStringLiteral("Konto ") + QString::number(i),
+            .username = QStringLiteral("benutzer%1@example.org").arg(i),
+            .password = QStringLiteral("Xk9!pQ2#vL7$mW4%") + QString::number(i),
+            .website = (i % 5 == 0 ? QStringLiteral("https://login.") : QStringLiteral("https://www.")) + site +
+                       QStringLiteral("/anmelden"),
         }));
     }
     return data;

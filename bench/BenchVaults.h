@@ -8,4 +8,8 @@ namespace lockmere::bench {
 // configuration.
 VaultData vaultWith(int count, int withCodes);
 
+// `count` logins on count / 5 sites (example<n>.org): each site has five entries, one of them on a
+// subdomain (login.), the others on www.
+VaultData loginsOnSites(int count);
+
 }  // namespace lockmere::bench

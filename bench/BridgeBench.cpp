@@ -13,6 +13,7 @@
 #include "app/integration/bridge/VaultServiceBridgeVault.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
+#include "bench/BenchVaults.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -32,23 +34,6 @@ using namespace lockmere;
 namespace {
 
 const QString kPassword = QStringLiteral("correct horse battery staple");
-
-// 10,000 logins on 2,000 sites: each site has five entries, one of them on a subdomain.
-VaultData siteVault(int count) {
-    VaultData data = VaultData::create();
-    data.entries.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const QString site = QStringLiteral("example%1.org").arg(i % 2000);
-        data.entries.append(VaultEntry::create({
-            .title = QStringLiteral("Konto ") + QString::number(i),
-            .username = QStringLiteral("benutzer%1@example.org").arg(i),
-            .password = QStringLiteral("Xk9!pQ2#vL7$mW4%") + QString::number(i),
-            .website = (i % 5 == 0 ? QStringLiteral("https://login.") : QStringLiteral("https://www.")) + site +
-                       QStringLiteral("/anmelden"),
-        }));
-    }
-    return data;
-}
 
 // Lets every connection in, as a successful unlock over it would.
 class LetIn : public BridgeUnlockHandler {
@@ -82,8 +67,8 @@ void BM_BridgeGetEntriesForDomain10000(benchmark::State& state) {
     {
         const SecureBytes masterKey = deriveKeyNow(kPassword, kdf);
         const SecureBytes vaultKey = randomBytes32();
-        writeVaultFile(defaultVaultFilePath(), buildWrappedVaultFile(siteVault(10000).encode(), vaultKey, masterKey,
-                                                                     kdf, QStringLiteral("bench"), 0));
+        writeVaultFile(defaultVaultFilePath(), buildWrappedVaultFile(bench::loginsOnSites(10000).encode(), vaultKey,
+                                                                     masterKey, kdf, QStringLiteral("bench"), 0));
         QCoro::waitFor(VaultRegistry::load());
     }
     VaultService service;
@@ -97,22 +82,35 @@ void BM_BridgeGetEntriesForDomain10000(benchmark::State& state) {
     infoFile.open(QIODevice::ReadOnly);
     const std::string token = json::parse(std::string_view(infoFile.readAll().toStdString()))["token"];
 
-    QWebSocket client;
+    // Every connection keeps to the bridge's message budget (a burst of 100, refilled at 20 a
+    // second): the requests go over a fresh connection, opened outside the timing, before one
+    // would be spent. Connections opened soon after the unlock are let in by it.
+    constexpr int kRequestsPerConnection = 90;
+    std::unique_ptr<QWebSocket> client;
     int replies = 0;
+    int sentOnClient = 0;
     qsizetype lastReplySize = 0;
-    QObject::connect(&client, &QWebSocket::textMessageReceived, [&](const QString& text) {
-        ++replies;
-        lastReplySize = text.size();
-    });
-    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(*bridge.port())));
-    while (client.state() != QAbstractSocket::ConnectedState)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const auto connectClient = [&] {
+        if (client)
+            client->close();
+        client = std::make_unique<QWebSocket>();
+        sentOnClient = 0;
+        QObject::connect(client.get(), &QWebSocket::textMessageReceived, [&](const QString& text) {
+            ++replies;
+            lastReplySize = text.size();
+        });
+        client->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(*bridge.port())));
+        while (client->state() != QAbstractSocket::ConnectedState)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     const auto ask = [&](const QString& text) {
         const int before = replies;
-        client.sendTextMessage(text);
+        ++sentOnClient;
+        client->sendTextMessage(text);
         while (replies == before)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
+    connectClient();
     ask(QString::fromStdString(R"({"id":"u","action":"unlock","token":")" + token + R"(","params":{"password":"x"}})"));
 
     std::vector<QString> requests;
@@ -123,6 +121,11 @@ void BM_BridgeGetEntriesForDomain10000(benchmark::State& state) {
     std::vector<double> latenciesMs;
     std::size_t next = 0;
     for (auto _ : state) {
+        if (sentOnClient >= kRequestsPerConnection) {
+            state.PauseTiming();
+            connectClient();
+            state.ResumeTiming();
+        }
         const auto start = std::chrono::steady_clock::now();
         ask(requests[next]);
         latenciesMs.push_back(
@@ -135,7 +138,7 @@ void BM_BridgeGetEntriesForDomain10000(benchmark::State& state) {
     state.counters["reply_chars"] = static_cast<double>(lastReplySize);
     state.counters["target_req_per_s"] = 5000;
     state.counters["target_p99_ms"] = 5;
-    client.close();
+    client->close();
     service.lockAll();
     setVaultBaseDirectoryForTesting(QString());
 }

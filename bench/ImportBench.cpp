@@ -1,7 +1,23 @@
+#include "app/core/crypto/CryptoHelpers.h"
+#include "app/core/crypto/KeyDerivation.h"
+#include "app/core/storage/VaultFiles.h"
+#include "app/core/storage/VaultPaths.h"
+#include "app/core/storage/VaultRegistry.h"
+#include "app/core/vault/VaultFileBuilder.h"
+#include "app/core/vault/VaultService.h"
 #include "app/integration/import/CsvEntryParser.h"
 #include "app/integration/import/CsvReader.h"
+#include "app/integration/import/ImportPipeline.h"
+#include "app/platform/Platform.h"
+#include "app/platform/fakes/MemoryPreferences.h"
+#include "bench/BenchVaults.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <qcorotask.h>
 
 using namespace lockmere;
 
@@ -79,5 +95,71 @@ void BM_ReadAndMapKeePassCsv100000Rows(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_ReadAndMapKeePassCsv100000Rows)->Unit(benchmark::kMillisecond);
+
+// 100,000 short rows in the password-database CSV layout (2.2 MB), imported as the import
+// screen does it: the pipeline reads and maps the file on a worker, adds the entries to an
+// unlocked vault of 100 entries and saves it. Each run starts from that vault again.
+void BM_ImportKeePassCsv100000RowsEndToEnd(benchmark::State& state) {
+    QTemporaryDir dir;
+    Platform::setPreferences(std::make_shared<MemoryPreferences>());
+    setVaultBaseDirectoryForTesting(dir.path() + QStringLiteral("/Lockmere"));
+    const QString password = QStringLiteral("correct horse battery staple");
+    KdfParams kdf = KdfParams::defaults();
+    kdf.memory = 16384;
+    kdf.iterations = 1;
+    kdf.parallelism = 1;
+    const SecureBytes masterKey = deriveKeyNow(password, kdf);
+    const QByteArray vaultBefore = [&] {
+        writeVaultFile(defaultVaultFilePath(), buildWrappedVaultFile(bench::vaultWith(100, 0).encode(), randomBytes32(),
+                                                                     masterKey, kdf, QStringLiteral("bench"), 0));
+        QFile file(defaultVaultFilePath());
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    QCoro::waitFor(VaultRegistry::load());
+
+    const QString csvPath = dir.path() + QStringLiteral("/export.csv");
+    {
+        QByteArray csv = "Group,Title,Username,Password,URL\n";
+        for (int i = 0; i < 100'000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            csv += "R,K" + n + ",u" + n + ",p" + n + ",\n";
+        }
+        QFile file(csvPath);
+        file.open(QIODevice::WriteOnly);
+        file.write(csv);
+        state.counters["file_mb"] = static_cast<double>(csv.size()) / 1e6;
+    }
+
+    qsizetype entriesAfter = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            QFile file(defaultVaultFilePath());
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            file.write(vaultBefore);
+        }
+        VaultService service;
+        QCoro::waitFor(service.initialize());
+        QCoro::waitFor(service.unlockWithPassword(password));
+        ImportPipeline pipeline(service);
+        pipeline.chooseFormat(ImportFormat::keepass);
+        pipeline.chooseFile(csvPath);
+        state.ResumeTiming();
+
+        QCoro::waitFor(pipeline._runImport());
+
+        state.PauseTiming();
+        if (pipeline.importedCount() != 100'000)
+            state.SkipWithError(pipeline.message().value_or(QStringLiteral("nothing imported")).toStdString().c_str());
+        entriesAfter = service.data() ? service.data()->entries.size() : 0;
+        service.lockAll();
+        state.ResumeTiming();
+    }
+    state.counters["entries_after"] = static_cast<double>(entriesAfter);
+    state.counters["limit_ms"] = 2000;
+    setVaultBaseDirectoryForTesting(QString());
+}
+BENCHMARK(BM_ImportKeePassCsv100000RowsEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -115,6 +116,51 @@ QString readProbeFile(const QString& name, const QString& path) {
 }
 
 }  // namespace
+
+int runKdbxWrite(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 8)
+        return 2;
+    QFile xml(QString::fromLocal8Bit(argv[2]));
+    if (!xml.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray text = xml.readAll();
+    test::KdbxFixtureOptions options;
+    options.kdf = test::KdbxFixtureOptions::Kdf::argon2d;
+    options.argon2MemoryBytes = std::strtoull(argv[5], nullptr, 10) * 1024 * 1024;
+    options.argon2Iterations = std::strtoull(argv[6], nullptr, 10);
+    options.argon2Parallelism = static_cast<std::uint32_t>(std::strtoul(argv[7], nullptr, 10));
+    const test::KdbxFixture file =
+        test::writeKdbxXml([&](const test::XmlSink& sink) { sink(text); }, QString::fromLocal8Bit(argv[4]), options);
+    return writeProbeFile(QString::fromLocal8Bit(argv[3]), file.bytes) ? 0 : 1;
+}
+
+int runKdbxRead(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 4)
+        return 2;
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    QEventLoop loop;
+    int exitCode = 1;
+    bool done = false;
+    auto reading = [&](QByteArray bytes) -> QCoro::Task<void> {
+        try {
+            const QList<VaultEntry> entries = co_await _readKdbx(std::move(bytes), QString::fromLocal8Bit(argv[3]));
+            std::printf("%lld entries\n", static_cast<long long>(entries.size()));
+            exitCode = 0;
+        } catch (const KdbxImportException& e) {
+            std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        }
+        done = true;
+        loop.quit();
+    };
+    QCoro::Task<void> task = reading(file.readAll());
+    if (!done)
+        loop.exec();
+    return exitCode;
+}
 
 int runImportProbe(int argc, char** argv) {
     QCoreApplication app(argc, argv);

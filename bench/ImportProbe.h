@@ -9,4 +9,15 @@ namespace lockmere::bench {
 // the exit code.
 int runImportProbe(int argc, char** argv);
 
+// `--kdbx-read <file> <password>`: reads a KeePass database as the import's workers do (key
+// derivation on a thread of its own, decryption, parsing and mapping on the pool) and prints
+// the number of entries; the run to time as a whole against another program that reads the
+// same file.
+int runKdbxRead(int argc, char** argv);
+
+// `--kdbx-write <KeePass XML> <file> <password> <Argon2d MiB> <iterations> <lanes>`: writes the
+// XML as a KeePass 4 database (AES, gzip) with the tests' writer, for `--kdbx-read` and the
+// other program to read.
+int runKdbxWrite(int argc, char** argv);
+
 }  // namespace lockmere::bench

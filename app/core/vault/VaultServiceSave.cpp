@@ -96,14 +96,17 @@ QCoro::Task<void> VaultService::updateEntry(VaultEntry entry) {
 
 QCoro::Task<int> VaultService::addEntries(QList<VaultEntry> entries) {
     QPointer<VaultService> self(this);
-    QCoro::Task<int> queued = mutationQueue<int>([self, entries]() -> QCoro::Task<int> {
+    // The list is handed on, not copied: the operation holds the only reference, so the
+    // entries move into the vault's list one by one instead of being copied.
+    QCoro::Task<int> queued = mutationQueue<int>([self, entries = std::move(entries)]() mutable -> QCoro::Task<int> {
         if (!self || !self->isUnlockedWithData())
             throw vaultLockedError();
         if (entries.isEmpty())
             co_return 0;
+        const qsizetype count = entries.size();
         QList<VaultEntry>& held = self->current_->data.entries;
         const qsizetype before = held.size();
-        held.append(entries);
+        held.append(std::move(entries));
         try {
             self->save();
         } catch (...) {
@@ -112,7 +115,7 @@ QCoro::Task<int> VaultService::addEntries(QList<VaultEntry> entries) {
             throw;
         }
         emit self->changed();
-        co_return static_cast<int>(entries.size());
+        co_return static_cast<int>(count);
     });
     co_return co_await queued;
 }

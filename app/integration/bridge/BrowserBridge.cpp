@@ -224,8 +224,12 @@ BridgePeer* BrowserBridge::peerOf(QWebSocket* socket) {
 void BrowserBridge::send(QWebSocket* socket, std::string message) {
     QString text = QString::fromStdString(message);
     wipe(message);
-    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+    if (socket && socket->state() == QAbstractSocket::ConnectedState) {
         socket->sendTextMessage(text);
+        // Written now rather than on the next pass of the event loop, when the socket reports
+        // that it can take data: one wake-up less per reply.
+        socket->flush();
+    }
     wipe(text);
 }
 

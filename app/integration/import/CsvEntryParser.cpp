@@ -3,8 +3,11 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/integration/import/CsvReader.h"
 #include "app/integration/import/ImportLimitExceeded.h"
+#include "app/integration/import/ImportLimits.h"
 
 #include <QUrl>
+
+#include <algorithm>
 
 namespace lockmere {
 
@@ -97,15 +100,19 @@ QList<VaultEntry> parseCsvEntries(const QString& text, CsvDialect dialect, Impor
     qsizetype dataRows = 0;
     QList<QStringList> batch;
     QList<VaultEntry> entries;
+    // Room for one entry per line, as far as an import may go: the list never moves its entries
+    // while it grows (a rough count; only the pages used are ever touched).
+    entries.reserve(std::min<qsizetype>(text.count(u'\n') + 1, kMaxImportEntries + 1));
     const auto mapBatch = [&] {
-        const QList<VaultEntry> mapped = mapper(*header, batch);
+        QList<VaultEntry> mapped = mapper(*header, batch);
         batch.clear();
-        for (const VaultEntry& entry : mapped) {
+        // Moved, not copied: a copy of each of up to 100,000 entries costs more than mapping it.
+        for (VaultEntry& entry : mapped) {
             if (budget) {
                 if (std::optional<QString> problem = budget->add(entry))
                     throw ImportLimitExceeded(*problem);
             }
-            entries.append(entry);
+            entries.append(std::move(entry));
         }
     };
     forEachCsvRow(text, escapes, [&](QStringList&& row) {

@@ -1,7 +1,7 @@
 #include "app/integration/import/ImportBudget.h"
 
-#include "app/core/crypto/Wipe.h"
-#include "app/core/model/Json.h"
+#include "app/core/model/JsonWriter.h"
+#include "app/core/model/VaultText.h"
 
 namespace lockmere {
 
@@ -65,10 +65,12 @@ std::optional<QString> ImportBudget::add(const VaultEntry& entry) {
         next(count(field.value));
     }
     if (!problem) {
-        // What the entry adds to the vault's contents, measured as the vault stores it.
-        std::string text = json::dump(entry.toJson());
+        // What the entry adds to the vault's contents, measured as the vault stores it: written
+        // as a save writes it (the same text as its JSON tree, without building the tree), into
+        // a buffer that is wiped when it goes.
+        JsonWriter text(512);
+        writeEntryJson(text, entry);
         bytes_ += static_cast<qint64>(text.size()) + 1;
-        wipe(text);
         if (bytes_ > limits_.vaultBytes)
             problem = importTooLargeText(QStringLiteral("Der Tresor wäre danach größer als %1 MB (höchstens %1 MB).")
                                              .arg(limits_.vaultBytes / 1024 / 1024));

@@ -28,6 +28,13 @@ bool looksSecret(const QString& key) {
            lower.contains(QLatin1String("pin")) || lower.contains(QLatin1String("token"));
 }
 
+qsizetype kdbxEntryCount(const KdbxGroup& group) {
+    qsizetype count = group.entries.size();
+    for (const KdbxGroup& child : group.groups)
+        count += kdbxEntryCount(child);
+    return count;
+}
+
 void collect(const KdbxGroup& group, const QStringList& parentPath, QList<VaultEntry>& out) {
     QStringList path = parentPath;
     if (!group.name.isEmpty())
@@ -46,6 +53,8 @@ void collect(const KdbxGroup& group, const QStringList& parentPath, QList<VaultE
 
 QList<VaultEntry> _collectKdbxEntries(const KdbxGroup& root) {
     QList<VaultEntry> entries;
+    // Room for all at once: a growing list moves every entry again at each step.
+    entries.reserve(kdbxEntryCount(root));
     collect(root, {}, entries);
     return entries;
 }
