@@ -1,5 +1,5 @@
-#include "bench/FirstFrameProbe.h"
 #include "bench/BridgeProgramProbe.h"
+#include "bench/FirstFrameProbe.h"
 #include "bench/IdleCpuProbe.h"
 #include "bench/ImportProbe.h"
 #include "bench/MemoryProbe.h"
