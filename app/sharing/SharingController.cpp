@@ -1,15 +1,12 @@
 #include "app/sharing/SharingController.h"
 
 #include "app/core/crypto/InvitationCode.h"
-#include "app/core/crypto/KeyDerivation.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/VaultFailures.h"
 #include "app/core/model/VaultFile.h"
-#include "app/core/storage/VaultFiles.h"
-#include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
-#include "app/core/time/Clock.h"
 #include "app/core/vault/VaultService.h"
+#include "app/sharing/CloudInvitation.h"
 #include "app/sharing/SharingCloud.h"
 #include "app/sharing/SharingFailureText.h"
 #include "app/sharing/SharingLog.h"
@@ -338,18 +335,22 @@ QCoro::Task<SharingMessage> SharingController::acceptInvitation(Json invitation,
     std::shared_ptr<SharingCloud> cloud = cloud_;
     QPointer<SharingController> self(this);
     QPointer<VaultService> vault = vault_;
+    // Without the own cloud no backend would learn of the new member, and the shared vault's
+    // file could never be fetched: the vault would stay empty and unopenable.
+    if (!cloud->isOwnCloudActive())
+        co_return failure(kOnlyOwnCloudText);
     std::exception_ptr failed;
-    QString name;
+    AcceptedVault accepted;
     std::optional<QString> invitationId = jsonText(invitation, "invitationId");
     std::optional<QString> shareKey = jsonText(invitation, "shareKey");
     try {
         if (!vault)
             throw vaultLockedError();
-        const bool ownCloud = cloud->isOwnCloudActive();
         InvitationAcceptance acceptance;
         acceptance.code = code;
         acceptance.masterPassword = password;
-        acceptance.userId = ownCloud ? cloud->accountUserId() : std::nullopt;
+        acceptance.userId = cloud->accountUserId();
+        acceptance.memberEmail = cloud->accountEmail().value_or(QString());
         acceptance.wrappedVaultKey = requiredText(invitation, "wrappedVaultKey");
         acceptance.wrappingIv = requiredText(invitation, "wrappingIv");
         acceptance.wrappingTag = requiredText(invitation, "wrappingTag");
@@ -360,27 +361,9 @@ QCoro::Task<SharingMessage> SharingController::acceptInvitation(Json invitation,
             taken.append(existing.name);
         acceptance.vaultName = acceptedVaultName(jsonText(invitation, "vaultName"), acceptance.ownerEmail, taken,
                                                  VaultRegistry::kMaxNameLength);
-        VaultRecord record = co_await vault->addSharedVaultFromInvitation(std::move(acceptance));
-        name = record.name;
-        const QString hash = codeHash(code);
-        if (ownCloud && vault && vault->pendingMemberSlot()) {
-            const PendingMemberSlot slot = *vault->pendingMemberSlot();
-            const QString acceptedId = invitationId.value_or(QString());
-            SharingCloud::Json kdf = SharingCloud::Json::object();
-            kdf["algorithm"] = "argon2id";
-            kdf["salt"] = slot.kdf.salt.toStdString();
-            kdf["memory"] = slot.kdf.memory;
-            kdf["iterations"] = slot.kdf.iterations;
-            kdf["parallelism"] = slot.kdf.parallelism;
-            const SharingCloud::Json reply = co_await cloud->acceptInvitation(
-                hash, acceptedId, kdf, *shareKey, slot.wrappedVaultKey, slot.wrappingIv, slot.wrappingTag);
-            if (const std::optional<QString> userId = jsonText(reply, "userId"); userId && !record.userId && vault) {
-                record.userId = userId;
-                co_await vault->updateVaultRecord(record);
-            }
-            if (vault && record.userId)
-                co_await fetchAcceptedVault(self, vault, cloud, record);
-        }
+        CloudInvitation backend(cloud, codeHash(code), invitationId.value_or(QString()), acceptance.shareKey);
+        QCoro::Task<AcceptedVault> accepting = vault->acceptInvitation(std::move(acceptance), backend);
+        accepted = co_await std::move(accepting);
         if (self && self->reviewAction_)
             self->reviewAction_();
     } catch (...) {
@@ -390,6 +373,7 @@ QCoro::Task<SharingMessage> SharingController::acceptInvitation(Json invitation,
         logTo(self, QStringLiteral("acceptInvitation failed: ") + describe(failed));
         co_return failure(sharingFailureText(SharingAction::accept, failed));
     }
+    // The backend accepted: the invitation is used up, whether or not the contents arrived.
     if (self) {
         incoming_.removeIf([&](const Json& element) {
             return (invitationId && jsonText(element, "invitationId") == invitationId) ||
@@ -397,34 +381,11 @@ QCoro::Task<SharingMessage> SharingController::acceptInvitation(Json invitation,
         });
         emit changed();
     }
-    co_return confirmation(QStringLiteral("Tresor \"%1\" hinzugefuegt!").arg(name));
-}
-
-QCoro::Task<void> SharingController::fetchAcceptedVault(QPointer<SharingController> self, QPointer<VaultService> vault,
-                                                        std::shared_ptr<SharingCloud> cloud, VaultRecord record) {
-    try {
-        const std::optional<QString> data = co_await cloud->getSharedVaultData(*record.sharedVaultId);
-        if (!data || !vault || !vault->pendingMemberSlot()) {
-            logTo(self, QStringLiteral("acceptInvitation: no shared vault file yet for ") + record.id);
-            co_return;
-        }
-        VaultFile file = VaultFile::parse(*data);
-        if (!file.isSharedForm())
-            throw std::runtime_error("kein geteilter Tresor");
-        checkForeignKdfParams(file);
-        const PendingMemberSlot& slot = *vault->pendingMemberSlot();
-        if (!file.members)
-            file.members = VaultMembers();
-        file.members->insertOrAssign(*record.userId,
-                                     VaultMember{cloud->accountEmail().value_or(QString()), VaultMemberRole::editor,
-                                                 slot.wrappedVaultKey, slot.wrappingIv, slot.wrappingTag, slot.kdf});
-        // Newer than the copy on the server, so that the first sync here uploads the new slot.
-        file.sync.lastModified = Clock::nowMs();
-        file.sync.deviceId = vault->deviceId();
-        writeVaultFileNoBackup(vaultFilePath(record.id), file.serialize());
-    } catch (const std::exception& e) {
-        logTo(self, QStringLiteral("acceptInvitation: shared vault file not fetched: ") + lockmere::errorText(e));
+    if (!accepted.complete) {
+        logTo(self, QStringLiteral("acceptInvitation: shared vault contents not stored: ") + accepted.missing);
+        co_return failure(acceptedWithoutContentsText(accepted.record.name));
     }
+    co_return confirmation(QStringLiteral("Tresor \"%1\" hinzugefuegt!").arg(accepted.record.name));
 }
 
 // --- Revoking, removing, rejecting ---

@@ -123,10 +123,6 @@ signals:
 private:
     void scheduleAutoAccept();
     void runAutoAccept();
-    // After accepting: the shared vault's file with this installation's slot added, so that the
-    // vault opens here with the master password.
-    static QCoro::Task<void> fetchAcceptedVault(QPointer<SharingController> self, QPointer<VaultService> vault,
-                                                std::shared_ptr<SharingCloud> cloud, VaultRecord record);
     // Makes the owner's vault reachable for its members: records the share key the backend gave
     // it and uploads the vault through the shared-vault endpoint.
     static QCoro::Task<void> publishOwnedVault(QPointer<SharingController> self, QPointer<VaultService> vault,

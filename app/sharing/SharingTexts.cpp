@@ -64,6 +64,13 @@ QString acceptedVaultName(const std::optional<QString>& sharedName, const QStrin
     }
 }
 
+QString acceptedWithoutContentsText(const QString& vaultName) {
+    return QStringLiteral(
+               "Einladung angenommen, aber der Inhalt von \"%1\" konnte noch nicht geladen werden. Er wird "
+               "bei der nächsten Synchronisation nachgeladen.")
+        .arg(vaultName);
+}
+
 std::optional<QString> jsonText(const nlohmann::ordered_json& object, const char* key) {
     if (!object.is_object())
         return std::nullopt;

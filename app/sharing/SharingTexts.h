@@ -24,6 +24,10 @@ QString formatInvitationExpiry(const std::optional<QString>& expiresAt);
 QString acceptedVaultName(const std::optional<QString>& sharedName, const QString& ownerEmail, const QStringList& taken,
                           int maxLength);
 
+// The message when the backend accepted the member but the shared vault's contents could not be
+// stored yet: the vault is there and the next sync brings its contents.
+QString acceptedWithoutContentsText(const QString& vaultName);
+
 // A text member of a backend record; none when absent or not a text.
 std::optional<QString> jsonText(const nlohmann::ordered_json& object, const char* key);
 

@@ -172,11 +172,7 @@ TEST_F(SharingFlows, AcceptingSendsTheNewSlotAndAddsTheVault) {
     EXPECT_EQ(cloud.calls, QStringList({"acceptInvitation", "getSharedVaultData"}));
     EXPECT_EQ(cloud.lastAccept["invitationId"], "i1");
     EXPECT_EQ(cloud.lastAccept["codeHash"], codeHash(created.code).toStdString());
-    const Json& kdf = cloud.lastAccept["kdf"];
-    EXPECT_EQ(kdf["algorithm"], "argon2id");
-    EXPECT_TRUE(kdf["memory"].is_number_integer());
-    EXPECT_EQ(kdf["salt"], service->pendingMemberSlot()->kdf.salt.toStdString());
-    EXPECT_EQ(cloud.lastAccept["wrappedVaultKey"], service->pendingMemberSlot()->wrappedVaultKey.toStdString());
+    EXPECT_EQ(cloud.lastAccept["shareKey"], "share-1");
     EXPECT_EQ(reviewed, 1);
 
     // Every entry of that invitation or that shared vault leaves the list.
@@ -189,13 +185,25 @@ TEST_F(SharingFlows, AcceptingSendsTheNewSlotAndAddsTheVault) {
     EXPECT_EQ(added.userId, "u-ben");
     const VaultFile file = fileOnDisk(added.id);
     ASSERT_TRUE(file.members->contains("u-ben"));
+    // The slot sent is the slot stored, under the parameters sent.
+    const VaultMember& slot = *file.members->find("u-ben");
+    const Json& kdf = cloud.lastAccept["kdf"];
+    EXPECT_EQ(kdf["algorithm"], "argon2id");
+    EXPECT_EQ(kdf["salt"], slot.kdf.salt.toStdString());
+    EXPECT_EQ(kdf["memory"], slot.kdf.memory);
+    EXPECT_EQ(kdf["iterations"], slot.kdf.iterations);
+    EXPECT_EQ(kdf["parallelism"], slot.kdf.parallelism);
+    EXPECT_EQ(cloud.lastAccept["wrappedVaultKey"], slot.wrappedVaultKey.toStdString());
+    EXPECT_EQ(cloud.lastAccept["wrappingIv"], slot.wrappingIv.toStdString());
+    EXPECT_EQ(cloud.lastAccept["wrappingTag"], slot.wrappingTag.toStdString());
+    EXPECT_EQ(slot.email, "anna@example.org");
     EXPECT_GT(file.sync.lastModified, VaultFile::parse(ownerFile).sync.lastModified);
     runTask(service->switchVault(added));
     runTask(service->openVault("geheim", added.userId));
     EXPECT_EQ(titlesOf(*service->data()), QStringList{"Mail"});
 }
 
-TEST_F(SharingFlows, AFailedAcceptanceSendsNothingOrKeepsTheRecord) {
+TEST_F(SharingFlows, AFailedAcceptanceLeavesNoVaultBehind) {
     runTask(controller->convertToShared());
     const CreatedInvitation created = service->createInvitation();
     const Json invitation = invitationFor(created, "i1", "share-1");
@@ -224,13 +232,52 @@ TEST_F(SharingFlows, AFailedAcceptanceSendsNothingOrKeepsTheRecord) {
     EXPECT_TRUE(logs.last().contains("Maximal 10 Tresore erlaubt."));
     EXPECT_TRUE(cloud.calls.isEmpty());
 
-    // The backend refuses: the record stays.
+    // The backend refuses: the vault it does not know could never sync, so none is kept, and
+    // the invitation stays to be accepted again.
     records.removeLast();
     runTask(VaultRegistry::save(records));
+    cloud.pendingInvitations = jsonList(invitation);
+    runTask(controller->loadData());
     cloud.failing = QStringLiteral("acceptInvitation");
     message = runTask(controller->acceptInvitation(invitation, created.code, "geheim"));
+    EXPECT_EQ(message.text, "Einladung konnte nicht akzeptiert werden. Bitte versuche es erneut.");
     EXPECT_TRUE(message.error);
-    EXPECT_EQ(recordCount(), VaultRegistry::kMaxVaults);
+    EXPECT_EQ(recordCount(), VaultRegistry::kMaxVaults - 1);
+    EXPECT_EQ(controller->incomingInvitations().size(), 1);
+
+    // Without the own cloud no backend would learn of the member: refused before anything.
+    cloud.failing.reset();
+    cloud.ownCloud = false;
+    cloud.calls.clear();
+    message = runTask(controller->acceptInvitation(invitation, created.code, "geheim"));
+    EXPECT_EQ(message.text, "Nur mit Tandrel-Cloud verfuegbar.");
+    EXPECT_TRUE(cloud.calls.isEmpty());
+    EXPECT_EQ(recordCount(), VaultRegistry::kMaxVaults - 1);
+}
+
+TEST_F(SharingFlows, AnAcceptanceWhoseContentsDoNotArriveSaysSoAndKeepsTheVault) {
+    runTask(controller->convertToShared());
+    const CreatedInvitation created = service->createInvitation();
+    cloud.pendingInvitations = jsonList(invitationFor(created, "i1", "share-1"));
+    runTask(controller->loadData());
+    cloud.failing = QStringLiteral("getSharedVaultData");
+
+    const SharingMessage message =
+        runTask(controller->acceptInvitation(cloud.pendingInvitations.first(), created.code, "geheim"));
+
+    EXPECT_EQ(message.text,
+              "Einladung angenommen, aber der Inhalt von \"Familie\" konnte noch nicht geladen werden. Er wird bei "
+              "der nächsten Synchronisation nachgeladen.");
+    EXPECT_TRUE(message.error);
+    EXPECT_TRUE(logs.last().startsWith("acceptInvitation: shared vault contents not stored: "));
+    // The backend has the member: the invitation is used up, and the vault opens here.
+    EXPECT_TRUE(controller->incomingInvitations().isEmpty());
+    const VaultRecord added = service->records().last();
+    EXPECT_EQ(added.name, "Familie");
+    runTask(service->switchVault(added));
+    runTask(service->openVault("geheim", added.userId));
+    EXPECT_EQ(service->state(), VaultState::unlocked);
+    EXPECT_TRUE(service->data()->entries.isEmpty());
 }
 
 TEST_F(SharingFlows, AutoAcceptPicksTheInvitationOfTheCode) {

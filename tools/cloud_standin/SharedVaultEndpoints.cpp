@@ -171,12 +171,14 @@ void installSharedVaultEndpoints(CloudStandIn& server, State state) {
     server.onPattern(
         "GET", "/api/vaults/{id}/members", signedIn(state, [state](const Request& request, const QString& user) {
             const BackendState::SharedVault* vault = ownedShare(*state, user, request.param(QStringLiteral("id")));
-            if (!vault)
-                return Response::empty(404);
             Json members = Json::array();
+            Json pending = Json::array();
+            // Members and invitations are filed under the owner's vault id as they come: a vault
+            // shared just now, before its first invitation, has empty lists, not an unknown id.
+            if (!vault)
+                return reply::ok({{"members", members}, {"pendingInvitations", pending}});
             for (auto it = vault->members.begin(); it != vault->members.end(); ++it)
                 members.push_back({{"userId", utf8(it.key())}, {"email", utf8(it->email)}, {"role", utf8(it->role)}});
-            Json pending = Json::array();
             for (const BackendState::Invitation& invitation : vault->invitations)
                 pending.push_back(
                     {{"id", utf8(invitation.id)},

@@ -16,6 +16,7 @@
 #include "app/core/vault/BackgroundSyncItem.h"
 #include "app/core/vault/Completion.h"
 #include "app/core/vault/FirmVaultCreator.h"
+#include "app/core/vault/InvitationBackend.h"
 #include "app/core/vault/KeyDeriver.h"
 #include "app/core/vault/MergedVault.h"
 #include "app/core/vault/MutationQueue.h"
@@ -79,8 +80,6 @@ public:
     // The vaults unlocked beside the current one (never the current one itself).
     const VaultSessions& sessions() const { return sessions_; }
     const QMap<QString, QString>& backgroundUnlockErrors() const { return backgroundUnlockErrors_; }
-    // The member slot made by the last acceptance of an invitation (memory only).
-    const std::optional<PendingMemberSlot>& pendingMemberSlot() const { return pendingMemberSlot_; }
 
     bool isUnlockedWithData() const { return state_ == VaultState::unlocked && current_ != nullptr; }
 
@@ -230,10 +229,15 @@ public:
     QCoro::Task<void> convertToSharedVault(QString memberKey, QString email);
     // A new invitation code and the vault key wrapped under the key derived from it.
     CreatedInvitation createInvitation();
-    // Unwraps the invitation's vault key with the code, checks the password against the current
-    // vault's master key, wraps the vault key under a new member key of that password and adds
-    // the registry record. The slot becomes `pendingMemberSlot`; no vault file is written.
-    QCoro::Task<VaultRecord> addSharedVaultFromInvitation(InvitationAcceptance acceptance);
+    // Accepts an invitation as one operation: unwraps the invitation's vault key with the code,
+    // checks the password against the current vault's master key, wraps the vault key under a
+    // new member key of that password (the member slot), adds the registry record and writes a
+    // file that holds the slot, then hands the slot to `backend`. A refusal there (or a failure
+    // before it) takes record and file away again and is thrown. Once the server has accepted,
+    // nothing is undone: the server's copy of the vault is fetched and written through the
+    // mutation queue with the slot added; when that fails, the file written first stays and the
+    // result says why (`AcceptedVault`).
+    QCoro::Task<AcceptedVault> acceptInvitation(InvitationAcceptance acceptance, InvitationBackend& backend);
     // Replaces the registry row of `record` (and the current record when it is that vault).
     QCoro::Task<void> updateVaultRecord(VaultRecord record);
     // Keeps a vault opened elsewhere (a new company vault) as a background session.
@@ -323,7 +327,6 @@ private:
     void wipeSession(VaultSession& session);
     void wipeOpened(OpenedVault& opened);
 
-    std::optional<PendingMemberSlot> pendingMemberSlot_;
     VaultState state_ = VaultState::uninitialized;
     // The open current vault; null while it is locked (or not opened yet).
     std::unique_ptr<VaultSession> current_;

@@ -3,8 +3,12 @@
 
 #include "app/core/crypto/CryptoHelpers.h"
 #include "app/core/crypto/InvitationCode.h"
+#include "app/core/crypto/KeyDerivation.h"
+#include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/errors/FailureLog.h"
 #include "app/core/errors/VaultFailures.h"
+#include "app/core/model/VaultData.h"
 #include "app/core/model/VaultText.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
@@ -16,12 +20,57 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace lockmere {
 
 namespace {
 
 const QString kAlreadySharedText = QStringLiteral("Tresor ist bereits ein geteilter Tresor.");
 const QString kNotSharedText = QStringLiteral("Nur geteilte Tresore können Einladungen erstellen.");
+
+// The key of this account's member slot: the user id, else the account e-mail, else "member".
+QString memberIdOf(const VaultRecord& record, const InvitationAcceptance& acceptance) {
+    if (record.userId && !record.userId->isEmpty())
+        return *record.userId;
+    return acceptance.memberEmail.isEmpty() ? QStringLiteral("member") : acceptance.memberEmail;
+}
+
+// Stands in for a shared vault's contents that have not arrived: no entries, this member's slot,
+// and a time older than any copy, so that the first sync takes the server's copy (keeping this
+// slot) instead of uploading this one over it.
+VaultFile standInForContents(const SecureBytes& vaultKey, const QString& memberId, const VaultMember& own,
+                             const QString& deviceId) {
+    const SecureBytes plaintext = encodePayloadUtf8(VaultData::create());
+    return buildSharedVaultFile(plaintext, vaultKey, memberId, own, deviceId, 0);
+}
+
+// The server's copy of the shared vault with this member's slot added, newer than that copy so
+// that the first sync here uploads the slot. Only the vault whose key the invitation gave is
+// taken, and only in shared form.
+VaultFile withMemberSlot(const QString& fetched, const SecureBytes& vaultKey, const QString& memberId,
+                         const VaultMember& own, const QString& deviceId) {
+    VaultFile file = VaultFile::parse(fetched);
+    // It came from elsewhere: no key slot may make an unlock here take minutes.
+    checkForeignKdfParams(file);
+    if (!file.isSharedForm())
+        throw VaultServiceException(QStringLiteral("Die Daten vom Server sind kein geteilter Tresor."),
+                                    ErrorKind::corrupt);
+    QString plaintext = decryptString(file.data, file.encryption.iv, file.encryption.tag, vaultKey);
+    try {
+        VaultData::decode(plaintext);
+    } catch (...) {
+        wipe(plaintext);
+        throw;
+    }
+    wipe(plaintext);
+    if (!file.members)
+        file.members = VaultMembers();
+    file.members->insertOrAssign(memberId, own);
+    file.sync.lastModified = Clock::nowMs();
+    file.sync.deviceId = deviceId;
+    return file;
+}
 
 // Replaces the row of `record` and returns the registry as saved.
 QCoro::Task<QList<VaultRecord>> storeRecord(VaultRecord record) {
@@ -54,6 +103,9 @@ QCoro::Task<void> VaultService::convertToSharedVault(QString memberKey, QString 
     vault.vaultKey = std::move(vaultKey);
     vault.file = std::move(file);
     vault.path = filePath;
+    // The service wrote this file itself: a download that follows must not take it for a change
+    // by another program.
+    noteOnDisk(vault);
     path_ = filePath;
     // The file as written here: a download applied next is not refused as a change from elsewhere.
     noteOnDisk(vault);
@@ -89,7 +141,7 @@ CreatedInvitation VaultService::createInvitation() {
     return invitation;
 }
 
-QCoro::Task<VaultRecord> VaultService::addSharedVaultFromInvitation(InvitationAcceptance acceptance) {
+QCoro::Task<AcceptedVault> VaultService::acceptInvitation(InvitationAcceptance acceptance, InvitationBackend& backend) {
     QPointer<VaultService> self(this);
     std::optional<SecureBytes> vaultKey;
     {
@@ -97,29 +149,25 @@ QCoro::Task<VaultRecord> VaultService::addSharedVaultFromInvitation(InvitationAc
         // A wrong code fails here, before anything is derived, stored or sent.
         vaultKey = unwrapKey(acceptance.wrappedVaultKey, acceptance.wrappingIv, acceptance.wrappingTag, invitationKey);
     }
-    std::optional<SecureBytes> memberKey;
-    PendingMemberSlot slot;
-    try {
+    MemberSlot slot;
+    {
         // The new slot opens only with the password typed here: a typo would make the shared
         // vault unopenable, so the password must be the one of the open vault.
         co_await checkMasterPassword(acceptance.masterPassword, wrongMasterPasswordText());
         if (!self)
             throw vaultLockedError();
         slot.kdf = newKdfParams_();
-        memberKey = co_await deriver_(acceptance.masterPassword, slot.kdf);
+        const SecureBytes memberKey = co_await deriver_(acceptance.masterPassword, slot.kdf);
         if (!self)
             throw vaultLockedError();
-        const EncryptedBlob wrapped = wrapKey(*vaultKey, *memberKey);
+        const EncryptedBlob wrapped = wrapKey(*vaultKey, memberKey);
         slot.wrappedVaultKey = wrapped.ciphertext;
         slot.wrappingIv = wrapped.iv;
         slot.wrappingTag = wrapped.tag;
-    } catch (...) {
-        vaultKey.reset();
-        memberKey.reset();
-        throw;
     }
-    vaultKey.reset();
-    memberKey.reset();
+    const VaultMember own{acceptance.memberEmail, VaultMemberRole::editor, slot.wrappedVaultKey,
+                          slot.wrappingIv,        slot.wrappingTag,        slot.kdf};
+    const QString deviceId = deviceId_;
 
     VaultRecord record = co_await VaultRegistry::add(acceptance.vaultName);
     record.isShared = true;
@@ -127,13 +175,89 @@ QCoro::Task<VaultRecord> VaultService::addSharedVaultFromInvitation(InvitationAc
     record.ownerEmail = acceptance.ownerEmail;
     record.role = QStringLiteral("editor");
     record.userId = acceptance.userId;
-    QList<VaultRecord> saved = co_await storeRecord(record);
-    if (!self)
-        co_return record;
-    records_ = std::move(saved);
-    pendingMemberSlot_ = std::move(slot);
-    emit changed();
-    co_return record;
+    const QString filePath = vaultFilePath(record.id);
+    std::optional<QString> serverUserId;
+    std::exception_ptr refused;
+    try {
+        co_await VaultRegistry::update(record);
+        // Written before the server hears of this member: a folder that cannot take the file
+        // fails here, with nothing sent; and once the server has accepted, the vault opens here
+        // whatever happens afterwards.
+        writeVaultFile(filePath, standInForContents(*vaultKey, memberIdOf(record, acceptance), own, deviceId));
+        QCoro::Task<std::optional<QString>> accepting = backend.acceptWithSlot(slot);
+        serverUserId = co_await std::move(accepting);
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (refused) {
+        // The server does not know this member: a vault that could never sync is not kept.
+        try {
+            co_await VaultRegistry::remove(record.id);
+        } catch (const std::exception& e) {
+            logFailure(lcVaultService(), QStringLiteral("acceptInvitation: added vault not removed"), e);
+        }
+        std::rethrow_exception(refused);
+    }
+
+    // From here on the server counts this account as a member: nothing is undone any more.
+    AcceptedVault accepted{record, false, QString()};
+    if (serverUserId && !serverUserId->isEmpty() && !record.userId) {
+        accepted.record.userId = serverUserId;
+        try {
+            co_await VaultRegistry::update(accepted.record);
+        } catch (const std::exception& e) {
+            // The stand-in file's only slot still opens without the id.
+            logFailure(lcVaultService(), QStringLiteral("acceptInvitation: user id not stored"), e);
+        }
+    }
+    const QString memberId = memberIdOf(accepted.record, acceptance);
+    std::optional<VaultFile> contents;
+    try {
+        QCoro::Task<std::optional<QString>> fetching = backend.sharedVaultFile();
+        const std::optional<QString> fetched = co_await std::move(fetching);
+        if (fetched)
+            contents = withMemberSlot(*fetched, *vaultKey, memberId, own, deviceId);
+        else
+            accepted.missing = QStringLiteral("Der Server hält noch keine Daten des geteilten Tresors.");
+    } catch (const std::exception& e) {
+        accepted.missing = lockmere::errorText(e);
+    }
+    if (!contents && memberId != memberIdOf(record, acceptance))
+        contents = standInForContents(*vaultKey, memberId, own, deviceId);
+    vaultKey.reset();
+    if (contents) {
+        try {
+            // In turn with the service's other writes; a new vault has no session to race with.
+            std::function<QCoro::Task<void>()> write = [filePath, file = *contents]() -> QCoro::Task<void> {
+                writeVaultFile(filePath, file);
+                co_return;
+            };
+            if (self) {
+                // Named: GCC 12 destroys a temporary inside a co_await expression twice.
+                QCoro::Task<void> queued = mutationQueue<void>(std::move(write));
+                co_await std::move(queued);
+            } else {
+                writeVaultFile(filePath, *contents);
+            }
+            accepted.complete = accepted.missing.isEmpty();
+        } catch (const std::exception& e) {
+            accepted.missing = lockmere::errorText(e);
+        }
+    }
+    if (!accepted.complete)
+        qCWarning(lcVaultService).noquote() << "acceptInvitation: contents not stored:" << accepted.missing;
+
+    QList<VaultRecord> loaded;
+    try {
+        loaded = co_await VaultRegistry::load();
+    } catch (const std::exception& e) {
+        logFailure(lcVaultService(), QStringLiteral("acceptInvitation: registry not reloaded"), e);
+    }
+    if (self && !loaded.isEmpty()) {
+        records_ = std::move(loaded);
+        emit changed();
+    }
+    co_return accepted;
 }
 
 QCoro::Task<void> VaultService::updateVaultRecord(VaultRecord record) {

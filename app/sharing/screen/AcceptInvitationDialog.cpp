@@ -40,6 +40,7 @@ AcceptInvitationDialog::AcceptInvitationDialog(QWidget* parent, nlohmann::ordere
     rowLayout->setContentsMargins(0, 8, 0, 0);
     rowLayout->setSpacing(8);
     code_ = new QLineEdit(row);
+    code_->setObjectName(QStringLiteral("invitationCode"));
     code_->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX-XXXX"));
     code_->setAccessibleName(QStringLiteral("Einladungscode"));
     code_->setToolTip(QStringLiteral("Einladungscode"));
@@ -52,6 +53,7 @@ AcceptInvitationDialog::AcceptInvitationDialog(QWidget* parent, nlohmann::ordere
     setBody(row);
 
     password_ = new QLineEdit(this);
+    password_->setObjectName(QStringLiteral("masterPassword"));
     SecretSelection::protect(password_);
     password_->setEchoMode(QLineEdit::Password);
     password_->setPlaceholderText(QStringLiteral("Dein Master-Passwort"));
@@ -60,6 +62,7 @@ AcceptInvitationDialog::AcceptInvitationDialog(QWidget* parent, nlohmann::ordere
 
     addAction(QStringLiteral("Abbrechen"), QDialog::Rejected, ActionStyle::text);
     QPushButton* acceptButton = addAction(QStringLiteral("Annehmen"), QDialog::Accepted, ActionStyle::filled);
+    acceptButton->setObjectName(QStringLiteral("submitAcceptance"));
     disconnect(acceptButton, &QPushButton::clicked, this, nullptr);
     connect(acceptButton, &QPushButton::clicked, this, &AcceptInvitationDialog::submit);
     connect(password_, &QLineEdit::returnPressed, this, &AcceptInvitationDialog::submit);

@@ -51,6 +51,7 @@ InvitationCodeDialog::InvitationCodeDialog(QWidget* parent, const QString& code,
     setBody(qr_);
 
     code_ = new QLabel(code, this);
+    code_->setObjectName(QStringLiteral("invitationCode"));
     SecretSelection::protect(code_);
     code_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     code_->setAlignment(Qt::AlignCenter);

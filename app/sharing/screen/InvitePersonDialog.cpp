@@ -28,6 +28,7 @@ InvitePersonDialog::InvitePersonDialog(QWidget* parent, const QString& proposedS
     recipientLabel->setProperty("role", QStringLiteral("secondary"));
     setBody(recipientLabel);
     recipient_ = emailField(this, QStringLiteral("E-Mail des Empfaengers"));
+    recipient_->setObjectName(QStringLiteral("recipientEmail"));
     setBody(recipient_);
 
     sender_ = emailField(this, QStringLiteral("Deine E-Mail (fuer Absender)"));
@@ -44,6 +45,7 @@ InvitePersonDialog::InvitePersonDialog(QWidget* parent, const QString& proposedS
 
     addAction(QStringLiteral("Abbrechen"), QDialog::Rejected, ActionStyle::text);
     QPushButton* invite = addAction(QStringLiteral("Einladen"), QDialog::Accepted, ActionStyle::filled);
+    invite->setObjectName(QStringLiteral("sendInvitation"));
     disconnect(invite, &QPushButton::clicked, this, nullptr);
     connect(invite, &QPushButton::clicked, this, &InvitePersonDialog::submit);
     connect(recipient_, &QLineEdit::returnPressed, this, &InvitePersonDialog::submit);

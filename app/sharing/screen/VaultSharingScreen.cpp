@@ -134,12 +134,14 @@ QWidget* VaultSharingScreen::buildErrorView(const QString& text) {
     icon->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.secondaryText)));
     layout->addWidget(icon);
     auto* label = new QLabel(text, view);
+    label->setObjectName(QStringLiteral("loadError"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(AppFonts::text(15));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.onSurface)));
     layout->addWidget(label);
     auto* retry = new QPushButton(QStringLiteral("Erneut versuchen"), view);
+    retry->setObjectName(QStringLiteral("retryLoad"));
     retry->setProperty("filled", true);
     retry->setCursor(Qt::PointingHandCursor);
     connect(retry, &QPushButton::clicked, this,
@@ -164,13 +166,16 @@ void VaultSharingScreen::buildContent() {
                                          .arg(jsonText(invitation, "ownerEmail").value_or(QString()),
                                               roleLabel(jsonText(invitation, "role")));
             auto* row = new SharingRow(sharingIcons::mail, title, subtitle, std::nullopt, parent);
+            row->setObjectName(QStringLiteral("incomingInvitation"));
             QAbstractButton* reject =
                 makeRowIconButton(sharingIcons::close, colors.error, QStringLiteral("Einladung ablehnen"), row);
+            reject->setObjectName(QStringLiteral("rejectInvitation"));
             connect(reject, &QAbstractButton::clicked, this, [this, invitation] {
                 runDetached(rejectInvitation(invitation), QStringLiteral("_rejectInvitation"));
             });
             row->addTrailing(reject);
             auto* accept = new QPushButton(QStringLiteral("Annehmen"), row);
+            accept->setObjectName(QStringLiteral("acceptInvitation"));
             accept->setProperty("filled", true);
             accept->setCursor(Qt::PointingHandCursor);
             connect(accept, &QPushButton::clicked, this,
@@ -190,6 +195,7 @@ void VaultSharingScreen::buildContent() {
         auto* row =
             new SharingRow(sharingIcons::share, QStringLiteral("Tresor teilen"),
                            QStringLiteral("Diesen Tresor in einen geteilten Tresor umwandeln"), std::nullopt, parent);
+        row->setObjectName(QStringLiteral("convertVault"));
         row->setChevron(true);
         connect(row, &QAbstractButton::clicked, this,
                 [this] { runDetached(confirmConvert(), QStringLiteral("_confirmConvert")); });
@@ -201,6 +207,7 @@ void VaultSharingScreen::buildContent() {
         if (controller_->isCurrentVaultOwner()) {
             auto* invite = new SharingRow(sharingIcons::personAdd, QStringLiteral("Person einladen"),
                                           QStringLiteral("Einladungscode generieren"), std::nullopt, parent);
+            invite->setObjectName(QStringLiteral("invitePerson"));
             invite->setChevron(true);
             connect(invite, &QAbstractButton::clicked, this,
                     [this] { runDetached(invitePerson(), QStringLiteral("_invitePerson")); });
@@ -212,6 +219,7 @@ void VaultSharingScreen::buildContent() {
                 for (const Json& member : members) {
                     auto* row = new SharingRow(sharingIcons::person, jsonText(member, "email").value_or(QString()),
                                                roleLabel(jsonText(member, "role")), std::nullopt, parent);
+                    row->setObjectName(QStringLiteral("member"));
                     // Only the owner sees this list, and the owner's own row cannot be removed.
                     if (jsonText(member, "role") != QStringLiteral("owner")) {
                         QAbstractButton* remove = makeRowIconButton(sharingIcons::removeCircle, colors.error,
@@ -233,8 +241,10 @@ void VaultSharingScreen::buildContent() {
                         sharingIcons::hourglass, jsonText(invitation, "email").value_or(QString()),
                         QStringLiteral("Laeuft ab: ") + formatInvitationExpiry(jsonText(invitation, "expiresAt")),
                         colors.secondaryText, parent);
+                    row->setObjectName(QStringLiteral("pendingInvitation"));
                     QAbstractButton* revoke =
                         makeRowIconButton(sharingIcons::close, kOrange, QStringLiteral("Einladung zurueckziehen"), row);
+                    revoke->setObjectName(QStringLiteral("revokeInvitation"));
                     connect(revoke, &QAbstractButton::clicked, this, [this, invitation] {
                         runDetached(revokeInvitation(invitation), QStringLiteral("_revokeInvitation"));
                     });
@@ -271,7 +281,8 @@ QCoro::Task<void> VaultSharingScreen::confirmConvert() {
     auto* dialog = new AppDialog(this, QStringLiteral("Tresor teilen?"));
     dialog->setMessage(controller_->convertConfirmationText());
     dialog->addAction(QStringLiteral("Abbrechen"), QDialog::Rejected, AppDialog::ActionStyle::text);
-    dialog->addAction(QStringLiteral("Umwandeln"), QDialog::Accepted, AppDialog::ActionStyle::filled);
+    dialog->addAction(QStringLiteral("Umwandeln"), QDialog::Accepted, AppDialog::ActionStyle::filled)
+        ->setObjectName(QStringLiteral("confirmConvert"));
     const int answer = co_await open(dialog);
     if (!self || answer != QDialog::Accepted)
         co_return;
@@ -344,7 +355,8 @@ QCoro::Task<void> VaultSharingScreen::removeMember(Json member) {
     dialog->setMessage(QStringLiteral("%1 wird keinen Zugriff mehr auf diesen Tresor haben.")
                            .arg(jsonText(member, "email").value_or(QString())));
     dialog->addAction(QStringLiteral("Abbrechen"), QDialog::Rejected, AppDialog::ActionStyle::text);
-    dialog->addAction(QStringLiteral("Entfernen"), QDialog::Accepted, AppDialog::ActionStyle::destructive);
+    dialog->addAction(QStringLiteral("Entfernen"), QDialog::Accepted, AppDialog::ActionStyle::destructive)
+        ->setObjectName(QStringLiteral("confirmRemove"));
     const int answer = co_await open(dialog);
     if (!self || answer != QDialog::Accepted)
         co_return;
