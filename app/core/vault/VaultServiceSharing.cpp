@@ -107,8 +107,6 @@ QCoro::Task<void> VaultService::convertToSharedVault(QString memberKey, QString 
     // by another program.
     noteOnDisk(vault);
     path_ = filePath;
-    // The file as written here: a download applied next is not refused as a change from elsewhere.
-    noteOnDisk(vault);
 
     if (currentRecord_) {
         VaultRecord record = *currentRecord_;
