@@ -33,12 +33,24 @@ namespace lockmere::bench {
 
 namespace {
 
+struct State {
+    const char* name;
+    double limitPercent;
+    double measuredPercent = 0;
+};
+
+}  // namespace
+
+namespace {
+
 // CPU time of the whole process (all threads) in nanoseconds.
 long long processCpuNs() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
+
+}  // namespace
 
 // Share of one core the process uses while the event loop runs untouched for `ms`.
 double idleCpuPercent(int ms) {
@@ -51,14 +63,6 @@ double idleCpuPercent(int ms) {
     const double usedNs = static_cast<double>(processCpuNs() - before);
     return 100.0 * usedNs / static_cast<double>(wall.nsecsElapsed());
 }
-
-struct State {
-    const char* name;
-    double limitPercent;
-    double measuredPercent = 0;
-};
-
-}  // namespace
 
 int runIdleCpuProbe(int argc, char** argv) {
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;

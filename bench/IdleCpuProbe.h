@@ -9,4 +9,7 @@ namespace lockmere::bench {
 // to the limit. Returns the exit code: 0 when every state is within its limit, 1 otherwise.
 int runIdleCpuProbe(int argc, char** argv);
 
+// Share of one core the whole process uses while the event loop runs untouched for `ms`.
+double idleCpuPercent(int ms);
+
 }  // namespace lockmere::bench

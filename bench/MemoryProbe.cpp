@@ -15,6 +15,7 @@
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/ui/theme/AppTheme.h"
 #include "bench/BenchVaults.h"
+#include "bench/IdleCpuProbe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,8 +26,6 @@
 #include <QTimer>
 
 #include <qcorotask.h>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,27 +54,6 @@ void settle(int ms) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(5);
     }
-}
-
-// CPU time of the whole process (all threads) in milliseconds.
-double processCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-// Share of one core the process uses while the event loop runs untouched for `ms`: what an
-// unlocked window left alone costs.
-double idleCpuPercent(int ms) {
-    QEventLoop loop;
-    QElapsedTimer wall;
-    const double before = processCpuMs();
-    wall.start();
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    const double used = processCpuMs() - before;
-    return 100.0 * used / static_cast<double>(wall.elapsed());
 }
 
 }  // namespace
