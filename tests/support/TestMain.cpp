@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-// Qt's platform plug-ins and fontconfig keep allocations until exit that the leak checker
-// would report on every test program; leaks are not checked, every other ASan check is.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+// Leaks are checked when a test program ends. What Qt and the system libraries keep until exit
+// on purpose is listed, each with its reason, in tests/support/LeakSuppressions.txt.
+extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
+extern "C" const char* __lsan_default_options() { return "suppressions=" LOCKMERE_LEAK_SUPPRESSIONS; }
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
