@@ -1,3 +1,5 @@
+#include "tests/support/TestSupport.h"
+
 #include <QApplication>
 #include <QLocale>
 
@@ -16,5 +18,10 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Tasks woken by the end of the last test (an awaited widget destroyed with it resumes its
+    // waiter from the event loop) run to their end before the leak check, as they would in the
+    // program; left queued, their frames would be reported.
+    lockmere::test::drainEvents();
+    return result;
 }
