@@ -88,7 +88,8 @@ function(lockmere_speed_up target kind)
 endfunction()
 
 # lockmere_module(<target> <folder> [PCH CORE|UI] [DEPS ...]): one static library per subsystem
-# folder. Files under a `fakes/` folder are left out (they are test doubles).
+# folder. Files under a `fakes/` folder are left out (they are test doubles). What it may include
+# is declared beside it (lockmere_include_roots, cmake/IncludeRoots.cmake).
 function(lockmere_module target folder)
     cmake_parse_arguments(ARG "" "PCH" "DEPS;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -101,7 +102,6 @@ function(lockmere_module target folder)
         return()
     endif()
     add_library(${target} STATIC ${sources})
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${LOCKMERE_WARNINGS})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     if(NOT ARG_PCH)

@@ -6,6 +6,8 @@
 # Tests follow the module they test: tests/<module> may include what app/<module> may, plus
 # tests/support; tests/support itself may include core, platform and ui.
 # `--table` also prints, per folder, the modules it includes and how often.
+# The build holds the same table (cmake/IncludeRoots.cmake): each module compiles against a view
+# of only the folders it may include, so the compiler refuses a wrong include as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

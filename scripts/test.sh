@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/check-format.sh
 bash scripts/check-includes.sh
+bash scripts/check-tasks.sh
 
 # CI builds from a fresh clone: a compiler cache only costs time there.
 if [ "${CI:-}" = true ]; then

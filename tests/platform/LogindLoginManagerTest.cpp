@@ -1,6 +1,4 @@
-#include "app/platform/messaging/ChannelMessenger.h"
 #include "app/platform/power/LogindLoginManager.h"
-#include "app/platform/power/PowerChannel.h"
 #include "app/platform/power/SuspendForwarder.h"
 #include "tests/support/TestSupport.h"
 
@@ -17,7 +15,6 @@
 #include <unistd.h>
 
 using namespace lockmere;
-using lockmere::test::runTask;
 using lockmere::test::waitUntil;
 
 namespace {
@@ -112,17 +109,15 @@ TEST_F(LogindLoginManagerTest, LocksBeforeSleepOverTheBus) {
     auto manager = std::make_shared<LogindLoginManager>(client());
     ASSERT_TRUE(manager->isAvailable());
 
-    ChannelMessenger messenger;
-    TextMessageChannel power(kPowerChannelName, messenger);
-    QStringList received;
+    int suspends = 0;
     bool lockHeldWhileHandling = false;
-    power.setMessageHandler([&](const QString& text) {
-        received << text;
+    SuspendForwarder forwarder(manager);
+    QObject::connect(&forwarder, &SuspendForwarder::suspending, [&] {
+        ++suspends;
         lockHeldWhileHandling = !logind.released(0);
     });
-
-    SuspendForwarder forwarder(manager, messenger);
-    runTask(forwarder.start());
+    forwarder.start();
+    ASSERT_TRUE(waitUntil([&] { return !forwarder.isRequesting(); }));
     ASSERT_EQ(logind.calls.size(), 1);
     EXPECT_TRUE(logind.calls[0].startsWith("sleep|Lockmere|"));
     EXPECT_TRUE(logind.calls[0].endsWith("|delay"));
@@ -130,8 +125,8 @@ TEST_F(LogindLoginManagerTest, LocksBeforeSleepOverTheBus) {
     EXPECT_FALSE(logind.released(0));
 
     announceSleep(true);
-    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
-    EXPECT_EQ(received, QStringList{"suspend"});
+    ASSERT_TRUE(waitUntil([&] { return suspends > 0; }));
+    EXPECT_EQ(suspends, 1);
     EXPECT_TRUE(lockHeldWhileHandling);
     EXPECT_TRUE(waitUntil([&] { return logind.released(0); }));
 
@@ -143,9 +138,9 @@ TEST_F(LogindLoginManagerTest, LocksBeforeSleepOverTheBus) {
 
 TEST_F(LogindLoginManagerTest, BusWithoutLogindFailsSoft) {
     auto manager = std::make_shared<LogindLoginManager>(client());
-    ChannelMessenger messenger;
-    SuspendForwarder forwarder(manager, messenger);
-    runTask(forwarder.start());
+    SuspendForwarder forwarder(manager);
+    forwarder.start();
+    ASSERT_TRUE(waitUntil([&] { return !forwarder.isRequesting(); }));
     EXPECT_FALSE(forwarder.holdsInhibitor());
 }
 
@@ -153,9 +148,9 @@ TEST(LogindWithoutBusTest, MissingSystemBusFailsSoft) {
     auto manager = std::make_shared<LogindLoginManager>(
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/lockmere-bus"), "lockmere-no-bus"));
     EXPECT_FALSE(manager->isAvailable());
-    ChannelMessenger messenger;
-    SuspendForwarder forwarder(manager, messenger);
-    runTask(forwarder.start());
+    SuspendForwarder forwarder(manager);
+    forwarder.start();
+    ASSERT_TRUE(waitUntil([&] { return !forwarder.isRequesting(); }));
     EXPECT_FALSE(forwarder.holdsInhibitor());
     QDBusConnection::disconnectFromBus("lockmere-no-bus");
 }

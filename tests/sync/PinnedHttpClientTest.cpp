@@ -243,7 +243,7 @@ TEST(SyncFailureText, KindOfFailureChoosesTheText) {
     const QString other = QStringLiteral("Sync fehlgeschlagen. Bitte später erneut versuchen.");
     std::exception_ptr parseError;
     try {
-        (void)nlohmann::json::parse("{");
+        [[maybe_unused]] const nlohmann::json parsed = nlohmann::json::parse("{");
     } catch (...) {
         parseError = std::current_exception();
     }

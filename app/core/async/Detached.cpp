@@ -15,23 +15,17 @@ DetachedErrorSink& sinkSlot() {
     return sink;
 }
 
-QCoro::Task<void> guarded(QCoro::Task<void> task, QString tag) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        logFailure(lcDetached(), tag, std::current_exception());
-        if (auto& sink = sinkSlot())
-            sink(std::current_exception(), tag);
-    }
-}
-
 }  // namespace
 
+void reportDetachedFailure(std::exception_ptr error, const QString& tag) {
+    logFailure(lcDetached(), tag, error);
+    if (auto& sink = sinkSlot())
+        sink(error, tag);
+}
+
 void runDetached(QCoro::Task<void> task, QString tag) {
-    // QCoro tasks start eagerly and free themselves when they finish, even when the
-    // Task object returned here is dropped.
-    auto detached = guarded(std::move(task), std::move(tag));
-    Q_UNUSED(detached);
+    whenDone<void>(std::move(task), nullptr, {},
+                   [tag = std::move(tag)](std::exception_ptr error) { reportDetachedFailure(error, tag); });
 }
 
 void setDetachedErrorSink(DetachedErrorSink sink) { sinkSlot() = std::move(sink); }

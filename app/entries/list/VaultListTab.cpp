@@ -44,8 +44,7 @@ VaultListTab::VaultListTab(VaultListSource* source, QWidget* parent) : QWidget(p
 
     // 1. Title bar with the sort button.
     appBar_ = new AppBar(QStringLiteral("Tresor"), column);
-    sortButton_ = new IconActionButton(icons::sort, QStringLiteral("Sortieren"),
-                                       [this] { runDetached(showSortSheet(), QStringLiteral("showSortSheet")); });
+    sortButton_ = new IconActionButton(icons::sort, QStringLiteral("Sortieren"), [this] { showSortSheet(); });
     sortButton_->setPrimaryColored(true);
     appBar_->addAction(sortButton_);
     layout->addWidget(appBar_);
@@ -196,11 +195,14 @@ void VaultListTab::setSortMode(SortMode mode) {
     rebuild();
 }
 
-QCoro::Task<void> VaultListTab::showSortSheet() {
-    QPointer<VaultListTab> self(this);
-    const auto mode = co_await lockmere::showSortSheet(this, state_.sortMode);
-    if (self && mode)
-        self->setSortMode(*mode);
+void VaultListTab::showSortSheet() {
+    runDetached(
+        lockmere::showSortSheet(this, state_.sortMode), this,
+        [this](std::optional<SortMode> mode) {
+            if (mode)
+                setSortMode(*mode);
+        },
+        QStringLiteral("showSortSheet"));
 }
 
 QCoro::Task<void> VaultListTab::confirmAndDeleteEntry(VaultEntry entry) {
@@ -230,19 +232,21 @@ void VaultListTab::toggleEntryFavorite(const VaultEntry& entry) {
     runDetached(source_->updateEntry(entry.copyWith(!entry.favorite)), QStringLiteral("toggleEntryFavorite"));
 }
 
-QCoro::Task<void> VaultListTab::openEntryDetail(VaultEntryRef ref) {
-    QPointer<VaultListTab> self(this);
+void VaultListTab::openEntryDetail(const VaultEntryRef& ref) {
+    const QString entryId = ref.entry.id;
     if (ref.vaultId != inputs_.currentVaultId()) {
         const auto& records = inputs_.records;
         const auto it = std::find_if(records.begin(), records.end(),
                                      [&](const VaultRecord& record) { return record.id == ref.vaultId; });
         if (it != records.end() && source_) {
-            const VaultRecord target = *it;
-            co_await source_->switchVault(target);
+            // A switch that fails is logged and opens nothing.
+            runDetached(
+                source_->switchVault(*it), this, [this, entryId] { pushRoute("/entry/detail", entryId); },
+                QStringLiteral("openEntryDetail"));
+            return;
         }
     }
-    if (self)
-        self->pushRoute("/entry/detail", ref.entry.id);
+    pushRoute("/entry/detail", entryId);
 }
 
 bool VaultListTab::isCurrentVaultRow(int row) const {
@@ -256,7 +260,7 @@ void VaultListTab::onRowTapped(int row) {
     if (row < 0 || row >= static_cast<int>(model_->shownRows()))
         return;
     if (const auto ref = model_->refAt(row))
-        runDetached(openEntryDetail(*ref), QStringLiteral("openEntryDetail"));
+        openEntryDetail(*ref);
     else
         pushRoute("/entry/detail", model_->entryAt(row).id);
 }

@@ -57,13 +57,13 @@ public:
     void setSortMode(SortMode mode);
 
     // The sort sheet; a chosen row sets the sort mode.
-    QCoro::Task<void> showSortSheet();
+    void showSortSheet();
     // Asks "Eintrag löschen?" and deletes only on "Löschen"; then the snackbar.
     QCoro::Task<void> confirmAndDeleteEntry(VaultEntry entry);
     // Inverts the favourite flag through the vault service; not awaited, outcome not shown.
     void toggleEntryFavorite(const VaultEntry& entry);
     // The grouped list's tap: switches to the row's vault first when it is another one.
-    QCoro::Task<void> openEntryDetail(VaultEntryRef ref);
+    void openEntryDetail(const VaultEntryRef& ref);
 
     // Parts, for the home shell and for tests.
     AppBar* appBar() const { return appBar_; }

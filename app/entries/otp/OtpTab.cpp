@@ -21,6 +21,16 @@ namespace lockmere {
 namespace {
 constexpr char16_t kTimerOff = 0xe426;
 constexpr std::chrono::seconds kTick(1);
+
+// Whether the code reached the clipboard; a failure is told on screen.
+QCoro::Task<bool> copyOtpDigits(QString code, int seconds) {
+    try {
+        co_await ClipboardService::copyWithAutoClear(std::move(code), seconds);
+    } catch (const std::exception&) {
+        co_return false;
+    }
+    co_return true;
+}
 }  // namespace
 
 QString OtpTab::countTextFor(int rows) {
@@ -141,7 +151,7 @@ void OtpTab::refreshOtpCodes() {
 void OtpTab::copyRow(int row) {
     if (row < 0 || row >= rowCount())
         return;
-    runDetached(copyOtpCode(model_->entryId(row), model_->title(row)), QStringLiteral("OtpTab: copy"));
+    copyOtpCode(model_->entryId(row), model_->title(row));
 }
 
 bool OtpTab::eventFilter(QObject* watched, QEvent* event) {
@@ -155,7 +165,7 @@ bool OtpTab::eventFilter(QObject* watched, QEvent* event) {
     return Page::eventFilter(watched, event);
 }
 
-QCoro::Task<void> OtpTab::copyOtpCode(QString entryId, QString title) {
+void OtpTab::copyOtpCode(const QString& entryId, const QString& title) {
     std::optional<QString> code;
     for (int row = 0; row < rowCount() && !code; ++row) {
         if (model_->entryId(row) == entryId) {
@@ -164,21 +174,17 @@ QCoro::Task<void> OtpTab::copyOtpCode(QString entryId, QString title) {
         }
     }
     if (!code)
-        co_return;
+        return;
     const int seconds = vault_ ? vault_->clipboardClearSeconds() : 30;
-    QPointer<OtpTab> self(this);
-    bool copied = true;
-    try {
-        co_await ClipboardService::copyWithAutoClear(*code, seconds);
-    } catch (const std::exception&) {
-        copied = false;
-    }
-    if (!self)
-        co_return;
-    showSnackbar(self,
-                 copied ? QStringLiteral("OTP-Code für \"") + title + QStringLiteral("\" kopiert")
-                        : QStringLiteral("Kopieren fehlgeschlagen"),
-                 2000);
+    runDetached(
+        copyOtpDigits(*code, seconds), this,
+        [this, title](bool copied) {
+            showSnackbar(this,
+                         copied ? QStringLiteral("OTP-Code für \"") + title + QStringLiteral("\" kopiert")
+                                : QStringLiteral("Kopieren fehlgeschlagen"),
+                         2000);
+        },
+        QStringLiteral("OtpTab: copy"));
 }
 
 int OtpTab::rowCount() const { return model_->rowCount(); }

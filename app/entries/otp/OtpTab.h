@@ -31,8 +31,9 @@ public:
 
     // One tick: refreshes the codes of the rows in view and repaints them (rings).
     void refreshOtpCodes();
-    // Copies the entry's current code (digits only) with the vault's clipboard delay.
-    QCoro::Task<void> copyOtpCode(QString entryId, QString title);
+    // Copies the entry's current code (digits only) with the vault's clipboard delay; the
+    // snackbar tells whether it worked.
+    void copyOtpCode(const QString& entryId, const QString& title);
 
     int rowCount() const;
     // What row `row` shows as its code (two halves, or the placeholder).

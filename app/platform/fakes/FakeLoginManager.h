@@ -2,6 +2,7 @@
 
 #include "app/platform/power/LoginManager.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -18,6 +19,8 @@ public:
         lastWhy = why;
         if (failInhibit)
             throw std::runtime_error("inhibit refused");
+        if (beforeGrant)
+            co_await beforeGrant();
         ++granted;
         co_return std::make_unique<Lock>(held);
     }
@@ -26,6 +29,8 @@ public:
 
     bool available = true;
     bool failInhibit = false;
+    // Awaited before a lock is granted; none: granted at once.
+    std::function<QCoro::Task<void>()> beforeGrant;
     int granted = 0;
     std::shared_ptr<int> held = std::make_shared<int>(0);
     QString lastWho;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/platform/messaging/ChannelMessenger.h"
 #include "app/platform/power/LoginManager.h"
 
 #include <QObject>
@@ -9,32 +8,36 @@
 
 namespace lockmere {
 
-// Turns the login manager's sleep announcement into the text "suspend" on the power channel,
-// the same message the native shell program sends on Windows, so the application has one
-// receiving path. A sleep-delay lock is held while awake and released only after the message
-// was handled (the handler locks the vaults synchronously), so the lock happens before the
-// machine sleeps. Without a login manager it logs once and does nothing.
+// Announces the login manager's "about to sleep" as `suspending`, within the process (the native
+// shell program on Windows sends the message "suspend" on the power channel instead). A
+// sleep-delay lock is held while awake and released only after the receivers have run (they lock
+// the vaults synchronously), so the lock happens before the machine sleeps. Without a login
+// manager it logs once and does nothing.
 class SuspendForwarder : public QObject {
     Q_OBJECT
 public:
-    explicit SuspendForwarder(std::shared_ptr<LoginManager> manager,
-                              ChannelMessenger& messenger = ChannelMessenger::instance(), QObject* parent = nullptr);
+    explicit SuspendForwarder(std::shared_ptr<LoginManager> manager, QObject* parent = nullptr);
 
-    // Starts listening and takes the first delay lock. Never fails; problems are logged.
-    QCoro::Task<void> start();
+    // Starts listening and asks for the first delay lock. Never fails; problems are logged.
+    void start();
 
     bool holdsInhibitor() const { return inhibitor_ != nullptr; }
+    // A delay lock was asked for and is neither granted nor refused yet.
+    bool isRequesting() const { return requesting_; }
 
-    // Starts forwarding for the running system (logind on the system bus) for the rest of the
-    // process. Safe to call when there is no system bus.
-    static void startForSystem();
+    // The forwarder of the running system (logind on the system bus), started at the first call
+    // and kept for the rest of the process. Safe to call when there is no system bus.
+    static SuspendForwarder& startForSystem();
+
+signals:
+    // The machine is about to sleep. Emitted before the delay lock is released.
+    void suspending();
 
 private:
     void onPrepareForSleep(bool start);
-    QCoro::Task<void> takeInhibitor();
+    void takeInhibitor();
 
     std::shared_ptr<LoginManager> manager_;
-    ChannelMessenger& messenger_;
     std::unique_ptr<SleepInhibitor> inhibitor_;
     bool started_ = false;
     bool sleeping_ = false;

@@ -26,11 +26,12 @@ StartUpSteps StartUpSteps::defaults() {
         if (!mainWindow)
             throw std::logic_error("no main window");
         PlatformUi::installMainWindow(mainWindow);
-        // The native shell program forwards suspend on Windows; here logind announces it and
-        // the forwarder sends the same "suspend" message on the power channel.
-        SuspendForwarder::startForSystem();
+        // The native shell program sends "suspend" on the power channel on Windows; here logind
+        // announces it through the forwarder.
+        SuspendForwarder& forwarder = SuspendForwarder::startForSystem();
         TrayWindowController& controller = TrayWindowController::instance();
         controller.setLockCallback(*lockCallback);
+        controller.lockOnSuspend(forwarder);
         co_await controller.initDesktopWindow();
     };
     steps.startBrowserBridge = [](VaultService& vault, BiometricKeyService& biometric) -> QCoro::Task<void> {

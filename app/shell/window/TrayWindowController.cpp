@@ -1,10 +1,12 @@
 #include "app/shell/window/TrayWindowController.h"
 
+#include "app/core/async/Detached.h"
 #include "app/core/errors/FailureLog.h"
 #include "app/core/vault/Completion.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/power/PowerChannel.h"
+#include "app/platform/power/SuspendForwarder.h"
 #include "app/platform/ui/PlatformUi.h"
 #include "app/platform/ui/WindowManager.h"
 #include "app/shell/ShellLog.h"
@@ -72,6 +74,12 @@ TrayWindowController::~TrayWindowController() {
 }
 
 void TrayWindowController::setLockCallback(std::function<void()> callback) { lockCallback_ = std::move(callback); }
+
+void TrayWindowController::lockOnSuspend(SuspendForwarder& forwarder) {
+    // Direct: the vaults are locked before the forwarder lets the machine sleep.
+    connect(&forwarder, &SuspendForwarder::suspending, this, &TrayWindowController::onSuspend,
+            static_cast<Qt::ConnectionType>(Qt::UniqueConnection | Qt::DirectConnection));
+}
 
 QString TrayWindowController::trayIconPath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets/icons/app_icon.ico");
@@ -158,8 +166,7 @@ void TrayWindowController::onWindowCloseRequested() {
         return;
     if (!hasTray_) {
         // Hidden without a tray icon, the window could never be brought back.
-        auto task = quitApplication();
-        Q_UNUSED(task);
+        runDetached(quitApplication(), QStringLiteral("[Tray] quit"));
         return;
     }
     window_.hide();
@@ -195,24 +202,17 @@ QCoro::Task<void> TrayWindowController::initTray() {
 
 void TrayWindowController::onTrayEvent(TrayEvent event, const QString& itemKey) {
     switch (event) {
-        case TrayEvent::leftMouseDown: {
-            auto task = restoreWindow();
-            Q_UNUSED(task);
+        case TrayEvent::leftMouseDown:
+            runDetached(restoreWindow(), QStringLiteral("[Tray] restore"));
             break;
-        }
-        case TrayEvent::rightMouseDown: {
-            auto task = tray_.popUpContextMenu();
-            Q_UNUSED(task);
+        case TrayEvent::rightMouseDown:
+            runDetached(tray_.popUpContextMenu(), QStringLiteral("[Tray] menu"));
             break;
-        }
         case TrayEvent::menuItemClick:
-            if (itemKey == kShowKey) {
-                auto task = restoreWindow();
-                Q_UNUSED(task);
-            } else if (itemKey == kQuitKey) {
-                auto task = quitApplication();
-                Q_UNUSED(task);
-            }
+            if (itemKey == kShowKey)
+                runDetached(restoreWindow(), QStringLiteral("[Tray] restore"));
+            else if (itemKey == kQuitKey)
+                runDetached(quitApplication(), QStringLiteral("[Tray] quit"));
             break;
         case TrayEvent::leftMouseUp:
         case TrayEvent::rightMouseUp:
@@ -247,7 +247,12 @@ QCoro::Task<void> TrayWindowController::quitApplication() {
 }
 
 void TrayWindowController::onPowerMessage(const QString& message) {
-    if (message == kSuspendMessage && lockCallback_)
+    if (message == kSuspendMessage)
+        onSuspend();
+}
+
+void TrayWindowController::onSuspend() {
+    if (lockCallback_)
         lockCallback_();
 }
 

@@ -16,11 +16,13 @@ namespace lockmere {
 
 class Completion;
 
+class SuspendForwarder;
 class WindowManager;
 
 // The program lives in the system tray: closing the window hides it, the tray icon brings it
-// back, only the tray menu's "Beenden" ends the program. Also receives the power channel's
-// "suspend", on which it runs the lock callback (the start-up sets it to `lockAll`).
+// back, only the tray menu's "Beenden" ends the program. Also runs the lock callback (the
+// start-up sets it to `lockAll`) when the machine is about to suspend: on the suspend forwarder's
+// announcement, or on the power channel's "suspend" from the native shell program.
 //
 // Without a tray host there would be no way back to a hidden window: the window is then always
 // shown at start and its close button ends the program.
@@ -44,8 +46,10 @@ public:
     // logged and leaves the program without tray (see above) instead of failing.
     QCoro::Task<void> initDesktopWindow();
 
-    // Run on the power message "suspend". Independent of initDesktopWindow's outcome.
+    // Run on suspend. Independent of initDesktopWindow's outcome.
     void setLockCallback(std::function<void()> callback);
+    // Runs the lock callback whenever `forwarder` announces a suspend, before its delay lock ends.
+    void lockOnSuspend(SuspendForwarder& forwarder);
 
     bool isInitialised() const { return initialised_; }
     bool isQuitting() const { return quitting_; }
@@ -60,6 +64,7 @@ public:
     QCoro::Task<void> restoreWindow();
     QCoro::Task<void> quitApplication();
     void onPowerMessage(const QString& message);
+    void onSuspend();
 
     static QString trayIconPath();
 

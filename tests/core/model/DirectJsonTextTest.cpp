@@ -143,7 +143,7 @@ TEST(DirectJsonText, ReadFailuresKeepTheLibrarysMessage) {
     for (const char* input : inputs) {
         std::string expected;
         try {
-            (void)Json::parse(std::string_view(input));
+            [[maybe_unused]] const Json parsed = Json::parse(std::string_view(input));
         } catch (const Json::parse_error& e) {
             expected = std::string("Ungültiges JSON: ") + e.what();
         }

@@ -144,7 +144,7 @@ TEST(JsonReader, MalformedTextsKeepTheLibrarysMessage) {
     } catch (const JsonSyntaxError& e) {
         std::string expected;
         try {
-            (void)Json::parse(std::string_view(R"({"a":[1,]})"));
+            [[maybe_unused]] const Json parsed = Json::parse(std::string_view(R"({"a":[1,]})"));
         } catch (const Json::parse_error& library) {
             expected = std::string("Ungültiges JSON: ") + library.what();
         }

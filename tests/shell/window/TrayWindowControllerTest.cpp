@@ -1,10 +1,12 @@
 #include "app/platform/Platform.h"
+#include "app/platform/fakes/FakeLoginManager.h"
 #include "app/platform/fakes/FakeTrayManager.h"
 #include "app/platform/fakes/FakeWindowManager.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/messaging/StandardMessageCodec.h"
 #include "app/platform/power/PowerChannel.h"
+#include "app/platform/power/SuspendForwarder.h"
 #include "app/shell/window/TrayWindowController.h"
 #include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
@@ -309,6 +311,38 @@ TEST_F(TrayWindowControllerTest, OnlyTheSuspendTextLocks) {
     controller().setLockCallback({});
     EXPECT_TRUE(sendSuspend());
     EXPECT_EQ(locks, 0);
+}
+
+// Logind's announcement reaches the controller as a signal: the vaults are locked while the
+// sleep delay lock still holds, once however often the forwarder is followed, whether or not
+// the window set-up ran, and not after the controller is gone.
+TEST_F(TrayWindowControllerTest, ForwardedSuspendLocksBeforeTheSleepLockEnds) {
+    auto manager = std::make_shared<FakeLoginManager>();
+    SuspendForwarder forwarder(manager);
+    forwarder.start();
+    int heldWhileLocking = -1;
+    controller().setLockCallback([&] {
+        ++locks;
+        heldWhileLocking = *manager->held;
+    });
+    controller().lockOnSuspend(forwarder);
+    controller().lockOnSuspend(forwarder);
+
+    manager->announceSleep(true);
+    EXPECT_EQ(locks, 1);
+    EXPECT_EQ(heldWhileLocking, 1);
+    EXPECT_EQ(*manager->held, 0);
+
+    manager->announceSleep(false);
+    runTask(controller().initDesktopWindow());
+    manager->announceSleep(true);
+    EXPECT_EQ(locks, 2);
+
+    manager->announceSleep(false);
+    controller_.reset();
+    manager->announceSleep(true);
+    EXPECT_EQ(locks, 2);
+    EXPECT_EQ(*manager->held, 0);
 }
 
 TEST_F(TrayWindowControllerTest, DestroyedControllerLeavesNoHandler) {
