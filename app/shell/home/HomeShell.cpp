@@ -31,10 +31,16 @@ HomeShell::HomeShell(HomeShellHooks hooks, AppLifecycle& lifecycle, QWidget* par
     layout->setSpacing(0);
     if (hooks_.makeBanner) {
         if (QWidget* banner = hooks_.makeBanner(this)) {
-            auto* bannerRow = new QVBoxLayout;
+            // The banner's margin lives on a holder that is hidden with it: a hidden banner in a
+            // bare layout still left its 12 px above the tabs.
+            bannerHolder_ = new QWidget(this);
+            auto* bannerRow = new QVBoxLayout(bannerHolder_);
             bannerRow->setContentsMargins(12, 12, 12, 0);
+            banner->setParent(bannerHolder_);
             bannerRow->addWidget(banner);
-            layout->addLayout(bannerRow);
+            bannerHolder_->setVisible(!banner->isHidden());
+            banner_ = banner;
+            layout->addWidget(bannerHolder_);
         }
     }
     for (const HomeTabInfo& info : homeTabs())
@@ -86,6 +92,11 @@ void HomeShell::restartAutoLockOnPointer() {
 
 bool HomeShell::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+            if (watched == banner_ && bannerHolder_)
+                bannerHolder_->setVisible(event->type() == QEvent::ShowToParent);
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:

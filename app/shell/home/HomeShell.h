@@ -63,6 +63,8 @@ private:
     HomeShellHooks hooks_;
     QStackedWidget* stack_;
     HomeNavigationBar* navigation_;
+    QWidget* bannerHolder_ = nullptr;
+    QWidget* banner_ = nullptr;
     int selectedIndex_ = 0;
     bool disposed_ = false;
 };

@@ -9,7 +9,9 @@
 #include "tests/sync/FakeSyncBackend.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QStackedWidget>
 
 #include <exception>
 
@@ -21,6 +23,12 @@ protected:
     SyncAccountBanner* banner() const {
         auto* shell = app->findChild<HomeShell*>();
         return shell ? shell->findChild<SyncAccountBanner*>() : nullptr;
+    }
+    // Where the tabs begin inside the home shell: a hidden banner must leave no gap above them.
+    int tabsTop() const {
+        auto* shell = app->findChild<HomeShell*>();
+        shell->layout()->activate();
+        return shell->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly)->y();
     }
     // One transfer of the open vault whose connection fails with `failure` (none: it works).
     void transfer(std::exception_ptr failure) {
@@ -39,6 +47,7 @@ TEST_F(HomeShellSyncBanner, AnExpiredSessionIsToldOnTheHomeScreenUntilASignInWor
     unlock();
     ASSERT_NE(banner(), nullptr);
     EXPECT_TRUE(banner()->isHidden());
+    EXPECT_EQ(tabsTop(), 0);
 
     transfer(std::make_exception_ptr(TandrelCloudException(QStringLiteral("401"), ErrorKind::denied)));
     transfer(std::make_exception_ptr(TandrelCloudException(QStringLiteral("401"), ErrorKind::denied)));
@@ -46,6 +55,7 @@ TEST_F(HomeShellSyncBanner, AnExpiredSessionIsToldOnTheHomeScreenUntilASignInWor
     ASSERT_TRUE(banner()->isVisible());
     EXPECT_FALSE(banner()->isHidden());
     EXPECT_EQ(banner()->titleLabel()->text(), QStringLiteral("Anmeldung abgelaufen"));
+    EXPECT_GT(tabsTop(), banner()->height());
 
     // "Erneut anmelden" opens the sync screen with its sign-in.
     banner()->actionButton()->click();
@@ -56,6 +66,9 @@ TEST_F(HomeShellSyncBanner, AnExpiredSessionIsToldOnTheHomeScreenUntilASignInWor
 
     transfer(nullptr);
     EXPECT_TRUE(banner()->isHidden());
+    app->navigator()->pop();
+    settle();
+    EXPECT_EQ(tabsTop(), 0);
 }
 
 }  // namespace
