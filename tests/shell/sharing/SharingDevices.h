@@ -86,6 +86,19 @@ protected:
         runTask(device.vault->addEntry(VaultEntry::create({.title = title})));
     }
 
+    // The owner adds "Drucker" and the member "Kamera" to a shared vault holding "Router"; each
+    // reaches the other device through the sync runs.
+    void expectEntriesTravelBothWays(Device& owner, Device& member) {
+        addEntry(owner, QStringLiteral("Drucker"));
+        syncNow(owner);
+        syncNow(member);
+        EXPECT_EQ(titlesOf(*member.vault->data()), QStringList({"Router", "Drucker"}));
+        addEntry(member, QStringLiteral("Kamera"));
+        syncNow(member);
+        syncNow(owner);
+        EXPECT_EQ(titlesOf(*owner.vault->data()), QStringList({"Router", "Drucker", "Kamera"}));
+    }
+
     standin::TestCertificate identity;
     std::unique_ptr<standin::CloudStandIn> server;
     std::unique_ptr<standin::CloudBackend> backend;

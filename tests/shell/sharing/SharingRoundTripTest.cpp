@@ -42,14 +42,7 @@ TEST_F(SharingRoundTrip, OwnerInvitesMemberAcceptsEntriesTravelAndRemovalRevokes
     EXPECT_EQ(titlesOf(*ben.vault->data()), QStringList{"Router"});
 
     // Entries travel both ways through the shared copy.
-    addEntry(anna, QStringLiteral("Drucker"));
-    syncNow(anna);
-    syncNow(ben);
-    EXPECT_EQ(titlesOf(*ben.vault->data()), QStringList({"Router", "Drucker"}));
-    addEntry(ben, QStringLiteral("Kamera"));
-    syncNow(ben);
-    syncNow(anna);
-    EXPECT_EQ(titlesOf(*anna.vault->data()), QStringList({"Router", "Drucker", "Kamera"}));
+    expectEntriesTravelBothWays(anna, ben);
     // Anna's next save keeps Ben's slot.
     addEntry(anna, QStringLiteral("Fax"));
     syncNow(anna);

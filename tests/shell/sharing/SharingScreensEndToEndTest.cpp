@@ -219,14 +219,7 @@ void SharingScreensEndToEnd::shareEndToEnd(bool byLink) {
     // Entries travel both ways through the sync runs.
     unlockShared(ben, shared, QStringLiteral("ben-pw"));
     EXPECT_EQ(titlesOf(*ben.vault->data()), QStringList{"Router"});
-    addEntry(anna, QStringLiteral("Drucker"));
-    syncNow(anna);
-    syncNow(ben);
-    EXPECT_EQ(titlesOf(*ben.vault->data()), QStringList({"Router", "Drucker"}));
-    addEntry(ben, QStringLiteral("Kamera"));
-    syncNow(ben);
-    syncNow(anna);
-    EXPECT_EQ(titlesOf(*anna.vault->data()), QStringList({"Router", "Drucker", "Kamera"}));
+    expectEntriesTravelBothWays(anna, ben);
 
     // Anna sees Ben as a member (her own row cannot be removed) and removes him.
     annaScreen = openSharing(anna);
