@@ -10,6 +10,7 @@
 #include "app/platform/network/CloudConfig.h"
 #include "app/sync/TandrelCloudClient.h"
 #include "tests/support/Overrides.h"
+#include "tests/support/StandInCloudConfig.h"
 #include "tests/support/TestSupport.h"
 #include "tools/cloud_standin/CloudStandIn.h"
 
@@ -31,11 +32,7 @@ protected:
         identity = standin::TestCertificate::make(QStringLiteral("stand-in"));
         server = std::make_unique<standin::CloudStandIn>(identity);
         ASSERT_TRUE(server->start());
-        config = CloudConfig::defaults();
-        config.backendHost = QStringLiteral("127.0.0.1");
-        config.backendPort = server->port();
-        config.pinSetB = {config.pinSetB.value(0), identity.pin()};
-        CloudConfig::setCurrent(config);
+        config = useStandInBackend(server->port(), identity.pin());
         store = std::make_shared<MemoryProtectedStore>();
         Platform::setProtectedStore(store);
         client = makeClient();

@@ -7,6 +7,7 @@
 #include "app/sync/SyncService.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/support/Overrides.h"
+#include "tests/support/StandInCloudConfig.h"
 #include "tests/sync/CloudTestSupport.h"
 #include "tests/sync/DriveTestSupport.h"
 #include "tools/cloud_standin/CloudBackend.h"
@@ -51,6 +52,11 @@ const char* changeName(MergeChange change) {
     return "";
 }
 
+// gtest prints a case by its names, not its raw bytes (whose padding is never written).
+void PrintTo(const MergeCase& c, std::ostream* os) {
+    *os << remoteName(c.remote) << "/" << changeName(c.change) << (c.aUploadsFirst ? "/A first" : "/B first");
+}
+
 // The common vault before the devices part: three entries.
 constexpr qint64 kCommonTime = 1'700'000'000'000;
 
@@ -85,11 +91,7 @@ protected:
         server = std::make_unique<standin::CloudStandIn>(identity);
         backend = std::make_unique<standin::CloudBackend>(*server);
         ASSERT_TRUE(server->start());
-        CloudConfig config = CloudConfig::defaults();
-        config.backendHost = QStringLiteral("127.0.0.1");
-        config.backendPort = server->port();
-        config.pinSetB = {config.pinSetB.value(0), identity.pin()};
-        CloudConfig::setCurrent(config);
+        useStandInBackend(server->port(), identity.pin());
     }
     void TearDown() override {
         for (MergeDevice* device : {&a, &b}) {

@@ -4,6 +4,7 @@
 // "token-<name>"), and CloudConfig pointed at it, for the emergency tests.
 
 #include "app/platform/network/CloudConfig.h"
+#include "tests/support/StandInCloudConfig.h"
 #include "tools/cloud_standin/CloudBackend.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,7 @@ struct EmergencyStandIn {
         backend = std::make_unique<standin::CloudBackend>(*server);
         if (!server->start())
             return false;
-        CloudConfig config = CloudConfig::defaults();
-        config.backendHost = QStringLiteral("127.0.0.1");
-        config.backendPort = server->port();
-        config.pinSetB = {config.pinSetB.value(0), identity.pin()};
-        CloudConfig::setCurrent(config);
+        useStandInBackend(server->port(), identity.pin());
         for (const char* name : {"anna", "bert", "carla", "dora", "emil"}) {
             const QString email = QString::fromLatin1(name) + QStringLiteral("@example.org");
             standin::BackendState::Account account;

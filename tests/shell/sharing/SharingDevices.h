@@ -9,6 +9,7 @@
 #include "app/sync/SyncService.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/support/Overrides.h"
+#include "tests/support/StandInCloudConfig.h"
 #include "tests/sync/CloudTestSupport.h"
 #include "tools/cloud_standin/CloudBackend.h"
 
@@ -32,11 +33,7 @@ protected:
         server = std::make_unique<standin::CloudStandIn>(identity);
         backend = std::make_unique<standin::CloudBackend>(*server);
         ASSERT_TRUE(server->start());
-        CloudConfig config = CloudConfig::defaults();
-        config.backendHost = QStringLiteral("127.0.0.1");
-        config.backendPort = server->port();
-        config.pinSetB = {config.pinSetB.value(0), identity.pin()};
-        CloudConfig::setCurrent(config);
+        useStandInBackend(server->port(), identity.pin());
     }
     void TearDown() override {
         for (auto& device : devices) {

@@ -13,6 +13,7 @@
 #include "app/sync/screens/SyncScreenParts.h"
 #include "app/sync/screens/SyncStatusCard.h"
 #include "tests/support/Overrides.h"
+#include "tests/support/StandInCloudConfig.h"
 #include "tests/sync/CloudTestSupport.h"
 #include "tests/sync/screens/SyncScreenFixture.h"
 #include "tools/cloud_standin/CloudBackend.h"
@@ -38,11 +39,7 @@ protected:
         server = std::make_unique<standin::CloudStandIn>(identity);
         backend = std::make_unique<standin::CloudBackend>(*server);
         ASSERT_TRUE(server->start());
-        CloudConfig config = CloudConfig::defaults();
-        config.backendHost = QStringLiteral("127.0.0.1");
-        config.backendPort = server->port();
-        config.pinSetB = {config.pinSetB.value(0), identity.pin()};
-        CloudConfig::setCurrent(config);
+        useStandInBackend(server->port(), identity.pin());
         auto client = std::make_shared<TandrelCloudClient>(createPinnedHttpClient(), store.get());
         client->setRetryDelay([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
         sync->setCloudClient(client);
