@@ -11,7 +11,7 @@
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/time/Clock.h"
 #include "app/core/vault/VaultFileBuilder.h"
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/SharingVault.h"
 #include "app/sharing/SharingCloud.h"
 #include "app/sharing/SharingLog.h"
 
@@ -44,7 +44,9 @@ QCoro::Task<void> requireRegistryRoom(QString name) {
 
 }  // namespace
 
-QCoro::Task<VaultRecord> FirmVaults::createFirmVault(VaultService& service, QString name) {
+QCoro::Task<VaultRecord> FirmVaults::createFirmVault(SharingVault& service, QString name) {
+    if (!service.file())
+        throw VaultServiceException(vaultNotUnlockedText(), ErrorKind::locked);
     if (!cloud_.isSignedIn())
         throw VaultServiceException(firmVaultNeedsCloudText(), ErrorKind::network);
     // The owner slot is keyed by the account and opens with the current master password: both
@@ -57,7 +59,7 @@ QCoro::Task<VaultRecord> FirmVaults::createFirmVault(VaultService& service, QStr
     if (!masterKey || !kdf)
         throw VaultServiceException(vaultNotUnlockedText(), ErrorKind::locked);
     const QString email = cloud_.accountEmail().value_or(QString());
-    QPointer<VaultService> vault(&service);
+    VaultRef<SharingVault> vault(&service);
 
     co_await requireRegistryRoom(name);
     SecureBytes vaultKey = newVaultKey();

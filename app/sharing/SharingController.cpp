@@ -5,7 +5,7 @@
 #include "app/core/errors/VaultFailures.h"
 #include "app/core/model/VaultFile.h"
 #include "app/core/storage/VaultRegistry.h"
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/SharingVault.h"
 #include "app/sharing/CloudInvitation.h"
 #include "app/sharing/SharingCloud.h"
 #include "app/sharing/SharingFailureText.h"
@@ -75,7 +75,7 @@ struct LoadedLists {
 
 }  // namespace
 
-SharingController::SharingController(VaultService& vault, std::shared_ptr<SharingCloud> cloud,
+SharingController::SharingController(SharingVault& vault, std::shared_ptr<SharingCloud> cloud,
                                      std::optional<QString> invitationCode, QObject* parent)
     : QObject(parent), vault_(&vault), cloud_(std::move(cloud)), invitationCode_(std::move(invitationCode)) {}
 
@@ -273,7 +273,7 @@ QString SharingController::proposedSenderEmail() const {
 QCoro::Task<InviteOutcome> SharingController::sendInvitation(InvitationRecipient recipient) {
     std::shared_ptr<SharingCloud> cloud = cloud_;
     QPointer<SharingController> self(this);
-    QPointer<VaultService> vault = vault_;
+    VaultRef<SharingVault> vault = vault_;
     // Without the own cloud nothing registers the invitation: no backend would know the code,
     // so accepting it could never succeed. Reporting success (or sending the invitation
     // e-mail, `sendInviteEmail`) would announce an invitation that cannot work, so it is refused.
@@ -308,7 +308,7 @@ QCoro::Task<InviteOutcome> SharingController::sendInvitation(InvitationRecipient
     co_return InviteOutcome{invitation.code, recipient.email, std::nullopt};
 }
 
-QCoro::Task<void> SharingController::publishOwnedVault(QPointer<SharingController> self, QPointer<VaultService> vault,
+QCoro::Task<void> SharingController::publishOwnedVault(QPointer<SharingController> self, VaultRef<SharingVault> vault,
                                                        std::shared_ptr<SharingCloud> cloud, QString shareKey) {
     if (!vault)
         co_return;
@@ -334,7 +334,7 @@ QCoro::Task<void> SharingController::publishOwnedVault(QPointer<SharingControlle
 QCoro::Task<SharingMessage> SharingController::acceptInvitation(Json invitation, QString code, QString password) {
     std::shared_ptr<SharingCloud> cloud = cloud_;
     QPointer<SharingController> self(this);
-    QPointer<VaultService> vault = vault_;
+    VaultRef<SharingVault> vault = vault_;
     // Without the own cloud no backend would learn of the new member, and the shared vault's
     // file could never be fetched: the vault would stay empty and unopenable.
     if (!cloud->isOwnCloudActive())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/storage/VaultRecord.h"
+#include "app/core/vault/ports/VaultPort.h"
 #include "app/platform/time/Timers.h"
 #include "app/sharing/TimeLimit.h"
 
@@ -20,7 +21,7 @@
 namespace lockmere {
 
 class SharingCloud;
-class VaultService;
+class SharingVault;
 
 // A message the sharing screen shows for a finished action (a snackbar).
 struct SharingMessage {
@@ -63,7 +64,7 @@ public:
     static constexpr std::chrono::milliseconds actionLimit{30000};
     static constexpr int autoAcceptWarningMs = 6000;
 
-    SharingController(VaultService& vault, std::shared_ptr<SharingCloud> cloud,
+    SharingController(SharingVault& vault, std::shared_ptr<SharingCloud> cloud,
                       std::optional<QString> invitationCode = std::nullopt, QObject* parent = nullptr);
 
     // --- State of the screen ---
@@ -125,14 +126,14 @@ private:
     void runAutoAccept();
     // Makes the owner's vault reachable for its members: records the share key the backend gave
     // it and uploads the vault through the shared-vault endpoint.
-    static QCoro::Task<void> publishOwnedVault(QPointer<SharingController> self, QPointer<VaultService> vault,
+    static QCoro::Task<void> publishOwnedVault(QPointer<SharingController> self, VaultRef<SharingVault> vault,
                                                std::shared_ptr<SharingCloud> cloud, QString shareKey);
     QString recordId() const;
     void log(const QString& line) const;
     // The debug line always; the sink only while the controller exists.
     static void logTo(const QPointer<SharingController>& self, const QString& line);
 
-    QPointer<VaultService> vault_;
+    VaultRef<SharingVault> vault_;
     // Shared with the flows still running, which may outlive the screen.
     std::shared_ptr<SharingCloud> cloud_;
     std::optional<QString> invitationCode_;

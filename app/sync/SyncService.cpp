@@ -5,7 +5,6 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FailureLog.h"
 #include "app/core/storage/VaultRegistry.h"
-#include "app/core/vault/VaultService.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
 #include "app/sync/CloudAccountBinding.h"
@@ -345,8 +344,8 @@ QCoro::Task<void> SyncService::disconnectProvider() {
 
 QCoro::Task<void> SyncService::onPullToRefresh() { co_return; }
 
-void linkSyncAndVault(SyncService& sync, VaultService& vault) {
-    QObject::connect(&vault, &VaultService::saved, &sync, &SyncService::scheduleSync, Qt::UniqueConnection);
+void linkSyncAndVault(SyncService& sync, SyncVault& vault) {
+    QObject::connect(&vault.events(), &VaultEvents::saved, &sync, &SyncService::scheduleSync, Qt::UniqueConnection);
     sync.setVaultService(&vault);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/model/SyncMeta.h"
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/SyncVault.h"
 #include "app/platform/time/Timers.h"
 #include "app/sync/SyncBackend.h"
 #include "app/sync/SyncProvider.h"
@@ -60,8 +60,8 @@ public:
     // End of the last completed transfer; kept across restarts.
     const std::optional<QDateTime>& lastSync() const { return lastSync_; }
 
-    void setVaultService(VaultService* vaultService) { vaultService_ = vaultService; }
-    VaultService* vaultService() const { return vaultService_; }
+    void setVaultService(SyncVault* vaultService) { vaultService_ = vaultService; }
+    SyncVault* vaultService() const { return vaultService_; }
 
     // The own cloud's client, created on first use (not signed in).
     TandrelCloudClient& cloudClient();
@@ -274,7 +274,7 @@ private:
     SyncProvider provider_ = SyncProvider::local;
     std::shared_ptr<SyncBackend> backend_;
     std::shared_ptr<TandrelCloudClient> cloudClient_;
-    QPointer<VaultService> vaultService_;
+    VaultRef<SyncVault> vaultService_;
     std::unique_ptr<Timer> debounce_;
     bool syncing_ = false;
     std::shared_ptr<DropboxSyncClient> dropbox_;
@@ -305,6 +305,6 @@ private:
 
 // Start-up link: every save of the vault service restarts the sync debounce, and the sync
 // service keeps the vault service.
-void linkSyncAndVault(SyncService& sync, VaultService& vault);
+void linkSyncAndVault(SyncService& sync, SyncVault& vault);
 
 }  // namespace lockmere

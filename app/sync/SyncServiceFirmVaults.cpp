@@ -41,7 +41,7 @@ QCoro::Task<void> SyncService::reconcileFirmVaults() {
 
 QCoro::Task<void> SyncService::runReconcileFirmVaults() {
     QPointer<SyncService> self(this);
-    QPointer<VaultService> vaults = vaultService_;
+    VaultRef<SyncVault> vaults = vaultService_;
     std::shared_ptr<TandrelCloudClient> client = cloudClient_;
     if (provider_ != SyncProvider::tandrel || !client || !client->isConnected() || !vaults || awaitsAccountAnswer())
         co_return;

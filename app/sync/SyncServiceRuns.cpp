@@ -7,7 +7,7 @@
 #include "app/core/model/VaultFile.h"
 #include "app/core/storage/SyncBaseFiles.h"
 #include "app/core/storage/VaultRegistry.h"
-#include "app/core/vault/VaultService.h"
+#include "app/sync/BackgroundSyncItem.h"
 #include "app/sync/SyncByComparison.h"
 #include "app/sync/SyncFailureText.h"
 #include "app/sync/SyncService.h"
@@ -50,7 +50,7 @@ struct RunStates {
 
 // The comparison's local side for vault `vaultId`: the kept state of the last sync with
 // `remoteKey` and, while the vault is open, the merge through the vault service's write queue.
-SyncRequest mergingRequest(QPointer<VaultService> vaults, const QString& vaultId, const QString& remoteKey,
+SyncRequest mergingRequest(VaultRef<SyncVault> vaults, const QString& vaultId, const QString& remoteKey,
                            QString fileText, SyncMeta meta, const std::shared_ptr<RunStates>& states,
                            bool sharedCopy = false) {
     std::optional<SyncBase> held = vaults ? vaults->syncStateOf(vaultId) : std::nullopt;
@@ -187,7 +187,7 @@ QCoro::Task<void> SyncService::runActiveVault(bool afterUnlock) {
 }
 
 QCoro::Task<bool> SyncService::applyDownload(QString vaultId, SyncMeta compared, QString fileText, bool current) {
-    QPointer<VaultService> vaults = vaultService_;
+    VaultRef<SyncVault> vaults = vaultService_;
     if (!vaults)
         co_return false;
     // Checked and applied in one step of the vault service's write queue: no save can come
@@ -238,11 +238,11 @@ QCoro::Task<void> SyncService::syncBackgroundVaults() {
 
 QCoro::Task<QList<VaultSyncReport>> SyncService::runBackgroundVaults(bool manual) {
     QPointer<SyncService> self(this);
-    QPointer<VaultService> vaults = vaultService_;
+    VaultRef<SyncVault> vaults = vaultService_;
     QList<VaultSyncReport> reports;
     if (!vaults || !backend_ || provider_ == SyncProvider::local)
         co_return reports;
-    const QList<BackgroundSyncItem> items = vaults->backgroundSyncItems();
+    const QList<BackgroundSyncItem> items = backgroundSyncItems(*vaults);
     for (const BackgroundSyncItem& item : items) {
         std::exception_ptr failure;
         try {

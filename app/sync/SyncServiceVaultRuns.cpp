@@ -4,7 +4,6 @@
 #include "app/core/async/AsyncMutex.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/storage/SyncBaseFiles.h"
-#include "app/core/vault/VaultService.h"
 #include "app/sync/SyncFailureText.h"
 #include "app/sync/SyncService.h"
 
@@ -49,7 +48,7 @@ std::optional<SyncService::VaultRun> SyncService::currentVaultRun() const {
 
 QCoro::Task<VaultSyncReport> SyncService::runVault(VaultRun item, bool manual) {
     QPointer<SyncService> self(this);
-    QPointer<VaultService> vaults = vaultService_;
+    VaultRef<SyncVault> vaults = vaultService_;
     const std::optional<VaultRecord> record = item.record;
     const QString vaultId = item.vaultId;
     VaultSyncReport report{vaultId, record ? record->name : QStringLiteral("Standard")};

@@ -26,7 +26,7 @@ protected:
 TEST_F(FirmVaultCreation, TheReplyNamesTheVaultAndTheAccountKeysItsSlot) {
     cloud.failing = QStringLiteral("syncSharedVault");  // a failed first upload changes nothing
 
-    const VaultRecord created = runTask(service->createVault("Firma", true, &firmVaults));
+    const VaultRecord created = runTask(firmVaults.createFirmVault(*service, "Firma"));
 
     EXPECT_EQ(cloud.registered.size(), 1);
     EXPECT_EQ(cloud.registered.first()["name"], "Firma");
@@ -89,7 +89,7 @@ TEST_F(FirmVaultCreation, RefusalsComeBeforeTheBackendRegistersAnything) {
     for (const Case& c : cases) {
         cloud = FakeSharingCloud();
         c.arrange();
-        EXPECT_EQ(failureOf(service->createVault(c.name, true, &firmVaults)), c.message) << c.what;
+        EXPECT_EQ(failureOf(firmVaults.createFirmVault(*service, c.name)), c.message) << c.what;
         EXPECT_TRUE(cloud.calls.isEmpty()) << c.what;
     }
     EXPECT_EQ(recordCount(), VaultRegistry::kMaxVaults);  // only the rows the last case added
@@ -99,6 +99,13 @@ TEST_F(FirmVaultCreation, RefusalsComeBeforeTheBackendRegistersAnything) {
     runTask(VaultRegistry::save(runTask(VaultRegistry::load()).mid(0, before)));
     cloud = FakeSharingCloud();
     cloud.firmReply = {{"vaultName", "Firma"}};
-    EXPECT_THROW(runTask(service->createVault("Firma", true, &firmVaults)), LockmereException);
+    EXPECT_THROW(runTask(firmVaults.createFirmVault(*service, "Firma")), LockmereException);
     EXPECT_EQ(recordCount(), before);
+
+    // Locked: refused before anything else is asked.
+    cloud = FakeSharingCloud();
+    service->lockAll();
+    EXPECT_EQ(failureOf(firmVaults.createFirmVault(*service, "Firma")),
+              "Nicht entsperrt. Bitte zuerst Tresor oeffnen.");
+    EXPECT_TRUE(cloud.calls.isEmpty());
 }

@@ -372,7 +372,7 @@ TEST_P(TwoDevicesOneAccount, ManualSyncBringsAChangeToAVaultThatIsNotOpenInFront
         return;
     // A second vault "Privat", under the same password, on A; the registry and the vault reach B.
     use(a);
-    const VaultRecord privat = runTask(a.vault->createVault(QStringLiteral("Privat"), false, nullptr));
+    const VaultRecord privat = runTask(a.vault->createVault(QStringLiteral("Privat")));
     runTask(a.vault->switchVault(privat));
     add(a, QStringLiteral("Nur-Privat"), kCommonTime + 10);
     const QList<VaultSyncReport> first = manualSync(a);

@@ -144,7 +144,7 @@ TEST_F(TwoDevices, ARegistryRestoreBringsEveryVaultBack) {
     use(a);
     runTask(a.vault->createFirstVault("geheim"));
     signIn(a, true);
-    runTask(a.vault->createVault("Arbeit", false, nullptr));
+    runTask(a.vault->createVault("Arbeit"));
     addEntry(a, "Privat-Eintrag");
     syncNow(a);
     ASSERT_EQ(backend->state().vaults.first().size(), 2);
@@ -158,5 +158,5 @@ TEST_F(TwoDevices, ARegistryRestoreBringsEveryVaultBack) {
         names.append(record.name);
     EXPECT_EQ(names, QStringList({"Standard", "Arbeit"}));
     EXPECT_EQ(titlesOf(*c.vault->data()), QStringList({"Privat-Eintrag"}));
-    EXPECT_EQ(c.vault->backgroundSyncItems().size(), 1);
+    EXPECT_EQ(c.vault->sessions().size(), 1u);
 }

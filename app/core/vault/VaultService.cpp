@@ -23,7 +23,8 @@ namespace {
 const QString kLastActiveVaultKey = QStringLiteral("lockmere_last_active_vault_id");
 }
 
-VaultService::VaultService(QObject* parent) : QObject(parent), deviceId_(newUuidV4()), deriver_(defaultKeyDeriver()) {
+VaultService::VaultService(QObject* parent)
+    : VaultEvents(parent), deviceId_(newUuidV4()), deriver_(defaultKeyDeriver()) {
     connect(&autoLockTimer_, &AutoLockTimer::expired, this, [this] {
         if (state_ == VaultState::unlocked)
             lockAll();
@@ -61,11 +62,11 @@ QCoro::Task<void> VaultService::initialize() {
     QList<VaultRecord> loaded = co_await VaultRegistry::load();
     if (!self)
         co_return;
-    records_ = std::move(loaded);
-    if (!records_.isEmpty() && !currentRecord_) {
+    selection_.setRecords(std::move(loaded));
+    if (!selection_.records().isEmpty() && !selection_.current()) {
         try {
             if (const auto lastId = Platform::preferences().string(kLastActiveVaultKey))
-                currentRecord_ = findRecord(*lastId);
+                selection_.select(findRecord(*lastId));
         } catch (const std::exception& e) {
             qCDebug(lcVaultService).noquote()
                 << "initialize: last active vault not readable:" << lockmere::errorText(e);
@@ -75,12 +76,13 @@ QCoro::Task<void> VaultService::initialize() {
 }
 
 bool VaultService::selectInitialVault() {
-    if (!records_.isEmpty() && !currentRecord_) {
-        auto it = std::find_if(records_.begin(), records_.end(), [](const VaultRecord& r) { return r.isDefault; });
-        currentRecord_ = it != records_.end() ? *it : records_.first();
+    const QList<VaultRecord>& records = selection_.records();
+    if (!records.isEmpty() && !selection_.current()) {
+        auto it = std::find_if(records.begin(), records.end(), [](const VaultRecord& r) { return r.isDefault; });
+        selection_.select(it != records.end() ? *it : records.first());
     }
     try {
-        path_ = currentRecord_ ? vaultFilePath(currentRecord_->id) : defaultVaultFilePath();
+        path_ = selection_.current() ? vaultFilePath(selection_.current()->id) : defaultVaultFilePath();
         const bool exists = vaultFileExists(*path_);
         setVaultState(exists ? VaultState::locked : VaultState::uninitialized);
         return exists;
@@ -94,20 +96,14 @@ bool VaultService::selectInitialVault() {
     }
 }
 
-std::optional<VaultRecord> VaultService::findRecord(const QString& id) const {
-    for (const VaultRecord& record : records_) {
-        if (record.id == id)
-            return record;
-    }
-    return std::nullopt;
-}
+std::optional<VaultRecord> VaultService::findRecord(const QString& id) const { return selection_.find(id); }
 
 QString VaultService::currentVaultId() const {
-    return currentRecord_ ? currentRecord_->id : QString::fromLatin1(kDefaultVaultId);
+    return selection_.current() ? selection_.current()->id : QString::fromLatin1(kDefaultVaultId);
 }
 
 bool VaultService::isCurrentVault(const QString& vaultId) const {
-    return currentRecord_ ? currentRecord_->id == vaultId : path_ == vaultId;
+    return selection_.current() ? selection_.current()->id == vaultId : path_ == vaultId;
 }
 
 void VaultService::rememberLastActiveVault(const QString& vaultId) {
@@ -132,8 +128,8 @@ std::optional<SecureBytes> VaultService::masterKeyCopy() const {
 
 VaultKeyMap VaultService::unlockedVaultKeys() const {
     VaultKeyMap keys;
-    if (currentRecord_ && isUnlockedWithData())
-        keys.insert_or_assign(currentRecord_->id, current_->masterKey.clone());
+    if (selection_.current() && isUnlockedWithData())
+        keys.insert_or_assign(selection_.current()->id, current_->masterKey.clone());
     for (const auto& [id, session] : sessions_)
         keys.insert_or_assign(id, session.masterKey.clone());
     return keys;
@@ -160,8 +156,8 @@ void VaultService::wipeSession(VaultSession& session) {
 
 void VaultService::installCurrentVault(VaultSession session) {
     dropCurrentVault();
-    if (currentRecord_) {
-        if (auto stale = sessions_.take(currentRecord_->id))
+    if (selection_.current()) {
+        if (auto stale = sessions_.take(selection_.current()->id))
             wipeSession(*stale);
     }
     current_ = std::make_unique<VaultSession>(std::move(session));

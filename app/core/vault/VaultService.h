@@ -13,9 +13,7 @@
 #include "app/core/model/VaultState.h"
 #include "app/core/storage/VaultRecord.h"
 #include "app/core/vault/AutoLockTimer.h"
-#include "app/core/vault/BackgroundSyncItem.h"
 #include "app/core/vault/Completion.h"
-#include "app/core/vault/FirmVaultCreator.h"
 #include "app/core/vault/InvitationBackend.h"
 #include "app/core/vault/KeyDeriver.h"
 #include "app/core/vault/MergedVault.h"
@@ -24,7 +22,12 @@
 #include "app/core/vault/SharingSlots.h"
 #include "app/core/vault/VaultKeyMap.h"
 #include "app/core/vault/VaultOpener.h"
+#include "app/core/vault/VaultSelection.h"
 #include "app/core/vault/VaultSessions.h"
+#include "app/core/vault/ports/EntriesVault.h"
+#include "app/core/vault/ports/IntegrationVault.h"
+#include "app/core/vault/ports/SharingVault.h"
+#include "app/core/vault/ports/SyncVault.h"
 
 #include <QList>
 #include <QMap>
@@ -58,30 +61,37 @@ namespace lockmere {
 // background unlock belongs to one generation. An unlock that was waiting for its key
 // derivation when a lock happened stores nothing and wipes what it derived, so a vault never
 // comes back unlocked after the lock.
-class VaultService : public QObject {
+class VaultService : public VaultEvents,
+                     public SyncVault,
+                     public SharingVault,
+                     public IntegrationVault,
+                     public EntriesVault {
     Q_OBJECT
 public:
     explicit VaultService(QObject* parent = nullptr);
     ~VaultService() override;
 
+    VaultEvents& events() override { return *this; }
+    MutationQueue& mutations() override { return queue_; }
+
     // --- State (read accessors) ---
-    VaultState state() const { return state_; }
+    VaultState state() const override { return state_; }
     const std::optional<QString>& errorText() const { return errorText_; }
     // The current vault's payload and file while it is open, else null. Read only: every change
     // goes through the service's commands (queued, saved and announced).
-    const VaultData* data() const { return current_ ? &current_->data : nullptr; }
-    const VaultFile* file() const { return current_ ? &current_->file : nullptr; }
-    std::optional<KdfParams> kdf() const { return current_ ? current_->kdf : std::nullopt; }
-    const std::optional<QString>& path() const { return path_; }
-    const std::optional<VaultRecord>& currentRecord() const { return currentRecord_; }
-    const QList<VaultRecord>& records() const { return records_; }
-    QList<VaultRecord> vaultRecords() const { return records_; }
-    const QString& deviceId() const { return deviceId_; }
+    const VaultData* data() const override { return current_ ? &current_->data : nullptr; }
+    const VaultFile* file() const override { return current_ ? &current_->file : nullptr; }
+    std::optional<KdfParams> kdf() const override { return current_ ? current_->kdf : std::nullopt; }
+    const std::optional<QString>& path() const override { return path_; }
+    std::optional<VaultRecord> currentRecord() const override { return selection_.currentRecord(); }
+    const QList<VaultRecord>& records() const override { return selection_.records(); }
+    QList<VaultRecord> vaultRecords() const override { return selection_.records(); }
+    const QString& deviceId() const override { return deviceId_; }
     // The vaults unlocked beside the current one (never the current one itself).
-    const VaultSessions& sessions() const { return sessions_; }
+    const VaultSessions& sessions() const override { return sessions_; }
     const QMap<QString, QString>& backgroundUnlockErrors() const { return backgroundUnlockErrors_; }
 
-    bool isUnlockedWithData() const { return state_ == VaultState::unlocked && current_ != nullptr; }
+    bool isUnlockedWithData() const override { return state_ == VaultState::unlocked && current_ != nullptr; }
 
     void setVaultState(VaultState state);
     void setVaultError(const QString& text);
@@ -103,11 +113,11 @@ public:
     QCoro::Task<void> openVault(QString password, std::optional<QString> memberUserId);
     // Opens the current vault, or the first other registered vault the password opens, then
     // unlocks the rest in the background (not awaited).
-    QCoro::Task<void> unlockWithPassword(QString password);
+    QCoro::Task<void> unlockWithPassword(QString password) override;
     // Opens the current vault with a stored master key; the key is copied, never adopted.
-    QCoro::Task<void> openWithKey(const SecureBytes& key, std::optional<QString> memberUserId);
+    QCoro::Task<void> openWithKey(const SecureBytes& key, std::optional<QString> memberUserId) override;
     // The stored-key counterpart of `unlockWithPassword`; the map is copied before the first wait.
-    QCoro::Task<void> unlockWithStoredKeys(const VaultKeyMap& keys);
+    QCoro::Task<void> unlockWithStoredKeys(const VaultKeyMap& keys) override;
     // Waits until the running background unlock (if any) has ended.
     QCoro::Task<void> waitForBackgroundUnlock();
     bool isBackgroundUnlockRunning() const { return backgroundUnlockDone_ && !backgroundUnlockDone_->isDone(); }
@@ -119,11 +129,8 @@ public:
                                                                          const QString& payloadJson,
                                                                          const KdfParams& kdf, const VaultFile& file);
 
-    // The key stored for a company vault in protected storage, or none.
-    static QCoro::Task<std::optional<SecureBytes>> readFirmKey(QString vaultId);
-
-    std::optional<QString> currentVaultFileJson() const;
-    std::optional<SecureBytes> masterKeyCopy() const;
+    std::optional<QString> currentVaultFileJson() const override;
+    std::optional<SecureBytes> masterKeyCopy() const override;
     // Copies of the master keys of the current vault and every session, by vault id.
     VaultKeyMap unlockedVaultKeys() const;
 
@@ -138,97 +145,95 @@ public:
         return queue_.run<T>(std::move(operation));
     }
 
-    QCoro::Task<void> deleteEntry(QString entryId);
-    QCoro::Task<VaultEntry> addEntry(VaultEntry entry);
-    QCoro::Task<void> updateEntry(VaultEntry entry);
-    QCoro::Task<int> addEntries(QList<VaultEntry> entries);
+    QCoro::Task<void> deleteEntry(QString entryId) override;
+    QCoro::Task<VaultEntry> addEntry(VaultEntry entry) override;
+    QCoro::Task<void> updateEntry(VaultEntry entry) override;
+    QCoro::Task<int> addEntries(QList<VaultEntry> entries) override;
 
     // Appends `entry` to the vault `vaultId` only: when that vault is no longer the current one
     // when the command's turn comes, nothing changes and it fails.
-    QCoro::Task<void> restoreEntry(QString vaultId, VaultEntry entry);
+    QCoro::Task<void> restoreEntry(QString vaultId, VaultEntry entry) override;
     // Replaces the current vault's category list, saves and notifies.
-    QCoro::Task<void> setCategories(QStringList categories);
+    QCoro::Task<void> setCategories(QStringList categories) override;
     // Replaces the generator settings stored in vault `vaultId` while it is the current one
     // (else nothing). Not saved on its own: they reach the file with the vault's next save.
-    QCoro::Task<void> setDefaultGenerator(QString vaultId, GeneratorConfig config);
+    QCoro::Task<void> setDefaultGenerator(QString vaultId, GeneratorConfig config) override;
 
     void updateSettings(const VaultSettings& settings);
-    void addGeneratorHistory(const GeneratorHistoryItem& item);
-    void clearGeneratorHistory();
+    void addGeneratorHistory(const GeneratorHistoryItem& item) override;
+    void clearGeneratorHistory() override;
 
     // --- Locking ---
-    void lockAll();
+    void lockAll() override;
     void lockCurrentVault();
     void wipeCurrentKeys();
     void restartAutoLockTimer();
-    void onUserActivity();
+    void onUserActivity() override;
     AutoLockTimer& autoLockTimer() { return autoLockTimer_; }
     const AutoLockTimer& autoLockTimer() const { return autoLockTimer_; }
 
     // --- Several vaults ---
     // The shown vaults in selection order; only the current vault when nothing is selected.
-    QStringList visibleVaultIds() const;
-    const QStringList& selectedVaultIds() const { return selectedVaultIds_; }
-    bool isVaultVisible(const QString& vaultId) const;
+    QStringList visibleVaultIds() const override { return selection_.visibleVaultIds(); }
+    const QStringList& selectedVaultIds() const { return selection_.selectedVaultIds(); }
+    bool isVaultVisible(const QString& vaultId) const { return selection_.isVisible(vaultId); }
     // The current vault can be hidden only while another vault is shown.
-    void setVaultVisible(const QString& vaultId, bool selected);
-    bool isVaultUnlocked(const QString& vaultId) const;
+    void setVaultVisible(const QString& vaultId, bool selected) override;
+    bool isVaultUnlocked(const QString& vaultId) const override;
     // The entries of every shown, unlocked vault, vault after vault in selection order.
-    QList<VaultEntryRef> visibleEntries() const;
+    QList<VaultEntryRef> visibleEntries() const override;
 
     // Parks the current vault as a session and makes `record` current: unlocked from its
     // session when it has one, else locked (with the background-unlock error, if any).
-    QCoro::Task<void> switchVault(VaultRecord record);
+    QCoro::Task<void> switchVault(VaultRecord record) override;
     // Writes the first vault (`default.lockmere`) under a new master password and opens it.
     // Refuses when that file already exists.
     QCoro::Task<void> createFirstVault(QString password);
-    // A new empty vault beside the current one, opened with the same master password and kept
-    // as a session; the current vault stays current. Company vaults are made by `firmVaults`
-    // (the own-cloud side); without one they are refused.
-    QCoro::Task<VaultRecord> createVault(QString name, bool firm, FirmVaultCreator* firmVaults);
+    // A new empty personal vault beside the current one, opened with the same master password and
+    // kept as a session; the current vault stays current. (Company vaults are made by the side
+    // that talks to the own cloud.)
+    QCoro::Task<VaultRecord> createVault(QString name);
     NewVaultKeyMaterial newVaultKeyMaterial() const;
     QCoro::Task<void> deleteVault(QString vaultId);
     QCoro::Task<void> renameVault(QString vaultId, QString name);
-    QCoro::Task<void> reloadRegistry();
+    QCoro::Task<void> reloadRegistry() override;
 
     // --- Sync support ---
     // Writes a downloaded file of the current vault and takes its payload over. Nothing is
     // written when the payload does not decrypt with the held key. When the file's key slot no
     // longer opens with the held master key (the password was changed elsewhere), the data is
     // applied and the vault locked, so that the next unlock derives the key of that slot.
-    void applyRemoteToCurrent(const QString& fileJson);
+    void applyRemoteToCurrent(const QString& fileJson) override;
     // The same for a vault unlocked in the background; nothing when it has no session.
-    void applyRemoteToSession(const QString& vaultId, const QString& fileJson);
+    void applyRemoteToSession(const QString& vaultId, const QString& fileJson) override;
     // Drops a vault whose access was revoked: its session, its company key and its registry
     // row; a revoked current vault is replaced by the first other vault. Never fails on the
     // registry.
-    QCoro::Task<void> removeRevokedVault(QString vaultId);
+    QCoro::Task<void> removeRevokedVault(QString vaultId) override;
     // Sets a vault aside without deleting anything (`VaultRegistry::setAside`): its session is
     // wiped, another vault becomes current when it was the current one, and its company key
     // stays. Returns where its file went (empty when it had none).
-    QCoro::Task<QString> setVaultAside(QString vaultId);
-    QList<BackgroundSyncItem> backgroundSyncItems() const;
+    QCoro::Task<QString> setVaultAside(QString vaultId) override;
     // The sync state (entry ids and times, payload checksum) of vault `vaultId` as held now: the
     // current vault ("default" also names a current vault without a registry row) or a background
     // session; none when that vault is not open.
-    std::optional<SyncBase> syncStateOf(const QString& vaultId) const;
+    std::optional<SyncBase> syncStateOf(const QString& vaultId) const override;
     // Merges a downloaded copy into the open vault `vaultId` (`mergeVaultData` against `base`,
     // none: nothing counts as deleted) and writes the merged file, whose key slots are those of
     // the later copy (the held member slot kept). Fails before anything is written when the copy
     // does not decrypt with the held key, and with "Tresor ist nicht mehr geöffnet." when the
     // vault is not open. As with a download, a vault whose slot the held key no longer opens is
     // locked after the write. Call it from the mutation queue.
-    MergedVault mergeRemoteInto(const QString& vaultId, const QString& fileJson, const std::optional<SyncBase>& base);
-    // Removes the stored key of a company vault; failures are logged only.
-    static QCoro::Task<void> deleteFirmKey(QString vaultId);
+    MergedVault mergeRemoteInto(const QString& vaultId, const QString& fileJson,
+                                const std::optional<SyncBase>& base) override;
 
     // --- Sharing ---
     // Moves the current vault under a new vault key with one owner slot (`memberKey`, wrapped
     // under the current master key): a version-2 shared file. The new file is written before
     // the service takes it over; on failure nothing changes. Final: there is no way back.
-    QCoro::Task<void> convertToSharedVault(QString memberKey, QString email);
+    QCoro::Task<void> convertToSharedVault(QString memberKey, QString email) override;
     // A new invitation code and the vault key wrapped under the key derived from it.
-    CreatedInvitation createInvitation();
+    CreatedInvitation createInvitation() override;
     // Accepts an invitation as one operation: unwraps the invitation's vault key with the code,
     // checks the password against the current vault's master key, wraps the vault key under a
     // new member key of that password (the member slot), adds the registry record and writes a
@@ -237,11 +242,11 @@ public:
     // nothing is undone: the server's copy of the vault is fetched and written through the
     // mutation queue with the slot added; when that fails, the file written first stays and the
     // result says why (`AcceptedVault`).
-    QCoro::Task<AcceptedVault> acceptInvitation(InvitationAcceptance acceptance, InvitationBackend& backend);
+    QCoro::Task<AcceptedVault> acceptInvitation(InvitationAcceptance acceptance, InvitationBackend& backend) override;
     // Replaces the registry row of `record` (and the current record when it is that vault).
-    QCoro::Task<void> updateVaultRecord(VaultRecord record);
+    QCoro::Task<void> updateVaultRecord(VaultRecord record) override;
     // Keeps a vault opened elsewhere (a new company vault) as a background session.
-    void addBackgroundSession(const QString& vaultId, VaultSession session);
+    void addBackgroundSession(const QString& vaultId, VaultSession session) override;
 
     // --- Master password and recovery ---
     QCoro::Task<void> changeMasterPassword(QString currentPassword, QString newPassword);
@@ -262,20 +267,6 @@ public:
     void setKeyWipeObserverForTesting(std::function<void(const SecureBytes&)> observer) {
         wipeObserver_ = std::move(observer);
     }
-
-signals:
-    void changed();
-    // The current vault's file was written by `save` (not by a download).
-    void saved(const QString& vaultId);
-    // The current vault is open with its data: after an unlock, or after a switch to a vault
-    // unlocked in the background.
-    void unlocked(const QString& vaultId);
-    // The current vault was locked (alone or with all others); its data and keys are gone.
-    void locked(const QString& vaultId);
-    // Another vault became the current one (unlocked or not).
-    void vaultSwitched(const QString& vaultId);
-    // A download replaced the current vault's data (and file on disk).
-    void updatedFromRemote(const QString& vaultId);
 
 private:
     QCoro::Task<void> openVaultIn(QString password, std::optional<QString> memberUserId, quint64 epoch);
@@ -341,9 +332,7 @@ private:
     quint64 lockEpoch_ = 0;
     MutationQueue queue_;
     QString deviceId_;
-    std::optional<VaultRecord> currentRecord_;
-    QList<VaultRecord> records_;
-    QStringList selectedVaultIds_;
+    VaultSelection selection_;
 
     KeyDeriver deriver_;
     std::function<KdfParams()> newKdfParams_ = [] { return KdfParams::defaults(); };

@@ -26,9 +26,9 @@ void VaultService::lockAll() {
 
 void VaultService::lockCurrentVault() {
     ++lockEpoch_;
-    if (currentRecord_) {
+    if (selection_.current()) {
         // The parked copy of the current vault goes with it, keys wiped as in lockAll.
-        if (auto parked = sessions_.take(currentRecord_->id))
+        if (auto parked = sessions_.take(selection_.current()->id))
             wipeSession(*parked);
     }
     dropCurrentVault();

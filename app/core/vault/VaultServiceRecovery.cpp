@@ -102,7 +102,7 @@ QCoro::Task<void> VaultService::checkMasterPassword(QString password, QString wr
     // One consistent picture of the slot: the parameters and the file as they are now.
     const std::optional<KdfParams> kdf = this->kdf();
     const std::optional<VaultFile> file = current_ ? std::optional<VaultFile>(current_->file) : std::nullopt;
-    const std::optional<VaultRecord> record = currentRecord_;
+    const std::optional<VaultRecord> record = selection_.currentRecord();
     if (!kdf || !file)
         throw VaultServiceException(wrongText, ErrorKind::wrongPassword);
     SecureBytes candidate;
@@ -152,7 +152,7 @@ QCoro::Task<void> VaultService::changeMasterPassword(QString currentPassword, QS
                     vault.file.kdf = newKdf;
                     break;
                 case VaultFileForm::shared:
-                    if (const std::optional<QString> memberId = ownMemberId(vault.file, currentRecord_)) {
+                    if (const std::optional<QString> memberId = ownMemberId(vault.file, selection_.currentRecord())) {
                         if (const VaultMember* member = vault.file.members->find(*memberId)) {
                             const EncryptedBlob wrapped = wrapKey(*vault.vaultKey, vault.masterKey);
                             vault.file.members->insertOrAssign(

@@ -27,7 +27,7 @@ void VaultService::save() {
     const QString filePath = path_.value_or(defaultVaultFilePath());
     // Nothing is replaced unseen: what another program wrote since this service read or wrote
     // the file is merged in first.
-    takeInDiskChanges(vault, filePath, currentRecord_ ? currentRecord_->userId : std::nullopt);
+    takeInDiskChanges(vault, filePath, selection_.current() ? selection_.current()->userId : std::nullopt);
     const SecureBytes plaintext = encodePayloadUtf8(vault.data);
     // Encrypting and writing happen in one synchronous step, so two writes of one vault can never
     // interleave, whichever caller (queued entry change, settings, history) started them.

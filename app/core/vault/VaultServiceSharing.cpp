@@ -108,16 +108,16 @@ QCoro::Task<void> VaultService::convertToSharedVault(QString memberKey, QString 
     noteOnDisk(vault);
     path_ = filePath;
 
-    if (currentRecord_) {
-        VaultRecord record = *currentRecord_;
+    if (selection_.current()) {
+        VaultRecord record = *selection_.current();
         record.isShared = true;
         record.role = QStringLiteral("owner");
         record.userId = memberKey;
-        currentRecord_ = record;
+        selection_.update(record);
         QList<VaultRecord> saved = co_await storeRecord(record);
         if (!self)
             co_return;
-        records_ = std::move(saved);
+        selection_.setRecords(std::move(saved));
     }
     emit saved(currentVaultId());
     emit changed();
@@ -252,7 +252,7 @@ QCoro::Task<AcceptedVault> VaultService::acceptInvitation(InvitationAcceptance a
         logFailure(lcVaultService(), QStringLiteral("acceptInvitation: registry not reloaded"), e);
     }
     if (self && !loaded.isEmpty()) {
-        records_ = std::move(loaded);
+        selection_.setRecords(std::move(loaded));
         emit changed();
     }
     co_return accepted;
@@ -263,9 +263,8 @@ QCoro::Task<void> VaultService::updateVaultRecord(VaultRecord record) {
     QList<VaultRecord> saved = co_await storeRecord(record);
     if (!self)
         co_return;
-    records_ = std::move(saved);
-    if (currentRecord_ && currentRecord_->id == record.id)
-        currentRecord_ = record;
+    selection_.setRecords(std::move(saved));
+    selection_.update(record);
     emit changed();
 }
 

@@ -10,6 +10,7 @@
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/time/Clock.h"
+#include "app/core/vault/FirmKeys.h"
 #include "app/core/vault/HeapTrim.h"
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultLog.h"
@@ -107,8 +108,8 @@ QCoro::Task<void> VaultService::openVaultIn(QString password, std::optional<QStr
 }
 
 void VaultService::adoptOpenedVault(OpenedVault opened, VaultFile file, const QString& filePath) {
-    if (opened.discoveredMemberId && currentRecord_)
-        recordDiscoveredMember(currentRecord_->id, *opened.discoveredMemberId);
+    if (opened.discoveredMemberId && selection_.current())
+        recordDiscoveredMember(selection_.current()->id, *opened.discoveredMemberId);
     if (opened.kdf && !file.hasWrappedKey() && !file.isSharedForm()) {
         auto migrated = migrateToWrappedKey(opened.masterKey, filePath, opened.payloadJson, *opened.kdf, file);
         if (migrated) {
@@ -163,7 +164,7 @@ void VaultService::openWithKeyIn(const SecureBytes& key, const std::optional<QSt
 QCoro::Task<void> VaultService::unlockWithPassword(QString password) {
     QPointer<VaultService> self(this);
     const quint64 epoch = lockEpoch_;
-    const std::optional<VaultRecord> first = currentRecord_;
+    const std::optional<VaultRecord> first = selection_.currentRecord();
     const std::optional<QString> firstPath = path_;
     std::exception_ptr firstFailure;
     // Arguments of awaited calls are plain variables: GCC 12 destroys some temporaries of a
@@ -177,17 +178,17 @@ QCoro::Task<void> VaultService::unlockWithPassword(QString password) {
     if (!self)
         throw vaultLockedError();
     if (firstFailure) {
-        if (records_.size() < 2 || epoch != lockEpoch_)
+        if (selection_.records().size() < 2 || epoch != lockEpoch_)
             std::rethrow_exception(firstFailure);
         const std::optional<QString> firstErrorText = errorText_;
         bool opened = false;
-        const QList<VaultRecord> candidates = records_;
+        const QList<VaultRecord> candidates = selection_.records();
         for (const VaultRecord& record : candidates) {
             if (first && record.id == first->id)
                 continue;
             try {
                 path_ = vaultFilePath(record.id);
-                currentRecord_ = record;
+                selection_.select(record);
                 co_await openVaultIn(password, record.userId, epoch);
                 opened = true;
             } catch (...) {
@@ -203,7 +204,7 @@ QCoro::Task<void> VaultService::unlockWithPassword(QString password) {
         }
         if (!opened) {
             // Back to the vault tried first, so that the unlock screen shows it with its error.
-            currentRecord_ = first;
+            selection_.select(first);
             path_ = firstPath;
             if (epoch != lockEpoch_)
                 throw vaultLockedError();
@@ -220,12 +221,12 @@ QCoro::Task<void> VaultService::unlockWithStoredKeys(const VaultKeyMap& callerKe
     VaultKeyMap keys = cloneKeys(callerKeys);
     QPointer<VaultService> self(this);
     const quint64 epoch = lockEpoch_;
-    const std::optional<VaultRecord> first = currentRecord_;
+    const std::optional<VaultRecord> first = selection_.currentRecord();
     const std::optional<QString> firstPath = path_;
     bool opened = false;
 
-    if (currentRecord_) {
-        const VaultRecord current = *currentRecord_;
+    if (selection_.current()) {
+        const VaultRecord current = *selection_.current();
         if (current.isFirmVault) {
             std::optional<SecureBytes> firmKey = co_await readFirmKey(current.id);
             if (!self || epoch != lockEpoch_)
@@ -262,7 +263,7 @@ QCoro::Task<void> VaultService::unlockWithStoredKeys(const VaultKeyMap& callerKe
                 continue;
             try {
                 path_ = vaultFilePath(record->id);
-                currentRecord_ = record;
+                selection_.select(record);
                 openWithKeyIn(key, record->userId);
                 opened = true;
             } catch (const std::exception& e) {
@@ -275,12 +276,12 @@ QCoro::Task<void> VaultService::unlockWithStoredKeys(const VaultKeyMap& callerKe
         }
     }
     if (!opened) {
-        currentRecord_ = first;
+        selection_.select(first);
         path_ = firstPath;
         throw VaultServiceException(kInvalidStoredKeyText, ErrorKind::wrongPassword);
     }
-    startBackgroundUnlockWithStoredKeys(std::move(keys),
-                                        currentRecord_ ? std::optional<QString>(currentRecord_->id) : std::nullopt);
+    startBackgroundUnlockWithStoredKeys(
+        std::move(keys), selection_.current() ? std::optional<QString>(selection_.current()->id) : std::nullopt);
 }
 
 QCoro::Task<void> VaultService::waitForBackgroundUnlock() {
@@ -301,40 +302,12 @@ std::optional<std::pair<VaultFile, SecureBytes>> VaultService::migrateToWrappedK
     return std::make_pair(std::move(migrated), std::move(vaultKey));
 }
 
-QCoro::Task<std::optional<SecureBytes>> VaultService::readFirmKey(QString vaultId) {
-    std::optional<QString> stored;
-    try {
-        const QString entry = QStringLiteral("lockmere_firm_key_") + vaultId;
-        stored = co_await Platform::protectedStore().read(entry);
-    } catch (const std::exception& e) {
-        logFailure(lcVaultService(), QStringLiteral("readFirmKey"), e);
-        co_return std::nullopt;
-    }
-    if (!stored)
-        co_return std::nullopt;
-    try {
-        QByteArray bytes = decodeBase64Strict(*stored, "firm key");
-        SecureBytes key = SecureBytes::fromByteArray(bytes);
-        wipe(bytes);
-        wipe(*stored);
-        co_return key;
-    } catch (const std::exception&) {
-        wipe(*stored);
-        co_return std::nullopt;
-    }
-}
-
 void VaultService::recordDiscoveredMember(const QString& recordId, const QString& memberId) {
     std::optional<VaultRecord> record = findRecord(recordId);
     if (!record || record->userId)
         return;
     record->userId = memberId;
-    for (VaultRecord& r : records_) {
-        if (r.id == recordId)
-            r.userId = memberId;
-    }
-    if (currentRecord_ && currentRecord_->id == recordId)
-        currentRecord_->userId = memberId;
+    selection_.update(*record);
     runDetached(VaultRegistry::update(*record), QStringLiteral("VaultService: record member id"));
 }
 
@@ -366,7 +339,7 @@ QCoro::Task<void> VaultService::backgroundUnlock(QString password, quint64 gener
                                                  std::shared_ptr<Completion> done) {
     CompleteOnExit finish{std::move(done)};
     QPointer<VaultService> self(this);
-    const QList<VaultRecord> records = records_;
+    const QList<VaultRecord> records = selection_.records();
     qCDebug(lcVaultService).noquote()
         << QStringLiteral("Background unlock: starting for %1 vaults").arg(records.size());
 
@@ -377,7 +350,7 @@ QCoro::Task<void> VaultService::backgroundUnlock(QString password, quint64 gener
             qCDebug(lcVaultService) << "Background unlock: stopped, superseded by a lock or a new unlock.";
             co_return;
         }
-        if ((currentRecord_ && currentRecord_->id == record.id) || sessions_.contains(record.id))
+        if (selection_.isCurrent(record.id) || sessions_.contains(record.id))
             continue;
         qCDebug(lcVaultService).noquote() << QStringLiteral("Background unlock: trying vault (isFirm=%1 isShared=%2)")
                                                  .arg(boolText(record.isFirmVault), boolText(record.isShared));
@@ -437,7 +410,7 @@ QCoro::Task<void> VaultService::backgroundUnlockWithStoredKeys(VaultKeyMap keys,
                                                                quint64 generation, std::shared_ptr<Completion> done) {
     CompleteOnExit finish{std::move(done)};
     QPointer<VaultService> self(this);
-    const QList<VaultRecord> records = records_;
+    const QList<VaultRecord> records = selection_.records();
 
     for (const VaultRecord& record : records) {
         // One vault per turn of the event loop, so that the screen that asked for the unlock
@@ -447,8 +420,7 @@ QCoro::Task<void> VaultService::backgroundUnlockWithStoredKeys(VaultKeyMap keys,
             co_return;
         if (generation != backgroundGeneration_)
             break;
-        if ((skipId && record.id == *skipId) || (currentRecord_ && currentRecord_->id == record.id) ||
-            sessions_.contains(record.id))
+        if ((skipId && record.id == *skipId) || selection_.isCurrent(record.id) || sessions_.contains(record.id))
             continue;
         auto key = keys.find(record.id);
         if (key == keys.end())
@@ -475,8 +447,7 @@ QCoro::Task<void> VaultService::backgroundUnlockWithStoredKeys(VaultKeyMap keys,
 
 bool VaultService::storeBackgroundSession(const VaultRecord& record, OpenedVault& opened, VaultFile file,
                                           const QString& filePath, quint64 generation) {
-    if (generation != backgroundGeneration_ || (currentRecord_ && currentRecord_->id == record.id) ||
-        sessions_.contains(record.id)) {
+    if (generation != backgroundGeneration_ || selection_.isCurrent(record.id) || sessions_.contains(record.id)) {
         wipeOpened(opened);
         return false;
     }

@@ -14,6 +14,7 @@
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/time/Clock.h"
+#include "app/core/vault/FirmKeys.h"
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultLog.h"
 #include "app/core/vault/VaultService.h"
@@ -129,6 +130,17 @@ QCoro::Task<void> dropAddedRecord(QString vaultId) {
     }
 }
 
+// The registry as stored; when it cannot be read, the failure is logged under `what` and the list
+// is empty.
+QCoro::Task<QList<VaultRecord>> loadRegistryOrLog(QString what) {
+    try {
+        co_return co_await VaultRegistry::load();
+    } catch (const std::exception& e) {
+        logFailure(lcVaultService(), what, e);
+    }
+    co_return QList<VaultRecord>();
+}
+
 // Makes sure the registry has the row of the first vault (`default.lockmere`) and returns the
 // registry. A missing registry adopts the file on its own; an existing one without that row
 // gets it appended.
@@ -154,36 +166,13 @@ QCoro::Task<QList<VaultRecord>> registerFirstVault() {
 
 // --- Selection and combined list ---
 
-QStringList VaultService::visibleVaultIds() const {
-    if (!selectedVaultIds_.isEmpty())
-        return selectedVaultIds_;
-    if (currentRecord_)
-        return {currentRecord_->id};
-    return {};
-}
-
-bool VaultService::isVaultVisible(const QString& vaultId) const {
-    if (!selectedVaultIds_.isEmpty())
-        return selectedVaultIds_.contains(vaultId);
-    return currentRecord_ && currentRecord_->id == vaultId;
-}
-
 void VaultService::setVaultVisible(const QString& vaultId, bool selected) {
-    if (selectedVaultIds_.isEmpty() && currentRecord_)
-        selectedVaultIds_.append(currentRecord_->id);
-    if (selected) {
-        if (!selectedVaultIds_.contains(vaultId))
-            selectedVaultIds_.append(vaultId);
-    } else {
-        selectedVaultIds_.removeAll(vaultId);
-        if (selectedVaultIds_.isEmpty() && currentRecord_)
-            selectedVaultIds_.append(currentRecord_->id);
-    }
+    selection_.setVisible(vaultId, selected);
     emit changed();
 }
 
 bool VaultService::isVaultUnlocked(const QString& vaultId) const {
-    return sessions_.contains(vaultId) || (currentRecord_ && currentRecord_->id == vaultId && isUnlockedWithData());
+    return sessions_.contains(vaultId) || (selection_.isCurrent(vaultId) && isUnlockedWithData());
 }
 
 QList<VaultEntryRef> VaultService::visibleEntries() const {
@@ -193,10 +182,10 @@ QList<VaultEntryRef> VaultService::visibleEntries() const {
         const QList<VaultEntry>* entries = nullptr;
         QString name;
         bool firm = false;
-        if (currentRecord_ && currentRecord_->id == id && isUnlockedWithData()) {
+        if (selection_.isCurrent(id) && isUnlockedWithData()) {
             entries = &current_->data.entries;
-            name = currentRecord_->name;
-            firm = currentRecord_->isFirmVault;
+            name = selection_.current()->name;
+            firm = selection_.current()->isFirmVault;
         } else if (const VaultSession* session = sessions_.find(id)) {
             entries = &session->data.entries;
             name = record ? record->name : id;
@@ -215,12 +204,12 @@ QList<VaultEntryRef> VaultService::visibleEntries() const {
 void VaultService::parkCurrentVault() {
     if (!current_)
         return;
-    if (!isUnlockedWithData() || !currentRecord_) {
+    if (!isUnlockedWithData() || !selection_.current()) {
         dropCurrentVault();
         return;
     }
     std::unique_ptr<VaultSession> parked = std::move(current_);
-    if (auto replaced = sessions_.insertOrReplace(currentRecord_->id, std::move(*parked)))
+    if (auto replaced = sessions_.insertOrReplace(selection_.current()->id, std::move(*parked)))
         wipeSession(*replaced);
 }
 
@@ -240,7 +229,7 @@ QCoro::Task<void> VaultService::switchVault(VaultRecord target) {
     parkCurrentVault();
     std::optional<VaultSession> session = sessions_.take(target.id);
     path_ = targetPath;
-    currentRecord_ = target;
+    selection_.select(target);
     rememberLastActiveVault(target.id);
 
     if (!session) {
@@ -324,8 +313,8 @@ QCoro::Task<void> VaultService::createFirstVault(QString password) {
     if (!self)
         co_return;
     if (!records.isEmpty()) {
-        records_ = records;
-        currentRecord_ = findRecord(QLatin1String(kDefaultVaultId));
+        selection_.setRecords(records);
+        selection_.select(findRecord(QLatin1String(kDefaultVaultId)));
     }
     if (epoch != lockEpoch_ || !current_)
         co_return;
@@ -341,14 +330,9 @@ NewVaultKeyMaterial VaultService::newVaultKeyMaterial() const {
     return material;
 }
 
-QCoro::Task<VaultRecord> VaultService::createVault(QString name, bool firm, FirmVaultCreator* firmVaults) {
+QCoro::Task<VaultRecord> VaultService::createVault(QString name) {
     if (!current_)
         throw VaultServiceException(vaultNotUnlockedText(), ErrorKind::locked);
-    if (firm) {
-        if (!firmVaults)
-            throw VaultServiceException(firmVaultNeedsCloudText(), ErrorKind::network);
-        co_return co_await firmVaults->createFirmVault(*this, std::move(name));
-    }
     QPointer<VaultService> self(this);
     VaultRecord record = co_await VaultRegistry::add(name);
     std::exception_ptr failure;
@@ -376,14 +360,14 @@ QCoro::Task<VaultRecord> VaultService::createVault(QString name, bool firm, Firm
     }
     QList<VaultRecord> loaded = co_await VaultRegistry::load();
     if (self) {
-        records_ = std::move(loaded);
+        selection_.setRecords(std::move(loaded));
         emit changed();
     }
     co_return record;
 }
 
 QCoro::Task<void> VaultService::deleteVault(QString vaultId) {
-    if (currentRecord_ && currentRecord_->id == vaultId)
+    if (selection_.isCurrent(vaultId))
         throw VaultServiceException(QStringLiteral("Aktiver Tresor kann nicht gelöscht werden. Bitte zuerst wechseln."),
                                     ErrorKind::invalid);
     QPointer<VaultService> self(this);
@@ -393,7 +377,7 @@ QCoro::Task<void> VaultService::deleteVault(QString vaultId) {
     QList<VaultRecord> loaded = co_await VaultRegistry::load();
     if (!self)
         co_return;
-    records_ = std::move(loaded);
+    selection_.setRecords(std::move(loaded));
     emit changed();
 }
 
@@ -403,11 +387,7 @@ QCoro::Task<void> VaultService::renameVault(QString vaultId, QString name) {
     QList<VaultRecord> loaded = co_await VaultRegistry::load();
     if (!self)
         co_return;
-    records_ = std::move(loaded);
-    if (currentRecord_ && currentRecord_->id == vaultId) {
-        if (std::optional<VaultRecord> renamed = findRecord(vaultId))
-            currentRecord_ = renamed;
-    }
+    selection_.setRecords(std::move(loaded));
     emit changed();
 }
 
@@ -416,7 +396,7 @@ QCoro::Task<void> VaultService::reloadRegistry() {
     QList<VaultRecord> loaded = co_await VaultRegistry::load();
     if (!self)
         co_return;
-    records_ = std::move(loaded);
+    selection_.setRecords(std::move(loaded));
     emit changed();
 }
 
@@ -427,7 +407,7 @@ void VaultService::applyRemoteToCurrent(const QString& fileJson) {
         throw vaultLockedError();
     VaultSession& vault = *current_;
     DecryptedDownload download = decryptDownload(fileJson, vault.vaultKey ? *vault.vaultKey : vault.masterKey);
-    const std::optional<QString> userId = currentRecord_ ? currentRecord_->userId : std::nullopt;
+    const std::optional<QString> userId = selection_.current() ? selection_.current()->userId : std::nullopt;
     keepOwnMemberSlot(download.file, &vault.file, userId);
     const bool keysStillFit = slotOpensWith(download.file, vault.masterKey, userId);
     const QString filePath = path_.value_or(defaultVaultFilePath());
@@ -451,7 +431,7 @@ void VaultService::applyRemoteToCurrent(const QString& fileJson) {
 }
 
 void VaultService::applyRemoteToSession(const QString& vaultId, const QString& fileJson) {
-    if (currentRecord_ && currentRecord_->id == vaultId && isUnlockedWithData()) {
+    if (selection_.isCurrent(vaultId) && isUnlockedWithData()) {
         // The current vault is never among the parked sessions.
         applyRemoteToCurrent(fileJson);
         return;
@@ -479,18 +459,13 @@ QCoro::Task<QString> VaultService::setVaultAside(QString vaultId) {
     co_await leaveVault(vaultId);
     if (!self)
         co_return QString();
-    if (currentRecord_ && currentRecord_->id == vaultId)
+    if (selection_.isCurrent(vaultId))
         lockCurrentVault();  // no other vault to go to: nothing may write the file back
     const QString movedTo = co_await VaultRegistry::setAside(vaultId);
-    QList<VaultRecord> loaded;
-    try {
-        loaded = co_await VaultRegistry::load();
-    } catch (const std::exception& e) {
-        logFailure(lcVaultService(), QStringLiteral("setVaultAside: loading the registry"), e);
-    }
+    QList<VaultRecord> loaded = co_await loadRegistryOrLog(QStringLiteral("setVaultAside: loading the registry"));
     if (!self)
         co_return movedTo;
-    records_ = std::move(loaded);
+    selection_.setRecords(std::move(loaded));
     emit changed();
     co_return movedTo;
 }
@@ -506,15 +481,10 @@ QCoro::Task<void> VaultService::removeRevokedVault(QString vaultId) {
     } catch (const std::exception& e) {
         logFailure(lcVaultService(), QStringLiteral("removeRevokedVault: removing the row"), e);
     }
-    QList<VaultRecord> loaded;
-    try {
-        loaded = co_await VaultRegistry::load();
-    } catch (const std::exception& e) {
-        logFailure(lcVaultService(), QStringLiteral("removeRevokedVault: loading the registry"), e);
-    }
+    QList<VaultRecord> loaded = co_await loadRegistryOrLog(QStringLiteral("removeRevokedVault: loading the registry"));
     if (!self)
         co_return;
-    records_ = std::move(loaded);
+    selection_.setRecords(std::move(loaded));
     emit changed();
 }
 
@@ -522,13 +492,9 @@ QCoro::Task<void> VaultService::leaveVault(QString vaultId) {
     QPointer<VaultService> self(this);
     if (auto session = sessions_.take(vaultId))
         wipeSession(*session);
-    if (currentRecord_ && currentRecord_->id == vaultId) {
-        QList<VaultRecord> loaded;
-        try {
-            loaded = co_await VaultRegistry::load();
-        } catch (const std::exception& e) {
-            logFailure(lcVaultService(), QStringLiteral("removeRevokedVault: loading the registry"), e);
-        }
+    if (selection_.isCurrent(vaultId)) {
+        const QList<VaultRecord> loaded =
+            co_await loadRegistryOrLog(QStringLiteral("leaveVault: loading the registry"));
         if (!self)
             co_return;
         const auto other =
@@ -585,7 +551,8 @@ void VaultService::takeInDiskChanges(VaultSession& session, const QString& fileP
 }
 
 std::optional<SyncBase> VaultService::syncStateOf(const QString& vaultId) const {
-    if (isUnlockedWithData() && (currentRecord_ ? currentRecord_->id : QStringLiteral("default")) == vaultId)
+    if (isUnlockedWithData() &&
+        (selection_.current() ? selection_.current()->id : QStringLiteral("default")) == vaultId)
         return SyncBase::of(current_->data, current_->file);
     if (const VaultSession* session = sessions_.find(vaultId))
         return SyncBase::of(session->data, session->file);
@@ -594,13 +561,13 @@ std::optional<SyncBase> VaultService::syncStateOf(const QString& vaultId) const 
 
 MergedVault VaultService::mergeRemoteInto(const QString& vaultId, const QString& fileJson,
                                           const std::optional<SyncBase>& base) {
-    const bool current =
-        isUnlockedWithData() && (currentRecord_ ? currentRecord_->id : QStringLiteral("default")) == vaultId;
+    const bool current = isUnlockedWithData() &&
+                         (selection_.current() ? selection_.current()->id : QStringLiteral("default")) == vaultId;
     VaultSession* session = current ? current_.get() : sessions_.find(vaultId);
     if (!session)
         throw VaultServiceException(QStringLiteral("Tresor ist nicht mehr geöffnet."), ErrorKind::locked);
     DecryptedDownload download = decryptDownload(fileJson, session->vaultKey ? *session->vaultKey : session->masterKey);
-    const std::optional<VaultRecord> record = current ? currentRecord_ : findRecord(vaultId);
+    const std::optional<VaultRecord> record = current ? selection_.currentRecord() : findRecord(vaultId);
     const std::optional<QString> userId = record ? record->userId : std::nullopt;
     keepOwnMemberSlot(download.file, &session->file, userId);
     const QString filePath = current ? path_.value_or(defaultVaultFilePath()) : session->path;
@@ -642,24 +609,6 @@ MergedVault VaultService::mergeRemoteInto(const QString& vaultId, const QString&
         emit changed();
     }
     return result;
-}
-
-QList<BackgroundSyncItem> VaultService::backgroundSyncItems() const {
-    QList<BackgroundSyncItem> items;
-    for (const auto& [id, session] : sessions_) {
-        if (currentRecord_ && currentRecord_->id == id)
-            continue;
-        items.append(BackgroundSyncItem{findRecord(id), session.file.serialize(), session.file.sync, id});
-    }
-    return items;
-}
-
-QCoro::Task<void> VaultService::deleteFirmKey(QString vaultId) {
-    try {
-        co_await Platform::protectedStore().remove(QStringLiteral("lockmere_firm_key_") + vaultId);
-    } catch (const std::exception& e) {
-        logFailure(lcVaultService(), QStringLiteral("deleteFirmKey"), e);
-    }
 }
 
 }  // namespace lockmere

@@ -1,21 +1,21 @@
 #include "app/entries/list/VaultServiceListSource.h"
 
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/EntriesVault.h"
 #include "app/entries/list/VaultListTab.h"
 
 namespace lockmere {
 
-VaultServiceListSource::VaultServiceListSource(VaultService* service, QObject* parent)
+VaultServiceListSource::VaultServiceListSource(EntriesVault* service, QObject* parent)
     : VaultListSource(parent), service_(service) {
     if (service_)
-        connect(service_, &VaultService::changed, this, &VaultListSource::changed);
+        connect(&service_->events(), &VaultEvents::changed, this, &VaultListSource::changed);
 }
 
 VaultListInputs VaultServiceListSource::inputs() const {
     VaultListInputs in;
     if (!service_)
         return in;
-    const VaultService& service = *service_;
+    const EntriesVault& service = *service_;
     in.currentRecord = service.currentRecord();
     in.records = service.vaultRecords();
     in.hasData = service.isUnlockedWithData();
@@ -56,7 +56,7 @@ QCoro::Task<void> VaultServiceListSource::deleteEntry(QString entryId) {
         co_await service_->deleteEntry(std::move(entryId));
 }
 
-VaultListTab* createVaultListTab(VaultService* service, QWidget* parent) {
+VaultListTab* createVaultListTab(EntriesVault* service, QWidget* parent) {
     auto* source = new VaultServiceListSource(service);
     auto* tab = new VaultListTab(source, parent);
     source->setParent(tab);

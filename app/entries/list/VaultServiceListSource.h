@@ -1,20 +1,21 @@
 #pragma once
 
+#include "app/core/vault/ports/VaultPort.h"
 #include "app/entries/list/VaultListSource.h"
 
 #include <QPointer>
 
 namespace lockmere {
 
-class VaultService;
+class EntriesVault;
 class VaultListTab;
 
-// The vault list's view of the one VaultService: reads its inputs at every change
+// The vault list's view of the vault core: reads its inputs at every change
 // notification and hands the list's operations on to it.
 class VaultServiceListSource : public VaultListSource {
     Q_OBJECT
 public:
-    explicit VaultServiceListSource(VaultService* service, QObject* parent = nullptr);
+    explicit VaultServiceListSource(EntriesVault* service, QObject* parent = nullptr);
 
     VaultListInputs inputs() const override;
     void setVaultVisible(const QString& vaultId, bool visible) override;
@@ -23,10 +24,10 @@ public:
     QCoro::Task<void> deleteEntry(QString entryId) override;
 
 private:
-    QPointer<VaultService> service_;
+    VaultRef<EntriesVault> service_;
 };
 
 // The vault list tab over `service`, for the home shell's first tab.
-VaultListTab* createVaultListTab(VaultService* service, QWidget* parent = nullptr);
+VaultListTab* createVaultListTab(EntriesVault* service, QWidget* parent = nullptr);
 
 }  // namespace lockmere

@@ -3,17 +3,17 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/VaultFailures.h"
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/EntriesVault.h"
 #include "app/entries/breach/BreachCheckScreen.h"
 #include "app/entries/generator/GeneratorTab.h"
 #include "app/entries/otp/OtpTab.h"
 
 namespace lockmere {
 
-VaultServiceCurrentVault::VaultServiceCurrentVault(VaultService* service, QObject* parent)
+VaultServiceCurrentVault::VaultServiceCurrentVault(EntriesVault* service, QObject* parent)
     : CurrentVaultSource(parent), service_(service) {
     if (service_)
-        connect(service_, &VaultService::changed, this, &CurrentVaultSource::changed);
+        connect(&service_->events(), &VaultEvents::changed, this, &CurrentVaultSource::changed);
 }
 
 const VaultData* VaultServiceCurrentVault::data() const {
@@ -50,21 +50,21 @@ void VaultServiceCurrentVault::clearGeneratorHistory() {
     service_->clearGeneratorHistory();
 }
 
-OtpTab* createOtpTab(VaultService* service, QWidget* parent) {
+OtpTab* createOtpTab(EntriesVault* service, QWidget* parent) {
     auto* source = new VaultServiceCurrentVault(service);
     auto* tab = new OtpTab(*source, parent);
     source->setParent(tab);
     return tab;
 }
 
-GeneratorTab* createGeneratorTab(VaultService* service, QWidget* parent) {
+GeneratorTab* createGeneratorTab(EntriesVault* service, QWidget* parent) {
     auto* source = new VaultServiceCurrentVault(service);
     auto* tab = new GeneratorTab(*source, parent);
     source->setParent(tab);
     return tab;
 }
 
-BreachCheckScreen* createBreachCheckScreen(VaultService* service, QWidget* parent) {
+BreachCheckScreen* createBreachCheckScreen(EntriesVault* service, QWidget* parent) {
     auto* source = new VaultServiceCurrentVault(service);
     auto* screen = new BreachCheckScreen(*source, BreachCheckSettings{}, parent);
     source->setParent(screen);

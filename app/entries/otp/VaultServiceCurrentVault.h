@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/vault/ports/VaultPort.h"
 #include "app/entries/otp/CurrentVaultSource.h"
 
 #include <QPointer>
@@ -11,13 +12,13 @@ namespace lockmere {
 class BreachCheckScreen;
 class GeneratorTab;
 class OtpTab;
-class VaultService;
+class EntriesVault;
 
-// The OTP tab's, generator tab's and breach check's view of the one VaultService.
+// The OTP tab's, generator tab's and breach check's view of the vault core.
 class VaultServiceCurrentVault : public CurrentVaultSource {
     Q_OBJECT
 public:
-    explicit VaultServiceCurrentVault(VaultService* service, QObject* parent = nullptr);
+    explicit VaultServiceCurrentVault(EntriesVault* service, QObject* parent = nullptr);
 
     const VaultData* data() const override;
     std::optional<QString> currentVaultId() const override;
@@ -27,13 +28,13 @@ public:
     void clearGeneratorHistory() override;
 
 private:
-    QPointer<VaultService> service_;
+    VaultRef<EntriesVault> service_;
 };
 
 // The screens over `service`, each with its own view of it: the home shell's second and third
 // tabs, and the page of the route "/breach-check".
-OtpTab* createOtpTab(VaultService* service, QWidget* parent = nullptr);
-GeneratorTab* createGeneratorTab(VaultService* service, QWidget* parent = nullptr);
-BreachCheckScreen* createBreachCheckScreen(VaultService* service, QWidget* parent = nullptr);
+OtpTab* createOtpTab(EntriesVault* service, QWidget* parent = nullptr);
+GeneratorTab* createGeneratorTab(EntriesVault* service, QWidget* parent = nullptr);
+BreachCheckScreen* createBreachCheckScreen(EntriesVault* service, QWidget* parent = nullptr);
 
 }  // namespace lockmere

@@ -2,7 +2,7 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/VaultFailures.h"
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/EntriesVault.h"
 #include "app/entries/categories/CategoryEditorDialog.h"
 #include "app/entries/detail/EntryDetailScreen.h"
 #include "app/entries/edit/EntryEditScreen.h"
@@ -11,7 +11,7 @@ namespace lockmere {
 
 namespace {
 
-std::optional<QString> vaultIdOf(const VaultService& service) {
+std::optional<QString> vaultIdOf(const EntriesVault& service) {
     if (!service.isUnlockedWithData())
         return std::nullopt;
     if (service.currentRecord())
@@ -21,10 +21,10 @@ std::optional<QString> vaultIdOf(const VaultService& service) {
 
 }  // namespace
 
-VaultServiceEntrySource::VaultServiceEntrySource(VaultService* service, QObject* parent)
+VaultServiceEntrySource::VaultServiceEntrySource(EntriesVault* service, QObject* parent)
     : EntrySource(parent), service_(service) {
     if (service_)
-        connect(service_, &VaultService::changed, this, &EntrySource::changed);
+        connect(&service_->events(), &VaultEvents::changed, this, &EntrySource::changed);
 }
 
 const VaultData* VaultServiceEntrySource::data() const {
@@ -75,23 +75,24 @@ void VaultServiceEntrySource::onUserActivity() {
         service_->onUserActivity();
 }
 
-VaultServiceEntrySource* VaultServiceEntrySource::of(VaultService* service) {
+VaultServiceEntrySource* VaultServiceEntrySource::of(EntriesVault* service) {
     if (!service)
         return nullptr;
-    if (auto* existing = service->findChild<VaultServiceEntrySource*>(QString(), Qt::FindDirectChildrenOnly))
+    QObject* owner = &service->events();
+    if (auto* existing = owner->findChild<VaultServiceEntrySource*>(QString(), Qt::FindDirectChildrenOnly))
         return existing;
-    return new VaultServiceEntrySource(service, service);
+    return new VaultServiceEntrySource(service, owner);
 }
 
-EntryDetailScreen* createEntryDetailScreen(VaultService* service, const QString& entryId, QWidget* parent) {
+EntryDetailScreen* createEntryDetailScreen(EntriesVault* service, const QString& entryId, QWidget* parent) {
     return new EntryDetailScreen(VaultServiceEntrySource::of(service), entryId, parent);
 }
 
-EntryEditScreen* createEntryEditScreen(VaultService* service, const std::optional<QString>& entryId, QWidget* parent) {
+EntryEditScreen* createEntryEditScreen(EntriesVault* service, const std::optional<QString>& entryId, QWidget* parent) {
     return new EntryEditScreen(VaultServiceEntrySource::of(service), entryId, parent);
 }
 
-CategoryEditorDialog* createCategoryEditorDialog(VaultService* service, std::function<void()> onSaved,
+CategoryEditorDialog* createCategoryEditorDialog(EntriesVault* service, std::function<void()> onSaved,
                                                  QWidget* parent) {
     return new CategoryEditorDialog(VaultServiceEntrySource::of(service), std::move(onSaved), parent);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/vault/ports/VaultPort.h"
 #include "app/entries/source/EntrySource.h"
 
 #include <QPointer>
@@ -14,18 +15,18 @@ namespace lockmere {
 class CategoryEditorDialog;
 class EntryDetailScreen;
 class EntryEditScreen;
-class VaultService;
+class EntriesVault;
 
-// The entry screens' view of the one VaultService. A vault is identified by its registry id
+// The entry screens' view of the vault core. A vault is identified by its registry id
 // (by its file path while it has no registry record yet).
 class VaultServiceEntrySource : public EntrySource {
     Q_OBJECT
 public:
-    explicit VaultServiceEntrySource(VaultService* service, QObject* parent = nullptr);
+    explicit VaultServiceEntrySource(EntriesVault* service, QObject* parent = nullptr);
 
     // The one source of `service`, a child of it: it lives as long as the service, so work that
     // outlives a screen (the undo of a deletion) can still reach the vault.
-    static VaultServiceEntrySource* of(VaultService* service);
+    static VaultServiceEntrySource* of(EntriesVault* service);
 
     const VaultData* data() const override;
     std::optional<QString> currentVaultId() const override;
@@ -39,14 +40,14 @@ public:
     void onUserActivity() override;
 
 private:
-    QPointer<VaultService> service_;
+    VaultRef<EntriesVault> service_;
 };
 
 // The screens over `service`, for the route table ("/entry/detail", "/entry/new",
 // "/entry/edit") and the settings tab.
-EntryDetailScreen* createEntryDetailScreen(VaultService* service, const QString& entryId, QWidget* parent = nullptr);
-EntryEditScreen* createEntryEditScreen(VaultService* service, const std::optional<QString>& entryId,
+EntryDetailScreen* createEntryDetailScreen(EntriesVault* service, const QString& entryId, QWidget* parent = nullptr);
+EntryEditScreen* createEntryEditScreen(EntriesVault* service, const std::optional<QString>& entryId,
                                        QWidget* parent = nullptr);
-CategoryEditorDialog* createCategoryEditorDialog(VaultService* service, std::function<void()> onSaved, QWidget* parent);
+CategoryEditorDialog* createCategoryEditorDialog(EntriesVault* service, std::function<void()> onSaved, QWidget* parent);
 
 }  // namespace lockmere

@@ -2,7 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/IntegrationVault.h"
 #include "app/integration/autofill/AutofillService.h"
 
 #include <QLoggingCategory>
@@ -32,18 +32,19 @@ QCoro::Task<void> clearQuietly() {
 
 }  // namespace
 
-void linkAutofillAndVault(VaultService& vault) {
-    VaultService* source = &vault;
+void linkAutofillAndVault(IntegrationVault& vault) {
+    IntegrationVault* source = &vault;
+    VaultEvents* events = &vault.events();
     auto push = [source] {
         const QList<VaultEntry> entries = source->data() ? source->data()->entries : QList<VaultEntry>{};
         qCDebug(lcAutofillLink).noquote()
             << QStringLiteral("pushing %1 entries to the native side").arg(entries.size());
         runDetached(pushQuietly(entries), QStringLiteral("autofill update"));
     };
-    QObject::connect(&vault, &VaultService::unlocked, &vault, push);
-    QObject::connect(&vault, &VaultService::saved, &vault, push);
-    QObject::connect(&vault, &VaultService::updatedFromRemote, &vault, push);
-    QObject::connect(&vault, &VaultService::locked, &vault,
+    QObject::connect(events, &VaultEvents::unlocked, events, push);
+    QObject::connect(events, &VaultEvents::saved, events, push);
+    QObject::connect(events, &VaultEvents::updatedFromRemote, events, push);
+    QObject::connect(events, &VaultEvents::locked, events,
                      [] { runDetached(clearQuietly(), QStringLiteral("autofill clear")); });
 }
 

@@ -94,10 +94,9 @@ qsizetype BrowserBridge::connectionsWithoutToken() const {
     return (server_ ? server_->upgrading() : 0) + withoutToken_.size();
 }
 
-QCoro::Task<void> BrowserBridge::start(VaultService& vaultService, BiometricKeyService& biometricKeyService) {
-    vaultService_ = &vaultService;
+QCoro::Task<void> BrowserBridge::start(IntegrationVault& vault, BiometricKeyService& biometricKeyService) {
     biometricService_ = &biometricKeyService;
-    co_await startWith(std::make_shared<VaultServiceBridgeVault>(vaultService), true);
+    co_await startWith(std::make_shared<VaultServiceBridgeVault>(vault), true);
 }
 
 QCoro::Task<void> BrowserBridge::startWith(std::shared_ptr<BridgeVault> vault, bool biometricAvailable) {

@@ -28,7 +28,7 @@ class BridgePeer;
 class BridgeServer;
 class BridgeUnlockHandler;
 struct BridgeRequest;
-class VaultService;
+class IntegrationVault;
 
 // The browser-extension bridge: a WebSocket server on 127.0.0.1 at a port the system picks, its
 // session token in `.bridge_info`, JSON requests answered from the visible unlocked vaults, and
@@ -48,7 +48,7 @@ public:
 
     // Starts the server for the program's vault service; completes when it listens or has
     // failed, and never fails itself.
-    QCoro::Task<void> start(VaultService& vaultService, BiometricKeyService& biometricKeyService);
+    QCoro::Task<void> start(IntegrationVault& vault, BiometricKeyService& biometricKeyService);
     // The same on any view of the vault; `biometricAvailable` is what getState reports.
     QCoro::Task<void> startWith(std::shared_ptr<BridgeVault> vault, bool biometricAvailable);
     // Closes the server and every connection and leaves the vault's notifications; a later start
@@ -76,7 +76,6 @@ public:
     qsizetype connectionCount() const { return connections_.size(); }
     // Connections that have not shown the token yet, upgraded or still upgrading.
     qsizetype connectionsWithoutToken() const;
-    VaultService* vaultService() const { return vaultService_; }
     BiometricKeyService* biometricService() const { return biometricService_; }
 
     std::optional<qint64> lastActivityMs() const { return lastActivity_; }
@@ -124,7 +123,6 @@ private:
     std::optional<quint16> port_;
     SessionToken token_;
     std::shared_ptr<BridgeVault> vault_;
-    VaultService* vaultService_ = nullptr;
     BiometricKeyService* biometricService_ = nullptr;
     bool biometricAvailable_ = false;
     bool nativeHostRegistered_ = false;

@@ -1,10 +1,10 @@
 #include "app/integration/bridge/VaultServiceBridgeVault.h"
 
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/IntegrationVault.h"
 
 namespace lockmere {
 
-VaultServiceBridgeVault::VaultServiceBridgeVault(VaultService& service) : service_(&service) {}
+VaultServiceBridgeVault::VaultServiceBridgeVault(IntegrationVault& service) : service_(&service) {}
 
 VaultState VaultServiceBridgeVault::state() const { return service_ ? service_->state() : VaultState::uninitialized; }
 
@@ -29,7 +29,7 @@ std::function<void()> VaultServiceBridgeVault::subscribe(std::function<void()> l
     if (!service_)
         return [] {};
     const QMetaObject::Connection connection =
-        QObject::connect(service_, &VaultService::changed, service_, std::move(listener));
+        QObject::connect(&service_->events(), &VaultEvents::changed, &service_->events(), std::move(listener));
     return [connection] { QObject::disconnect(connection); };
 }
 

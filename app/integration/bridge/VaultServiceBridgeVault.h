@@ -1,17 +1,18 @@
 #pragma once
 
+#include "app/core/vault/ports/VaultPort.h"
 #include "app/integration/bridge/BridgeVault.h"
 
 #include <QPointer>
 
 namespace lockmere {
 
-class VaultService;
+class IntegrationVault;
 
-// The bridge's view of the program's vault service.
+// The bridge's view of the program's vault core.
 class VaultServiceBridgeVault : public BridgeVault {
 public:
-    explicit VaultServiceBridgeVault(VaultService& service);
+    explicit VaultServiceBridgeVault(IntegrationVault& service);
 
     VaultState state() const override;
     bool isUnlockedWithData() const override;
@@ -21,7 +22,7 @@ public:
     std::function<void()> subscribe(std::function<void()> listener) override;
 
 private:
-    QPointer<VaultService> service_;
+    VaultRef<IntegrationVault> service_;
 };
 
 }  // namespace lockmere

@@ -1,14 +1,14 @@
 #include "app/integration/bridge/VaultServiceUnlockVault.h"
 
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/IntegrationVault.h"
 
 #include <stdexcept>
 
 namespace lockmere {
 
-VaultServiceUnlockVault::VaultServiceUnlockVault(VaultService& service) : service_(&service) {}
+VaultServiceUnlockVault::VaultServiceUnlockVault(IntegrationVault& service) : service_(&service) {}
 
-VaultService& VaultServiceUnlockVault::service() {
+IntegrationVault& VaultServiceUnlockVault::service() {
     if (!service_)
         throw std::logic_error("the vault service is gone");
     return *service_;
@@ -19,7 +19,7 @@ QCoro::Task<void> VaultServiceUnlockVault::unlockWithPassword(QString password) 
 }
 
 QCoro::Task<void> VaultServiceUnlockVault::openWithKey(const SecureBytes& key) {
-    VaultService& vault = service();
+    IntegrationVault& vault = service();
     // A member's slot of a shared vault is found by the member's user id.
     std::optional<QString> memberUserId = vault.currentRecord() ? vault.currentRecord()->userId : std::nullopt;
     co_await vault.openWithKey(key, std::move(memberUserId));

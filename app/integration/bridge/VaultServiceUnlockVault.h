@@ -1,17 +1,18 @@
 #pragma once
 
+#include "app/core/vault/ports/VaultPort.h"
 #include "app/integration/bridge/BridgeUnlockVault.h"
 
 #include <QPointer>
 
 namespace lockmere {
 
-class VaultService;
+class IntegrationVault;
 
 // The bridge's unlock operations on the program's vault service.
 class VaultServiceUnlockVault : public BridgeUnlockVault {
 public:
-    explicit VaultServiceUnlockVault(VaultService& service);
+    explicit VaultServiceUnlockVault(IntegrationVault& service);
 
     QCoro::Task<void> unlockWithPassword(QString password) override;
     QCoro::Task<void> openWithKey(const SecureBytes& key) override;
@@ -19,9 +20,9 @@ public:
     std::optional<QString> currentVaultId() const override;
 
 private:
-    VaultService& service();
+    IntegrationVault& service();
 
-    QPointer<VaultService> service_;
+    VaultRef<IntegrationVault> service_;
 };
 
 }  // namespace lockmere

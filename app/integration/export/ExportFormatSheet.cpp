@@ -1,6 +1,6 @@
 #include "app/integration/export/ExportFormatSheet.h"
 
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/IntegrationVault.h"
 #include "app/ui/dialogs/BottomSheet.h"
 #include "app/ui/dialogs/OptionSheetRow.h"
 #include "app/ui/theme/ThemeColors.h"
@@ -33,9 +33,9 @@ ExportFormatSheet::ExportFormatSheet(QWidget* parent) : QWidget(parent) {
     layout->addWidget(new SheetHeader(QStringLiteral("Tresor exportieren"), {encrypted_, csv_}, this));
 }
 
-QCoro::Task<void> ExportFormatSheet::run(QWidget* context, VaultService* vaultService, ExportDialogs dialogs) {
+QCoro::Task<void> ExportFormatSheet::run(QWidget* context, IntegrationVault* vaultService, ExportDialogs dialogs) {
     QPointer<QWidget> self(context);
-    QPointer<VaultService> vault(vaultService);
+    VaultRef<IntegrationVault> vault(vaultService);
     QCoro::Task<QVariant> showing = showBottomSheet(context, new ExportFormatSheet);
     const QVariant choice = co_await std::move(showing);
     if (!choice.isValid() || !self)

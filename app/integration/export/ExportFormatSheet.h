@@ -9,7 +9,7 @@
 namespace lockmere {
 
 class OptionSheetRow;
-class VaultService;
+class IntegrationVault;
 
 // The bottom-sheet body "Tresor exportieren": the encrypted backup (recommended) and the
 // plain-text CSV. A row closes the sheet with its `Choice`.
@@ -24,7 +24,7 @@ public:
     OptionSheetRow* csvRow() const { return csv_; }
 
     // Opens the sheet over `context`'s window and runs the chosen export once it has closed.
-    static QCoro::Task<void> run(QWidget* context, VaultService* vault, ExportDialogs dialogs);
+    static QCoro::Task<void> run(QWidget* context, IntegrationVault* vault, ExportDialogs dialogs);
 
 private:
     OptionSheetRow* encrypted_;

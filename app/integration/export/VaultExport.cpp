@@ -5,7 +5,7 @@
 #include "app/core/storage/FileOps.h"
 #include "app/core/storage/TemporaryFiles.h"
 #include "app/core/storage/VaultPaths.h"
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/IntegrationVault.h"
 #include "app/integration/IntegrationFailureText.h"
 #include "app/integration/IntegrationLog.h"
 #include "app/integration/export/BitwardenCsv.h"
@@ -140,9 +140,9 @@ QString multiVaultExportFileName() {
            QStringLiteral(".json");
 }
 
-QCoro::Task<void> _exportEncryptedBackup(QWidget* screen, VaultService* vaultService, ExportDialogs dialogs) {
+QCoro::Task<void> _exportEncryptedBackup(QWidget* screen, IntegrationVault* vaultService, ExportDialogs dialogs) {
     QPointer<QWidget> self(screen);
-    QPointer<VaultService> vault(vaultService);
+    VaultRef<IntegrationVault> vault(vaultService);
     const QPointer<SnackbarHost> host = snackbarsOf(screen);
     const std::optional<QString> text = vault ? vault->currentVaultFileJson() : std::nullopt;
     if (!text) {
@@ -163,9 +163,9 @@ QCoro::Task<void> _exportEncryptedBackup(QWidget* screen, VaultService* vaultSer
     }
 }
 
-QCoro::Task<void> _exportCsv(QWidget* screen, VaultService* vaultService, ExportDialogs dialogs) {
+QCoro::Task<void> _exportCsv(QWidget* screen, IntegrationVault* vaultService, ExportDialogs dialogs) {
     QPointer<QWidget> self(screen);
-    QPointer<VaultService> vault(vaultService);
+    VaultRef<IntegrationVault> vault(vaultService);
     const QPointer<SnackbarHost> host = snackbarsOf(screen);
     if (!vault || !vault->data() || vault->data()->entries.isEmpty()) {
         report(host, QStringLiteral("Kein Tresor oder keine Einträge zum Exportieren."), kMessageMs, kErrorStyle);
@@ -207,9 +207,9 @@ QCoro::Task<void> _exportCsv(QWidget* screen, VaultService* vaultService, Export
     }
 }
 
-QCoro::Task<void> _exportAllVaults(QWidget* screen, VaultService* vaultService, ExportDialogs dialogs) {
+QCoro::Task<void> _exportAllVaults(QWidget* screen, IntegrationVault* vaultService, ExportDialogs dialogs) {
     QPointer<QWidget> self(screen);
-    QPointer<VaultService> vault(vaultService);
+    VaultRef<IntegrationVault> vault(vaultService);
     const QPointer<SnackbarHost> host = snackbarsOf(screen);
     try {
         QCoro::Task<QString> building = buildMultiVaultExport();

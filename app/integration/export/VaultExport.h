@@ -11,7 +11,7 @@ class QWidget;
 
 namespace lockmere {
 
-class VaultService;
+class IntegrationVault;
 
 // The dialogs the export operations show, replaceable in tests.
 struct ExportDialogs {
@@ -41,12 +41,12 @@ QCoro::Task<std::optional<QString>> saveFileDialog(QWidget* parent, QString titl
 // a failed write leaves any earlier file at the chosen path whole.
 //
 // The current vault's encrypted envelope, as it is, to a path chosen as "lockmere_backup.vault".
-QCoro::Task<void> _exportEncryptedBackup(QWidget* screen, VaultService* vault, ExportDialogs dialogs);
+QCoro::Task<void> _exportEncryptedBackup(QWidget* screen, IntegrationVault* vault, ExportDialogs dialogs);
 // The current vault's entries as Bitwarden CSV, after the plain-text warning and (when any
 // entry has one) the question about OTP seeds; ".csv" is appended when missing.
-QCoro::Task<void> _exportCsv(QWidget* screen, VaultService* vault, ExportDialogs dialogs);
+QCoro::Task<void> _exportCsv(QWidget* screen, IntegrationVault* vault, ExportDialogs dialogs);
 // The multi-vault backup of every registered vault; ".json" is appended when missing.
-QCoro::Task<void> _exportAllVaults(QWidget* screen, VaultService* vault, ExportDialogs dialogs);
+QCoro::Task<void> _exportAllVaults(QWidget* screen, IntegrationVault* vault, ExportDialogs dialogs);
 
 // "lockmere_all_vaults_<yyyy-MM-dd>.json" of today's local date.
 QString multiVaultExportFileName();

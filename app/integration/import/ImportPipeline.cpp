@@ -8,7 +8,7 @@
 #include "app/core/model/Uuid.h"
 #include "app/core/model/VaultData.h"
 #include "app/core/storage/VaultFiles.h"
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/IntegrationVault.h"
 #include "app/integration/IntegrationFailureText.h"
 #include "app/integration/import/CsvEntryParser.h"
 #include "app/integration/import/ImportFileText.h"
@@ -48,7 +48,7 @@ QByteArray readAllBytes(const QString& path) {
 // Entry operations find entries by id, so an imported entry must not share its id with an
 // entry of the vault (a backup of this very vault) or with another imported entry: such an
 // entry gets a fresh id.
-void giveCollidingEntriesFreshIds(QList<VaultEntry>& entries, const VaultService* vault) {
+void giveCollidingEntriesFreshIds(QList<VaultEntry>& entries, const IntegrationVault* vault) {
     QSet<QString> taken;
     if (vault && vault->data()) {
         for (const VaultEntry& entry : vault->data()->entries)
@@ -63,7 +63,7 @@ void giveCollidingEntriesFreshIds(QList<VaultEntry>& entries, const VaultService
 
 // What the vault holds before an import, as the import limits count it: its custom fields and
 // the size of its contents (from its file, whose payload is base64, a third larger).
-VaultBeforeImport vaultBeforeImport(const VaultService* vault) {
+VaultBeforeImport vaultBeforeImport(const IntegrationVault* vault) {
     VaultBeforeImport before;
     if (!vault || !vault->data())
         return before;
@@ -152,7 +152,7 @@ ParsedImport decryptVaultFile(VaultFileReading& reading, const ImportLimits& lim
 
 }  // namespace
 
-ImportPipeline::ImportPipeline(VaultService& vault, QObject* parent)
+ImportPipeline::ImportPipeline(IntegrationVault& vault, QObject* parent)
     : QObject(parent), vault_(&vault), deriver_(defaultKeyDeriver()) {}
 
 void ImportPipeline::chooseFormat(ImportFormat format) {
@@ -198,7 +198,7 @@ void ImportPipeline::succeed(int count, const QString& text, int durationMs) {
 
 QCoro::Task<void> ImportPipeline::_runImport() { return run(Self(this)); }
 
-QCoro::Task<int> ImportPipeline::addEntries(QPointer<VaultService> vault, QList<VaultEntry> entries) {
+QCoro::Task<int> ImportPipeline::addEntries(VaultRef<IntegrationVault> vault, QList<VaultEntry> entries) {
     if (!vault)
         throw vaultLockedError();
     QCoro::Task<int> adding = vault->addEntries(std::move(entries));
@@ -209,7 +209,7 @@ QCoro::Task<int> ImportPipeline::addEntries(QPointer<VaultService> vault, QList<
 QCoro::Task<void> ImportPipeline::run(Self self) {
     if (!self || !self->filePath_ || !self->format_)
         co_return;
-    const QPointer<VaultService> vault = self->vault_;
+    const VaultRef<IntegrationVault> vault = self->vault_;
     const QString path = *self->filePath_;
     const ImportFormat format = *self->format_;
     self->busy_ = true;
@@ -243,7 +243,7 @@ QCoro::Task<void> ImportPipeline::run(Self self) {
         self->finish(failure);
 }
 
-QCoro::Task<void> ImportPipeline::_importCsv(Self self, QPointer<VaultService> vault, QString path,
+QCoro::Task<void> ImportPipeline::_importCsv(Self self, VaultRef<IntegrationVault> vault, QString path,
                                              ImportFormat format) {
     if (!self)
         co_return;
@@ -266,7 +266,7 @@ QCoro::Task<void> ImportPipeline::_importCsv(Self self, QPointer<VaultService> v
         self->succeed(count, QStringLiteral(" Einträge erfolgreich importiert"), 3000);
 }
 
-QCoro::Task<void> ImportPipeline::_importKdbx(Self self, QPointer<VaultService> vault, QString path) {
+QCoro::Task<void> ImportPipeline::_importKdbx(Self self, VaultRef<IntegrationVault> vault, QString path) {
     QByteArray bytes;
     try {
         QCoro::Task<QByteArray> reading = runImportWork<QByteArray>([path] { return readAllBytes(path); });
@@ -315,7 +315,7 @@ QCoro::Task<void> ImportPipeline::_importKdbx(Self self, QPointer<VaultService> 
         self->succeed(count, QStringLiteral(" Einträge aus KDBX importiert"), 3000);
 }
 
-QCoro::Task<void> ImportPipeline::_importVaultFile(Self self, QPointer<VaultService> vault, QString path) {
+QCoro::Task<void> ImportPipeline::_importVaultFile(Self self, VaultRef<IntegrationVault> vault, QString path) {
     std::optional<QString> failure;
     try {
         QCoro::Task<std::optional<VaultFile>> fileReading =

@@ -2,6 +2,7 @@
 
 #include "app/core/model/VaultEntry.h"
 #include "app/core/vault/KeyDeriver.h"
+#include "app/core/vault/ports/VaultPort.h"
 #include "app/integration/import/ImportFormat.h"
 #include "app/integration/import/ImportLimits.h"
 
@@ -16,11 +17,11 @@
 
 namespace lockmere {
 
-class VaultService;
+class IntegrationVault;
 
 // The import of one chosen file into the current vault, and the state the import screen shows
 // (source, file, busy flag, count of the last import, failure text). Every path that reaches
-// entries ends in one VaultService::addEntries call; failures end in one German text in
+// entries ends in one IntegrationVault::addEntries call; failures end in one German text in
 // `message`. Files are read and parsed on the thread pool, and every limit is checked while the
 // file is read, so nothing is added when one is passed and the window never waits for a
 // parse. The screen owns the pipeline: once the screen (and with it the pipeline) is gone,
@@ -32,7 +33,7 @@ public:
     // Asks for a password; none when the dialog is cancelled.
     using PasswordPrompt = std::function<QCoro::Task<std::optional<QString>>()>;
 
-    explicit ImportPipeline(VaultService& vault, QObject* parent = nullptr);
+    explicit ImportPipeline(IntegrationVault& vault, QObject* parent = nullptr);
 
     void setKdbxPasswordPrompt(PasswordPrompt prompt) { kdbxPrompt_ = std::move(prompt); }
     void setVaultFilePasswordPrompt(PasswordPrompt prompt) { vaultFilePrompt_ = std::move(prompt); }
@@ -66,15 +67,15 @@ signals:
 private:
     using Self = QPointer<ImportPipeline>;
     static QCoro::Task<void> run(Self self);
-    static QCoro::Task<void> _importCsv(Self self, QPointer<VaultService> vault, QString path, ImportFormat format);
-    static QCoro::Task<void> _importKdbx(Self self, QPointer<VaultService> vault, QString path);
-    static QCoro::Task<void> _importVaultFile(Self self, QPointer<VaultService> vault, QString path);
-    static QCoro::Task<int> addEntries(QPointer<VaultService> vault, QList<VaultEntry> entries);
+    static QCoro::Task<void> _importCsv(Self self, VaultRef<IntegrationVault> vault, QString path, ImportFormat format);
+    static QCoro::Task<void> _importKdbx(Self self, VaultRef<IntegrationVault> vault, QString path);
+    static QCoro::Task<void> _importVaultFile(Self self, VaultRef<IntegrationVault> vault, QString path);
+    static QCoro::Task<int> addEntries(VaultRef<IntegrationVault> vault, QList<VaultEntry> entries);
 
     void finish(std::optional<QString> message);
     void succeed(int count, const QString& text, int durationMs);
 
-    QPointer<VaultService> vault_;
+    VaultRef<IntegrationVault> vault_;
     PasswordPrompt kdbxPrompt_;
     PasswordPrompt vaultFilePrompt_;
     KeyDeriver deriver_;

@@ -4,7 +4,7 @@
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/SharingVault.h"
 
 #include <optional>
 
@@ -34,7 +34,7 @@ std::optional<KeySlot> slotOf(const VaultRecord& record, const VaultFile& file, 
 
 }  // namespace
 
-QCoro::Task<EmergencyApiClient::VaultKeys> deriveAllVaultKeys(const VaultService& vault, QString masterPassword,
+QCoro::Task<EmergencyApiClient::VaultKeys> deriveAllVaultKeys(const SharingVault& vault, QString masterPassword,
                                                               KeyDeriver derive) {
     EmergencyApiClient::VaultKeys keys;
     const std::optional<KdfParams> currentKdf = vault.kdf();

@@ -9,7 +9,7 @@
 
 namespace lockmere {
 
-class VaultService;
+class SharingVault;
 
 namespace emergency {
 
@@ -22,7 +22,7 @@ namespace emergency {
 // (they wipe themselves when the list goes).
 //
 // `vault` is read before the first wait only; `derive` stands in for the Argon2id derivation.
-QCoro::Task<EmergencyApiClient::VaultKeys> deriveAllVaultKeys(const VaultService& vault, QString masterPassword,
+QCoro::Task<EmergencyApiClient::VaultKeys> deriveAllVaultKeys(const SharingVault& vault, QString masterPassword,
                                                               KeyDeriver derive = defaultKeyDeriver());
 
 }  // namespace emergency

@@ -2,7 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/VaultFailures.h"
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/SharingVault.h"
 #include "app/sharing/SharingFailureText.h"
 #include "app/sharing/emergency/AddEmergencyContactDialog.h"
 #include "app/sharing/emergency/AllVaultKeys.h"
@@ -43,7 +43,7 @@ QLabel* redText(QWidget* parent) {
 
 }  // namespace
 
-EmergencyContactsScreen::EmergencyContactsScreen(EmergencySessionToken token, VaultService* vault,
+EmergencyContactsScreen::EmergencyContactsScreen(EmergencySessionToken token, SharingVault* vault,
                                                  EmergencyClientFactory clients, QWidget* parent)
     : Page(QStringLiteral("Emergency Contacts"), parent),
       token_(std::move(token)),
@@ -294,7 +294,7 @@ QCoro::Task<void> EmergencyContactsScreen::_addContact() {
             emergency::wipePrivateKey(keyPair);
             co_return;
         }
-        VaultService* vault = vault_;
+        SharingVault* vault = vault_;
         if (!vault || !vault->isUnlockedWithData() || !vault->file())
             throw EmergencyServiceException(vaultMustBeUnlockedText(), ErrorKind::locked);
         std::optional<QString> currentId;

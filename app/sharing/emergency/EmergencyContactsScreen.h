@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/model/Json.h"
+#include "app/core/vault/ports/VaultPort.h"
 #include "app/sharing/emergency/EmergencyExceptions.h"
 #include "app/sharing/emergency/EmergencySession.h"
 #include "app/ui/navigation/Page.h"
@@ -22,7 +23,7 @@ class QVBoxLayout;
 namespace lockmere {
 
 class EmergencyApiClient;
-class VaultService;
+class SharingVault;
 
 // "Emergency Contacts": sets up the emergency key, the recovery wait time, and adds and
 // removes the contacts who hold sealed threshold shares of the vault keys. The screen owns one
@@ -33,7 +34,7 @@ class VaultService;
 class EmergencyContactsScreen : public Page {
     Q_OBJECT
 public:
-    EmergencyContactsScreen(EmergencySessionToken token, VaultService* vault, EmergencyClientFactory clients = {},
+    EmergencyContactsScreen(EmergencySessionToken token, SharingVault* vault, EmergencyClientFactory clients = {},
                             QWidget* parent = nullptr);
     ~EmergencyContactsScreen() override;
 
@@ -60,7 +61,7 @@ private:
     void start(QCoro::Task<void> action, const char* name);
 
     EmergencySessionToken token_;
-    QPointer<VaultService> vault_;
+    VaultRef<SharingVault> vault_;
     std::shared_ptr<EmergencyApiClient> client_;
 
     QList<Json> contacts_;

@@ -1,7 +1,7 @@
 #include "app/sharing/screen/VaultSharingScreen.h"
 
 #include "app/core/async/Detached.h"
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/SharingVault.h"
 #include "app/sharing/SharingTexts.h"
 #include "app/sharing/screen/AcceptInvitationDialog.h"
 #include "app/sharing/screen/InvitationCodeDialog.h"
@@ -61,7 +61,7 @@ QCoro::Task<void> countReviewAction() {
 
 }  // namespace
 
-VaultSharingScreen::VaultSharingScreen(VaultService& vault, std::shared_ptr<SharingCloud> cloud,
+VaultSharingScreen::VaultSharingScreen(SharingVault& vault, std::shared_ptr<SharingCloud> cloud,
                                        std::optional<QString> invitationCode, QWidget* parent, Timers& timers)
     : Page(QStringLiteral("Vault-Sharing"), parent),
       controller_(new SharingController(vault, std::move(cloud), std::move(invitationCode), this)) {
@@ -77,7 +77,7 @@ VaultSharingScreen::VaultSharingScreen(VaultService& vault, std::shared_ptr<Shar
     setBody(scroll);
 
     connect(controller_, &SharingController::changed, this, &VaultSharingScreen::rebuild);
-    connect(&vault, &VaultService::changed, this, &VaultSharingScreen::rebuild);
+    connect(&vault.events(), &VaultEvents::changed, this, &VaultSharingScreen::rebuild);
     connect(controller_, &SharingController::acceptDialogRequested, this,
             [this](const Json& invitation, const QString& code, const std::optional<SharingMessage>& warning) {
                 if (warning)

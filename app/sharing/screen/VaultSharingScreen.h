@@ -13,7 +13,7 @@ class QVBoxLayout;
 namespace lockmere {
 
 class SharingCloud;
-class VaultService;
+class SharingVault;
 
 // "Vault-Sharing": the invitations sent to the user, the sharing state of the current vault and,
 // for its owner, the members and pending invitations, with every sharing action. With another
@@ -23,7 +23,7 @@ class VaultSharingScreen : public Page {
     Q_OBJECT
 public:
     // The controller's time limits run on `timers`, which must outlive its calls.
-    VaultSharingScreen(VaultService& vault, std::shared_ptr<SharingCloud> cloud,
+    VaultSharingScreen(SharingVault& vault, std::shared_ptr<SharingCloud> cloud,
                        std::optional<QString> invitationCode = std::nullopt, QWidget* parent = nullptr,
                        Timers& timers = Timers::system());
     ~VaultSharingScreen() override;

@@ -1,5 +1,6 @@
 #include "app/shell/sharing/SharingRoute.h"
 
+#include "app/core/vault/VaultService.h"
 #include "app/sharing/screen/VaultSharingScreen.h"
 #include "app/shell/frame/ServiceScope.h"
 #include "app/shell/sharing/SyncSharingCloud.h"

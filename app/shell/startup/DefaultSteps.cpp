@@ -1,3 +1,4 @@
+#include "app/core/vault/VaultService.h"
 #include "app/entries/otp/Totp.h"
 #include "app/integration/bridge/BridgeUnlockActions.h"
 #include "app/integration/bridge/BrowserBridge.h"

@@ -73,10 +73,11 @@ void ServiceVaultOperations::lockCurrentVault() { service().lockCurrentVault(); 
 
 QCoro::Task<VaultRecord> ServiceVaultOperations::createVault(QString name, bool firm) {
     // Company vaults are registered in the own cloud, which the sync service holds.
+    if (!firm)
+        co_return co_await service().createVault(std::move(name));
     SyncSharingCloud cloud(sync_.data());
     FirmVaults firmVaults(cloud);
-    VaultRecord record = co_await service().createVault(std::move(name), firm, &firmVaults);
-    co_return record;
+    co_return co_await firmVaults.createFirmVault(service(), std::move(name));
 }
 
 QCoro::Task<void> ServiceVaultOperations::switchVault(VaultRecord record) {

@@ -5,7 +5,7 @@
 #include "app/core/errors/FailureLog.h"
 #include "app/core/errors/VaultFailures.h"
 #include "app/core/vault/Completion.h"
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/SyncVault.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/sync/SyncLog.h"
 #include "app/sync/SyncService.h"
@@ -107,7 +107,7 @@ QCoro::Task<void> logOutOfCloud(QPointer<SyncService> sync, QPointer<QWidget> sc
 
 }  // namespace
 
-SyncSettingsScreen::SyncSettingsScreen(SyncService* sync, VaultService* vault, Options options, QWidget* parent,
+SyncSettingsScreen::SyncSettingsScreen(SyncService* sync, SyncVault* vault, Options options, QWidget* parent,
                                        Timers& timers)
     : Page(QStringLiteral("Synchronisation"), parent),
       sync_(sync),
@@ -361,7 +361,7 @@ void SyncSettingsScreen::reportSyncFailure(const QString& message, SyncErrorKind
 
 QCoro::Task<void> SyncSettingsScreen::syncNow() {
     QPointer<SyncSettingsScreen> self(this);
-    QPointer<VaultService> vault = vault_;
+    VaultRef<SyncVault> vault = vault_;
     QPointer<SyncService> sync = sync_;
     if (!vault || !vault->isUnlockedWithData()) {
         showSnackbar(this, vaultLockedText(), kScreenMessageMs);

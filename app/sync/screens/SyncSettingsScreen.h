@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/vault/ports/VaultPort.h"
 #include "app/platform/time/Timers.h"
 #include "app/sync/SyncProvider.h"
 #include "app/ui/navigation/Page.h"
@@ -27,7 +28,7 @@ class SyncErrorState;
 class SyncProviderTile;
 class SyncService;
 class SyncStatusCard;
-class VaultService;
+class SyncVault;
 enum class SyncErrorKind;
 
 // "Synchronisation" (route "/sync"): the provider to sync with, the own cloud's sign-in or
@@ -46,7 +47,7 @@ public:
 
     // The retry and the manual sync's limit run on `timers`, which must outlive the screen's
     // manual syncs.
-    SyncSettingsScreen(SyncService* sync, VaultService* vault, Options options = {}, QWidget* parent = nullptr,
+    SyncSettingsScreen(SyncService* sync, SyncVault* vault, Options options = {}, QWidget* parent = nullptr,
                        Timers& timers = Timers::system());
     ~SyncSettingsScreen() override;
 
@@ -88,7 +89,7 @@ private:
     void disconnectDrive(SyncProvider provider);
 
     QPointer<SyncService> sync_;
-    QPointer<VaultService> vault_;
+    VaultRef<SyncVault> vault_;
     Options options_;
     Timers& timers_;
     SyncErrorState* errors_;

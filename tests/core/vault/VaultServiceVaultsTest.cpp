@@ -27,19 +27,6 @@ QStringList recordIds(const QList<VaultRecord>& records) {
     return ids;
 }
 
-// Stands in for the own-cloud side: records what it is asked and answers with `result`.
-class RecordingFirmVaults : public FirmVaultCreator {
-public:
-    QCoro::Task<VaultRecord> createFirmVault(VaultService& vault, QString name) override {
-        calls.append(name);
-        service = &vault;
-        co_return result;
-    }
-    QStringList calls;
-    VaultService* service = nullptr;
-    VaultRecord result = makeRecord("firma");
-};
-
 }  // namespace
 
 class VaultServiceVaults : public VaultServiceTest {
@@ -52,8 +39,7 @@ protected:
 };
 
 // The adapters of the screens call these shapes.
-static_assert(std::is_same_v<decltype(std::declval<VaultService&>().createVault(QString(), true, nullptr)),
-                             QCoro::Task<VaultRecord>>);
+static_assert(std::is_same_v<decltype(std::declval<VaultService&>().createVault(QString())), QCoro::Task<VaultRecord>>);
 static_assert(
     std::is_same_v<decltype(std::declval<VaultService&>().resetPasswordWithRecoveryCode(QString(), QString())),
                    QCoro::Task<int>>);
@@ -157,7 +143,7 @@ TEST_F(VaultServiceVaults, SwitchingAndCreatingCopyNoKeyAndLockAllWipesEveryOne)
     std::vector<bool> wiped;
     service->setKeyWipeObserverForTesting([&](const SecureBytes& key) { wiped.push_back(key.isAllZero()); });
     runTask(service->switchVault(record("b")));
-    const VaultRecord created = runTask(service->createVault("Neu", false, nullptr));
+    const VaultRecord created = runTask(service->createVault("Neu"));
     runTask(service->switchVault(created));
     EXPECT_TRUE(wiped.empty()) << "the vaults moved between current and parked; no key buffer was copied or dropped";
     EXPECT_EQ(service->sessions().ids(), QStringList({"default", "b"}));
@@ -233,7 +219,7 @@ TEST_F(VaultServiceVaults, CreateFirstVaultRegistersItAndRefusesToOverwrite) {
 
 TEST_F(VaultServiceVaults, ANewVaultOpensWithThePasswordOfTheCurrentOne) {
     unlockTwo();
-    const VaultRecord created = runTask(service->createVault("  Arbeit ", false, nullptr));
+    const VaultRecord created = runTask(service->createVault("  Arbeit "));
     EXPECT_EQ(created.name, "Arbeit");
     EXPECT_EQ(service->currentRecord()->id, "default");  // stays current
     EXPECT_TRUE(service->isVaultUnlocked(created.id));
@@ -250,7 +236,7 @@ TEST_F(VaultServiceVaults, ANewVaultOpensWithThePasswordOfTheCurrentOne) {
 TEST_F(VaultServiceVaults, ACreationThatFailsTakesItsRegistryRowBack) {
     unlockTwo();
     AsyncMutex::Guard registry = runTask(holdRegistryLock());
-    auto creating = service->createVault("Neu", false, nullptr);
+    auto creating = service->createVault("Neu");
     test::drainEvents();
     service->lockAll();  // the vault locks while the row is being added
     registry.unlock();
@@ -259,24 +245,32 @@ TEST_F(VaultServiceVaults, ACreationThatFailsTakesItsRegistryRowBack) {
 
     // Registry refusals reach the caller with nothing changed.
     runTask(service->unlockWithPassword("geheim"));
-    EXPECT_EQ(failureOf(service->createVault("   ", false, nullptr)), "Tresor-Name muss 1-50 Zeichen lang sein.");
+    EXPECT_EQ(failureOf(service->createVault("   ")), "Tresor-Name muss 1-50 Zeichen lang sein.");
     EXPECT_EQ(recordIds(runTask(VaultRegistry::load())), QStringList({"default", "b"}));
 }
 
-TEST_F(VaultServiceVaults, CompanyVaultsAreMadeByTheOwnCloudSide) {
+TEST_F(VaultServiceVaults, CreatingNeedsAnOpenVault) {
     unlockTwo();
-    RecordingFirmVaults firmVaults;
-    EXPECT_EQ(runTask(service->createVault("Firma", true, &firmVaults)).id, "firma");
-    EXPECT_EQ(firmVaults.calls, QStringList{"Firma"});
-    EXPECT_EQ(firmVaults.service, service.get());
-    EXPECT_EQ(failureOf(service->createVault("Firma", true, nullptr)),
-              "Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung.");
-    EXPECT_EQ(recordIds(runTask(VaultRegistry::load())), QStringList({"default", "b"}));
     service->lockAll();
-    EXPECT_EQ(failureOf(service->createVault("Firma", true, &firmVaults)),
-              "Nicht entsperrt. Bitte zuerst Tresor oeffnen.");
-    EXPECT_EQ(firmVaults.calls.size(), 1);
-    EXPECT_EQ(failureOf(service->createVault("Neu", false, nullptr)), "Nicht entsperrt. Bitte zuerst Tresor oeffnen.");
+    EXPECT_EQ(failureOf(service->createVault("Neu")), "Nicht entsperrt. Bitte zuerst Tresor oeffnen.");
+    EXPECT_EQ(recordIds(runTask(VaultRegistry::load())), QStringList({"default", "b"}));
+}
+
+// The current vault is read from the registry's rows: a change of its row that a reload brings
+// (another program, a sync) is seen at once; a row that went away leaves the current vault as it was.
+TEST_F(VaultServiceVaults, TheCurrentVaultIsTheRegistrysRow) {
+    unlockTwo();
+    runTask(VaultRegistry::rename("default", "Privat"));
+    runTask(service->reloadRegistry());
+    EXPECT_EQ(service->currentRecord()->name, "Privat");
+    EXPECT_EQ(refTitles(service->visibleEntries()).first(), "default:Privat:A1");
+
+    runTask(VaultRegistry::save({makeRecord("b")}));
+    runTask(service->reloadRegistry());
+    EXPECT_EQ(service->currentRecord()->name, "Privat");
+    EXPECT_EQ(recordIds(service->records()), QStringList{"b"});
+    runTask(service->switchVault(record("b")));
+    EXPECT_EQ(service->currentRecord()->id, "b");
 }
 
 TEST_F(VaultServiceVaults, DeleteAndRename) {
@@ -406,14 +400,10 @@ TEST(VaultSaveForm, TheSavedSlotKeepsTheParametersItWasWrappedUnder) {
     EXPECT_EQ(titlesOf(decryptWithPassword(saved, "geheim")), QStringList({"A", "B"}));
 }
 
-TEST_F(VaultServiceVaults, ApplyRemoteToSessionAndBackgroundSyncItems) {
+TEST_F(VaultServiceVaults, ApplyRemoteToSessionAndBackgroundSessions) {
     unlockTwo();
-    ASSERT_EQ(service->backgroundSyncItems().size(), 1);
-    const BackgroundSyncItem item = service->backgroundSyncItems().first();
-    EXPECT_EQ(item.vaultId, "b");
-    EXPECT_EQ(item.record->id, "b");
-    EXPECT_EQ(item.fileJson, fileOnDisk("b").serialize());
-    EXPECT_EQ(item.sync, fileOnDisk("b").sync);
+    ASSERT_EQ(service->sessions().ids(), QStringList{"b"});
+    EXPECT_EQ(service->sessions().find("b")->file.serialize(), fileOnDisk("b").serialize());
 
     const VaultFile before = fileOnDisk("b");
     EXPECT_ANY_THROW(service->applyRemoteToSession("b", personalFile("geheim", dataWithTitles({"X"})).serialize()));
@@ -432,9 +422,8 @@ TEST_F(VaultServiceVaults, ApplyRemoteToSessionAndBackgroundSyncItems) {
     EXPECT_EQ(fileOnDisk("b").serialize(), remote);
     runTask(service->switchVault(makeRecord("b")));
     EXPECT_EQ(titlesOf(*service->data()), QStringList({"B1", "B2"}));
-    // The current vault is never listed as a background item, also not its parked copy.
-    for (const BackgroundSyncItem& i : service->backgroundSyncItems())
-        EXPECT_NE(i.vaultId, "b");
+    // The current vault is never among the background sessions, also not as a parked copy.
+    EXPECT_FALSE(service->sessions().contains("b"));
 }
 
 TEST_F(VaultServiceVaults, ARevokedCurrentVaultIsReplacedByTheFirstOther) {

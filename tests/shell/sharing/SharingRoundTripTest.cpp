@@ -71,7 +71,7 @@ TEST_F(SharingRoundTrip, CompanyVaultsAreRegisteredWrittenAndUploaded) {
     Device& anna = addDevice(QStringLiteral("anna@example.org"), QStringLiteral("anna-pw"));
     use(anna);
     FirmVaults firmVaults(*anna.cloud);
-    const VaultRecord created = runTask(anna.vault->createVault(QStringLiteral("Firma"), true, &firmVaults));
+    const VaultRecord created = runTask(firmVaults.createFirmVault(*anna.vault, QStringLiteral("Firma")));
     EXPECT_TRUE(created.isFirmVault);
     EXPECT_TRUE(created.isShared);
     EXPECT_EQ(created.role, "editor");
@@ -112,7 +112,7 @@ TEST_F(SharingRoundTrip, CompanyVaultsNeedASignedInAccountAndRoom) {
     // Signed out: refused before any request.
     runTask(anna.sync->cloudClient().disconnect());
     const int requestsBefore = server->requests().size();
-    EXPECT_EQ(failureOf(anna.vault->createVault(QStringLiteral("Firma"), true, &firmVaults)),
+    EXPECT_EQ(failureOf(firmVaults.createFirmVault(*anna.vault, QStringLiteral("Firma"))),
               "Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung.");
     EXPECT_EQ(server->requests().size(), requestsBefore);
     EXPECT_EQ(runTask(VaultRegistry::load()).size(), registryBefore);
@@ -120,13 +120,13 @@ TEST_F(SharingRoundTrip, CompanyVaultsNeedASignedInAccountAndRoom) {
 
     // A name the registry would refuse, or a full registry, is refused before registering.
     runTask(anna.sync->loginCloudAccount(QStringLiteral("anna@example.org"), QStringLiteral("konto-pw")));
-    EXPECT_EQ(failureOf(anna.vault->createVault(QString(51, QLatin1Char('x')), true, &firmVaults)),
+    EXPECT_EQ(failureOf(firmVaults.createFirmVault(*anna.vault, QString(51, QLatin1Char('x')))),
               "Tresor-Name muss 1-50 Zeichen lang sein.");
     QList<VaultRecord> records = runTask(VaultRegistry::load());
     for (int i = records.size(); i < VaultRegistry::kMaxVaults; ++i)
         records.append(makeRecord(QStringLiteral("v%1").arg(i)));
     runTask(VaultRegistry::save(records));
-    EXPECT_EQ(failureOf(anna.vault->createVault(QStringLiteral("Firma"), true, &firmVaults)),
+    EXPECT_EQ(failureOf(firmVaults.createFirmVault(*anna.vault, QStringLiteral("Firma"))),
               "Maximal 10 Tresore erlaubt.");
     EXPECT_TRUE(backend->state().sharedVaults.isEmpty());
 }

@@ -287,7 +287,7 @@ TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {
     syncA = makeSync(*vaultA, storeA);
     runTask(vaultA->createFirstVault(kRestorePassword));
     runTask(syncA->registerCloudAccount(QStringLiteral("anna@example.org"), QStringLiteral("konto-pw")));
-    runTask(vaultA->createVault(QStringLiteral("Arbeit"), false, nullptr));
+    runTask(vaultA->createVault(QStringLiteral("Arbeit")));
     runTask(vaultA->addEntry(VaultEntry::create({.title = QStringLiteral("Mail")})));
     runTask(syncA->syncAfterUnlock());
     ASSERT_TRUE(waitUntil([&] { return !syncA->isRunQueued(); }));
@@ -350,7 +350,7 @@ TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {
     for (const VaultRecord& record : vaultB->records())
         names << record.name;
     EXPECT_EQ(names, QStringList({"Standard", "Arbeit"}));
-    EXPECT_EQ(vaultB->backgroundSyncItems().size(), 1);  // the other vault is open as well
+    EXPECT_EQ(vaultB->sessions().size(), 1u);  // the other vault is open as well
     EXPECT_EQ(store->values.value(BiometricKeyService::enabledEntry()), QStringLiteral("true"));
     const QString keys = store->values.value(BiometricKeyService::keysEntry());
     for (const VaultRecord& record : vaultB->records())

@@ -184,7 +184,7 @@ class AccountChange : public CloudAccountScreens {
 protected:
     AccountChangeDialog* annaThenBen() {
         createVault();
-        runTask(vault->createVault(QStringLiteral("Arbeit"), false, nullptr));
+        runTask(vault->createVault(QStringLiteral("Arbeit")));
         CloudAccountForm* form = openForm(screen);
         form->modeButton()->click();
         fill(form, QStringLiteral("anna@example.org"), QStringLiteral("konto-pw"));
@@ -272,7 +272,7 @@ TEST_F(AccountChange, NothingReachesTheNewAccountBeforeTheAnswerAndNothingOnNo) 
     EXPECT_EQ(stored(QStringLiteral("anna@example.org")).size(), 2);
 
     // A vault made after the answer is Ben's and syncs.
-    const VaultRecord created = runTask(vault->createVault(QStringLiteral("Bens Tresor"), false, nullptr));
+    const VaultRecord created = runTask(vault->createVault(QStringLiteral("Bens Tresor")));
     runTask(sync->syncAfterUnlock());
     settle();
     EXPECT_EQ(stored(QStringLiteral("ben@example.org")), QStringList({created.id}));

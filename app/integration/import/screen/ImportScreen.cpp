@@ -1,7 +1,7 @@
 #include "app/integration/import/screen/ImportScreen.h"
 
 #include "app/core/async/Detached.h"
-#include "app/core/vault/VaultService.h"
+#include "app/core/vault/ports/IntegrationVault.h"
 #include "app/integration/IntegrationFailureText.h"
 #include "app/integration/import/ImportPipeline.h"
 #include "app/integration/import/screen/ImportSourceInfo.h"
@@ -95,7 +95,7 @@ QCoro::Task<std::optional<QString>> ImportScreen::openFileDialog(QWidget* parent
     co_return co_await chooseFile(dialog);
 }
 
-ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
+ImportScreen::ImportScreen(IntegrationVault& vault, QWidget* parent)
     : Page(QStringLiteral("Importieren"), parent),
       vault_(&vault),
       pipeline_(new ImportPipeline(vault, this)),
@@ -136,8 +136,8 @@ ImportScreen::ImportScreen(VaultService& vault, QWidget* parent)
     target_->setWordWrap(true);
     target_->setProperty("role", QStringLiteral("secondary"));
     layout->addWidget(target_);
-    connect(&vault, &VaultService::changed, this, &ImportScreen::showTarget);
-    connect(&vault, &VaultService::vaultSwitched, this, &ImportScreen::showTarget);
+    connect(&vault.events(), &VaultEvents::changed, this, &ImportScreen::showTarget);
+    connect(&vault.events(), &VaultEvents::vaultSwitched, this, &ImportScreen::showTarget);
     showTarget();
 
     layout->addWidget(new SectionLabel(QStringLiteral("QUELLE WÄHLEN"), std::nullopt, QMargins(0, 4, 0, 4), content));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/vault/ports/VaultPort.h"
 #include "app/integration/import/ImportFormat.h"
 #include "app/ui/navigation/Page.h"
 
@@ -23,7 +24,7 @@ class ElidedLabel;
 class ImportPipeline;
 class ImportSourceTile;
 class ProgressCircle;
-class VaultService;
+class IntegrationVault;
 
 // The route "/import": choose the source, choose a file and import it into the current vault
 // (named at the top), with progress, the failure text and the count of the last import.
@@ -34,7 +35,7 @@ public:
     // cannot be shown.
     using FilePicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, ImportFormat format)>;
 
-    explicit ImportScreen(VaultService& vault, QWidget* parent = nullptr);
+    explicit ImportScreen(IntegrationVault& vault, QWidget* parent = nullptr);
     ~ImportScreen() override;
 
     // Replaces the open-file dialog (tests).
@@ -75,7 +76,7 @@ private:
     // Scrolls `part` into view once the layout has placed it.
     void revealLater(QWidget* part);
 
-    QPointer<VaultService> vault_;
+    VaultRef<IntegrationVault> vault_;
     ImportPipeline* pipeline_;
     FilePicker picker_;
 
