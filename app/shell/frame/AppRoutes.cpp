@@ -104,13 +104,6 @@ QWidget* homeShell(QPointer<VaultService> vault, QPointer<SyncService> sync) {
     return new HomeShell(std::move(hooks));
 }
 
-// A coroutine with its own copy of the pointer: a capturing lambda coroutine would read its
-// captures from a closure the tab may already have destroyed.
-QCoro::Task<void> pullToRefresh(QPointer<SyncService> sync) {
-    if (sync)
-        co_await sync->onPullToRefresh();
-}
-
 // The emergency screens' bearer token: the access token the own-cloud session holds.
 EmergencySessionToken cloudSessionToken(QPointer<SyncService> sync) {
     return [sync]() -> std::optional<QString> { return sync ? sync->cloudClient().accessToken() : std::nullopt; };
@@ -183,13 +176,10 @@ void registerHomeTabs(ServiceScope& scope) {
                     QStringLiteral("_maybeShowExtensionPrompt"));
     });
     QPointer<VaultService> vault(&scope.vaultService());
-    QPointer<SyncService> sync(&scope.syncService());
-    HomeTabPages::setFactory(HomeTab::vault, [vault, sync](QWidget* parent) -> QWidget* {
-        if (!vault)
-            return nullptr;
-        VaultListTab* tab = createVaultListTab(vault, parent);
-        tab->setPullToRefreshAction([sync] { return pullToRefresh(sync); });
-        return tab;
+    // The vault list's pull starts nothing: the debounce after each save and the unlock already
+    // keep the vault in step.
+    HomeTabPages::setFactory(HomeTab::vault, [vault](QWidget* parent) -> QWidget* {
+        return vault ? createVaultListTab(vault, parent) : nullptr;
     });
     HomeTabPages::setFactory(
         HomeTab::otp, [vault](QWidget* parent) -> QWidget* { return vault ? createOtpTab(vault, parent) : nullptr; });
