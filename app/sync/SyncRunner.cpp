@@ -1,6 +1,7 @@
-// The sync runs of SyncService: the serial run queue, the active vault, the background vaults,
-// company vaults and the registry upload.
+// The sync runs: the serial run queue, the active vault, the background vaults and the registry
+// upload.
 
+#include "app/sync/SyncRunner.h"
 #include "app/core/async/AsyncMutex.h"
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
@@ -8,9 +9,14 @@
 #include "app/core/storage/SyncBaseFiles.h"
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/vault/VaultService.h"
+#include "app/sync/CloudRestore.h"
+#include "app/sync/FirmVaultReconciler.h"
+#include "app/sync/SyncAccount.h"
+#include "app/sync/SyncBackend.h"
 #include "app/sync/SyncByComparison.h"
 #include "app/sync/SyncFailureText.h"
-#include "app/sync/SyncService.h"
+#include "app/sync/TandrelCloudClient.h"
+#include "app/sync/VaultTransfer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,119 +36,65 @@ QString describe(const std::exception_ptr& failure) {
     }
 }
 
-QString sharedRemoteKey(const QString& shareKey) { return QStringLiteral("share:") + shareKey; }
-
-// A vault kept from the signed-in own-cloud account (see SyncService::holdsBack).
-SyncResult heldBackResult(bool questionOpen) {
-    return SyncResult::error(questionOpen
-                                 ? QStringLiteral("Noch nicht synchronisiert: Bitte zuerst bestätigen, ob die Tresore "
-                                                  "in das angemeldete Konto hochgeladen werden sollen.")
-                                 : QStringLiteral("Dieser Tresor bleibt auf diesem Gerät: Er gehört nicht zum "
-                                                  "angemeldeten Konto."));
-}
-
-// What one run learns of the copy both sides hold afterwards: the local copy as it was handed
-// in (when it is the one the vault service holds) and, after a merge, the merged copy.
-struct RunStates {
-    std::optional<SyncBase> local;
-    std::optional<SyncBase> merged;
-};
-
-// The comparison's local side for vault `vaultId`: the kept state of the last sync with
-// `remoteKey` and, while the vault is open, the merge through the vault service's write queue.
-SyncRequest mergingRequest(QPointer<VaultService> vaults, const QString& vaultId, const QString& remoteKey,
-                           QString fileText, SyncMeta meta, const std::shared_ptr<RunStates>& states,
-                           bool sharedCopy = false) {
-    std::optional<SyncBase> held = vaults ? vaults->syncStateOf(vaultId) : std::nullopt;
-    // Only a local copy in shared form can find a copy under its share key that is not one.
-    const bool localShared = sharedCopy && held && VaultFile::parse(fileText).isSharedForm();
-    SyncRequest request{std::move(fileText), meta, std::nullopt, {}};
-    if (!held)
-        return request;  // not open: nothing to merge into, the whole-file rule decides
-    if (held->checksum == meta.checksum && held->modified == meta.lastModified) {
-        held->remote = remoteKey;
-        states->local = std::move(held);
-    }
-    std::optional<SyncBase> base = SyncBaseFiles::load(vaultId, remoteKey);
-    if (base) {
-        request.baseChecksum = base->checksum;
-        request.baseModified = base->modified;
-    }
-    request.merge = [vaults, vaultId, remoteKey, base, states,
-                     localShared](QString remoteText) -> QCoro::Task<std::optional<MergedFile>> {
-        if (!vaults)
-            throw vaultLockedError();
-        // What lies under a share key before the vault's first upload in shared form (a backend
-        // may take the owner's personal copy from before the conversion as the first one) is no
-        // copy to merge: the shared vault replaces it, or members would receive a vault their
-        // slots cannot open.
-        if (localShared && !VaultFile::parse(remoteText).isSharedForm())
-            co_return std::nullopt;
-        std::function<QCoro::Task<MergedVault>()> merge = [vaults, vaultId, remoteText,
-                                                           base]() -> QCoro::Task<MergedVault> {
-            if (!vaults)
-                throw vaultLockedError();
-            co_return vaults->mergeRemoteInto(vaultId, remoteText, base);
-        };
-        QCoro::Task<MergedVault> queued = vaults->mutationQueue<MergedVault>(std::move(merge));
-        MergedVault merged = co_await std::move(queued);
-        merged.state.remote = remoteKey;
-        states->merged = std::move(merged.state);
-        co_return MergedFile{std::move(merged.fileJson), merged.conflicts};
-    };
-    return request;
-}
-
-// After a run that left both sides with one copy, that copy's state is kept for the next run.
-void keepSyncState(const QString& vaultId, const SyncResult& result, const RunStates& states) {
-    if (result.isMerge()) {
-        if (states.merged)
-            SyncBaseFiles::save(vaultId, *states.merged);
-        return;
-    }
-    const SyncAction action = result.action();
-    if (states.local &&
-        (action == SyncAction::noChange || action == SyncAction::pushedLocal || action == SyncAction::conflictResolved))
-        SyncBaseFiles::save(vaultId, *states.local);
-}
-
 }  // namespace
 
-SyncService::Route SyncService::routeOf(const std::optional<VaultRecord>& record) const {
+SyncRunner::SyncRunner(SyncAccount& account, Timers& timers, QObject* parent)
+    : QObject(parent),
+      account_(account),
+      transfer_(std::make_unique<VaultTransfer>(account)),
+      firmVaults_(std::make_unique<FirmVaultReconciler>(account)),
+      runLock_(std::make_shared<AsyncMutex>()) {
+    debounce_ =
+        timers.create([this] { runDetached(syncActiveVault(), QStringLiteral("[SyncService] syncActiveVault")); });
+    connect(transfer_.get(), &VaultTransfer::changed, this, &SyncRunner::changed);
+    connect(firmVaults_.get(), &FirmVaultReconciler::notice, this, &SyncRunner::notice);
+}
+
+SyncRunner::~SyncRunner() = default;
+
+bool SyncRunner::isSyncing() const { return transfer_->isSyncing(); }
+
+bool SyncRunner::isRunQueued() const { return runLock_->isLocked(); }
+
+void SyncRunner::scheduleSync() { debounce_->start(std::chrono::milliseconds(syncDebounceMs)); }
+
+void SyncRunner::log(const QString& line) const { account_.log(line); }
+
+SyncRunner::Route SyncRunner::routeOf(const std::optional<VaultRecord>& record) const {
     if (!record)
         return Route::provider;
     // A shared vault's members all reach the one copy under its share key, which lives in the
     // own cloud only; no copy goes into a member's personal storage, whichever provider is active.
     if (record->sharedVaultId)
-        return provider_ == SyncProvider::tandrel ? Route::share : Route::shareNeedsOwnCloud;
+        return account_.activeProvider() == SyncProvider::tandrel ? Route::share : Route::shareNeedsOwnCloud;
     if ((record->isShared || record->isFirmVault) && record->role != QLatin1String("owner"))
         return Route::shareWithoutKey;
     return Route::provider;
 }
 
-QString SyncService::remoteKeyOf(const std::optional<VaultRecord>& record) const {
+QString SyncRunner::remoteKeyOf(const std::optional<VaultRecord>& record) const {
     if (routeOf(record) == Route::share)
-        return sharedRemoteKey(*record->sharedVaultId);
-    return enumName(provider_);
+        return VaultTransfer::shareRemoteKey(*record->sharedVaultId);
+    return enumName(account_.activeProvider());
 }
 
-bool SyncService::canRunAutomatically() const {
-    return vaultService_ && vaultService_->isUnlockedWithData() && backend_ && provider_ != SyncProvider::local &&
-           !awaitsAccountAnswer();
+bool SyncRunner::canRunAutomatically() const {
+    return vaultService_ && vaultService_->isUnlockedWithData() && account_.backend() &&
+           account_.activeProvider() != SyncProvider::local && !account_.awaitsAccountAnswer();
 }
 
-QCoro::Task<void> SyncService::syncActiveVault() { co_await queueAutomaticRun(false); }
+QCoro::Task<void> SyncRunner::syncActiveVault() { co_await queueAutomaticRun(false); }
 
-QCoro::Task<void> SyncService::syncAfterUnlock() { co_await queueAutomaticRun(true); }
+QCoro::Task<void> SyncRunner::syncAfterUnlock() { co_await queueAutomaticRun(true); }
 
-QCoro::Task<void> SyncService::queueAutomaticRun(bool afterUnlock) {
+QCoro::Task<void> SyncRunner::queueAutomaticRun(bool afterUnlock) {
     if (!canRunAutomatically())
         co_return;
     automaticAfterUnlock_ = automaticAfterUnlock_ || afterUnlock;
     if (automaticWaiting_)
         co_return;  // the run already waiting reads the newest file when it starts
     automaticWaiting_ = true;
-    QPointer<SyncService> self(this);
+    QPointer<SyncRunner> self(this);
     std::shared_ptr<AsyncMutex> queue = runLock_;
     AsyncMutex::Guard guard = co_await queue->lock();
     if (!self)
@@ -158,8 +110,8 @@ QCoro::Task<void> SyncService::queueAutomaticRun(bool afterUnlock) {
     }
 }
 
-QCoro::Task<void> SyncService::runActiveVault(bool afterUnlock) {
-    QPointer<SyncService> self(this);
+QCoro::Task<void> SyncRunner::runActiveVault(bool afterUnlock) {
+    QPointer<SyncRunner> self(this);
     if (!canRunAutomatically())
         co_return;
     const QString tag = afterUnlock ? QStringLiteral("Unlock-Sync") : QStringLiteral("Auto-Sync");
@@ -183,10 +135,28 @@ QCoro::Task<void> SyncService::runActiveVault(bool afterUnlock) {
         co_return;
     co_await runBackgroundVaults(false);
     if (afterUnlock && self)
-        co_await runReconcileFirmVaults();
+        co_await firmVaults_->run(vaultService_);
 }
 
-QCoro::Task<bool> SyncService::applyDownload(QString vaultId, SyncMeta compared, QString fileText, bool current) {
+QCoro::Task<void> SyncRunner::reconcileFirmVaults() {
+    QPointer<SyncRunner> self(this);
+    std::shared_ptr<AsyncMutex> queue = runLock_;
+    AsyncMutex::Guard guard = co_await queue->lock();
+    if (self)
+        co_await firmVaults_->run(vaultService_);
+}
+
+QCoro::Task<int> SyncRunner::restoreVaultsFromCloud() {
+    QPointer<SyncRunner> self(this);
+    std::shared_ptr<AsyncMutex> queue = runLock_;
+    AsyncMutex::Guard guard = co_await queue->lock();
+    if (!self)
+        co_return 0;
+    const int restored = co_await restoreFromCloud(&account_);
+    co_return restored;
+}
+
+QCoro::Task<bool> SyncRunner::applyDownload(QString vaultId, SyncMeta compared, QString fileText, bool current) {
     QPointer<VaultService> vaults = vaultService_;
     if (!vaults)
         co_return false;
@@ -228,19 +198,19 @@ QCoro::Task<bool> SyncService::applyDownload(QString vaultId, SyncMeta compared,
     co_return applied;
 }
 
-QCoro::Task<void> SyncService::syncBackgroundVaults() {
-    QPointer<SyncService> self(this);
+QCoro::Task<void> SyncRunner::syncBackgroundVaults() {
+    QPointer<SyncRunner> self(this);
     std::shared_ptr<AsyncMutex> queue = runLock_;
     AsyncMutex::Guard guard = co_await queue->lock();
     if (self)
         co_await runBackgroundVaults(false);
 }
 
-QCoro::Task<QList<VaultSyncReport>> SyncService::runBackgroundVaults(bool manual) {
-    QPointer<SyncService> self(this);
+QCoro::Task<QList<VaultSyncReport>> SyncRunner::runBackgroundVaults(bool manual) {
+    QPointer<SyncRunner> self(this);
     QPointer<VaultService> vaults = vaultService_;
     QList<VaultSyncReport> reports;
-    if (!vaults || !backend_ || provider_ == SyncProvider::local)
+    if (!vaults || !account_.backend() || account_.activeProvider() == SyncProvider::local)
         co_return reports;
     const QList<BackgroundSyncItem> items = vaults->backgroundSyncItems();
     for (const BackgroundSyncItem& item : items) {
@@ -267,184 +237,52 @@ QCoro::Task<QList<VaultSyncReport>> SyncService::runBackgroundVaults(bool manual
     co_return reports;
 }
 
-QCoro::Task<SyncResult> SyncService::syncWithProvider(QString fileText, SyncMeta localMeta,
-                                                      std::optional<QString> vaultId,
-                                                      std::optional<QString> vaultName) {
-    QPointer<SyncService> self(this);
+QCoro::Task<SyncResult> SyncRunner::syncWithProvider(QString fileText, SyncMeta localMeta,
+                                                     std::optional<QString> vaultId, std::optional<QString> vaultName) {
+    QPointer<SyncRunner> self(this);
     std::shared_ptr<AsyncMutex> queue = runLock_;
     AsyncMutex::Guard guard = co_await queue->lock();
     if (!self)
-        co_return SyncResult::error(QStringLiteral("Kein Sync-Anbieter konfiguriert."));
+        co_return SyncResult::error(VaultTransfer::noProviderText());
     // Named: GCC 12 destroys a braced temporary inside a co_await expression twice.
     SyncTarget target{vaultId.value_or(QStringLiteral("default")), vaultName.value_or(QStringLiteral("Standard"))};
-    SyncResult result = co_await transferWithProvider(std::move(fileText), std::move(localMeta), std::move(target));
+    SyncResult result =
+        co_await transfer_->withProvider(vaultService_, std::move(fileText), std::move(localMeta), std::move(target));
     co_return result;
 }
 
-QCoro::Task<SyncResult> SyncService::transferWithProvider(QString fileText, SyncMeta localMeta, SyncTarget target) {
-    std::shared_ptr<SyncBackend> backend = backend_;
-    if (!backend)
-        co_return SyncResult::error(QStringLiteral("Kein Sync-Anbieter konfiguriert."));
-    if (holdsBack(target.vaultId))
-        co_return heldBackResult(awaitsAccountAnswer());
-    QPointer<SyncService> self(this);
-    std::exception_ptr failure;
-    if (!backend->isConnected()) {
-        try {
-            co_await backend->connect();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            const QString text = failureText(failure);
-            if (self)
-                setLastError(text);
-            co_return SyncResult::error(text, syncFailureKind(failure));
-        }
-        if (!self)
-            co_return SyncResult::error(QStringLiteral("Kein Sync-Anbieter konfiguriert."));
-    }
-    syncing_ = true;
-    errorText_.reset();
-    emit changed();
-    std::optional<SyncResult> result;
-    const QString vaultId = target.vaultId;
-    auto states = std::make_shared<RunStates>();
-    try {
-        SyncRequest request = mergingRequest(vaultService_, vaultId, enumName(provider_), std::move(fileText),
-                                             std::move(localMeta), states);
-        result = co_await backend->sync(std::move(target), std::move(request));
-        keepSyncState(vaultId, *result, *states);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const QString text = failure ? failureText(failure) : QString();
-    if (self) {
-        syncing_ = false;
-        if (failure) {
-            log(QStringLiteral("Sync fehlgeschlagen: %1").arg(describe(failure)));
-            errorText_ = text;
-        } else {
-            markSynced();
-        }
-        emit changed();
-    }
-    if (failure)
-        co_return SyncResult::error(text, syncFailureKind(failure));
-    co_return std::move(*result);
-}
-
-QCoro::Task<SyncResult> SyncService::syncSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId) {
-    QPointer<SyncService> self(this);
+QCoro::Task<SyncResult> SyncRunner::syncSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId) {
+    QPointer<SyncRunner> self(this);
     std::shared_ptr<AsyncMutex> queue = runLock_;
     AsyncMutex::Guard guard = co_await queue->lock();
     if (!self)
-        co_return SyncResult::error(QStringLiteral("Shared-Vault-Sync erfordert Tandrel Cloud."));
-    SyncResult result =
-        co_await transferSharedVault(std::move(fileText), std::move(localMeta), std::move(sharedVaultId));
+        co_return SyncResult::error(VaultTransfer::needsOwnCloudText());
+    SyncResult result = co_await transfer_->underShareKey(vaultService_, std::move(fileText), std::move(localMeta),
+                                                          std::move(sharedVaultId));
     co_return result;
 }
 
-QCoro::Task<SyncResult> SyncService::transferSharedVault(QString fileText, SyncMeta localMeta, QString sharedVaultId,
-                                                         std::optional<QString> knownVaultId) {
-    if (provider_ != SyncProvider::tandrel || !cloudClient_)
-        co_return SyncResult::error(QStringLiteral("Shared-Vault-Sync erfordert Tandrel Cloud."));
-    if (vaultService_) {
-        for (const VaultRecord& record : vaultService_->records()) {
-            if (record.sharedVaultId == sharedVaultId && holdsBack(record.id))
-                co_return heldBackResult(awaitsAccountAnswer());
-        }
-    }
-    if (awaitsAccountAnswer())
-        co_return heldBackResult(true);
-    std::shared_ptr<TandrelCloudClient> client = cloudClient_;
-    QPointer<SyncService> self(this);
-    std::exception_ptr failure;
-    if (!client->isConnected()) {
-        try {
-            co_await client->connect();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            co_return SyncResult::error(failureText(failure), syncFailureKind(failure));
-        if (!self)
-            co_return SyncResult::error(QStringLiteral("Shared-Vault-Sync erfordert Tandrel Cloud."));
-    }
-    syncing_ = true;
-    errorText_.reset();
-    emit changed();
-    std::optional<SyncResult> result;
-    bool revoked = false;
-    bool transferred = false;
-    try {
-        // The vault whose copy this is (a company or a shared vault with that share key).
-        QString vaultId = knownVaultId.value_or(QString());
-        if (vaultId.isEmpty() && vaultService_) {
-            for (const VaultRecord& record : vaultService_->records()) {
-                if (record.sharedVaultId == sharedVaultId)
-                    vaultId = record.id;
-            }
-        }
-        auto states = std::make_shared<RunStates>();
-        SyncRequest request = vaultId.isEmpty()
-                                  ? SyncRequest{std::move(fileText), std::move(localMeta), std::nullopt, {}}
-                                  : mergingRequest(vaultService_, vaultId, sharedRemoteKey(sharedVaultId),
-                                                   std::move(fileText), std::move(localMeta), states, true);
-        SyncRemote remote{
-            [client, sharedVaultId]() { return client->getSharedVaultMeta(sharedVaultId); },
-            [client, sharedVaultId](QString text) {
-                return client->putSharedVaultData(sharedVaultId, std::move(text));
-            },
-            [client, sharedVaultId]() { return client->getSharedVaultData(sharedVaultId); },
-        };
-        result = co_await syncByComparison(std::move(remote), std::move(request));
-        if (!vaultId.isEmpty())
-            keepSyncState(vaultId, *result, *states);
-        transferred = true;
-    } catch (const TandrelCloudAccessRevokedException&) {
-        revoked = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return result.value_or(
-            SyncResult::error(QStringLiteral("Sync fehlgeschlagen. Bitte später erneut versuchen.")));
-    syncing_ = false;
-    if (transferred)
-        markSynced();
-    if (revoked) {
-        log(QStringLiteral("Zugriff auf Shared-Vault %1 entzogen.").arg(sharedVaultId));
-        result = SyncResult::accessRevoked();
-    } else if (failure) {
-        errorText_ = failureText(failure);
-        result = SyncResult::error(*errorText_, syncFailureKind(failure));
-    }
-    emit changed();
-    co_return std::move(*result);
-}
+void SyncRunner::startRegistryUpload() { runDetached(pushRegistry(), QStringLiteral("[SyncService] pushRegistry")); }
 
-void SyncService::startRegistryUpload() { runDetached(pushRegistry(), QStringLiteral("[SyncService] pushRegistry")); }
-
-QCoro::Task<void> SyncService::pushRegistry() {
-    QPointer<SyncService> self(this);
+QCoro::Task<void> SyncRunner::pushRegistry() {
+    QPointer<SyncRunner> self(this);
     std::shared_ptr<AsyncMutex> queue = runLock_;
     AsyncMutex::Guard guard = co_await queue->lock();
     if (self)
         co_await runPushRegistry();
 }
 
-QCoro::Task<void> SyncService::runPushRegistry() {
-    std::shared_ptr<SyncBackend> backend = backend_;
-    if (!backend || provider_ == SyncProvider::local || awaitsAccountAnswer())
+QCoro::Task<void> SyncRunner::runPushRegistry() {
+    std::shared_ptr<SyncBackend> backend = account_.backend();
+    if (!backend || account_.activeProvider() == SyncProvider::local || account_.awaitsAccountAnswer())
         co_return;
-    QPointer<SyncService> self(this);
+    QPointer<SyncRunner> self(this);
     std::exception_ptr failure;
     qsizetype count = 0;
     try {
         QList<VaultRecord> records = co_await VaultRegistry::load();
         // Not even the names of vaults kept from this account reach it.
-        records.removeIf([this](const VaultRecord& record) { return holdsBack(record.id); });
+        records.removeIf([this](const VaultRecord& record) { return account_.holdsBack(record.id); });
         count = records.size();
         if (count > 0) {
             Json vaults = Json::array();
@@ -462,7 +300,7 @@ QCoro::Task<void> SyncService::runPushRegistry() {
         co_return;
     if (failure) {
         log(QStringLiteral("Registry-Upload fehlgeschlagen: %1").arg(describe(failure)));
-        setLastError(failureText(failure));
+        account_.setLastError(failureText(failure));
         co_return;
     }
     if (count > 0)
