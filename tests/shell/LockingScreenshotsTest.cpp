@@ -9,6 +9,7 @@
 #include "app/integration/export/VaultExport.h"
 #include "app/shell/home/HomeShell.h"
 #include "app/shell/password/ChangeMasterPasswordDialog.h"
+#include "app/shell/sharing/SyncSharingCloud.h"
 #include "app/shell/vaults/ServiceVaultOperations.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "tests/shell/support/RealAppFixture.h"
@@ -82,7 +83,7 @@ TEST_F(AppScreenshots, DISABLED_AccessAndEntryScreens) {
             save(scope.get(), QStringLiteral("app-import-chosen"));
             app->navigator()->pop();
 
-            ServiceVaultOperations operations(vault, &scope->syncService());
+            ServiceVaultOperations operations(vault, sharingCloudOf(scope->syncService()));
             auto* change = new ChangeMasterPasswordDialog(operations, shell);
             change->open();
             save(change, QStringLiteral("app-change-password"));

@@ -41,8 +41,8 @@ public:
     explicit VaultListTab(VaultListSource* source, QWidget* parent = nullptr);
     ~VaultListTab() override;
 
-    // The pull-to-refresh action (the sync service's onPullToRefresh); its errors never
-    // reach the tab. Without one a pull does nothing.
+    // The pull-to-refresh action; its errors never reach the tab. Without one a pull does
+    // nothing.
     void setPullToRefreshAction(PullToRefresh::Action action);
 
     const VaultListFilterState& filterState() const { return state_; }

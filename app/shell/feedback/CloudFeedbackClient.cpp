@@ -2,7 +2,7 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/sync/CloudFailures.h"
-#include "app/sync/SyncService.h"
+#include "app/sync/SyncAccount.h"
 
 #include <concepts>
 
@@ -42,21 +42,22 @@ QCoro::Task<void> post(C& client, QString appVersion, QString deviceInfo, QStrin
 
 }  // namespace
 
-CloudFeedbackClient::CloudFeedbackClient(SyncService* sync) : sync_(sync) {}
+CloudFeedbackClient::CloudFeedbackClient(SyncAccount* account) : account_(account) {}
 
-bool CloudFeedbackClient::isSignedIn() const { return sync_ && sync_->cloudClient().isSignedIn(); }
+bool CloudFeedbackClient::isSignedIn() const { return account_ && account_->cloudClient().isSignedIn(); }
 
 QCoro::Task<void> CloudFeedbackClient::connect() {
-    if (!sync_)
+    if (!account_)
         throw cloudSignInFirstError();
-    co_await connectClient(sync_->cloudClient());
+    co_await connectClient(account_->cloudClient());
 }
 
 QCoro::Task<void> CloudFeedbackClient::postFeedback(QString appVersion, QString deviceInfo, QString text,
                                                     QString type) {
-    if (!sync_)
+    if (!account_)
         throw cloudSignedOutError();
-    co_await post(sync_->cloudClient(), std::move(appVersion), std::move(deviceInfo), std::move(text), std::move(type));
+    co_await post(account_->cloudClient(), std::move(appVersion), std::move(deviceInfo), std::move(text),
+                  std::move(type));
 }
 
 }  // namespace lockmere

@@ -6,21 +6,21 @@
 
 namespace lockmere {
 
-class SyncService;
+class SyncAccount;
 
-// The feedback screen's view of the sync service's own-cloud client. The client's sign-in
+// The feedback screen's view of the sync account's own-cloud client. The client's sign-in
 // state is read as it is; its connect and feedback requests are used as soon as the client
 // offers them, and until then the client behaves as one that was never signed in.
 class CloudFeedbackClient final : public FeedbackClient {
 public:
-    explicit CloudFeedbackClient(SyncService* sync);
+    explicit CloudFeedbackClient(SyncAccount* account);
 
     bool isSignedIn() const override;
     QCoro::Task<void> connect() override;
     QCoro::Task<void> postFeedback(QString appVersion, QString deviceInfo, QString text, QString type) override;
 
 private:
-    QPointer<SyncService> sync_;
+    QPointer<SyncAccount> account_;
 };
 
 }  // namespace lockmere

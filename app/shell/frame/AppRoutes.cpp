@@ -34,6 +34,7 @@
 #include "app/shell/password/ForgotPasswordScreen.h"
 #include "app/shell/settings/SettingsTab.h"
 #include "app/shell/sharing/SharingRoute.h"
+#include "app/shell/sharing/SyncSharingCloud.h"
 #include "app/shell/unlock/RecoverySettingsDialog.h"
 #include "app/shell/unlock/SetupWizard.h"
 #include "app/shell/unlock/UnlockScreen.h"
@@ -104,16 +105,10 @@ QWidget* homeShell(QPointer<VaultService> vault, QPointer<SyncService> sync) {
     return new HomeShell(std::move(hooks));
 }
 
-// A coroutine with its own copy of the pointer: a capturing lambda coroutine would read its
-// captures from a closure the tab may already have destroyed.
-QCoro::Task<void> pullToRefresh(QPointer<SyncService> sync) {
-    if (sync)
-        co_await sync->onPullToRefresh();
-}
-
 // The emergency screens' bearer token: the access token the own-cloud session holds.
-EmergencySessionToken cloudSessionToken(QPointer<SyncService> sync) {
-    return [sync]() -> std::optional<QString> { return sync ? sync->cloudClient().accessToken() : std::nullopt; };
+EmergencySessionToken cloudSessionToken(QPointer<SyncAccount> account) {
+    return
+        [account]() -> std::optional<QString> { return account ? account->cloudClient().accessToken() : std::nullopt; };
 }
 
 std::optional<QString> requiredText(const RouteSettings& settings) {
@@ -154,7 +149,7 @@ QWidget* generateRoute(ServiceScope& scope, const RouteSettings& settings) {
     if (settings.name == routes::forgotPassword)
         return createForgotPasswordScreen(scope);
     if (settings.name == routes::feedback)
-        return new FeedbackScreen(std::make_shared<CloudFeedbackClient>(&scope.syncService()));
+        return new FeedbackScreen(std::make_shared<CloudFeedbackClient>(&scope.syncService().account()));
     if (settings.name == routes::entryDetail) {
         const std::optional<QString> id = requiredText(settings);
         return id ? createEntryDetailScreen(&scope.vaultService(), *id) : nullptr;
@@ -183,13 +178,10 @@ void registerHomeTabs(ServiceScope& scope) {
                     QStringLiteral("_maybeShowExtensionPrompt"));
     });
     QPointer<VaultService> vault(&scope.vaultService());
-    QPointer<SyncService> sync(&scope.syncService());
-    HomeTabPages::setFactory(HomeTab::vault, [vault, sync](QWidget* parent) -> QWidget* {
-        if (!vault)
-            return nullptr;
-        VaultListTab* tab = createVaultListTab(vault, parent);
-        tab->setPullToRefreshAction([sync] { return pullToRefresh(sync); });
-        return tab;
+    // The vault list's pull starts nothing: the debounce after each save and the unlock already
+    // keep the vault in step.
+    HomeTabPages::setFactory(HomeTab::vault, [vault](QWidget* parent) -> QWidget* {
+        return vault ? createVaultListTab(vault, parent) : nullptr;
     });
     HomeTabPages::setFactory(
         HomeTab::otp, [vault](QWidget* parent) -> QWidget* { return vault ? createOtpTab(vault, parent) : nullptr; });
@@ -224,15 +216,15 @@ QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget*
             return vault ? createCategoryEditorDialog(vault, std::move(onSaved), dialogParent) : nullptr;
         };
     }
-    QPointer<SyncService> sync(&scope.syncService());
+    QPointer<SyncAccount> account(&scope.syncService().account());
     if (!hooks.emergencyContactsScreen) {
-        hooks.emergencyContactsScreen = [vault, sync]() -> QWidget* {
-            return new EmergencyContactsScreen(cloudSessionToken(sync), vault);
+        hooks.emergencyContactsScreen = [vault, account]() -> QWidget* {
+            return new EmergencyContactsScreen(cloudSessionToken(account), vault);
         };
     }
     if (!hooks.emergencyInvitesScreen)
-        hooks.emergencyInvitesScreen = [sync]() -> QWidget* {
-            return new EmergencyInvitesScreen(cloudSessionToken(sync));
+        hooks.emergencyInvitesScreen = [account]() -> QWidget* {
+            return new EmergencyInvitesScreen(cloudSessionToken(account));
         };
     if (!hooks.browserBridgeStatus)
         hooks.browserBridgeStatus = [] { return BridgeStatus::of(BrowserBridge::instance()).statusLine(); };
@@ -250,7 +242,7 @@ QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget*
         hooks.checkForNewerVersion = [manual] { return ManualUpdateCheck::check(manual); };
         hooks.showUpdateDialog = [manual](QWidget* context) { return ManualUpdateCheck::showDialog(manual, context); };
     }
-    auto* operations = new ServiceVaultOperations(&scope.vaultService(), &scope.syncService());
+    auto* operations = new ServiceVaultOperations(&scope.vaultService(), sharingCloudOf(scope.syncService()));
     auto* tab =
         new SettingsTab(*operations, scope.biometricKeyService(), scope.themeController(), std::move(hooks), parent);
     operations->setParent(tab);
@@ -258,7 +250,7 @@ QWidget* createSettingsTab(ServiceScope& scope, SettingsTabHooks hooks, QWidget*
 }
 
 QWidget* createForgotPasswordScreen(ServiceScope& scope, QWidget* parent) {
-    auto* operations = new ServiceVaultOperations(&scope.vaultService(), &scope.syncService());
+    auto* operations = new ServiceVaultOperations(&scope.vaultService(), sharingCloudOf(scope.syncService()));
     ForgotPasswordScreen::OtherTabs tabs;
     tabs.emergencyRecovery = [] { return new EmergencyRecoveryScreen; };
     tabs.cloudResetRequest = [] { return new CloudResetRequestScreen(); };

@@ -11,8 +11,7 @@ QWidget* createVaultSharingScreen(ServiceScope& scope, const RouteSettings& sett
     std::optional<QString> code;
     if (settings.argument.typeId() == QMetaType::QString && !settings.argument.toString().isEmpty())
         code = settings.argument.toString();
-    return new VaultSharingScreen(scope.vaultService(), std::make_shared<SyncSharingCloud>(&scope.syncService()),
-                                  std::move(code));
+    return new VaultSharingScreen(scope.vaultService(), sharingCloudOf(scope.syncService()), std::move(code));
 }
 
 }  // namespace lockmere

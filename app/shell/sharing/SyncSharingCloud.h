@@ -4,16 +4,21 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace lockmere {
 
+class SyncAccount;
+class SyncRunner;
 class SyncService;
+class TandrelCloudClient;
 
-// Sharing's view of the own cloud, served by the sync service: its provider, the session of its
-// cloud client, the client's shared-vault endpoints and the shared-vault sync. Without a sync
-// service it is the view of a device that is signed out.
+// Sharing's view of the own cloud, served by the sync account (its provider, the session of its
+// cloud client and the client's shared-vault endpoints) and the sync runner (the shared-vault
+// sync). Without an account it is the view of a device that is signed out.
 class SyncSharingCloud final : public SharingCloud {
 public:
-    explicit SyncSharingCloud(SyncService* sync);
+    SyncSharingCloud(SyncAccount* account, SyncRunner* runner);
 
     bool isOwnCloudActive() const override;
     bool isSignedIn() const override;
@@ -35,9 +40,13 @@ public:
     QCoro::Task<void> syncSharedVault(QString fileText, SyncMeta localMeta, QString shareKey) override;
 
 private:
-    SyncService& sync() const;
+    TandrelCloudClient& client() const;
 
-    QPointer<SyncService> sync_;
+    QPointer<SyncAccount> account_;
+    QPointer<SyncRunner> runner_;
 };
+
+// The sharing view of `sync`'s account and runner.
+std::shared_ptr<SharingCloud> sharingCloudOf(SyncService& sync);
 
 }  // namespace lockmere

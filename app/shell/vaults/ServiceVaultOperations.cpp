@@ -7,12 +7,12 @@
 #include "app/sharing/FirmVaults.h"
 #include "app/shell/sharing/SyncSharingCloud.h"
 #include "app/shell/vaults/RecoveryCoverage.h"
-#include "app/sync/SyncService.h"
 
 namespace lockmere {
 
-ServiceVaultOperations::ServiceVaultOperations(VaultService* vaults, SyncService* sync, QObject* parent)
-    : VaultOperations(parent), vaults_(vaults), sync_(sync) {
+ServiceVaultOperations::ServiceVaultOperations(VaultService* vaults, std::shared_ptr<SharingCloud> cloud,
+                                               QObject* parent)
+    : VaultOperations(parent), vaults_(vaults), cloud_(std::move(cloud)) {
     Q_ASSERT(vaults);
     connect(vaults, &VaultService::changed, this, &VaultOperations::changed);
 }
@@ -60,7 +60,7 @@ VaultOperations::KeyMap ServiceVaultOperations::unlockedVaultKeys() const {
 }
 
 bool ServiceVaultOperations::isOwnCloudSignedIn() const {
-    return sync_ && sync_->activeProvider() == SyncProvider::tandrel && sync_->cloudClient().isSignedIn();
+    return cloud_ && cloud_->isOwnCloudActive() && cloud_->isSignedIn();
 }
 
 void ServiceVaultOperations::setVaultVisible(const QString& vaultId, bool visible) {
@@ -72,11 +72,11 @@ void ServiceVaultOperations::updateSettings(const VaultSettings& settings) { ser
 void ServiceVaultOperations::lockCurrentVault() { service().lockCurrentVault(); }
 
 QCoro::Task<VaultRecord> ServiceVaultOperations::createVault(QString name, bool firm) {
-    // Company vaults are registered in the own cloud, which the sync service holds.
     if (!firm)
         co_return co_await service().createVault(std::move(name));
-    SyncSharingCloud cloud(sync_.data());
-    FirmVaults firmVaults(cloud);
+    // Company vaults are registered in the own cloud; without one, as on a device signed out.
+    std::shared_ptr<SharingCloud> cloud = cloud_ ? cloud_ : std::make_shared<SyncSharingCloud>(nullptr, nullptr);
+    FirmVaults firmVaults(*cloud);
     co_return co_await firmVaults.createFirmVault(service(), std::move(name));
 }
 

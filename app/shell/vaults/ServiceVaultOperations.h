@@ -4,16 +4,19 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace lockmere {
 
-class SyncService;
+class SharingCloud;
 class VaultService;
 
-// The screens' view of the one vault service (and, for company vaults, the sync service).
+// The screens' view of the one vault service (and, for company vaults, the own cloud as sharing
+// sees it).
 class ServiceVaultOperations final : public VaultOperations {
     Q_OBJECT
 public:
-    ServiceVaultOperations(VaultService* vaults, SyncService* sync, QObject* parent = nullptr);
+    ServiceVaultOperations(VaultService* vaults, std::shared_ptr<SharingCloud> cloud, QObject* parent = nullptr);
 
     QList<VaultRecord> vaultRecords() const override;
     std::optional<VaultRecord> currentRecord() const override;
@@ -42,7 +45,7 @@ private:
     VaultService& service() const;
 
     QPointer<VaultService> vaults_;
-    QPointer<SyncService> sync_;
+    std::shared_ptr<SharingCloud> cloud_;
 };
 
 }  // namespace lockmere

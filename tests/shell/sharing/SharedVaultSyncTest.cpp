@@ -103,6 +103,39 @@ TEST_F(SharedVaultSync, ManualSyncOnOwnerAndMemberCarriesEntriesBothWays) {
     EXPECT_FALSE(backend->state().vaults.value(userIdOf(ben)).contains(shared.id));
 }
 
+// The shared vault's copy goes through the same transfer as a personal vault: changes made on
+// both sides since the last sync are merged, not decided by the file's time.
+TEST_F(SharedVaultSync, ChangesOnBothSidesOfASharedVaultAreMerged) {
+    Device& anna = addDevice(QStringLiteral("anna@example.org"), QStringLiteral("anna-pw"));
+    Device& ben = addDevice(QStringLiteral("ben@example.org"), QStringLiteral("ben-pw"));
+    const VaultRecord shared = shareWithBen(anna, ben);
+    ASSERT_FALSE(HasFatalFailure());
+    manualSync(ben);
+    manualSync(anna);
+
+    addEntry(anna, QStringLiteral("Fax"));
+    EXPECT_TRUE(manualSync(anna).first().ok());
+    addEntry(ben, QStringLiteral("Kamera"));
+    const QList<VaultSyncReport> benRun = manualSync(ben);
+    ASSERT_FALSE(benRun.isEmpty());
+    EXPECT_EQ(benRun.first().vaultId, shared.id);
+    EXPECT_TRUE(benRun.first().result.isMerge()) << benRun.first().text().toStdString();
+    EXPECT_TRUE(benRun.first().ok()) << benRun.first().text().toStdString();
+    const VaultSyncReport* benDefault = reportOf(benRun, QStringLiteral("default"));
+    ASSERT_NE(benDefault, nullptr);
+    EXPECT_TRUE(benDefault->ok()) << benDefault->text().toStdString();
+
+    manualSync(anna);
+    const QStringList both({"Fax", "Kamera", "Router"});
+    QStringList annaTitles = titlesOf(*anna.vault->data());
+    annaTitles.sort();
+    EXPECT_EQ(annaTitles, both);
+    QStringList benTitles = titlesOf(*ben.vault->data());
+    benTitles.sort();
+    EXPECT_EQ(benTitles, both);
+    EXPECT_EQ(personalUploadsOf(shared.id), 0);
+}
+
 TEST_F(SharedVaultSync, TheAutomaticRunTakesTheSamePathInTheBackground) {
     Device& anna = addDevice(QStringLiteral("anna@example.org"), QStringLiteral("anna-pw"));
     Device& ben = addDevice(QStringLiteral("ben@example.org"), QStringLiteral("ben-pw"));

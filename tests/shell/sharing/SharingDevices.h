@@ -56,7 +56,7 @@ protected:
         client->setRetryDelay([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
         device.sync->setCloudClient(client);
         linkSyncAndVault(*device.sync, *device.vault);
-        device.cloud = std::make_shared<SyncSharingCloud>(device.sync.get());
+        device.cloud = std::make_shared<SyncSharingCloud>(&device.sync->account(), &device.sync->runner());
         device.sharing = std::make_unique<SharingController>(*device.vault, device.cloud);
         runTask(device.vault->initialize());
         runTask(device.vault->createFirstVault(password));

@@ -1,4 +1,5 @@
 #include "app/core/errors/Exceptions.h"
+#include "app/shell/sharing/SyncSharingCloud.h"
 #include "app/shell/vaults/ServiceVaultOperations.h"
 #include "app/sync/SyncService.h"
 #include "tests/core/vault/VaultFixtures.h"
@@ -31,7 +32,7 @@ TEST_F(ServiceVaultOperationsTest, TheScreensAdapterReachesTheServiceOperations)
 TEST_F(ServiceVaultOperationsTest, CompanyVaultsGoThroughTheSyncService) {
     // Not signed in to the own cloud; signed in, company vaults are not available yet.
     SyncService sync;
-    ServiceVaultOperations operations(service.get(), &sync);
+    ServiceVaultOperations operations(service.get(), sharingCloudOf(sync));
     EXPECT_FALSE(operations.isOwnCloudSignedIn());
     EXPECT_EQ(failureOf(operations.createVault("Firma", true)),
               "Firmen-Tresore erfordern eine aktive Tandrel Cloud Verbindung.");

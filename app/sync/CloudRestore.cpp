@@ -1,14 +1,14 @@
 // A new machine: every vault of the active backend, and the registry, into the vault folder.
 
-#include "app/core/async/AsyncMutex.h"
+#include "app/sync/CloudRestore.h"
 #include "app/core/crypto/KeyDerivation.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/model/VaultFile.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
+#include "app/sync/SyncAccount.h"
 #include "app/sync/SyncFailureText.h"
-#include "app/sync/SyncService.h"
 
 #include <QDateTime>
 
@@ -21,7 +21,7 @@ namespace {
 
 // The registry rows of a downloaded registry, by id in first-seen order; rows whose id is not
 // a local vault id are skipped (they would name files).
-std::vector<std::pair<QString, VaultRecord>> remoteRows(const QString& text, const SyncService::LogSink& log) {
+std::vector<std::pair<QString, VaultRecord>> remoteRows(const QString& text, const SyncAccount::LogSink& log) {
     const Json registry = json::parse(text);
     if (!registry.is_object())
         throw JsonShapeError("registry is not an object");
@@ -48,22 +48,11 @@ std::vector<std::pair<QString, VaultRecord>> remoteRows(const QString& text, con
 
 }  // namespace
 
-QCoro::Task<int> SyncService::restoreVaultsFromCloud() {
-    QPointer<SyncService> self(this);
-    std::shared_ptr<AsyncMutex> queue = runLock_;
-    AsyncMutex::Guard guard = co_await queue->lock();
-    if (!self)
-        co_return 0;
-    const int restored = co_await runRestore();
-    co_return restored;
-}
-
-QCoro::Task<int> SyncService::runRestore() {
-    std::shared_ptr<SyncBackend> backend = backend_;
+QCoro::Task<int> restoreFromCloud(QPointer<SyncAccount> self) {
+    std::shared_ptr<SyncBackend> backend = self ? self->backend() : nullptr;
     if (!backend)
         co_return 0;
-    QPointer<SyncService> self(this);
-    const LogSink logLine = [self](const QString& line) {
+    const SyncAccount::LogSink logLine = [self](const QString& line) {
         if (self)
             self->log(line);
     };
@@ -82,8 +71,8 @@ QCoro::Task<int> SyncService::runRestore() {
     if (!self)
         co_return 0;
     if (failure) {
-        log(QStringLiteral("Restore: Registry nicht lesbar."));
-        setLastError(syncFailureText(failure));
+        self->log(QStringLiteral("Restore: Registry nicht lesbar."));
+        self->setLastError(syncFailureText(failure));
     }
 
     QStringList ids;
@@ -144,7 +133,7 @@ QCoro::Task<int> SyncService::runRestore() {
             try {
                 std::rethrow_exception(itemFailure);
             } catch (const std::exception& e) {
-                log(QStringLiteral("Restore: Tresor %1 übersprungen: %2").arg(id, lockmere::errorText(e)));
+                self->log(QStringLiteral("Restore: Tresor %1 übersprungen: %2").arg(id, lockmere::errorText(e)));
             }
         }
     }

@@ -1,9 +1,13 @@
-// The drive clients and the OAuth logins that connect them.
+// The drive clients, the OAuth logins that connect them, and the choice of the provider.
 
+#include "app/sync/DriveConnector.h"
 #include "app/core/async/Detached.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/platform/Platform.h"
+#include "app/platform/Preferences.h"
 #include "app/platform/ui/UrlLauncher.h"
-#include "app/sync/SyncService.h"
+#include "app/sync/SyncAccount.h"
+#include "app/sync/SyncFailureText.h"
 #include "app/sync/drives/DriveConfig.h"
 #include "app/sync/drives/DropboxSyncClient.h"
 #include "app/sync/drives/GDriveSyncClient.h"
@@ -38,27 +42,121 @@ struct DeleteLaterServer {
 
 }  // namespace
 
-std::shared_ptr<DropboxSyncClient> SyncService::dropboxClient() {
+DriveConnector::DriveConnector(SyncAccount& account, Timers& timers, QObject* parent)
+    : QObject(parent), account_(account) {
+    oauthExpiry_ = timers.create([this] { expirePendingOAuth(); });
+}
+
+DriveConnector::~DriveConnector() = default;
+
+void DriveConnector::setLastError(QString text) { account_.setLastError(std::move(text)); }
+
+std::shared_ptr<SyncBackend> DriveConnector::backendFor(SyncProvider provider) {
+    switch (provider) {
+        case SyncProvider::tandrel:
+            account_.cloudClient();
+            return account_.existingCloudClient();
+        case SyncProvider::dropbox:
+            return dropboxClient();
+        case SyncProvider::gdrive:
+            return gDriveClient();
+        case SyncProvider::onedrive:
+            return oneDriveClient();
+        case SyncProvider::local:
+            break;
+    }
+    return nullptr;
+}
+
+QCoro::Task<bool> DriveConnector::restoreProvider() {
+    std::optional<QString> saved;
+    try {
+        account_.loadLastSync();
+        saved = Platform::preferences().string(SyncAccount::providerPreferenceKey());
+    } catch (const std::exception& e) {
+        account_.log(QStringLiteral("Provider laden fehlgeschlagen: %1").arg(lockmere::errorText(e)));
+        co_return false;
+    }
+    if (!saved)
+        co_return false;
+    account_.log(QStringLiteral("Gespeicherter Provider: %1").arg(*saved));
+    const std::optional<SyncProvider> provider = enumFromName<SyncProvider>(*saved);
+    if (!provider || *provider == SyncProvider::local)
+        co_return false;
+    account_.log(QStringLiteral("Restore: %1").arg(*saved));
+    account_.select(*provider, backendFor(*provider), false);
+    emit changed();
+    if (std::shared_ptr<SyncBackend> backend = account_.backend()) {
+        QPointer<SyncAccount> account(&account_);
+        auto connectQuietly = [](std::shared_ptr<SyncBackend> target,
+                                 QPointer<SyncAccount> owner) -> QCoro::Task<void> {
+            std::optional<QString> failure;
+            std::exception_ptr cause;
+            try {
+                co_await target->connect();
+            } catch (const std::exception& e) {
+                failure = lockmere::errorText(e);
+                cause = std::current_exception();
+            }
+            if (!owner)
+                co_return;
+            if (failure) {
+                owner->log(QStringLiteral("Hintergrund-Verbindung fehlgeschlagen: %1").arg(*failure));
+                owner->setErrorText(syncConnectFailureText(cause));
+            } else {
+                owner->log(QStringLiteral("Hintergrund-Verbindung erfolgreich: %1").arg(enumName(target->provider())));
+            }
+            emit owner->changed();
+            if (!failure)
+                co_await owner->settleAccount();
+        };
+        runDetached(connectQuietly(backend, account), QStringLiteral("[SyncService] connect"));
+    }
+    co_return true;
+}
+
+QCoro::Task<void> DriveConnector::switchProvider(SyncProvider provider) {
+    if (provider == account_.activeProvider())
+        co_return;
+    QPointer<DriveConnector> self(this);
+    if (std::shared_ptr<SyncBackend> old = account_.backend(); old && old->isConnected()) {
+        try {
+            co_await old->disconnect();
+        } catch (const std::exception& e) {
+            if (self)
+                account_.log(
+                    QStringLiteral("Disconnect during provider switch failed: %1").arg(lockmere::errorText(e)));
+        }
+        if (!self)
+            co_return;
+    }
+    account_.setErrorText(std::nullopt);
+    account_.select(provider, backendFor(provider), true);
+    account_.setSignInNeeded(false);
+    emit changed();
+}
+
+std::shared_ptr<DropboxSyncClient> DriveConnector::dropboxClient() {
     if (!dropbox_)
         dropbox_ = std::make_shared<DropboxSyncClient>(DriveConfig::current().dropboxAppKey);
     return dropbox_;
 }
 
-std::shared_ptr<GDriveSyncClient> SyncService::gDriveClient() {
+std::shared_ptr<GDriveSyncClient> DriveConnector::gDriveClient() {
     if (!gdrive_)
         gdrive_ = std::make_shared<GDriveSyncClient>(DriveConfig::current().gdriveClientId);
     return gdrive_;
 }
 
-std::shared_ptr<OneDriveSyncClient> SyncService::oneDriveClient() {
+std::shared_ptr<OneDriveSyncClient> DriveConnector::oneDriveClient() {
     if (!onedrive_)
         onedrive_ = std::make_shared<OneDriveSyncClient>(DriveConfig::current().onedriveClientId);
     return onedrive_;
 }
 
-LoopbackRedirectServer* SyncService::loopbackServer() const { return loopback_.data(); }
+LoopbackRedirectServer* DriveConnector::loopbackServer() const { return loopback_.data(); }
 
-quint64 SyncService::beginOAuth(SyncProvider provider) {
+quint64 DriveConnector::beginOAuth(SyncProvider provider) {
     const std::optional<SyncProvider> replaced = pendingOAuthProvider();
     QPointer<LoopbackRedirectServer> earlier = std::exchange(loopback_, nullptr);
     pkceVerifier_ = generatePkceVerifier();
@@ -66,7 +164,7 @@ quint64 SyncService::beginOAuth(SyncProvider provider) {
     oauthProvider_ = provider;
     ++oauthLogin_;
     // A new login starts without the failure of an earlier one.
-    errorText_.reset();
+    account_.setErrorText(std::nullopt);
     oauthExpiry_->start(std::chrono::milliseconds(oauthWaitMs));
     const quint64 login = oauthLogin_;
     // A login still waiting on its loopback server ends here; its wait finds that it is no
@@ -79,9 +177,9 @@ quint64 SyncService::beginOAuth(SyncProvider provider) {
     return login;
 }
 
-bool SyncService::isPendingOAuth(quint64 login) const { return login == oauthLogin_ && pkceVerifier_.has_value(); }
+bool DriveConnector::isPendingOAuth(quint64 login) const { return login == oauthLogin_ && pkceVerifier_.has_value(); }
 
-bool SyncService::endOAuth(quint64 login, bool connected) {
+bool DriveConnector::endOAuth(quint64 login, bool connected) {
     if (!isPendingOAuth(login))
         return false;
     const SyncProvider provider = *oauthProvider_;
@@ -94,16 +192,16 @@ bool SyncService::endOAuth(quint64 login, bool connected) {
     return true;
 }
 
-void SyncService::cancelOAuth() {
+void DriveConnector::cancelOAuth() {
     QPointer<LoopbackRedirectServer> waiting = std::exchange(loopback_, nullptr);
     if (pkceVerifier_)
-        errorText_.reset();  // given up, not failed
+        account_.setErrorText(std::nullopt);  // given up, not failed
     endOAuth(oauthLogin_, false);
     if (waiting)
         waiting->close();
 }
 
-void SyncService::expirePendingOAuth() {
+void DriveConnector::expirePendingOAuth() {
     if (!pkceVerifier_)
         return;
     if (loopback_) {
@@ -115,20 +213,11 @@ void SyncService::expirePendingOAuth() {
     endOAuth(oauthLogin_, false);
 }
 
-void SyncService::activateDrive(SyncProvider provider, std::shared_ptr<SyncBackend> client) {
-    // Only a completed sign-in changes the provider; the one left behind signs out.
-    leaveBackend(backend_, client);
-    provider_ = provider;
-    backend_ = std::move(client);
-    saveActiveProvider();
-    setSignInNeeded(false);
-}
+QCoro::Task<void> DriveConnector::connectGDrive() { co_await connectByAppLink(SyncProvider::gdrive); }
 
-QCoro::Task<void> SyncService::connectGDrive() { co_await connectByAppLink(SyncProvider::gdrive); }
+QCoro::Task<void> DriveConnector::connectDropbox() { co_await connectByAppLink(SyncProvider::dropbox); }
 
-QCoro::Task<void> SyncService::connectDropbox() { co_await connectByAppLink(SyncProvider::dropbox); }
-
-QCoro::Task<void> SyncService::connectByAppLink(SyncProvider provider) {
+QCoro::Task<void> DriveConnector::connectByAppLink(SyncProvider provider) {
     std::shared_ptr<DriveClient> client;
     if (provider == SyncProvider::gdrive)
         client = gDriveClient();
@@ -146,7 +235,7 @@ QCoro::Task<void> SyncService::connectByAppLink(SyncProvider provider) {
         setLastError(browserFailedText);
 }
 
-QCoro::Task<bool> SyncService::handleOAuthCallback(QUrl link) {
+QCoro::Task<bool> DriveConnector::handleOAuthCallback(QUrl link) {
     const QUrlQuery query(link);
     const std::optional<QString> code =
         query.hasQueryItem(QStringLiteral("code"))
@@ -174,7 +263,7 @@ QCoro::Task<bool> SyncService::handleOAuthCallback(QUrl link) {
         client = gDriveClient();
     else
         client = dropboxClient();
-    QPointer<SyncService> self(this);
+    QPointer<DriveConnector> self(this);
     std::optional<QString> failure;
     try {
         co_await client->exchangeCode(*code, verifier);
@@ -184,7 +273,7 @@ QCoro::Task<bool> SyncService::handleOAuthCallback(QUrl link) {
     if (!self)
         co_return false;
     if (failure) {
-        log(QStringLiteral("OAuth-Code-Austausch fehlgeschlagen: %1").arg(*failure));
+        account_.log(QStringLiteral("OAuth-Code-Austausch fehlgeschlagen: %1").arg(*failure));
         if (isPendingOAuth(login)) {
             setLastError(appLinkFailedText);
             endOAuth(login, false);
@@ -195,13 +284,13 @@ QCoro::Task<bool> SyncService::handleOAuthCallback(QUrl link) {
         // Another login began meanwhile; this one's tokens are kept but it decides nothing.
         co_return false;
     }
-    errorText_.reset();
-    activateDrive(*pending, client);
+    account_.setErrorText(std::nullopt);
+    account_.activate(*pending, client);
     endOAuth(login, true);
     co_return true;
 }
 
-QCoro::Task<void> SyncService::connectOneDrive() {
+QCoro::Task<void> DriveConnector::connectOneDrive() {
     if (DriveConfig::current().onedriveClientId.isEmpty()) {
         setLastError(notConfiguredText(SyncProvider::onedrive));
         co_return;
@@ -210,8 +299,8 @@ QCoro::Task<void> SyncService::connectOneDrive() {
     co_await runOneDriveLoopbackLogin(login);
 }
 
-QCoro::Task<void> SyncService::runOneDriveLoopbackLogin(quint64 login) {
-    QPointer<SyncService> self(this);
+QCoro::Task<void> DriveConnector::runOneDriveLoopbackLogin(quint64 login) {
+    QPointer<DriveConnector> self(this);
     // Owned here; the service only points at it while the login waits.
     // Deleted later, never inside its own signal (the wait below resumes from it).
     std::unique_ptr<LoopbackRedirectServer, DeleteLaterServer> server(new LoopbackRedirectServer);
@@ -262,7 +351,7 @@ QCoro::Task<void> SyncService::runOneDriveLoopbackLogin(quint64 login) {
         endOAuth(login, false);
         co_return;
     }
-    errorText_.reset();
+    account_.setErrorText(std::nullopt);
     const QString code = query->queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
     if (code.isEmpty()) {
         const QString error = query->queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
@@ -286,7 +375,7 @@ QCoro::Task<void> SyncService::runOneDriveLoopbackLogin(quint64 login) {
     if (!self)
         co_return;
     if (failure) {
-        log(QStringLiteral("OneDrive-Code-Austausch fehlgeschlagen: %1").arg(*failure));
+        account_.log(QStringLiteral("OneDrive-Code-Austausch fehlgeschlagen: %1").arg(*failure));
         if (isPendingOAuth(login)) {
             setLastError(oneDriveFailedText);
             endOAuth(login, false);
@@ -295,7 +384,7 @@ QCoro::Task<void> SyncService::runOneDriveLoopbackLogin(quint64 login) {
     }
     if (!isPendingOAuth(login))
         co_return;
-    activateDrive(SyncProvider::onedrive, client);
+    account_.activate(SyncProvider::onedrive, client);
     endOAuth(login, true);
 }
 

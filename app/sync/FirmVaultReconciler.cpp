@@ -1,13 +1,14 @@
 // Company vaults: the registry follows the own cloud's list of shared vaults.
 
-#include "app/core/async/AsyncMutex.h"
+#include "app/sync/FirmVaultReconciler.h"
 #include "app/core/crypto/KeyDerivation.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/model/VaultFile.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
-#include "app/sync/SyncService.h"
+#include "app/sync/SyncAccount.h"
+#include "app/sync/TandrelCloudClient.h"
 
 #include <QSet>
 
@@ -31,19 +32,13 @@ bool isTrue(const Body& element, const char* key) {
 
 }  // namespace
 
-QCoro::Task<void> SyncService::reconcileFirmVaults() {
-    QPointer<SyncService> self(this);
-    std::shared_ptr<AsyncMutex> queue = runLock_;
-    AsyncMutex::Guard guard = co_await queue->lock();
-    if (self)
-        co_await runReconcileFirmVaults();
-}
+FirmVaultReconciler::FirmVaultReconciler(SyncAccount& account, QObject* parent) : QObject(parent), account_(account) {}
 
-QCoro::Task<void> SyncService::runReconcileFirmVaults() {
-    QPointer<SyncService> self(this);
-    VaultRef<SyncVault> vaults = vaultService_;
-    std::shared_ptr<TandrelCloudClient> client = cloudClient_;
-    if (provider_ != SyncProvider::tandrel || !client || !client->isConnected() || !vaults || awaitsAccountAnswer())
+QCoro::Task<void> FirmVaultReconciler::run(VaultRef<SyncVault> vaults) {
+    QPointer<FirmVaultReconciler> self(this);
+    std::shared_ptr<TandrelCloudClient> client = account_.existingCloudClient();
+    if (account_.activeProvider() != SyncProvider::tandrel || !client || !client->isConnected() || !vaults ||
+        account_.awaitsAccountAnswer())
         co_return;
     try {
         // A reply without the list throws here: nothing is removed on a reply that says nothing.
@@ -64,7 +59,7 @@ QCoro::Task<void> SyncService::runReconcileFirmVaults() {
         QSet<QString> localKeys;
         for (const VaultRecord& record : records) {
             // A company vault of an earlier account on this device is none of this one's.
-            if (record.isFirmVault && record.sharedVaultId && !holdsBack(record.id)) {
+            if (record.isFirmVault && record.sharedVaultId && !account_.holdsBack(record.id)) {
                 localFirm.append(record);
                 localKeys.insert(*record.sharedVaultId);
             }
@@ -76,8 +71,8 @@ QCoro::Task<void> SyncService::runReconcileFirmVaults() {
         for (const VaultRecord& record : localFirm) {
             if (serverKeys.contains(*record.sharedVaultId))
                 continue;
-            log(QStringLiteral("Firmen-Vault %1 (%2) — vom Server nicht mehr geführt, wird beiseitegelegt.")
-                    .arg(record.name, record.id));
+            account_.log(QStringLiteral("Firmen-Vault %1 (%2) — vom Server nicht mehr geführt, wird beiseitegelegt.")
+                             .arg(record.name, record.id));
             co_await vaults->setVaultAside(record.id);
             if (!self || !vaults)
                 co_return;
@@ -97,7 +92,7 @@ QCoro::Task<void> SyncService::runReconcileFirmVaults() {
                 co_await VaultRegistry::update(record);
                 if (!self)
                     co_return;
-                log(QStringLiteral("Firmen-Vault %1 (%2): Benutzer-ID ergänzt.").arg(record.name, record.id));
+                account_.log(QStringLiteral("Firmen-Vault %1 (%2): Benutzer-ID ergänzt.").arg(record.name, record.id));
             }
         }
 
@@ -110,7 +105,7 @@ QCoro::Task<void> SyncService::runReconcileFirmVaults() {
             const bool pending = isTrue(element, "pendingKeyExchange");
             const QString name = textOf(element, "vaultName").value_or(QStringLiteral("Firmen-Tresor"));
             if (!hasKey && !pending) {
-                log(QStringLiteral("Firmen-Vault %1: kein Schlüssel vorhanden, übersprungen.").arg(name));
+                account_.log(QStringLiteral("Firmen-Vault %1: kein Schlüssel vorhanden, übersprungen.").arg(name));
                 continue;
             }
             std::exception_ptr failure;
@@ -130,11 +125,12 @@ QCoro::Task<void> SyncService::runReconcileFirmVaults() {
                         // than a user can wait for, is not written.
                         checkForeignKdfParams(VaultFile::parse(*data));
                         writeVaultFileNoBackup(vaultFilePath(record.id), *data);
-                        log(QStringLiteral("Firmen-Vault %1 lokal hinzugefügt, wartet auf Entsperren mit dem Passwort.")
+                        account_.log(
+                            QStringLiteral("Firmen-Vault %1 lokal hinzugefügt, wartet auf Entsperren mit dem Passwort.")
                                 .arg(name));
                     }
                 } else {
-                    log(QStringLiteral("Firmen-Vault %1 wartet auf den Schlüsselaustausch.").arg(name));
+                    account_.log(QStringLiteral("Firmen-Vault %1 wartet auf den Schlüsselaustausch.").arg(name));
                 }
             } catch (...) {
                 failure = std::current_exception();
@@ -145,7 +141,8 @@ QCoro::Task<void> SyncService::runReconcileFirmVaults() {
                 try {
                     std::rethrow_exception(failure);
                 } catch (const std::exception& e) {
-                    log(QStringLiteral("Firmen-Vault %1 nicht hinzugefügt: %2").arg(name, lockmere::errorText(e)));
+                    account_.log(
+                        QStringLiteral("Firmen-Vault %1 nicht hinzugefügt: %2").arg(name, lockmere::errorText(e)));
                 }
             }
         }
@@ -153,7 +150,7 @@ QCoro::Task<void> SyncService::runReconcileFirmVaults() {
             co_await vaults->reloadRegistry();
     } catch (const std::exception& e) {
         if (self)
-            log(QStringLiteral("Firmen-Vault-Abgleich abgebrochen: %1").arg(lockmere::errorText(e)));
+            account_.log(QStringLiteral("Firmen-Vault-Abgleich abgebrochen: %1").arg(lockmere::errorText(e)));
     }
 }
 

@@ -4,8 +4,12 @@
 #include "app/core/async/AsyncMutex.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/storage/SyncBaseFiles.h"
+#include "app/core/vault/ports/SyncVault.h"
+#include "app/sync/SyncAccount.h"
+#include "app/sync/SyncBackend.h"
 #include "app/sync/SyncFailureText.h"
-#include "app/sync/SyncService.h"
+#include "app/sync/SyncRunner.h"
+#include "app/sync/VaultTransfer.h"
 
 #include <algorithm>
 
@@ -13,7 +17,6 @@ namespace lockmere {
 
 namespace {
 
-const QString kNeedsOwnCloudText = QStringLiteral("Shared-Vault-Sync erfordert Tandrel Cloud.");
 const QString kNoShareKeyText =
     QStringLiteral("Geteilter Tresor ist noch nicht mit dem Server verbunden und wurde nicht synchronisiert.");
 
@@ -36,7 +39,7 @@ bool isMemberCopy(const std::optional<VaultRecord>& record) {
 
 }  // namespace
 
-std::optional<SyncService::VaultRun> SyncService::currentVaultRun() const {
+std::optional<SyncRunner::VaultRun> SyncRunner::currentVaultRun() const {
     if (!vaultService_ || !vaultService_->isUnlockedWithData() || !vaultService_->file())
         return std::nullopt;
     const std::optional<QString> text = vaultService_->currentVaultFileJson();
@@ -46,8 +49,8 @@ std::optional<SyncService::VaultRun> SyncService::currentVaultRun() const {
     return VaultRun{record ? record->id : QStringLiteral("default"), record, *text, vaultService_->file()->sync, true};
 }
 
-QCoro::Task<VaultSyncReport> SyncService::runVault(VaultRun item, bool manual) {
-    QPointer<SyncService> self(this);
+QCoro::Task<VaultSyncReport> SyncRunner::runVault(VaultRun item, bool manual) {
+    QPointer<SyncRunner> self(this);
     VaultRef<SyncVault> vaults = vaultService_;
     const std::optional<VaultRecord> record = item.record;
     const QString vaultId = item.vaultId;
@@ -55,10 +58,11 @@ QCoro::Task<VaultSyncReport> SyncService::runVault(VaultRun item, bool manual) {
     const Route route = routeOf(record);
     switch (route) {
         case Route::share:
-            report.result = co_await transferSharedVault(item.fileText, item.meta, *record->sharedVaultId, vaultId);
+            report.result = co_await transfer_->underShareKey(vaultService_, item.fileText, item.meta,
+                                                              *record->sharedVaultId, vaultId);
             break;
         case Route::shareNeedsOwnCloud:
-            report.result = SyncResult::error(kNeedsOwnCloudText);
+            report.result = SyncResult::error(VaultTransfer::needsOwnCloudText());
             report.skipped = true;
             break;
         case Route::shareWithoutKey:
@@ -67,7 +71,8 @@ QCoro::Task<VaultSyncReport> SyncService::runVault(VaultRun item, bool manual) {
             break;
         case Route::provider: {
             SyncTarget target{vaultId, report.vaultName};
-            report.result = co_await transferWithProvider(item.fileText, item.meta, std::move(target));
+            report.result =
+                co_await transfer_->withProvider(vaultService_, item.fileText, item.meta, std::move(target));
             break;
         }
     }
@@ -140,11 +145,11 @@ QCoro::Task<VaultSyncReport> SyncService::runVault(VaultRun item, bool manual) {
     co_return report;
 }
 
-QCoro::Task<void> SyncService::removePersonalCopy(QString vaultId, QString vaultName) {
-    std::shared_ptr<SyncBackend> backend = backend_;
-    if (!backend || provider_ != SyncProvider::tandrel)
+QCoro::Task<void> SyncRunner::removePersonalCopy(QString vaultId, QString vaultName) {
+    std::shared_ptr<SyncBackend> backend = account_.backend();
+    if (!backend || account_.activeProvider() != SyncProvider::tandrel)
         co_return;
-    QPointer<SyncService> self(this);
+    QPointer<SyncRunner> self(this);
     std::exception_ptr failure;
     bool removed = false;
     try {
@@ -166,7 +171,7 @@ QCoro::Task<void> SyncService::removePersonalCopy(QString vaultId, QString vault
                 .arg(vaultId));
 }
 
-void SyncService::keepReport(const VaultSyncReport& report) {
+void SyncRunner::keepReport(const VaultSyncReport& report) {
     const auto same = std::find_if(reports_.begin(), reports_.end(),
                                    [&](const VaultSyncReport& kept) { return kept.vaultId == report.vaultId; });
     if (same != reports_.end())
@@ -176,8 +181,8 @@ void SyncService::keepReport(const VaultSyncReport& report) {
     emit changed();
 }
 
-QCoro::Task<QList<VaultSyncReport>> SyncService::syncEveryVaultNow() {
-    QPointer<SyncService> self(this);
+QCoro::Task<QList<VaultSyncReport>> SyncRunner::syncEveryVaultNow() {
+    QPointer<SyncRunner> self(this);
     std::shared_ptr<AsyncMutex> queue = runLock_;
     AsyncMutex::Guard guard = co_await queue->lock();
     QList<VaultSyncReport> reports;
