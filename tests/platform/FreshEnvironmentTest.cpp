@@ -1,4 +1,5 @@
 #include "app/platform/Environment.h"
+#include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/network/CloudConfig.h"
 #include "tests/support/FreshEnvironment.h"
@@ -33,6 +34,7 @@ TEST(FreshEnvironmentTest, ATestOverridesItsEnvironment) {
     cloud.backendHost = QStringLiteral("127.0.0.1");
     environment.cloud = cloud;
     environment.part<Witness>().value = 7;
+    EXPECT_EQ(&Platform::preferences(), environment.preferences.get());
     overridesWereSet = true;
     EXPECT_EQ(Witness::alive, 1);
 }
