@@ -11,6 +11,7 @@
 #include "app/integration/bridge/BridgeUnlockHandler.h"
 #include "app/integration/bridge/BrowserBridge.h"
 #include "app/integration/bridge/VaultServiceBridgeVault.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "bench/BenchVaults.h"
@@ -58,8 +59,8 @@ double percentile(std::vector<double> values, double p) {
 // one core and counted. Each request waits for its reply before the next is sent.
 void BM_BridgeGetEntriesForDomain10000(benchmark::State& state) {
     QTemporaryDir dir;
-    Platform::setPreferences(std::make_shared<MemoryPreferences>());
-    setVaultBaseDirectoryForTesting(dir.path() + QStringLiteral("/Lockmere"));
+    Environment::current().preferences = std::make_shared<MemoryPreferences>();
+    Environment::current().vaultFolder = dir.path() + QStringLiteral("/Lockmere");
     KdfParams kdf = KdfParams::defaults();
     kdf.memory = 16384;
     kdf.iterations = 1;
@@ -140,7 +141,7 @@ void BM_BridgeGetEntriesForDomain10000(benchmark::State& state) {
     state.counters["target_p99_ms"] = 5;
     client->close();
     service.lockAll();
-    setVaultBaseDirectoryForTesting(QString());
+    Environment::current().vaultFolder = QString();
 }
 BENCHMARK(BM_BridgeGetEntriesForDomain10000)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
 

@@ -8,6 +8,7 @@
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/integration/bridge/BridgeInfoFile.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "bench/BenchVaults.h"
@@ -170,8 +171,8 @@ int runBridgeProgramProbe(int argc, char** argv) {
     const QString runtime = home.path() + QStringLiteral("/run");
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    Platform::setPreferences(std::make_shared<MemoryPreferences>());
-    setVaultBaseDirectoryForTesting(vaultFolder);
+    Environment::current().preferences = std::make_shared<MemoryPreferences>();
+    Environment::current().vaultFolder = vaultFolder;
     {
         KdfParams kdf = KdfParams::defaults();
         kdf.memory = 16384;
@@ -182,7 +183,7 @@ int runBridgeProgramProbe(int argc, char** argv) {
                                                                      masterKey, kdf, QStringLiteral("probe"), 0));
         QCoro::waitFor(VaultRegistry::load());
     }
-    setVaultBaseDirectoryForTesting(QString());
+    Environment::current().vaultFolder = QString();
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -8,6 +8,7 @@
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultService.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
@@ -74,9 +75,9 @@ int runIdleCpuProbe(int argc, char** argv) {
     applyAppTheme(buildDarkTheme());
 
     QTemporaryDir dir;
-    Platform::setPreferences(std::make_shared<MemoryPreferences>());
-    Platform::setProtectedStore(std::make_shared<MemoryProtectedStore>());
-    setVaultBaseDirectoryForTesting(dir.path() + QStringLiteral("/Lockmere"));
+    Environment::current().preferences = std::make_shared<MemoryPreferences>();
+    Environment::current().protectedStore = std::make_shared<MemoryProtectedStore>();
+    Environment::current().vaultFolder = dir.path() + QStringLiteral("/Lockmere");
     {
         const KdfParams kdf = KdfParams::defaults();
         const SecureBytes masterKey = deriveKeyNow(QStringLiteral("correct horse battery staple"), kdf);
@@ -127,7 +128,7 @@ int runIdleCpuProbe(int argc, char** argv) {
         std::fflush(stdout);
     }
     service.lockAll();
-    setVaultBaseDirectoryForTesting(QString());
+    Environment::current().vaultFolder = QString();
     return exitCode;
 }
 

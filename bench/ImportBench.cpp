@@ -8,6 +8,7 @@
 #include "app/integration/import/CsvEntryParser.h"
 #include "app/integration/import/CsvReader.h"
 #include "app/integration/import/ImportPipeline.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "bench/BenchVaults.h"
@@ -101,8 +102,8 @@ BENCHMARK(BM_ReadAndMapKeePassCsv100000Rows)->Unit(benchmark::kMillisecond);
 // unlocked vault of 100 entries and saves it. Each run starts from that vault again.
 void BM_ImportKeePassCsv100000RowsEndToEnd(benchmark::State& state) {
     QTemporaryDir dir;
-    Platform::setPreferences(std::make_shared<MemoryPreferences>());
-    setVaultBaseDirectoryForTesting(dir.path() + QStringLiteral("/Lockmere"));
+    Environment::current().preferences = std::make_shared<MemoryPreferences>();
+    Environment::current().vaultFolder = dir.path() + QStringLiteral("/Lockmere");
     const QString password = QStringLiteral("correct horse battery staple");
     KdfParams kdf = KdfParams::defaults();
     kdf.memory = 16384;
@@ -158,7 +159,7 @@ void BM_ImportKeePassCsv100000RowsEndToEnd(benchmark::State& state) {
     }
     state.counters["entries_after"] = static_cast<double>(entriesAfter);
     state.counters["limit_ms"] = 2000;
-    setVaultBaseDirectoryForTesting(QString());
+    Environment::current().vaultFolder = QString();
 }
 BENCHMARK(BM_ImportKeePassCsv100000RowsEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -11,6 +11,7 @@
 #include "app/entries/list/VaultServiceListSource.h"
 #include "app/entries/otp/OtpTab.h"
 #include "app/entries/otp/VaultServiceCurrentVault.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/ui/theme/AppTheme.h"
@@ -70,8 +71,8 @@ int runMemoryProbe(int argc, char** argv) {
     applyAppTheme(buildDarkTheme());
 
     QTemporaryDir dir;
-    Platform::setPreferences(std::make_shared<MemoryPreferences>());
-    setVaultBaseDirectoryForTesting(dir.path() + QStringLiteral("/Lockmere"));
+    Environment::current().preferences = std::make_shared<MemoryPreferences>();
+    Environment::current().vaultFolder = dir.path() + QStringLiteral("/Lockmere");
     const QString password = QStringLiteral("correct horse battery staple");
     {
         const KdfParams kdf = KdfParams::defaults();
@@ -100,7 +101,7 @@ int runMemoryProbe(int argc, char** argv) {
     std::fflush(stdout);
     delete otp;
     service.lockAll();
-    setVaultBaseDirectoryForTesting(QString());
+    Environment::current().vaultFolder = QString();
     return 0;
 }
 

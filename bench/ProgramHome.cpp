@@ -6,6 +6,7 @@
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/vault/VaultFileBuilder.h"
+#include "app/platform/Environment.h"
 #include "bench/BenchVaults.h"
 
 #include <QDir>
@@ -36,13 +37,13 @@ ProgramHome::ProgramHome() {
 QString ProgramHome::vaultFolder() const { return dir_.filePath(QStringLiteral("Documents/Lockmere")); }
 
 void ProgramHome::writeVault(int entries, const QString& password) const {
-    setVaultBaseDirectoryForTesting(vaultFolder());
+    Environment::current().vaultFolder = vaultFolder();
     const KdfParams kdf = KdfParams::defaults();
     const SecureBytes masterKey = deriveKeyNow(password, kdf);
     writeVaultFile(defaultVaultFilePath(), buildWrappedVaultFile(vaultWith(entries, 0).encode(), randomBytes32(),
                                                                  masterKey, kdf, QStringLiteral("bench"), 0));
     QCoro::waitFor(VaultRegistry::load());
-    setVaultBaseDirectoryForTesting(QString());
+    Environment::current().vaultFolder = QString();
 }
 
 QProcessEnvironment ProgramHome::environment(const QString& platform) const {

@@ -6,6 +6,7 @@
 #include "app/core/crypto/KeyDerivation.h"
 #include "app/core/model/VaultData.h"
 #include "app/core/vault/VaultFileBuilder.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
@@ -58,7 +59,7 @@ QString largeVaultText(qint64 time) {
 // The stand-in backend with one signed-in account, and a sync service on it.
 struct SyncRig {
     SyncRig() {
-        Platform::setPreferences(std::make_shared<MemoryPreferences>());
+        Environment::current().preferences = std::make_shared<MemoryPreferences>();
         server.setRecording(false);
         if (!server.start())
             throw std::runtime_error("stand-in does not listen");
@@ -66,11 +67,11 @@ struct SyncRig {
         config.backendHost = QStringLiteral("127.0.0.1");
         config.backendPort = server.port();
         config.pinSetB = {config.pinSetB.value(0), identity.pin()};
-        CloudConfig::setCurrent(config);
+        Environment::current().cloud = config;
         sync.setCloudClient(std::make_shared<TandrelCloudClient>(createPinnedHttpClient(), &store));
         QCoro::waitFor(sync.registerCloudAccount(QStringLiteral("bench@example.org"), QStringLiteral("pw")));
     }
-    ~SyncRig() { CloudConfig::setCurrent(std::nullopt); }
+    ~SyncRig() { Environment::current().cloud = std::nullopt; }
 
     SyncAction run(const QString& text) {
         auto once = [](SyncService& service, QString fileText) -> QCoro::Task<SyncAction> {

@@ -7,6 +7,7 @@
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultService.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "bench/BenchVaults.h"
@@ -35,15 +36,15 @@ VaultData vaultWith(int count) { return bench::vaultWith(count, 0); }
 // A vault folder in a temporary directory holding one registered vault "default".
 struct OneVaultFolder {
     explicit OneVaultFolder(const VaultData& data, const KdfParams& kdf) {
-        Platform::setPreferences(std::make_shared<MemoryPreferences>());
-        setVaultBaseDirectoryForTesting(dir.path() + QStringLiteral("/Lockmere"));
+        Environment::current().preferences = std::make_shared<MemoryPreferences>();
+        Environment::current().vaultFolder = dir.path() + QStringLiteral("/Lockmere");
         const SecureBytes masterKey = deriveKeyNow(kVaultPassword, kdf);
         const SecureBytes vaultKey = randomBytes32();
         writeVaultFile(defaultVaultFilePath(),
                        buildWrappedVaultFile(data.encode(), vaultKey, masterKey, kdf, QStringLiteral("bench"), 0));
         QCoro::waitFor(VaultRegistry::load());  // adopts default.lockmere as the one record
     }
-    ~OneVaultFolder() { setVaultBaseDirectoryForTesting(QString()); }
+    ~OneVaultFolder() { Environment::current().vaultFolder = QString(); }
     QTemporaryDir dir;
 };
 

@@ -1,3 +1,4 @@
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/UnavailableUserVerification.h"
 #include "app/platform/fakes/ScriptedUserVerification.h"
@@ -11,7 +12,7 @@ using test::runTask;
 // Without an installed service the platform falls back to the system's own, which on this
 // desktop has no verification: both probes say no and a prompt fails with "NotAvailable".
 TEST(UserVerification, DefaultServiceReportsNoVerification) {
-    Platform::setUserVerification(nullptr);
+    Environment::current().userVerification = nullptr;
     UserVerification& verification = Platform::userVerification();
     EXPECT_NE(dynamic_cast<UnavailableUserVerification*>(&verification), nullptr);
 
@@ -25,11 +26,11 @@ TEST(UserVerification, DefaultServiceReportsNoVerification) {
 TEST(UserVerification, InstalledServiceReplacesTheDefault) {
     auto scripted = std::make_shared<ScriptedUserVerification>();
     scripted->script = {VerificationResult::passed()};
-    Platform::setUserVerification(scripted);
+    Environment::current().userVerification = scripted;
 
     EXPECT_EQ(&Platform::userVerification(), scripted.get());
     EXPECT_EQ(runTask(Platform::userVerification().verify("Grund", {})).outcome, VerificationOutcome::passed);
 
-    Platform::setUserVerification(nullptr);
+    Environment::current().userVerification = nullptr;
     EXPECT_NE(&Platform::userVerification(), scripted.get());
 }

@@ -2,6 +2,7 @@
 // told, and what changes locally.
 
 #include "app/core/crypto/InvitationCode.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/sharing/SharingController.h"
 #include "app/sharing/SharingTexts.h"
@@ -71,7 +72,7 @@ TEST_F(SharingFlows, ConvertKeysTheOwnerSlotByAccount) {
     int round = 0;
     for (const Case& c : cases) {
         // A fresh personal vault in a folder of its own each round.
-        setVaultBaseDirectoryForTesting(folder.path() + QStringLiteral("/round%1").arg(++round));
+        Environment::current().vaultFolder = folder.path() + QStringLiteral("/round%1").arg(++round);
         auto fresh = newService();
         runTask(fresh->initialize());
         runTask(fresh->createFirstVault("geheim"));

@@ -3,6 +3,7 @@
 // A vault service with one unlocked vault, a scripted own cloud and a root with a navigator on
 // which the sharing screen is shown.
 
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/sharing/screen/VaultSharingScreen.h"
 #include "app/ui/clipboard/ClipboardBackend.h"
@@ -41,7 +42,7 @@ protected:
         runTask(service->initialize());
         runTask(service->createFirstVault("geheim"));
         clipboard = std::make_shared<MemoryClipboard>();
-        ClipboardService::setBackendForTesting(clipboard);
+        Environment::current().part<ClipboardService::State>().backend = clipboard;
         root = std::make_unique<QWidget>();
         root->resize(480, 800);
         markOverlayRoot(root.get());
@@ -91,7 +92,6 @@ protected:
     ManualTimers timers;  // the controllers' time limits end only when a test steps them
     std::unique_ptr<QWidget> root;
     Navigator* navigator = nullptr;
-    const OnExit restoreClipboard{[] { ClipboardService::setBackendForTesting(nullptr); }};  // set in SetUp
 };
 
 }  // namespace lockmere::test

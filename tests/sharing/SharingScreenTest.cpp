@@ -2,6 +2,7 @@
 // dialogs' checks and the QR scan page without a camera.
 
 #include "app/core/crypto/InvitationCode.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/RecordingUrlLauncher.h"
 #include "app/sharing/InviteLink.h"
 #include "app/sharing/screen/AcceptInvitationDialog.h"
@@ -164,7 +165,7 @@ TEST_F(SharingScreen, TheAcceptDialogPassesTheTrimmedCodeAndThePasswordAsTyped) 
 
 TEST_F(SharingScreen, TheCodeDialogCopiesAndShares) {
     auto launcher = std::make_shared<RecordingUrlLauncher>();
-    UrlLauncher::setInstance(launcher);
+    Environment::current().urlLauncher = launcher;
     const QString code = QStringLiteral("ABCD-EFGH-JKLM-NP23");
     auto* dialog = new InvitationCodeDialog(root.get(), code, QStringLiteral("ben@example.org"));
     dialog->show();
@@ -193,7 +194,7 @@ TEST_F(SharingScreen, TheCodeDialogCopiesAndShares) {
     dialog->accept();
     EXPECT_TRUE(dialog->codeLabel()->text().isEmpty());
     delete dialog;
-    UrlLauncher::setInstance(nullptr);
+    Environment::current().urlLauncher = nullptr;
 }
 
 TEST_F(SharingScreen, TheScanPageWithoutACameraTakesAnImageAndOnlyTheFirstCode) {

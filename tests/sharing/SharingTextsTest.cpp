@@ -1,5 +1,6 @@
 // Role labels, expiry dates, invitation links and the QR code round trip.
 
+#include "app/platform/Environment.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/sharing/InviteLink.h"
 #include "app/sharing/SharingTexts.h"
@@ -73,9 +74,8 @@ protected:
     void SetUp() override {
         CloudConfig config = CloudConfig::defaults();
         config.backendHost = QStringLiteral("cloud.example.org");
-        CloudConfig::setCurrent(config);
+        Environment::current().cloud = config;
     }
-    const test::OnExit restoreConfig{[] { CloudConfig::setCurrent(std::nullopt); }};  // set in SetUp
 };
 
 TEST_F(InviteLinks, ScannedTextsGiveTheCodeOfOwnLinksOnly) {

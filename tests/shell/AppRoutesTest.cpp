@@ -4,6 +4,7 @@
 #include "app/shell/password/ForgotPasswordScreen.h"
 #include "app/shell/settings/SettingsTile.h"
 
+#include "app/platform/Environment.h"
 #include "tests/support/TestSupport.h"
 
 #include <QStackedWidget>
@@ -70,7 +71,7 @@ TEST(AppRoutesTest, EveryHomeTabHasItsScreen) {
         EXPECT_STREQ(page->metaObject()->className(), screen);
     }
     for (const auto& [tab, screen] : tabs)
-        HomeTabPages::setFactory(tab, {});
+        Environment::current().part<HomeTabFactories>().set(tab, {});
 }
 
 // The emergency rows of the settings tab open the emergency screens (signed out here, so they

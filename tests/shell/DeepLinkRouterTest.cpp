@@ -7,6 +7,7 @@
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/vault/VaultService.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/links/DeepLinkSource.h"
 #include "app/platform/network/CloudConfig.h"
@@ -67,14 +68,14 @@ class DeepLinkRouting : public DriveFixture {
 protected:
     void SetUp() override {
         DriveFixture::SetUp();
-        Platform::setPreferences(std::make_shared<MemoryPreferences>());
+        Environment::current().preferences = std::make_shared<MemoryPreferences>();
         cloud = CloudConfig::defaults();
         cloud.backendHost = QStringLiteral("cloud.example.org");
-        CloudConfig::setCurrent(cloud);
+        Environment::current().cloud = cloud;
         sync = std::make_unique<SyncService>();
         // One vault ("a", password "pa"), open: links act only while a vault is open.
         ASSERT_TRUE(vaultFolder.isValid());
-        setVaultBaseDirectoryForTesting(vaultFolder.path() + QStringLiteral("/Lockmere"));
+        Environment::current().vaultFolder = vaultFolder.path() + QStringLiteral("/Lockmere");
         writeVaultFile(vaultFilePath(QStringLiteral("a")), personalFile(QStringLiteral("pa"), VaultData::create()));
         runTask(VaultRegistry::save({makeRecord(QStringLiteral("a"), true)}));
         vault = std::make_unique<VaultService>();
@@ -100,7 +101,7 @@ protected:
         sync.reset();
         vault.reset();
         DriveFixture::TearDown();
-        setVaultBaseDirectoryForTesting({});
+        Environment::current().vaultFolder = {};
     }
 
     void unlock() {
@@ -119,7 +120,6 @@ protected:
     DeepLinkRouter* router = nullptr;
     QVariantList sharingArguments;
     QList<bool> answers;
-    const OnExit restoreCloudConfig{[] { CloudConfig::setCurrent(std::nullopt); }};  // set in SetUp
 };
 
 // One sharing page however many links: a new code replaces the page, the same code keeps it

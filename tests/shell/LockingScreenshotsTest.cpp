@@ -7,6 +7,7 @@
 #include "app/entries/edit/EntryEditScreen.h"
 #include "app/entries/generator/GeneratorTab.h"
 #include "app/integration/export/VaultExport.h"
+#include "app/platform/Environment.h"
 #include "app/shell/home/HomeShell.h"
 #include "app/shell/password/ChangeMasterPasswordDialog.h"
 #include "app/shell/sharing/SyncSharingCloud.h"
@@ -39,8 +40,7 @@ protected:
 };
 
 TEST_F(AppScreenshots, DISABLED_AccessAndEntryScreens) {
-    GeneratorTab::setFadeMsForTesting(1);
-    const test::OnExit fullFade([] { GeneratorTab::setFadeMsForTesting(0); });
+    Environment::current().part<GeneratorTab::Fade>().ms = 1;
     for (const bool dark : {true, false}) {
         theme->setThemeMode(dark ? ThemeModeOption::dark : ThemeModeOption::light);
         for (const QSize size : {QSize(380, 560), QSize(480, 720)}) {

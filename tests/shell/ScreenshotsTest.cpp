@@ -6,6 +6,7 @@
 #include "app/core/model/VaultData.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/vault/VaultService.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/shell/frame/ServiceScope.h"
@@ -133,20 +134,14 @@ TEST(Screenshots, DISABLED_SharedElements) {
 
 TEST(Screenshots, DISABLED_StartGateScreens) {
     QTemporaryDir folder;
-    setVaultBaseDirectoryForTesting(folder.path());
-    Platform::setPreferences(std::make_shared<MemoryPreferences>());
+    Environment::current().vaultFolder = folder.path();
+    Environment::current().preferences = std::make_shared<MemoryPreferences>();
     QWidget host;
     host.resize(480, 800);
     StartUpSteps steps;  // no window manager, tray or bridge here
     ServiceScope* scope = test::runTask(runStartUp(&host, steps));
-    // The home shell's deferred checks stay out of the pictures: start-up plugged in the real
-    // update check and extension prompt, and they must find nothing to run.
-    const test::OnExit noChecks([] {
-        DeferredStartupChecks::setUpdateCheck({});
-        DeferredStartupChecks::setExtensionPrompt({});
-    });
-    DeferredStartupChecks::setUpdateCheck({});
-    DeferredStartupChecks::setExtensionPrompt({});
+    Environment::current().part<DeferredStartupChecks::Hooks>().updateCheck = {};
+    Environment::current().part<DeferredStartupChecks::Hooks>().extensionPrompt = {};
     ASSERT_NE(scope, nullptr);
     host.show();
     VaultService& vault = scope->vaultService();
@@ -180,8 +175,8 @@ TEST(Screenshots, DISABLED_StartGateScreens) {
     // The locked vault replaces the home shell; its deferred checks end with it.
     vault.setVaultState(VaultState::locked);
     test::drainEvents(5);
-    setVaultBaseDirectoryForTesting(QString());
-    Platform::setPreferences(nullptr);
+    Environment::current().vaultFolder = QString();
+    Environment::current().preferences = nullptr;
 }
 
 }  // namespace

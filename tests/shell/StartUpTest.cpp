@@ -1,5 +1,6 @@
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/vault/VaultService.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/FakeTrayManager.h"
 #include "app/platform/fakes/FakeWindowManager.h"
@@ -58,10 +59,10 @@ class StartUpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(vaultFolder.isValid());
-        setVaultBaseDirectoryForTesting(vaultFolder.path());
+        Environment::current().vaultFolder = vaultFolder.path();
         prefs = std::make_shared<RecordingPreferences>(&log);
-        Platform::setPreferences(prefs);
-        Platform::setProtectedStore(std::make_shared<MemoryProtectedStore>());
+        Environment::current().preferences = prefs;
+        Environment::current().protectedStore = std::make_shared<MemoryProtectedStore>();
         host = std::make_unique<QWidget>();
         host->resize(480, 800);
     }
@@ -108,12 +109,6 @@ protected:
     std::function<void()> lockCallback;
     bool windowFails = false;
     bool bridgeFails = false;
-    // Set in SetUp; restored however the test ends.
-    const test::OnExit restoreOverrides{[] {
-        Platform::setPreferences(nullptr);
-        Platform::setProtectedStore(nullptr);
-        setVaultBaseDirectoryForTesting(QString());
-    }};
 };
 
 TEST_F(StartUpTest, StepsRunInOrderAndAnEmptyVaultFolderShowsTheSetupWizard) {
@@ -188,8 +183,8 @@ TEST_F(StartUpTest, PointerDownsRestartTheAutoLockTimerKeysDoNot) {
 TEST_F(StartUpTest, DefaultStepsLockOnSuspendEvenWhenTheWindowSetUpFails) {
     auto window = std::make_shared<FakeWindowManager>();
     window->failInitialization = true;
-    PlatformUi::setWindowManager(window);
-    PlatformUi::setTrayManager(std::make_shared<FakeTrayManager>());
+    Environment::current().windowManager = window;
+    Environment::current().trayManager = std::make_shared<FakeTrayManager>();
     StartUpSteps steps = StartUpSteps::defaults();
     steps.startBrowserBridge = {};
     ServiceScope* scope = runTask(runStartUp(host.get(), std::move(steps)));

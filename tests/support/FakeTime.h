@@ -5,6 +5,7 @@
 // due and moves the program clock with it. Both restore the system clock when they go.
 
 #include "app/core/time/Clock.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/ManualTimers.h"
 
 #include <QtGlobal>
@@ -19,9 +20,9 @@ inline constexpr qint64 kFakeNowMs = 1'700'000'000'000;
 class FakeClock {
 public:
     explicit FakeClock(qint64 startMs = kFakeNowMs) : nowMs(startMs) {
-        Clock::setForTesting([this] { return nowMs; });
+        Environment::current().clock = [this] { return nowMs; };
     }
-    ~FakeClock() { Clock::setForTesting({}); }
+    ~FakeClock() { Environment::current().clock = {}; }
     FakeClock(const FakeClock&) = delete;
     FakeClock& operator=(const FakeClock&) = delete;
 
@@ -33,9 +34,9 @@ public:
 class FakeTime {
 public:
     explicit FakeTime(qint64 startMs = kFakeNowMs) : startMs_(startMs) {
-        Clock::setForTesting([this] { return nowMs(); });
+        Environment::current().clock = [this] { return nowMs(); };
     }
-    ~FakeTime() { Clock::setForTesting({}); }
+    ~FakeTime() { Environment::current().clock = {}; }
     FakeTime(const FakeTime&) = delete;
     FakeTime& operator=(const FakeTime&) = delete;
 

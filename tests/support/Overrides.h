@@ -1,11 +1,13 @@
 #pragma once
 
-// Restores a program-wide test override (a fake clock, a shortened timer, a seed) when the scope
-// ends, however the test leaves it: a failed ASSERT returns early, and a later test in the same
-// program must not inherit the override.
+// Restores what a test changed outside the environment (the theme, the working folder, a
+// resource limit) when the scope ends, however the test leaves it: a failed ASSERT returns early,
+// and a later test in the same program must not inherit the change. What lives in the
+// environment (`Environment`: platform services, clock, backend and drive settings, the vault
+// folder, the modules' parts) needs no restoring: the test main gives every test a fresh one.
 //
-//     Clock::setForTesting([] { return qint64(1'700'000'000'000); });
-//     const test::OnExit restoreClock([] { Clock::setForTesting({}); });
+//     applyAppTheme(buildLightTheme());
+//     const test::OnExit restoreTheme([] { applyAppTheme(buildDarkTheme()); });
 
 #include <functional>
 #include <utility>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/Environment.h"
 #include "app/platform/network/CloudConfig.h"
 
 #include <QString>
@@ -13,7 +14,7 @@ inline CloudConfig useStandInBackend(int port, const QString& pin) {
     config.backendHost = QStringLiteral("127.0.0.1");
     config.backendPort = port;
     config.pinSetB = {config.pinSetB.value(0), pin};
-    CloudConfig::setCurrent(config);
+    Environment::current().cloud = config;
     return config;
 }
 

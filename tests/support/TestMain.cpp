@@ -1,3 +1,4 @@
+#include "tests/support/FreshEnvironment.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new lockmere::test::FreshEnvironment);
     const int failed = RUN_ALL_TESTS();
     // Tasks woken by the end of the last test (an awaited widget destroyed with it resumes its
     // waiter from the event loop) run to their end before the leak check, as they would in the

@@ -1,4 +1,5 @@
 #include "app/core/errors/Exceptions.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/network/TransportErrors.h"
 #include "app/sync/SyncService.h"
@@ -221,7 +222,7 @@ TEST_F(CloudSessionTest, DisconnectForgetsTheSessionEvenWhenLogoutFails) {
         } else {
             CloudConfig offline = config;
             offline.backendPort = closedPort();
-            CloudConfig::setCurrent(offline);
+            Environment::current().cloud = offline;
             // The running client keeps its address; a fresh one with the session points nowhere.
             auto moved = makeClient();
             store->values = {{"tandrel_cloud_token", "A1"}};
@@ -238,7 +239,7 @@ TEST_F(CloudSessionTest, DisconnectForgetsTheSessionEvenWhenLogoutFails) {
         EXPECT_FALSE(client->isConnected());
         EXPECT_FALSE(client->accessToken() || client->refreshToken() || client->email() || client->userId());
         EXPECT_TRUE(store->values.isEmpty());
-        CloudConfig::setCurrent(config);
+        Environment::current().cloud = config;
     }
 }
 
@@ -249,7 +250,7 @@ protected:
     void SetUp() override {
         CloudFixture::SetUp();
         preferences = std::make_shared<MemoryPreferences>();
-        Platform::setPreferences(preferences);
+        Environment::current().preferences = preferences;
     }
     std::shared_ptr<MemoryPreferences> preferences;
 };
@@ -281,7 +282,7 @@ TEST_F(CloudSignInTest, FailedSignInSetsTheErrorTextAndRethrows) {
     // An unpinned server: the TLS failure names the certificate, not the connection.
     CloudConfig unpinned = config;
     unpinned.pinSetB = {};
-    CloudConfig::setCurrent(unpinned);
+    Environment::current().cloud = unpinned;
     SyncService other;
     EXPECT_THROW(runTask(other.loginCloudAccount(QStringLiteral("anna@example.org"), QStringLiteral("x"))),
                  TlsException);

@@ -5,6 +5,7 @@
 // in-memory protected store, and clients whose waits between attempts are recorded instead
 // of slept.
 
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
 #include "app/platform/network/CloudConfig.h"
@@ -34,7 +35,7 @@ protected:
         ASSERT_TRUE(server->start());
         config = useStandInBackend(server->port(), identity.pin());
         store = std::make_shared<MemoryProtectedStore>();
-        Platform::setProtectedStore(store);
+        Environment::current().protectedStore = store;
         client = makeClient();
     }
 
@@ -50,7 +51,7 @@ protected:
 
     void useConfig(const CloudConfig& changed) {
         config = changed;
-        CloudConfig::setCurrent(config);
+        Environment::current().cloud = config;
         client = makeClient();
     }
 
@@ -74,7 +75,6 @@ protected:
     std::unique_ptr<TandrelCloudClient> client;
     std::vector<int> waits;
     QStringList logs;
-    const OnExit restoreConfig{[] { CloudConfig::setCurrent(std::nullopt); }};  // set in SetUp
 };
 
 // A loopback port on which nothing listens (connections are refused).

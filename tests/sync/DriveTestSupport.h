@@ -5,6 +5,7 @@
 // protected store, and a fake browser that plays the user's part of a login.
 
 #include "app/core/model/VaultFile.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
 #include "app/platform/ui/UrlLauncher.h"
@@ -90,11 +91,12 @@ protected:
         leaf = standin::TestCertificate::make(QStringLiteral("127.0.0.1"), &authority);
         drives = std::make_unique<standin::DriveStandIn>(leaf, QList<QSslCertificate>{authority.certificate});
         ASSERT_TRUE(drives->start());
-        DriveConfig::setCurrent(DriveConfig::loopback(drives->port(), {authority.certificate}));
+        Environment::current().part<DriveConfigReplacement>().config =
+            DriveConfig::loopback(drives->port(), {authority.certificate});
         store = std::make_shared<MemoryProtectedStore>();
-        Platform::setProtectedStore(store);
+        Environment::current().protectedStore = store;
         browser = std::make_shared<FakeBrowser>(*drives);
-        UrlLauncher::setInstance(browser);
+        Environment::current().urlLauncher = browser;
     }
 
     void TearDown() override { drainEvents(); }
@@ -135,11 +137,6 @@ protected:
     std::unique_ptr<standin::DriveStandIn> drives;
     std::shared_ptr<MemoryProtectedStore> store;
     std::shared_ptr<FakeBrowser> browser;
-    // Set in SetUp; restored however the test ends.
-    const OnExit restoreOverrides{[] {
-        UrlLauncher::setInstance(nullptr);
-        DriveConfig::setCurrent(std::nullopt);
-    }};
 };
 
 // A vault file's text with the given sync block (the drives never decrypt).

@@ -3,6 +3,7 @@
 // created on one reaches the other through a restore, and later changes by sync.
 
 #include "app/core/async/Detached.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/sync/oauth/OAuthConnectionFlow.h"
 #include "tests/core/vault/VaultFixtures.h"
@@ -52,9 +53,9 @@ protected:
     }
 
     void use(Device& device) {
-        setVaultBaseDirectoryForTesting(device.folder.path() + QStringLiteral("/Lockmere"));
-        Platform::setPreferences(device.preferences);
-        Platform::setProtectedStore(device.store);
+        Environment::current().vaultFolder = device.folder.path() + QStringLiteral("/Lockmere");
+        Environment::current().preferences = device.preferences;
+        Environment::current().protectedStore = device.store;
         current = &device;
     }
 
@@ -82,7 +83,6 @@ protected:
 
     std::vector<std::unique_ptr<Device>> devices;
     Device* current = nullptr;
-    const OnExit restoreVaultFolder{[] { setVaultBaseDirectoryForTesting(QString()); }};  // set by `use`
 };
 
 TEST_P(DriveTwoDevices, VaultsTravelThroughTheDrive) {

@@ -1,6 +1,7 @@
 // Company-vault reconciliation and the restore of a new machine, against the stand-in backend.
 
 #include "app/core/storage/FileOps.h"
+#include "app/platform/Environment.h"
 #include "app/sync/SyncService.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/support/Overrides.h"
@@ -72,7 +73,6 @@ protected:
     std::unique_ptr<SyncService> sync;
     QString userId;
     QStringList logs;
-    const OnExit restoreCloudConfig{[] { CloudConfig::setCurrent(std::nullopt); }};  // set in SetUp
 };
 
 TEST_F(FirmVaults, RegistryFollowsTheServerList) {

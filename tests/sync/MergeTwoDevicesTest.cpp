@@ -2,6 +2,7 @@
 // apart and then sync, in either order: nothing either of them did is lost. Against the own
 // cloud's stand-in (a personal vault and a company vault) and the drives' stand-in.
 
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/sync/SyncService.h"
@@ -102,9 +103,9 @@ protected:
     }
 
     void use(MergeDevice& device) {
-        setVaultBaseDirectoryForTesting(device.folder.path() + QStringLiteral("/Lockmere"));
-        Platform::setPreferences(device.preferences);
-        Platform::setProtectedStore(device.store);
+        Environment::current().vaultFolder = device.folder.path() + QStringLiteral("/Lockmere");
+        Environment::current().preferences = device.preferences;
+        Environment::current().protectedStore = device.store;
     }
 
     void start(MergeDevice& device) {
@@ -255,10 +256,6 @@ protected:
     standin::TestCertificate identity;
     std::unique_ptr<standin::CloudStandIn> server;
     std::unique_ptr<standin::CloudBackend> backend;
-    const OnExit restoreOverrides{[] {
-        CloudConfig::setCurrent(std::nullopt);
-        setVaultBaseDirectoryForTesting(QString());
-    }};
 };
 
 TEST_P(MergeTwoDevices, NoChangeIsLost) {

@@ -2,6 +2,7 @@
 // the app-link logins of Google Drive and Dropbox, and the connection flow the screens use.
 
 #include "app/core/crypto/SecureRandom.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/sync/oauth/LoopbackRedirectServer.h"
 #include "app/sync/oauth/OAuthConnectionFlow.h"
@@ -41,7 +42,7 @@ protected:
     void SetUp() override {
         DriveFixture::SetUp();
         preferences = std::make_shared<MemoryPreferences>();
-        Platform::setPreferences(preferences);
+        Environment::current().preferences = preferences;
         sync = std::make_unique<SyncService>();
         browser->onLink = [this](const QUrl& link) { callbackAnswers.append(runTaskLater(link)); };
     }
@@ -272,7 +273,7 @@ TEST_F(OAuthFlows, ConnectionFlowReportsTheEnd) {
 TEST_F(OAuthFlows, UnconfiguredDriveIsRefused) {
     DriveConfig config = DriveConfig::current();
     config.gdriveClientId.clear();
-    DriveConfig::setCurrent(config);
+    Environment::current().part<DriveConfigReplacement>().config = config;
     runTask(sync->connectGDrive());
     EXPECT_FALSE(sync->isAwaitingOAuth());
     EXPECT_TRUE(browser->opened.isEmpty());

@@ -1,5 +1,6 @@
 #include "app/core/errors/ErrorKindOf.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/network/PinnedHttpClient.h"
 #include "app/platform/network/TransportErrors.h"
@@ -73,7 +74,7 @@ TEST_F(PinnedHttpClientTest, DefaultRootDoesNotTrustAnotherIssuer) {
     ASSERT_TRUE(other.start());
     CloudConfig changed = config;
     changed.backendPort = other.port();
-    CloudConfig::setCurrent(changed);
+    Environment::current().cloud = changed;
     auto http = createPinnedHttpClient();
     EXPECT_THROW(runTask(http->send(postTo(changed))), TlsException);
     EXPECT_TRUE(other.requests().isEmpty());
@@ -89,14 +90,14 @@ TEST_F(PinnedHttpClientTest, ChainOfTheTrustedRootNeedsNoPin) {
     changed.backendPort = verified.port();
     changed.trustedRootPem = authority.certificate.toPem();
     changed.pinSetB = {};
-    CloudConfig::setCurrent(changed);
+    Environment::current().cloud = changed;
     auto http = createPinnedHttpClient();
     EXPECT_EQ(runTask(http->send(postTo(changed))).status, 204);
 }
 
 TEST_F(PinnedHttpClientTest, PinSetIsChosenByHost) {
     CloudConfig changed = CloudConfig::defaults();
-    CloudConfig::setCurrent(changed);
+    Environment::current().cloud = changed;
     EXPECT_EQ(changed.pinSetA.size(), 2);
     EXPECT_EQ(changed.pinSetB.size(), 2);
     QStringList distinct = changed.pinSetA + changed.pinSetB;

@@ -1,5 +1,6 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/vault/VaultService.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
@@ -40,9 +41,9 @@ TEST(SyncService, RestoreProviderReadsTheSavedChoice) {
         auto preferences = std::make_shared<MemoryPreferences>();
         if (c.saved)
             preferences->values[SyncService::providerPreferenceKey()] = *c.saved;
-        Platform::setPreferences(preferences);
+        Environment::current().preferences = preferences;
         // No stored drive tokens: the background connect of a restored drive fails.
-        Platform::setProtectedStore(std::make_shared<MemoryProtectedStore>());
+        Environment::current().protectedStore = std::make_shared<MemoryProtectedStore>();
         SyncService sync;
         QSignalSpy changed(&sync, &SyncService::changed);
         EXPECT_EQ(runTask(sync.restoreProvider()), c.restored);

@@ -2,6 +2,7 @@
 // account at the stand-in backend.
 
 #include "app/core/errors/Exceptions.h"
+#include "app/platform/Environment.h"
 #include "app/sync/SyncService.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/support/Overrides.h"
@@ -55,11 +56,11 @@ protected:
         return device;
     }
 
-    // The process-wide folder and stores belong to one device at a time.
+    // The environment's folder and stores belong to one device at a time.
     void use(Device& device) {
-        setVaultBaseDirectoryForTesting(device.folder.path() + QStringLiteral("/Lockmere"));
-        Platform::setPreferences(device.preferences);
-        Platform::setProtectedStore(device.store);
+        Environment::current().vaultFolder = device.folder.path() + QStringLiteral("/Lockmere");
+        Environment::current().preferences = device.preferences;
+        Environment::current().protectedStore = device.store;
     }
 
     // Signs in (the first device registers the account) and waits for the automatic runs.
@@ -97,11 +98,6 @@ protected:
     std::unique_ptr<standin::CloudStandIn> server;
     std::unique_ptr<standin::CloudBackend> backend;
     std::vector<std::unique_ptr<Device>> devices;
-    // Set in SetUp and by `use`; restored however the test ends.
-    const OnExit restoreOverrides{[] {
-        CloudConfig::setCurrent(std::nullopt);
-        setVaultBaseDirectoryForTesting(QString());
-    }};
 };
 
 TEST_F(TwoDevices, EntriesAndPasswordChangesTravel) {

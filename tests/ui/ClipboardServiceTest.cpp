@@ -1,3 +1,4 @@
+#include "app/platform/Environment.h"
 #include "app/ui/clipboard/ClipboardBackend.h"
 #include "app/ui/clipboard/ClipboardService.h"
 #include "tests/support/FakeTime.h"
@@ -45,8 +46,8 @@ class ClipboardServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clipboard = std::make_shared<FakeClipboard>();
-        ClipboardService::setBackendForTesting(clipboard);
-        ClipboardService::setTimersForTesting(&time.timers());
+        Environment::current().part<ClipboardService::State>().backend = clipboard;
+        Environment::current().part<ClipboardService::State>().timers = &time.timers();
     }
     void TearDown() override {
         ClipboardService::cancelClearTimers();
@@ -55,11 +56,9 @@ protected:
 
     test::FakeTime time;
     std::shared_ptr<FakeClipboard> clipboard;
-    // Set in SetUp; restored however the test ends, before `time` goes.
-    const test::OnExit restoreOverrides{[] {
-        ClipboardService::setBackendForTesting(nullptr);
-        ClipboardService::setTimersForTesting(nullptr);
-    }};
+    // The clear timer runs on `time`: it goes before `time` does, however the test ends.
+    const test::OnExit dropClearTimer{
+        [] { Environment::current().part<ClipboardService::State>().clearTimer.reset(); }};
 };
 
 TEST_F(ClipboardServiceTest, CopyMarksTheTextSecretAndClearsItWhenTheTimeIsUp) {
@@ -139,7 +138,7 @@ TEST_F(ClipboardServiceTest, ClearNowEmptiesTheClipboardEvenWithoutACopyAndCance
 }
 
 TEST(SystemClipboardTest, SecretCopiesCarryThePasswordManagerHint) {
-    ClipboardService::setBackendForTesting(nullptr);
+    Environment::current().part<ClipboardService::State>().backend = nullptr;
     runTask(ClipboardService::copyWithAutoClear(QStringLiteral("s3cret"), 0));
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);

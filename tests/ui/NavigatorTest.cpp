@@ -1,3 +1,4 @@
+#include "app/platform/Environment.h"
 #include "app/ui/navigation/AppBar.h"
 #include "app/ui/navigation/FrameworkErrors.h"
 #include "app/ui/navigation/Navigator.h"
@@ -125,9 +126,11 @@ TEST_F(NavigatorTest, APoppedScreenIsNoLongerShownEvenBeforeItIsDeleted) {
 
 TEST_F(NavigatorTest, AScreenThatFailsToBuildBecomesTheErrorViewAndIsReported) {
     QStringList reported;
-    FrameworkErrors::setHook([&](std::exception_ptr, const QString& context) { reported << context; });
+    Environment::current().part<FrameworkErrors::HookSlot>().hook = [&](std::exception_ptr, const QString& context) {
+        reported << context;
+    };
     QWidget* page = navigator.pushNamed(QStringLiteral("/broken"));
-    FrameworkErrors::setHook({});
+    Environment::current().part<FrameworkErrors::HookSlot>().hook = {};
     ASSERT_NE(page, nullptr);
     EXPECT_NE(qobject_cast<ErrorView*>(page), nullptr);
     EXPECT_EQ(reported, QStringList{QStringLiteral("route /broken")});

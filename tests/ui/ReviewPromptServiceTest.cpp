@@ -1,4 +1,5 @@
 #include "app/core/time/Clock.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/FakeStoreReview.h"
 #include "app/platform/fakes/MemoryPreferences.h"
@@ -22,11 +23,11 @@ class ReviewPromptTest : public ::testing::Test {
 public:
     void SetUp() override {
         prefs = std::make_shared<MemoryPreferences>();
-        Platform::setPreferences(prefs);
+        Environment::current().preferences = prefs;
         review = std::make_shared<FakeStoreReview>();
-        StoreReview::setCurrent(review);
+        Environment::current().storeReview = review;
         now = QDateTime(QDate(2025, 3, 1), QTime(9, 30)).toMSecsSinceEpoch();
-        Clock::setForTesting([this] { return now; });
+        Environment::current().clock = [this] { return now; };
     }
 
 public:
@@ -43,12 +44,6 @@ public:
     std::shared_ptr<MemoryPreferences> prefs;
     std::shared_ptr<FakeStoreReview> review;
     qint64 now = 0;
-    // Set in SetUp; restored however the test ends.
-    const test::OnExit restoreOverrides{[] {
-        Clock::setForTesting({});
-        StoreReview::setCurrent(nullptr);
-        Platform::setPreferences(nullptr);
-    }};
 };
 
 TEST_F(ReviewPromptTest, FirstOpenIsRecordedOnceAsLocalIsoTime) {
@@ -148,7 +143,7 @@ TEST_F(ReviewPromptTest, ARequestThatFailsStillCounts) {
 }
 
 TEST_F(ReviewPromptTest, TheDesktopHasNoStoreSoItNeverPrompts) {
-    StoreReview::setCurrent(nullptr);  // the platform's own
+    Environment::current().storeReview = nullptr;  // the platform's own
     recordActions(10);
     EXPECT_FALSE(runTask(ReviewPromptService::shouldPromptReview()));
 }

@@ -1,3 +1,4 @@
+#include "app/platform/Environment.h"
 #include "app/ui/clipboard/SecretSelection.h"
 #include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
@@ -64,8 +65,7 @@ struct FakeSelection {
 
 TEST_F(SecretSelectionTest, ASecretFieldsSelectionIsTakenBackAtOnce) {
     FakeSelection selection;
-    SecretSelection::setPortForTesting(selection.port());
-    const test::OnExit restore{[] { SecretSelection::setPortForTesting(std::nullopt); }};
+    Environment::current().part<SecretSelection::State>().port = selection.port();
     EXPECT_TRUE(SecretSelection::isProtected(secret));
     EXPECT_FALSE(SecretSelection::isProtected(plain));
 

@@ -1,3 +1,4 @@
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/ui/theme/AppTheme.h"
@@ -21,11 +22,10 @@ class ThemeControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         prefs = std::make_shared<MemoryPreferences>();
-        Platform::setPreferences(prefs);
+        Environment::current().preferences = prefs;
     }
 
     std::shared_ptr<MemoryPreferences> prefs;
-    const test::OnExit restorePreferences{[] { Platform::setPreferences(nullptr); }};  // set in SetUp
 };
 
 TEST_F(ThemeControllerTest, LoadThemeModeByStoredValue) {

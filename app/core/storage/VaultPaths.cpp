@@ -3,6 +3,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/storage/FileOps.h"
 #include "app/core/storage/VaultRecord.h"
+#include "app/platform/Environment.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,11 +12,6 @@
 namespace lockmere {
 
 namespace {
-
-QString& folderOverride() {
-    static QString folder;
-    return folder;
-}
 
 [[noreturn]] void refuseId() {
     throw LocalStorageException(QStringLiteral("Ungültige Tresor-ID."), ErrorKind::invalid);
@@ -30,7 +26,7 @@ QString checkedFileName(const QString& id) {
 }  // namespace
 
 QString vaultBaseDirectory() {
-    QString folder = folderOverride();
+    QString folder = Environment::current().vaultFolder;
     if (folder.isEmpty()) {
         QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         // Never fall back to a folder at the file-system root.
@@ -41,8 +37,6 @@ QString vaultBaseDirectory() {
     ensurePrivateFolder(folder);
     return folder;
 }
-
-void setVaultBaseDirectoryForTesting(const QString& folder) { folderOverride() = folder; }
 
 bool isValidVaultId(const QString& id) {
     // "default" has this form too.

@@ -16,10 +16,9 @@ inline constexpr char kTmpSuffix[] = ".tmp";
 inline constexpr char kBackupSuffix[] = ".backup";
 inline constexpr char kRegistryFileName[] = "vaults.json";
 
-// The vault folder, created with any missing parents when it does not exist.
+// The vault folder (the current environment's `vaultFolder`, else the Documents folder's),
+// created with any missing parents when it does not exist.
 QString vaultBaseDirectory();
-// Replaces the vault folder (tests); an empty text restores the Documents folder.
-void setVaultBaseDirectoryForTesting(const QString& folder);
 
 // Vault ids name files, and they also arrive from synced registries: only "default" and
 // base-36 times (1 to 13 characters 0-9, a-z) are ids.

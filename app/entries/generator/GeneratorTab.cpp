@@ -7,6 +7,7 @@
 #include "app/entries/generator/GeneratorHistoryView.h"
 #include "app/entries/generator/PasswordGenerator.h"
 #include "app/entries/otp/CurrentVaultSource.h"
+#include "app/platform/Environment.h"
 #include "app/ui/clipboard/ClipboardService.h"
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/dialogs/AwaitSignal.h"
@@ -97,10 +98,7 @@ QIcon blendedGlyphs(char16_t from, char16_t to, double t, const QColor& color) {
     return QIcon(pixmap);
 }
 
-int& fadeMsOverride() {
-    static int ms = 0;
-    return ms;
-}
+int fadeMsOverride() { return Environment::current().part<GeneratorTab::Fade>().ms; }
 
 QEasingCurve easeInOut() {
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -330,8 +328,6 @@ void GeneratorTab::applyThemeColors() {
         copy_->setIcon(
             glyphIcon(copied_ ? icons::check : icons::contentCopy, copied_ ? colors.hint : colors.onPrimary));
 }
-
-void GeneratorTab::setFadeMsForTesting(int ms) { fadeMsOverride() = ms; }
 
 const GeneratorConfig* GeneratorTab::storedSettings() const {
     return vaultId_ && vault_ ? vault_->generatorSettings(*vaultId_) : nullptr;

@@ -70,8 +70,10 @@ public:
 
     static constexpr int kFadeMs = 300;
     static constexpr int kCopiedMs = 1200;
-    // Tests: a shorter fade for tabs created afterwards; 0 or less restores 300 ms.
-    static void setFadeMsForTesting(int ms);
+    // The environment's fade for tabs created afterwards (tests shorten it); 0 or less: 300 ms.
+    struct Fade {
+        int ms = 0;
+    };
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -5,6 +5,7 @@
 #include "app/core/model/EntryDomain.h"
 #include "app/integration/autofill/MessengerAutofillChannel.h"
 #include "app/integration/bridge/DomainMatch.h"
+#include "app/platform/Environment.h"
 
 #include <stdexcept>
 
@@ -56,10 +57,7 @@ AutofillService::AutofillService() {
     channel_ = std::make_shared<MessengerAutofillChannel>(channel);
 }
 
-AutofillService& AutofillService::instance() {
-    static AutofillService service;
-    return service;
-}
+AutofillService& AutofillService::instance() { return Environment::current().part<AutofillService>(); }
 
 Json AutofillService::handleMethodCall(const QString& method, const Json& arguments) {
     if (method == QLatin1String("onAutofillRequest")) {

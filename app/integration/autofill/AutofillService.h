@@ -17,6 +17,7 @@ namespace lockmere {
 // forget them on lock. Without a native side every call ends quietly.
 class AutofillService {
 public:
+    // The current environment's service.
     static AutofillService& instance();
     static QString channelName() { return QStringLiteral("net.tandrel.lockmere/autofill"); }
 
@@ -38,6 +39,7 @@ public:
     static Json handleMethodCall(const QString& method, const Json& arguments);
 
 private:
+    friend class Environment;  // one per environment
     // Installs the channel and the handler of incoming calls.
     AutofillService();
 

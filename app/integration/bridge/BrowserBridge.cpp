@@ -14,6 +14,7 @@
 #include "app/integration/bridge/BridgeServer.h"
 #include "app/integration/bridge/BridgeUnlockHandler.h"
 #include "app/integration/bridge/VaultServiceBridgeVault.h"
+#include "app/platform/Environment.h"
 
 #include <QLoggingCategory>
 #include <QWebSocket>
@@ -59,10 +60,7 @@ qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) !
 
 }  // namespace
 
-BrowserBridge& BrowserBridge::instance() {
-    static BrowserBridge* bridge = new BrowserBridge;  // lives as long as the process
-    return *bridge;
-}
+BrowserBridge& BrowserBridge::instance() { return Environment::current().part<BrowserBridge>(); }
 
 BrowserBridge::BrowserBridge(QObject* parent) : QObject(parent), timers_(&Timers::system()) {
     idleTimer_.setInterval(kIdleCheckIntervalMs);

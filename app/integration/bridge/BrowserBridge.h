@@ -41,8 +41,9 @@ class IntegrationVault;
 class BrowserBridge : public QObject {
     Q_OBJECT
 public:
+    // The environment's bridge (the program's lives as long as the program). Tests make their
+    // own bridges; the program uses `instance()`.
     static BrowserBridge& instance();
-    // Tests make their own bridges; the program uses `instance()`.
     explicit BrowserBridge(QObject* parent = nullptr);
     ~BrowserBridge() override;
 

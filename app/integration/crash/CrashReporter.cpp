@@ -4,6 +4,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/model/Json.h"
 #include "app/integration/crash/BreadcrumbNavigatorObserver.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/network/CloudConfig.h"
@@ -117,10 +118,11 @@ QCoro::Task<void> CrashReporter::init() {
 }
 
 void CrashReporter::installHooks() {
-    FrameworkErrors::setHook([](std::exception_ptr error, const QString& context) {
+    Environment::current().part<FrameworkErrors::HookSlot>().hook = [](std::exception_ptr error,
+                                                                       const QString& context) {
         FrameworkErrors::present(error, context);
         CrashReporter::instance().report(error, context);
-    });
+    };
     setDetachedErrorSink(
         [](std::exception_ptr error, const QString& tag) { CrashReporter::instance().report(error, tag); });
 }

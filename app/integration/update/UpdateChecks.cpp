@@ -4,6 +4,7 @@
 #include "app/integration/IntegrationLog.h"
 #include "app/integration/update/UpdateDialog.h"
 #include "app/integration/update/UpdateException.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
 
@@ -12,18 +13,10 @@
 
 namespace lockmere {
 
-namespace {
-
-std::function<UpdateEnvironment()>& factory() {
-    static std::function<UpdateEnvironment()> value;
-    return value;
+UpdateEnvironment UpdateChecks::environment() {
+    const auto& factory = Environment::current().part<EnvironmentFactory>().make;
+    return factory ? factory() : UpdateEnvironment::standard();
 }
-
-}  // namespace
-
-void UpdateChecks::setEnvironmentFactory(std::function<UpdateEnvironment()> make) { factory() = std::move(make); }
-
-UpdateEnvironment UpdateChecks::environment() { return factory() ? factory()() : UpdateEnvironment::standard(); }
 
 QCoro::Task<void> UpdateChecks::_autoCheckForUpdate(QPointer<QWidget> shell, std::function<bool()> stillShown) {
     try {

@@ -15,8 +15,11 @@ namespace lockmere {
 // the settings' "Auf Updates prüfen". Each check builds its own UpdateService.
 class UpdateChecks {
 public:
-    // The environment every check's service gets (tests point it at a stand-in).
-    static void setEnvironmentFactory(std::function<UpdateEnvironment()> factory);
+    // Makes the environment every check's service gets; kept as a part of the program's
+    // environment (tests point it at a stand-in). None: the standard one.
+    struct EnvironmentFactory {
+        std::function<UpdateEnvironment()> make;
+    };
     static UpdateEnvironment environment();
 
     // The automatic check: asks for an update, records `last_update_check` (also when there

@@ -1,5 +1,7 @@
 #include "app/platform/lifecycle/AppLifecycle.h"
 
+#include "app/platform/Environment.h"
+
 #include <memory>
 
 namespace lockmere {
@@ -11,21 +13,14 @@ public:
     AppLifecycleState state() const override { return AppLifecycleState::resumed; }
 };
 
-std::shared_ptr<AppLifecycle>& lifecycleSlot() {
-    static std::shared_ptr<AppLifecycle> lifecycle;
-    return lifecycle;
-}
-
 }  // namespace
 
 AppLifecycle& AppLifecycle::current() {
-    auto& lifecycle = lifecycleSlot();
+    auto& lifecycle = Environment::current().lifecycle;
     if (!lifecycle)
         lifecycle = std::make_shared<FixedLifecycle>();
     return *lifecycle;
 }
-
-void AppLifecycle::setCurrent(std::shared_ptr<AppLifecycle> lifecycle) { lifecycleSlot() = std::move(lifecycle); }
 
 const char* lifecycleStateName(AppLifecycleState state) {
     switch (state) {

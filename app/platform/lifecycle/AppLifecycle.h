@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-#include <memory>
-
 namespace lockmere {
 
 // The application's lifecycle as the screens see it. On the desktop: `resumed` while the main
@@ -19,9 +17,9 @@ public:
 
     virtual AppLifecycleState state() const = 0;
 
-    // The process-wide source; a fixed `resumed` source until one is installed.
+    // The current environment's source (`Environment::lifecycle`); a fixed `resumed` source
+    // until one is installed.
     static AppLifecycle& current();
-    static void setCurrent(std::shared_ptr<AppLifecycle> lifecycle);
 
 signals:
     // Emitted once per change, with the new state.

@@ -1,10 +1,9 @@
 #include "app/platform/links/DeepLinkSource.h"
 
+#include "app/platform/Environment.h"
+
 namespace lockmere {
 
-DeepLinkSource& DeepLinkSource::instance() {
-    static DeepLinkSource source;
-    return source;
-}
+DeepLinkSource& DeepLinkSource::instance() { return Environment::current().part<DeepLinkSource>(); }
 
 }  // namespace lockmere

@@ -9,11 +9,12 @@
 namespace lockmere {
 
 // Where links reach the program: the link it was started with (asked for once) and the links
-// that arrive while it runs (a second start hands them over). One per process; start-up feeds
-// it, the root view listens.
+// that arrive while it runs (a second start hands them over). One per environment; start-up
+// feeds it, the root view listens.
 class DeepLinkSource : public QObject {
     Q_OBJECT
 public:
+    // The current environment's source.
     static DeepLinkSource& instance();
 
     // The link of the program's own start, handed out once.

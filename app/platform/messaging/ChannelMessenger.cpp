@@ -1,15 +1,13 @@
 #include "app/platform/messaging/ChannelMessenger.h"
 
+#include "app/platform/Environment.h"
 #include "app/platform/messaging/StandardMessageCodec.h"
 
 #include <QDebug>
 
 namespace lockmere {
 
-ChannelMessenger& ChannelMessenger::instance() {
-    static ChannelMessenger messenger;
-    return messenger;
-}
+ChannelMessenger& ChannelMessenger::instance() { return Environment::current().part<ChannelMessenger>(); }
 
 void ChannelMessenger::setHandler(const QString& channel, Handler handler) {
     if (!handler) {

@@ -22,6 +22,7 @@ public:
     using Reply = std::function<void(std::optional<QByteArray> answer)>;
     using ReplyingHandler = std::function<void(const QByteArray& message, const Reply& reply)>;
 
+    // The current environment's messenger.
     static ChannelMessenger& instance();
 
     // Installs `handler` for `channel`, replacing an earlier one; an empty handler removes it.

@@ -1,5 +1,7 @@
 #include "app/platform/network/CloudConfig.h"
 
+#include "app/platform/Environment.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QHostAddress>
@@ -44,11 +46,6 @@ emyPxgcYxn/eR44/KJ4EBs+lVDR3veyJm+kXQ99b21/+jh5Xos1AnX5iItreGCc=
 -----END CERTIFICATE-----
 -----END CERTIFICATE-----
 )";
-
-std::optional<CloudConfig>& overrideSlot() {
-    static std::optional<CloudConfig> slot;
-    return slot;
-}
 
 }  // namespace
 
@@ -112,10 +109,8 @@ std::optional<CloudConfig> CloudConfig::fromEnvironment() {
 
 const CloudConfig& CloudConfig::current() {
     static const CloudConfig builtIn = fromEnvironment().value_or(defaults());
-    const std::optional<CloudConfig>& replaced = overrideSlot();
+    const std::optional<CloudConfig>& replaced = Environment::current().cloud;
     return replaced ? *replaced : builtIn;
 }
-
-void CloudConfig::setCurrent(std::optional<CloudConfig> config) { overrideSlot() = std::move(config); }
 
 }  // namespace lockmere

@@ -35,10 +35,9 @@ struct CloudConfig {
     // loopback address and the certificate must read; otherwise none (and a log line when
     // something was set).
     static std::optional<CloudConfig> fromEnvironment();
-    // The process-wide settings: a test's replacement, else the development override, else the
-    // built-in values.
+    // The settings in use: the current environment's (`Environment::cloud`, a test's
+    // replacement), else the development override, else the built-in values.
     static const CloudConfig& current();
-    static void setCurrent(std::optional<CloudConfig> config);
 };
 
 }  // namespace lockmere

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 class QWidget;
 
 namespace lockmere {
@@ -9,8 +7,8 @@ namespace lockmere {
 class TrayManager;
 class WindowManager;
 
-// The process-wide window-level platform services. The start-up installs the real ones around
-// the main window; tests install fakes.
+// The window-level platform services of the current environment (`Environment`). The start-up
+// installs the real ones around the main window; tests set fakes on their environment.
 class PlatformUi {
 public:
     // Installs the Qt window manager and the window-based lifecycle for `mainWindow`.
@@ -20,9 +18,6 @@ public:
     static WindowManager& windowManager();
     // The Qt tray icon unless another one was installed.
     static TrayManager& trayManager();
-
-    static void setWindowManager(std::shared_ptr<WindowManager> manager);
-    static void setTrayManager(std::shared_ptr<TrayManager> manager);
 };
 
 }  // namespace lockmere

@@ -1,5 +1,7 @@
 #include "app/platform/ui/UrlLauncher.h"
 
+#include "app/platform/Environment.h"
+
 #include <QDesktopServices>
 
 namespace lockmere {
@@ -11,20 +13,13 @@ public:
     bool openExternal(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
-std::shared_ptr<UrlLauncher>& installed() {
-    static std::shared_ptr<UrlLauncher> launcher;
-    return launcher;
-}
-
 }  // namespace
 
 UrlLauncher& UrlLauncher::instance() {
-    auto& launcher = installed();
+    auto& launcher = Environment::current().urlLauncher;
     if (!launcher)
         launcher = std::make_shared<DesktopUrlLauncher>();
     return *launcher;
 }
-
-void UrlLauncher::setInstance(std::shared_ptr<UrlLauncher> launcher) { installed() = std::move(launcher); }
 
 }  // namespace lockmere

@@ -2,20 +2,18 @@
 
 #include <QUrl>
 
-#include <memory>
-
 namespace lockmere {
 
 // Hands a link to the system (browser, mail program, dialler). The program's one is
-// QDesktopServices; tests install a recording one.
+// QDesktopServices; tests set a recording one on their environment.
 class UrlLauncher {
 public:
     virtual ~UrlLauncher() = default;
     // False when the system could not open the link.
     virtual bool openExternal(const QUrl& url) = 0;
 
+    // The current environment's launcher (`Environment::urlLauncher`), else the system's.
     static UrlLauncher& instance();
-    static void setInstance(std::shared_ptr<UrlLauncher> launcher);
 };
 
 }  // namespace lockmere

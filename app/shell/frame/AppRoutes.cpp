@@ -22,6 +22,7 @@
 #include "app/integration/import/screen/ImportScreen.h"
 #include "app/integration/update/ManualUpdateCheck.h"
 #include "app/integration/update/UpdateChecks.h"
+#include "app/platform/Environment.h"
 #include "app/sharing/emergency/EmergencyContactsScreen.h"
 #include "app/sharing/emergency/EmergencyInvitesScreen.h"
 #include "app/sharing/emergency/EmergencyRecoveryScreen.h"
@@ -170,26 +171,28 @@ StartGate::Screens startScreens(ServiceScope& scope) {
 }
 
 void registerHomeTabs(ServiceScope& scope) {
-    DeferredStartupChecks::setUpdateCheck([](QWidget* shell, std::function<bool()> stillShown) {
+    Environment& environment = Environment::current();
+    auto& checks = environment.part<DeferredStartupChecks::Hooks>();
+    checks.updateCheck = [](QWidget* shell, std::function<bool()> stillShown) {
         return UpdateChecks::_autoCheckForUpdate(shell, std::move(stillShown));
-    });
-    DeferredStartupChecks::setExtensionPrompt([](QWidget* shell, std::function<bool()> stillShown) {
+    };
+    checks.extensionPrompt = [](QWidget* shell, std::function<bool()> stillShown) {
         runDetached(ExtensionPrompt::_maybeShowExtensionPrompt(shell, std::move(stillShown)),
                     QStringLiteral("_maybeShowExtensionPrompt"));
-    });
+    };
+    HomeTabFactories& tabs = environment.part<HomeTabFactories>();
     QPointer<VaultService> vault(&scope.vaultService());
     // The vault list's pull starts nothing: the debounce after each save and the unlock already
     // keep the vault in step.
-    HomeTabPages::setFactory(HomeTab::vault, [vault](QWidget* parent) -> QWidget* {
+    tabs.set(HomeTab::vault, [vault](QWidget* parent) -> QWidget* {
         return vault ? createVaultListTab(vault, parent) : nullptr;
     });
-    HomeTabPages::setFactory(
-        HomeTab::otp, [vault](QWidget* parent) -> QWidget* { return vault ? createOtpTab(vault, parent) : nullptr; });
-    HomeTabPages::setFactory(HomeTab::generator, [vault](QWidget* parent) -> QWidget* {
-        return vault ? createGeneratorTab(vault, parent) : nullptr;
-    });
+    tabs.set(HomeTab::otp,
+             [vault](QWidget* parent) -> QWidget* { return vault ? createOtpTab(vault, parent) : nullptr; });
+    tabs.set(HomeTab::generator,
+             [vault](QWidget* parent) -> QWidget* { return vault ? createGeneratorTab(vault, parent) : nullptr; });
     QPointer<ServiceScope> services(&scope);
-    HomeTabPages::setFactory(HomeTab::settings, [services](QWidget* parent) -> QWidget* {
+    tabs.set(HomeTab::settings, [services](QWidget* parent) -> QWidget* {
         if (!services)
             return nullptr;
         SettingsTabHooks hooks;

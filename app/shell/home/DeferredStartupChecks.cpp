@@ -3,6 +3,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FailureLog.h"
 #include "app/core/vault/Completion.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
 #include "app/shell/ShellLog.h"
@@ -17,15 +18,7 @@ namespace lockmere {
 
 namespace {
 
-struct Hooks {
-    DeferredStartupChecks::UpdateCheck updateCheck;
-    DeferredStartupChecks::ExtensionPrompt extensionPrompt;
-};
-
-Hooks& hooks() {
-    static Hooks value;
-    return value;
-}
+DeferredStartupChecks::Hooks& hooks() { return Environment::current().part<DeferredStartupChecks::Hooks>(); }
 
 bool stillShown(const QPointer<HomeShell>& shell) { return shell && shell->isStillShown(); }
 
@@ -39,10 +32,6 @@ bool autoUpdateCheckEnabled() {
 }
 
 }  // namespace
-
-void DeferredStartupChecks::setUpdateCheck(UpdateCheck check) { hooks().updateCheck = std::move(check); }
-
-void DeferredStartupChecks::setExtensionPrompt(ExtensionPrompt prompt) { hooks().extensionPrompt = std::move(prompt); }
 
 QCoro::Task<void> DeferredStartupChecks::_runDeferredStartupChecks(QPointer<HomeShell> shell, Timers& timers) {
     Completion waited;

@@ -1,5 +1,6 @@
 #include "app/shell/home/HomeTabs.h"
 
+#include "app/platform/Environment.h"
 #include "app/ui/widgets/MaterialIcons.h"
 
 #include <QWidget>
@@ -7,11 +8,6 @@
 namespace lockmere {
 
 namespace {
-
-std::array<HomeTabFactory, kHomeTabCount>& factories() {
-    static std::array<HomeTabFactory, kHomeTabCount> registered;
-    return registered;
-}
 
 // A tab whose factory is not registered (tests of the shell alone) stays empty; the routes
 // register all four.
@@ -34,10 +30,8 @@ const std::array<HomeTabInfo, kHomeTabCount>& homeTabs() {
     return tabs;
 }
 
-void HomeTabPages::setFactory(HomeTab tab, HomeTabFactory factory) { factories()[int(tab)] = std::move(factory); }
-
 QWidget* HomeTabPages::create(HomeTab tab, QWidget* parent) {
-    if (const auto& factory = factories()[int(tab)]) {
+    if (const auto& factory = Environment::current().part<HomeTabFactories>()[tab]) {
         if (QWidget* page = factory(parent))
             return page;
     }

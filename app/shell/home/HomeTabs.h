@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -28,10 +29,18 @@ const std::array<HomeTabInfo, kHomeTabCount>& homeTabs();
 using HomeTabFactory = std::function<QWidget*(QWidget* parent)>;
 
 // Where the tab screens plug in: the start-up registers the real page of each tab (with the
-// services it needs captured); a tab without a factory shows a placeholder page.
+// services it needs captured) in this part of the environment; a tab without a factory shows a
+// placeholder page.
+struct HomeTabFactories {
+    std::array<HomeTabFactory, kHomeTabCount> byTab;
+
+    HomeTabFactory& operator[](HomeTab tab) { return byTab[std::size_t(tab)]; }
+    void set(HomeTab tab, HomeTabFactory factory) { (*this)[tab] = std::move(factory); }
+};
+
 class HomeTabPages {
 public:
-    static void setFactory(HomeTab tab, HomeTabFactory factory);
+    // The page of `tab` from the current environment's factories.
     static QWidget* create(HomeTab tab, QWidget* parent);
 };
 

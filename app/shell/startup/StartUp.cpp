@@ -7,6 +7,7 @@
 #include "app/core/vault/VaultService.h"
 #include "app/integration/autofill/AutofillLink.h"
 #include "app/integration/crash/CrashReporter.h"
+#include "app/platform/Environment.h"
 #include "app/platform/links/DeepLinkSource.h"
 #include "app/platform/links/IncomingLink.h"
 #include "app/platform/links/LinkInstanceChannel.h"
@@ -80,10 +81,11 @@ QCoro::Task<ServiceScope*> runStartUp(QWidget* mainWindow, StartUpSteps steps) {
     // 2.-4. Error reporting: the crash reporter starts on its own; errors caught while screen
     // elements are built are presented, then reported (the error view stands in for them).
     runDetached(CrashReporter::instance().init(), QStringLiteral("CrashReporter.init"));
-    FrameworkErrors::setHook([](std::exception_ptr error, const QString& context) {
+    Environment::current().part<FrameworkErrors::HookSlot>().hook = [](std::exception_ptr error,
+                                                                       const QString& context) {
         FrameworkErrors::present(error, context);
         reportToCrashReporter(error, context);
-    });
+    };
 
     // 5. The long-lived services.
     AppServices services = AppServices::create();

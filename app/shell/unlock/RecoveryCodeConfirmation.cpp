@@ -1,5 +1,6 @@
 #include "app/shell/unlock/RecoveryCodeConfirmation.h"
 
+#include "app/platform/Environment.h"
 #include "app/shell/unlock/RecoveryCodeView.h"
 #include "app/ui/clipboard/SecretSelection.h"
 #include "app/ui/theme/AppFonts.h"
@@ -22,16 +23,12 @@ namespace {
 
 constexpr char16_t kTextFieldsIcon = 0xe262;  // text_fields
 
-std::optional<unsigned>& testSeed() {
-    static std::optional<unsigned> seed;
-    return seed;
-}
-
 // An ordinary generator is enough: the positions only vary the question, they protect nothing.
 QList<int> drawPositions(int wordCount) {
     std::vector<int> positions(static_cast<std::size_t>(wordCount));
     std::iota(positions.begin(), positions.end(), 0);
-    std::mt19937 generator(testSeed() ? *testSeed() : std::random_device{}());
+    const std::optional<unsigned> seed = Environment::current().part<RecoveryCodeConfirmation::Seed>().value;
+    std::mt19937 generator(seed ? *seed : std::random_device{}());
     std::shuffle(positions.begin(), positions.end(), generator);
     QList<int> asked(positions.begin(), positions.begin() + std::min(3, wordCount));
     std::sort(asked.begin(), asked.end());
@@ -39,8 +36,6 @@ QList<int> drawPositions(int wordCount) {
 }
 
 }  // namespace
-
-void RecoveryCodeConfirmation::setSeedForTesting(std::optional<unsigned> seed) { testSeed() = seed; }
 
 RecoveryCodeConfirmation::RecoveryCodeConfirmation(QString code, std::function<void()> onConfirmed,
                                                    std::function<void()> onBack, QWidget* parent)

@@ -23,8 +23,11 @@ public:
                              QWidget* parent = nullptr);
     ~RecoveryCodeConfirmation() override;
 
-    // Tests: the generator that draws the positions of the next views (none: a random seed).
-    static void setSeedForTesting(std::optional<unsigned> seed);
+    // The environment's seed of the generator that draws the positions of the next views
+    // (tests; none: a random seed).
+    struct Seed {
+        std::optional<unsigned> value;
+    };
 
     const QList<int>& askedPositions() const { return asked_; }  // 0-based, ascending
     const QList<QLineEdit*>& fields() const { return fields_; }

@@ -3,6 +3,7 @@
 #include "app/core/async/Detached.h"
 #include "app/core/errors/FailureLog.h"
 #include "app/core/vault/Completion.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/power/PowerChannel.h"
@@ -42,17 +43,31 @@ QList<TrayMenuItem> trayMenu() {
 
 namespace {
 
-TrayWindowController* processController = nullptr;
+// The environment's controller, made with this part: the messenger it uses is a part made
+// before it, so it goes after it.
+struct ControllerSlot {
+    std::unique_ptr<TrayWindowController> controller =
+        std::make_unique<TrayWindowController>(PlatformUi::windowManager(), PlatformUi::trayManager());
+};
+
+// The controller once instance() has made it.
+struct MadeController {
+    TrayWindowController* controller = nullptr;
+};
 
 }  // namespace
 
 TrayWindowController& TrayWindowController::instance() {
-    static TrayWindowController* controller = processController =
-        new TrayWindowController(PlatformUi::windowManager(), PlatformUi::trayManager());
-    return *controller;
+    Environment& environment = Environment::current();
+    auto& made = environment.part<MadeController>();
+    if (!made.controller)
+        made.controller = environment.part<ControllerSlot>().controller.get();
+    return *made.controller;
 }
 
-TrayWindowController* TrayWindowController::current() { return processController; }
+TrayWindowController* TrayWindowController::current() {
+    return Environment::current().part<MadeController>().controller;
+}
 
 TrayWindowController::TrayWindowController(WindowManager& window, TrayManager& tray, ChannelMessenger& messenger,
                                            QObject* parent, Timers& timers)

@@ -29,7 +29,7 @@ class WindowManager;
 class TrayWindowController : public QObject {
     Q_OBJECT
 public:
-    // The one controller of the process, over the installed window and tray services.
+    // The environment's one controller, over its window and tray services (made on first use).
     static TrayWindowController& instance();
     // That controller once instance() has made it, else nullptr.
     static TrayWindowController* current();

@@ -1,5 +1,7 @@
 #include "app/sync/drives/DriveConfig.h"
 
+#include "app/platform/Environment.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QHostAddress>
@@ -7,15 +9,6 @@
 #include <utility>
 
 namespace lockmere {
-
-namespace {
-
-std::optional<DriveConfig>& overrideSlot() {
-    static std::optional<DriveConfig> slot;
-    return slot;
-}
-
-}  // namespace
 
 QUrl DriveHost::url(const QString& pathAndQuery) const {
     QUrl url;
@@ -91,11 +84,9 @@ std::optional<DriveConfig> DriveConfig::fromEnvironment() {
 
 const DriveConfig& DriveConfig::current() {
     static const DriveConfig builtIn = fromEnvironment().value_or(defaults());
-    const std::optional<DriveConfig>& replaced = overrideSlot();
+    const std::optional<DriveConfig>& replaced = Environment::current().part<DriveConfigReplacement>().config;
     return replaced ? *replaced : builtIn;
 }
-
-void DriveConfig::setCurrent(std::optional<DriveConfig> config) { overrideSlot() = std::move(config); }
 
 DriveConfig DriveConfig::loopback(int port, QList<QSslCertificate> roots) {
     DriveConfig config = defaults();

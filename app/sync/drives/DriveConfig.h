@@ -55,12 +55,17 @@ struct DriveConfig {
     // loopback address and the certificate must read; otherwise none (and a log line when
     // something was set).
     static std::optional<DriveConfig> fromEnvironment();
-    // A test's replacement, else the development override, else the built-in values.
+    // The current environment's replacement (`DriveConfigReplacement`, tests), else the
+    // development override, else the built-in values.
     static const DriveConfig& current();
-    static void setCurrent(std::optional<DriveConfig> config);
 
     // Every host of the settings pointed at one loopback stand-in (tests and development).
     static DriveConfig loopback(int port, QList<QSslCertificate> roots);
+};
+
+// The environment's part that replaces the drive settings (tests point them at a stand-in).
+struct DriveConfigReplacement {
+    std::optional<DriveConfig> config;
 };
 
 }  // namespace lockmere

@@ -2,6 +2,7 @@
 
 #include "app/core/async/Detached.h"
 #include "app/core/errors/FailureLog.h"
+#include "app/platform/Environment.h"
 #include "app/platform/time/Timers.h"
 #include "app/ui/UiLog.h"
 #include "app/ui/clipboard/ClipboardBackend.h"
@@ -18,19 +19,7 @@ namespace lockmere {
 
 namespace {
 
-struct State {
-    // A digest of the copied text: enough to recognise it, without keeping the secret itself.
-    std::optional<QByteArray> copiedDigest;
-    // The one clear timer, made on first use from `timers`; stopping it cancels the clear.
-    std::unique_ptr<Timer> clearTimer;
-    Timers* timers = &Timers::system();
-    std::shared_ptr<ClipboardBackend> backend;
-};
-
-State& state() {
-    static State s;
-    return s;
-}
+ClipboardService::State& state() { return Environment::current().part<ClipboardService::State>(); }
 
 ClipboardBackend& backend() {
     auto& b = state().backend;
@@ -113,13 +102,8 @@ bool ClipboardService::hasCopiedText() { return state().copiedDigest.has_value()
 
 bool ClipboardService::hasPendingClear() { return state().clearTimer && state().clearTimer->isActive(); }
 
-void ClipboardService::setBackendForTesting(std::shared_ptr<ClipboardBackend> backend) {
-    state().backend = std::move(backend);
-}
+ClipboardService::State::State() : timers(&Timers::system()) {}
 
-void ClipboardService::setTimersForTesting(Timers* timers) {
-    state().clearTimer.reset();
-    state().timers = timers ? timers : &Timers::system();
-}
+ClipboardService::State::~State() = default;
 
 }  // namespace lockmere

@@ -1,20 +1,24 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace lockmere {
 
 class ClipboardBackend;
+class Timer;
 class Timers;
 
 // The only way any text of the program reaches the system clipboard. Every copy carries the
 // clipboard-manager hint that keeps it out of clipboard histories. After the caller's number
 // of seconds the clipboard is emptied again, but only if it still holds the copied text.
-// Process-wide state: the copied text (kept as a digest only) and one pending clear timer.
+// Its state (the copied text, kept as a digest only, and one pending clear timer) is a part of
+// the environment.
 class ClipboardService {
 public:
     // Cancels a pending clear, writes `text`, and with seconds > 0 schedules the clear.
@@ -31,9 +35,18 @@ public:
     static bool hasCopiedText();
     static bool hasPendingClear();
 
-    // Tests: another clipboard, and timers on a manual clock (nullptr: the system's again).
-    static void setBackendForTesting(std::shared_ptr<ClipboardBackend> backend);
-    static void setTimersForTesting(Timers* timers);
+    struct State {
+        // A digest of the copied text: enough to recognise it, without keeping the secret itself.
+        std::optional<QByteArray> copiedDigest;
+        // The one clear timer, made on first use from `timers`; stopping it cancels the clear.
+        std::unique_ptr<Timer> clearTimer;
+        // Tests set timers on a manual clock (before the first copy) and another clipboard.
+        Timers* timers;
+        std::shared_ptr<ClipboardBackend> backend;
+
+        State();
+        ~State();
+    };
 };
 
 }  // namespace lockmere

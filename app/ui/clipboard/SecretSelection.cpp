@@ -1,5 +1,7 @@
 #include "app/ui/clipboard/SecretSelection.h"
 
+#include "app/platform/Environment.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QWidget>
@@ -10,17 +12,12 @@ namespace {
 
 const char* const kSecretProperty = "lockmereSecretSelection";
 
-struct SecretSelectionState {
-    std::optional<SecretSelection::Port> port;  // none: the system clipboard
-    bool connected = false;
-    bool restoring = false;
-    // The last selection this program made from a field that is not secret, to put back.
-    std::optional<QString> ownBefore;
-};
+SecretSelection::State& secretSelectionState() { return Environment::current().part<SecretSelection::State>(); }
 
-SecretSelectionState& secretSelectionState() {
-    static SecretSelectionState guard;
-    return guard;
+// The system clipboard's signal is connected once for the process.
+bool& selectionGuardConnected() {
+    static bool connected = false;
+    return connected;
 }
 
 SecretSelection::Port systemSelectionPort() {
@@ -34,13 +31,13 @@ SecretSelection::Port systemSelectionPort() {
 }
 
 void connectSelectionGuardOnce() {
-    SecretSelectionState& guard = secretSelectionState();
-    if (guard.connected || !qApp)
+    bool& connected = selectionGuardConnected();
+    if (connected || !qApp)
         return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection())
         return;
-    guard.connected = true;
+    connected = true;
     // Direct: the field's copy emits this inside its own event handler, and the text must be
     // gone before that handler returns to the event loop.
     QObject::connect(
@@ -61,13 +58,8 @@ bool SecretSelection::isProtected(const QWidget* widget) {
     return widget && widget->property(kSecretProperty).toBool();
 }
 
-void SecretSelection::setPortForTesting(std::optional<Port> port) {
-    secretSelectionState().port = std::move(port);
-    secretSelectionState().ownBefore.reset();
-}
-
 void SecretSelection::selectionChanged() {
-    SecretSelectionState& guard = secretSelectionState();
+    SecretSelection::State& guard = secretSelectionState();
     if (guard.restoring)
         return;  // the guard's own change
     const Port port = guard.port ? *guard.port : systemSelectionPort();

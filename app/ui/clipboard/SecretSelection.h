@@ -28,8 +28,14 @@ public:
         std::function<void(const QString&)> setText;
         std::function<void()> clear;
     };
-    // Tests: another selection (the offscreen platform has none); none: the system's again.
-    static void setPortForTesting(std::optional<Port> port);
+    // The guard's state, a part of the environment.
+    struct State {
+        // Tests: another selection (the offscreen platform has none); none: the system's.
+        std::optional<Port> port;
+        bool restoring = false;
+        // The last selection this program made from a field that is not secret, to put back.
+        std::optional<QString> ownBefore;
+    };
 
     // The selection changed: runs on the system clipboard's signal; tests call it for their port.
     static void selectionChanged();

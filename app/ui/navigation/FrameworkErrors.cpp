@@ -2,6 +2,7 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/FailureLog.h"
+#include "app/platform/Environment.h"
 #include "app/ui/UiLog.h"
 #include "app/ui/widgets/ErrorView.h"
 
@@ -9,17 +10,8 @@
 
 namespace lockmere {
 
-namespace {
-FrameworkErrors::Hook& hookSlot() {
-    static FrameworkErrors::Hook hook;
-    return hook;
-}
-}  // namespace
-
-void FrameworkErrors::setHook(Hook hook) { hookSlot() = std::move(hook); }
-
 void FrameworkErrors::report(std::exception_ptr error, const QString& context) {
-    if (auto& hook = hookSlot())
+    if (const auto& hook = Environment::current().part<HookSlot>().hook)
         hook(error, context);
     else
         present(error, context);

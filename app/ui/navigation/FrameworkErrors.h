@@ -11,12 +11,14 @@ namespace lockmere {
 
 // What happens with an error that the user interface catches while it builds a screen
 // element. By default the error is only presented (a log line); the start-up installs a hook
-// that presents it and then hands it to the crash reporter.
+// in the environment (`HookSlot`) that presents it and then hands it to the crash reporter.
 class FrameworkErrors {
 public:
     using Hook = std::function<void(std::exception_ptr error, const QString& context)>;
+    struct HookSlot {
+        Hook hook;
+    };
 
-    static void setHook(Hook hook);
     static void report(std::exception_ptr error, const QString& context);
 
     // The default presentation: one warning line with the error's text.

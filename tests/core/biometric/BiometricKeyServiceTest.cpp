@@ -1,6 +1,7 @@
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/time/Clock.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/ProtectedStore.h"
 #include "app/platform/fakes/ScriptedUserVerification.h"
@@ -87,10 +88,10 @@ std::map<QString, int> storedSummary(const QString& text) {
 class BiometricKeyServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::setProtectedStore(store);
-        Platform::setUserVerification(verification);
+        Environment::current().protectedStore = store;
+        Environment::current().userVerification = verification;
         verification->otherwise = VerificationResult::passed();
-        Clock::setForTesting([this] { return nowMs; });
+        Environment::current().clock = [this] { return nowMs; };
     }
 
     template <typename T>
@@ -107,12 +108,6 @@ protected:
     std::shared_ptr<ScriptedUserVerification> verification = std::make_shared<ScriptedUserVerification>();
     qint64 nowMs = 1'700'000'000'000;
     BiometricKeyService service;
-    // Set in SetUp; restored however the test ends.
-    const test::OnExit restoreOverrides{[] {
-        Clock::setForTesting({});
-        Platform::setProtectedStore(nullptr);
-        Platform::setUserVerification(nullptr);
-    }};
 };
 
 TEST_F(BiometricKeyServiceTest, OnlyExactlyTrueCountsAsEnabled) {

@@ -10,6 +10,7 @@
 #include "app/core/model/VaultFile.h"
 #include "app/core/model/VaultText.h"
 #include "app/core/time/Clock.h"
+#include "app/platform/Environment.h"
 #include "tests/support/Overrides.h"
 
 #include <gtest/gtest.h>
@@ -158,9 +159,8 @@ std::vector<PayloadCase> payloadCases() {
 class PayloadReader : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clock::setForTesting([] { return kPayloadNow; });
+        Environment::current().clock = [] { return kPayloadNow; };
     }
-    test::OnExit restoreClock{[] { Clock::setForTesting({}); }};
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/core/model/VaultData.h"
 #include "app/core/model/VaultEntryRef.h"
 #include "app/core/time/Clock.h"
+#include "app/platform/Environment.h"
 #include "tests/support/Overrides.h"
 
 #include <QRegularExpression>
@@ -18,9 +19,8 @@ constexpr qint64 kNow = 1700000000123;
 class VaultDataJson : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clock::setForTesting([] { return kNow; });
+        Environment::current().clock = [] { return kNow; };
     }
-    const test::OnExit restoreClock{[] { Clock::setForTesting({}); }};
 };
 
 template <typename T>

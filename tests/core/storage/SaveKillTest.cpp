@@ -8,6 +8,7 @@
 #include "app/core/storage/TemporaryFiles.h"
 #include "app/core/storage/VaultFiles.h"
 #include "app/core/storage/VaultPaths.h"
+#include "app/platform/Environment.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -89,7 +90,7 @@ TEST(SaveKillChild, DISABLED_SavesUntilKilled) {
     const char* pipeText = std::getenv(kPipeVariable);
     if (!folder || !pipeText)
         GTEST_SKIP() << "started only by SaveKill";
-    setVaultBaseDirectoryForTesting(QString::fromLocal8Bit(folder));
+    Environment::current().vaultFolder = QString::fromLocal8Bit(folder);
     const int pipe = std::atoi(pipeText);
     const QString path = defaultVaultFilePath();
     int which = 0;
@@ -117,7 +118,7 @@ TEST(SaveKill, VaultAndBackupOpenAfterEveryKill) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString folder = temp.path() + QStringLiteral("/Lockmere");
-    setVaultBaseDirectoryForTesting(folder);
+    Environment::current().vaultFolder = folder;
     const QString path = defaultVaultFilePath();
     const QString backup = path + QLatin1String(kBackupSuffix);
     char self[4096];
@@ -175,7 +176,7 @@ TEST(SaveKill, VaultAndBackupOpenAfterEveryKill) {
     removeLeftoverTemporaryFiles();
     for (const QString& name : QDir(folder).entryList(QDir::Files))
         EXPECT_FALSE(name.endsWith(QLatin1String(".tmp"))) << name.toStdString();
-    setVaultBaseDirectoryForTesting(QString());
+    Environment::current().vaultFolder = QString();
 }
 
 }  // namespace

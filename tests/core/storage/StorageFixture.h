@@ -3,6 +3,7 @@
 #include "app/core/model/VaultFile.h"
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/time/Clock.h"
+#include "app/platform/Environment.h"
 #include "tests/support/Overrides.h"
 
 #include <QByteArray>
@@ -20,8 +21,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(temp.isValid());
         folder = temp.path() + QStringLiteral("/Documents/Lockmere");
-        setVaultBaseDirectoryForTesting(folder);
-        Clock::setForTesting([this] { return nowMs; });
+        Environment::current().vaultFolder = folder;
+        Environment::current().clock = [this] { return nowMs; };
     }
 
     QString path(const QString& name) const { return folder + QLatin1Char('/') + name; }
@@ -52,11 +53,6 @@ protected:
     QTemporaryDir temp;
     QString folder;
     qint64 nowMs = 1714563910123;  // 2024-05-01
-    // Set in SetUp; restored however the test ends, before the members above go.
-    const OnExit restoreOverrides{[] {
-        setVaultBaseDirectoryForTesting(QString());
-        Clock::setForTesting({});
-    }};
 };
 
 }  // namespace lockmere::test

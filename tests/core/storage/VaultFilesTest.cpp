@@ -1,6 +1,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/storage/VaultFiles.h"
 
+#include "app/platform/Environment.h"
 #include "tests/core/storage/StorageFixture.h"
 #include "tests/support/Failures.h"
 
@@ -26,7 +27,7 @@ protected:
 };
 
 TEST_F(VaultFilesTest, FolderIsLockmereInDocumentsAndIsCreatedWhenAskedFor) {
-    setVaultBaseDirectoryForTesting(QString());
+    Environment::current().vaultFolder = QString();
     const QByteArray oldHome = qgetenv("HOME");
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("HOME", temp.path().toUtf8());

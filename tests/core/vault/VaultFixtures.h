@@ -17,6 +17,7 @@
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultOpener.h"
 #include "app/core/vault/VaultService.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
@@ -179,11 +180,11 @@ class VaultServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        setVaultBaseDirectoryForTesting(folder.path() + QStringLiteral("/Lockmere"));
+        Environment::current().vaultFolder = folder.path() + QStringLiteral("/Lockmere");
         preferences = std::make_shared<MemoryPreferences>();
         protectedStore = std::make_shared<MemoryProtectedStore>();
-        Platform::setPreferences(preferences);
-        Platform::setProtectedStore(protectedStore);
+        Environment::current().preferences = preferences;
+        Environment::current().protectedStore = protectedStore;
         service = newService();
     }
 
@@ -234,12 +235,6 @@ protected:
     std::shared_ptr<MemoryPreferences> preferences;
     std::shared_ptr<MemoryProtectedStore> protectedStore;
     std::unique_ptr<VaultService> service;
-    // Set in SetUp; restored however the test ends, before the folder goes.
-    const OnExit restoreOverrides{[] {
-        setVaultBaseDirectoryForTesting(QString());
-        Platform::setPreferences(nullptr);
-        Platform::setProtectedStore(nullptr);
-    }};
 };
 
 }  // namespace lockmere::test

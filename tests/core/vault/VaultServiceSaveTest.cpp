@@ -3,6 +3,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/model/VaultText.h"
 #include "app/core/time/Clock.h"
+#include "app/platform/Environment.h"
 #include "tests/support/Failures.h"
 #include "tests/support/Overrides.h"
 
@@ -180,11 +181,10 @@ TEST_F(VaultServiceSave, EntryOperationsChangeTheFileAndNotify) {
 
 TEST_F(VaultServiceSave, EverySaveCarriesANewTimeTheDeviceIdAndAChecksum) {
     unlockPersonal();
-    Clock::setForTesting([] { return qint64(1'700'000'000'000); });
-    test::OnExit restoreClock([] { Clock::setForTesting({}); });
+    Environment::current().clock = [] { return qint64(1'700'000'000'000); };
     service->saveAndNotify();
     const VaultFile file = fileOnDisk("default");
-    Clock::setForTesting({});
+    Environment::current().clock = {};
     EXPECT_EQ(file.sync.lastModified, 1'700'000'000'000);
     EXPECT_EQ(file.sync.deviceId, service->deviceId());
     EXPECT_EQ(file.sync.checksum, sha256Base64(service->data()->encode()));

@@ -1,6 +1,7 @@
 #include "tests/core/vault/VaultFixtures.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/platform/Environment.h"
 #include "tests/support/Failures.h"
 
 #include <QSignalSpy>
@@ -310,7 +311,7 @@ TEST_F(VaultServiceUnlock, AFailedExistenceCheckIsAnErrorNotASetup) {
     QFile blocker(folder.path() + "/blocker");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    setVaultBaseDirectoryForTesting(folder.path() + "/blocker/Lockmere");
+    Environment::current().vaultFolder = folder.path() + "/blocker/Lockmere";
 
     EXPECT_FALSE(service->selectInitialVault());
     EXPECT_EQ(service->state(), VaultState::error);

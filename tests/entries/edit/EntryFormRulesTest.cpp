@@ -3,6 +3,7 @@
 #include "app/core/time/Clock.h"
 #include "app/entries/edit/EntryFormValidators.h"
 #include "app/entries/edit/EntryFormValues.h"
+#include "app/platform/Environment.h"
 #include "tests/support/Overrides.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST(EntryFormValidators, TotpSecret) {
 class EntryFormValuesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clock::setForTesting([this] { return now; });
+        Environment::current().clock = [this] { return now; };
     }
 
     static VaultEntry storedEntry() {
@@ -99,7 +100,6 @@ protected:
     }
 
     qint64 now = 1'700'000'000'000;
-    const test::OnExit restoreClock{[] { Clock::setForTesting({}); }};  // set in SetUp
 };
 
 TEST_F(EntryFormValuesTest, NewSecretKeepsTheLoadedSettingsAndBlanksKeepTheLoadedConfiguration) {

@@ -1,5 +1,6 @@
 #include "app/core/time/Clock.h"
 #include "app/entries/generator/GeneratorHistory.h"
+#include "app/platform/Environment.h"
 #include "tests/entries/otp/FakeCurrentVault.h"
 #include "tests/support/Overrides.h"
 
@@ -22,7 +23,7 @@ GeneratorConfig classes(bool upper, bool lower, bool digits, bool symbols) {
 class GeneratorHistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clock::setForTesting([this] { return now; });
+        Environment::current().clock = [this] { return now; };
     }
 
     QStringList passwords() const {
@@ -34,7 +35,6 @@ protected:
 
     qint64 now = 1'700'000'000'000;
     FakeCurrentVault vault;
-    const OnExit restoreClock{[] { Clock::setForTesting({}); }};  // set in SetUp
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "app/entries/generator/GeneratorTab.h"
 #include "app/entries/otp/OtpTab.h"
 #include "app/entries/otp/VaultServiceCurrentVault.h"
+#include "app/platform/Environment.h"
 #include "app/ui/dialogs/OverlayRoot.h"
 #include "tests/entries/otp/TabTestSupport.h"
 
@@ -21,7 +22,7 @@ class TabsOverVaultServiceTest : public test::VaultServiceTest {
 protected:
     void SetUp() override {
         test::VaultServiceTest::SetUp();
-        GeneratorTab::setFadeMsForTesting(40);
+        Environment::current().part<GeneratorTab::Fade>().ms = 40;
     }
     void unlock(VaultData data) {
         installVaults({{test::makeRecord("default", true), test::personalFile("geheim", data)}});
@@ -37,7 +38,6 @@ protected:
     }
 
     test::ClipboardScope clipboard;
-    const test::OnExit restoreFade{[] { GeneratorTab::setFadeMsForTesting(0); }};  // set in SetUp
 };
 
 TEST_F(TabsOverVaultServiceTest, HistoryIsSavedOncePerPasswordAndKeepsTheNewestTwenty) {

@@ -3,6 +3,7 @@
 #include "app/entries/otp/OtpListModel.h"
 #include "app/entries/otp/OtpTab.h"
 #include "app/entries/otp/Totp.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "tests/entries/otp/FakeCurrentVault.h"
@@ -40,13 +41,12 @@ VaultData vaultWith(QList<VaultEntry> entries) {
 class OtpTabTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clock::setForTesting([this] { return now; });
+        Environment::current().clock = [this] { return now; };
     }
 
     qint64 now = 59'000;
     ClipboardScope clipboard;
-    ManualTimers timers;                                          // the tab ticks when a test steps them
-    const OnExit restoreClock{[] { Clock::setForTesting({}); }};  // set in SetUp
+    ManualTimers timers;  // the tab ticks when a test steps them
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/entries/generator/GeneratorHistoryView.h"
 #include "app/entries/generator/GeneratorTab.h"
 #include "app/entries/otp/OtpTab.h"
+#include "app/platform/Environment.h"
 #include "app/ui/dialogs/OverlayRoot.h"
 #include "app/ui/theme/AppTheme.h"
 #include "tests/entries/breach/RangeStandIn.h"
@@ -67,7 +68,7 @@ VaultEntry otpEntry(const QString& title, const QString& username, const QString
 }  // namespace
 
 TEST(TabScreenshots, DISABLED_OtpTab) {
-    Clock::setForTesting([] { return qint64(1'700'000'047'000); });
+    Environment::current().clock = [] { return qint64(1'700'000'047'000); };
     VaultData data = VaultData::create();
     data.entries = {
         otpEntry(QStringLiteral("GitHub"), QStringLiteral("octo@example.org"), QStringLiteral("Development"), 6),
@@ -79,7 +80,7 @@ TEST(TabScreenshots, DISABLED_OtpTab) {
     shoot(QStringLiteral("otp-tab"), [&] { return new OtpTab(vault); });
     FakeCurrentVault empty;
     shoot(QStringLiteral("otp-tab-empty"), [&] { return new OtpTab(empty); });
-    Clock::setForTesting({});
+    Environment::current().clock = {};
 }
 
 TEST(TabScreenshots, DISABLED_GeneratorTab) {

@@ -3,6 +3,7 @@
 // Shared by the OTP tab, generator tab and breach check tests: a clipboard the test controls,
 // and the snack bar text of a widget's window.
 
+#include "app/platform/Environment.h"
 #include "app/ui/clipboard/ClipboardBackend.h"
 #include "app/ui/clipboard/ClipboardService.h"
 #include "app/ui/dialogs/SnackbarHost.h"
@@ -34,11 +35,11 @@ public:
 class ClipboardScope {
 public:
     ClipboardScope() : clipboard(std::make_shared<TabFakeClipboard>()) {
-        ClipboardService::setBackendForTesting(clipboard);
+        Environment::current().part<ClipboardService::State>().backend = clipboard;
     }
     ~ClipboardScope() {
         ClipboardService::cancelClearTimers();
-        ClipboardService::setBackendForTesting(nullptr);
+        Environment::current().part<ClipboardService::State>().backend = nullptr;
     }
     std::shared_ptr<TabFakeClipboard> clipboard;
 };

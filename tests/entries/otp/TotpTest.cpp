@@ -3,6 +3,7 @@
 #include "app/entries/otp/OtpCodeException.h"
 #include "app/entries/otp/Totp.h"
 #include "app/entries/otp/TotpAlgorithm.h"
+#include "app/platform/Environment.h"
 #include "tests/support/Overrides.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,7 @@ TEST(Totp, MatchesRfc6238Vectors) {
         {20000000000, u"SHA512", kSha512Key, u"47863826"},
     };
     qint64 nowMs = 0;
-    Clock::setForTesting([&] { return nowMs; });
-    const test::OnExit restoreClock([] { Clock::setForTesting({}); });
+    Environment::current().clock = [&] { return nowMs; };
     for (const Case& c : cases) {
         nowMs = c.seconds * 1000 + 999;
         TotpConfig config;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/time/Clock.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/StoreReview.h"
 #include "app/platform/fakes/FakeStoreReview.h"
@@ -51,14 +52,14 @@ public:
 class EntryScreenFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::setPreferences(std::make_shared<MemoryPreferences>());
+        Environment::current().preferences = std::make_shared<MemoryPreferences>();
         auto review = std::make_shared<FakeStoreReview>();
         review->available = false;
-        StoreReview::setCurrent(review);
+        Environment::current().storeReview = review;
         clipboard = std::make_shared<FakeClipboard>();
-        ClipboardService::setBackendForTesting(clipboard);
+        Environment::current().part<ClipboardService::State>().backend = clipboard;
         launcher = std::make_shared<RecordingUrlLauncher>();
-        UrlLauncher::setInstance(launcher);
+        Environment::current().urlLauncher = launcher;
 
         root = std::make_unique<QWidget>();
         root->resize(480, 800);
@@ -87,7 +88,7 @@ protected:
     // Stops the program clock at `ms`; tests move it with `nowMs`.
     void stopClockAt(qint64 ms) {
         nowMs = ms;
-        Clock::setForTesting([this] { return nowMs; });
+        Environment::current().clock = [this] { return nowMs; };
     }
 
     SnackbarHost* snackbar() const { return SnackbarHost::of(navigator); }
@@ -110,13 +111,8 @@ protected:
     Navigator* navigator = nullptr;
     FakeEntrySource* source = nullptr;
     qint64 nowMs = 0;
-    // What SetUp and `stopClockAt` override, restored however the test ends.
-    const OnExit restoreOverrides{[] {
-        ClipboardService::cancelClearTimers();
-        ClipboardService::setBackendForTesting(nullptr);
-        UrlLauncher::setInstance(nullptr);
-        Clock::setForTesting({});
-    }};
+    // A clear the test left pending ends with it, however the test ends.
+    const OnExit restoreOverrides{[] { ClipboardService::cancelClearTimers(); }};
 };
 
 }  // namespace lockmere::test

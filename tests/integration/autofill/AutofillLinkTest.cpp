@@ -32,7 +32,6 @@ protected:
         linkAutofillAndVault(*service);
     }
     std::shared_ptr<RecordingAutofillChannel> autofill;
-    const OnExit restoreChannel{[] { AutofillService::instance().setChannel(nullptr); }};  // set in SetUp
 };
 
 TEST_F(AutofillLink, GetsTheEntriesOnUnlockSaveAndDownloadAndIsClearedOnLock) {

@@ -12,6 +12,7 @@
 #include "app/integration/bridge/BridgeUnlockHandler.h"
 #include "app/integration/bridge/BridgeVault.h"
 #include "app/integration/bridge/BrowserBridge.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "tests/support/Overrides.h"
 #include "tests/support/TestSupport.h"
@@ -151,8 +152,8 @@ class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        setVaultBaseDirectoryForTesting(folder.path() + QStringLiteral("/Lockmere"));
-        Clock::setForTesting([this] { return nowMs; });
+        Environment::current().vaultFolder = folder.path() + QStringLiteral("/Lockmere");
+        Environment::current().clock = [this] { return nowMs; };
         vault = std::make_shared<ScriptedBridgeVault>();
         bridge = std::make_unique<BrowserBridge>();
         bridge->setTimers(timers);
@@ -202,11 +203,6 @@ protected:
     std::shared_ptr<ScriptedBridgeVault> vault;
     std::unique_ptr<BrowserBridge> bridge;
     QString token;
-    // Set in SetUp; restored however the test ends, before the members above go.
-    const OnExit restoreOverrides{[] {
-        Clock::setForTesting({});
-        setVaultBaseDirectoryForTesting(QString());
-    }};
 };
 
 }  // namespace lockmere::test

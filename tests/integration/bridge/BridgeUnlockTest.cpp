@@ -6,6 +6,7 @@
 #include "app/integration/bridge/BridgeLockout.h"
 #include "app/integration/bridge/BridgeUnlockActions.h"
 #include "app/integration/bridge/BridgeUnlockVault.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
 #include "app/platform/fakes/ScriptedUserVerification.h"
@@ -94,9 +95,9 @@ class BridgeUnlock : public BridgeTest {
 protected:
     void SetUp() override {
         store = std::make_shared<MemoryProtectedStore>();
-        Platform::setProtectedStore(store);
+        Environment::current().protectedStore = store;
         verification = std::make_shared<ScriptedUserVerification>();
-        Platform::setUserVerification(verification);
+        Environment::current().userVerification = verification;
         BridgeTest::SetUp();
         restart();
     }
@@ -125,10 +126,6 @@ protected:
     std::shared_ptr<ScriptedUnlockVault> unlockVault;
     std::shared_ptr<BridgeUnlockActions> actions;
     QList<qsizetype> raised;  // prompts shown when the window was raised
-    const OnExit restorePlatform{[] {
-        Platform::setProtectedStore(nullptr);
-        Platform::setUserVerification(nullptr);
-    }};
 };
 
 TEST(BridgeLockoutRule, LengthAndAttemptsLeftForTheFirst25Failures) {

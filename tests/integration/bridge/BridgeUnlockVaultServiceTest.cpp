@@ -4,6 +4,7 @@
 #include "app/integration/bridge/BridgeUnlockActions.h"
 #include "app/integration/bridge/VaultServiceBridgeVault.h"
 #include "app/integration/bridge/VaultServiceUnlockVault.h"
+#include "app/platform/Environment.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/integration/bridge/BridgeTestSupport.h"
 
@@ -19,8 +20,7 @@ TEST_F(BridgeUnlockOverVaultService, ABurstRunsOneDerivationAtATime) {
     GatedDeriver gate(0);
     service->setKeyDeriver(gate.deriver());
     qint64 nowMs = 1'800'000'000'000;
-    Clock::setForTesting([&nowMs] { return nowMs; });
-    const OnExit restoreClock([] { Clock::setForTesting({}); });
+    Environment::current().clock = [&nowMs] { return nowMs; };
 
     BrowserBridge bridge;
     auto actions = std::make_shared<BridgeUnlockActions>(std::make_shared<VaultServiceUnlockVault>(*service), nullptr);

@@ -7,6 +7,7 @@
 #include "app/integration/bridge/screen/BridgeStatusDialog.h"
 #include "app/integration/bridge/screen/ExtensionPrompt.h"
 #include "app/integration/bridge/screen/ExtensionPromptDialog.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
@@ -80,10 +81,10 @@ class ExtensionPromptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         prefs = std::make_shared<MemoryPreferences>();
-        Platform::setPreferences(prefs);
+        Environment::current().preferences = prefs;
         launcher = std::make_shared<RecordingUrlLauncher>();
-        UrlLauncher::setInstance(launcher);
-        Clock::setForTesting([this] { return nowMs; });
+        Environment::current().urlLauncher = launcher;
+        Environment::current().clock = [this] { return nowMs; };
         window.resize(480, 800);
         window.show();
     }
@@ -114,12 +115,6 @@ protected:
     qint64 nowMs = 1'800'000'000'000;
     QWidget window;
     ManualTimers timers;
-    // Set in SetUp; restored however the test ends.
-    const OnExit restoreOverrides{[] {
-        Clock::setForTesting({});
-        UrlLauncher::setInstance(nullptr);
-        Platform::setPreferences(nullptr);
-    }};
 };
 
 TEST_F(ExtensionPromptTest, WhenThePromptIsDue) {

@@ -5,6 +5,7 @@
 // manual clock whose every start is recorded.
 
 #include "app/integration/crash/CrashReporter.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/network/CloudConfig.h"
@@ -61,7 +62,7 @@ protected:
         config = CloudConfig::defaults();
         config.crashReportHost = QStringLiteral("127.0.0.1");
         config.pinSetA = {config.pinSetA.value(0), identity.pin()};
-        CloudConfig::setCurrent(config);
+        Environment::current().cloud = config;
         clock = QDateTime::currentDateTime();
     }
 
@@ -118,7 +119,6 @@ protected:
     MemoryPreferences prefs;
     QDateTime clock;
     RecordingTimers timers;
-    const OnExit restoreConfig{[] { CloudConfig::setCurrent(std::nullopt); }};  // set in SetUp
 };
 
 }  // namespace lockmere::test

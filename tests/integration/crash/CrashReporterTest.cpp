@@ -1,6 +1,7 @@
 #include "tests/integration/crash/CrashFixture.h"
 
 #include "app/integration/crash/BreadcrumbNavigatorObserver.h"
+#include "app/platform/Environment.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,7 +57,7 @@ TEST_F(CrashFixture, UploadsScrubbedReportToPinnedHost) {
 
 TEST_F(CrashFixture, UnpinnedCertificateSendsNothingAndKeepsTheReport) {
     config.pinSetA = {config.pinSetA.value(0)};  // the stand-in's certificate is not pinned
-    CloudConfig::setCurrent(config);
+    Environment::current().cloud = config;
     server->script("POST", kPath, {Response::empty(200)});
     auto reporter = startReporter();
     raise(*reporter, "boom");

@@ -1,6 +1,7 @@
 #include "app/integration/update/ManualUpdateCheck.h"
 #include "app/integration/update/UpdateChecks.h"
 #include "app/integration/update/UpdateDialog.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "tests/integration/update/UpdateFixture.h"
@@ -24,8 +25,8 @@ protected:
         host.resize(480, 800);
         host.show();
         prefs = std::make_shared<MemoryPreferences>();
-        Platform::setPreferences(prefs);
-        UpdateChecks::setEnvironmentFactory([this] { return environment(); });
+        Environment::current().preferences = prefs;
+        Environment::current().part<UpdateChecks::EnvironmentFactory>().make = [this] { return environment(); };
     }
     void TearDown() override { closeVisibleDialogs(); }
 
@@ -53,11 +54,6 @@ protected:
 
     QWidget host;
     std::shared_ptr<MemoryPreferences> prefs;
-    // Set in SetUp; restored however the test ends.
-    const OnExit restoreOverrides{[] {
-        UpdateChecks::setEnvironmentFactory({});
-        Platform::setPreferences(nullptr);
-    }};
 };
 
 TEST_F(UpdateDialogFixture, DownloadThenInstall) {

@@ -4,6 +4,7 @@
 // after the wait).
 
 #include "app/integration/update/UpdateException.h"
+#include "app/platform/Environment.h"
 #include "app/platform/network/CloudConfig.h"
 #include "tests/integration/update/UpdateFixture.h"
 #include "tests/support/Overrides.h"
@@ -182,8 +183,7 @@ TEST_F(HostileUpdateServer, SlowDownloadWithinTheStallLimitIsNotAStall) {
 // With the placeholder backend nothing leaves the machine: the check fails at once, before the
 // event loop could run a lookup of the ".invalid" host, as a network failure.
 TEST_F(HostileUpdateServer, PlaceholderBackendIsNeverAsked) {
-    const OnExit restore{[] { CloudConfig::setCurrent(std::nullopt); }};
-    CloudConfig::setCurrent(CloudConfig::defaults());
+    Environment::current().cloud = CloudConfig::defaults();
     UpdateLog log;
     UpdateService standard(UpdateEnvironment::standard());
     QCoro::Task<std::optional<UpdateInfo>> check = standard.checkForUpdate();

@@ -1,4 +1,5 @@
 #include "app/core/crypto/SecureRandom.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/platform/network/PinnedHttpClient.h"
@@ -298,7 +299,7 @@ TEST_F(EmergencyBackend, SingleVaultBodyHasNoVaultShares) {
 TEST_F(EmergencyBackend, TransportFailuresBecomeNetworkErrors) {
     CloudConfig config = CloudConfig::current();
     server->close();  // nothing listens on the port any more
-    CloudConfig::setCurrent(config);
+    Environment::current().cloud = config;
     EmergencyApiClient offline(nullptr, nullptr);
     try {
         runTask(offline.listContacts(tokenOf("anna")));

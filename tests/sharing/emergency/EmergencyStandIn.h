@@ -3,6 +3,7 @@
 // The stand-in backend with five signed-in accounts (anna, bert, carla, dora, emil; token
 // "token-<name>"), and CloudConfig pointed at it, for the emergency tests.
 
+#include "app/platform/Environment.h"
 #include "app/platform/network/CloudConfig.h"
 #include "tests/support/StandInCloudConfig.h"
 #include "tools/cloud_standin/CloudBackend.h"
@@ -33,7 +34,7 @@ struct EmergencyStandIn {
         return true;
     }
 
-    void stop() { CloudConfig::setCurrent(std::nullopt); }
+    void stop() { Environment::current().cloud = std::nullopt; }
 
     static QString tokenOf(const char* name) { return QStringLiteral("token-") + QString::fromLatin1(name); }
     int count(const QByteArray& method, const QByteArray& path) const { return server->count(method, path); }

@@ -1,3 +1,4 @@
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/FakeLifecycle.h"
 #include "app/platform/fakes/FakeTrayManager.h"
@@ -54,21 +55,13 @@ class HomeShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         prefs = std::make_shared<MemoryPreferences>();
-        Platform::setPreferences(prefs);
+        Environment::current().preferences = prefs;
     }
     void TearDown() override {
         drainEvents();  // lets the deferred checks of destroyed shells end
     }
 
     std::shared_ptr<MemoryPreferences> prefs;
-    // Restored however the test ends.
-    const test::OnExit restoreStatics{[] {
-        for (int i = 0; i < kHomeTabCount; ++i)
-            HomeTabPages::setFactory(HomeTab(i), {});
-        DeferredStartupChecks::setUpdateCheck({});
-        DeferredStartupChecks::setExtensionPrompt({});
-        Platform::setPreferences(nullptr);
-    }};
     ManualTimers timers;  // the deferred checks wait until a test steps them
     FakeVault vault;
     FakeLifecycle lifecycle;
@@ -87,7 +80,7 @@ TEST_F(HomeShellTest, FourTabsInOrderStartingWithTheVault) {
 TEST_F(HomeShellTest, SwitchingTabsKeepsSearchTextAndScrollPosition) {
     QLineEdit* search = nullptr;
     QScrollArea* list = nullptr;
-    HomeTabPages::setFactory(HomeTab::vault, [&](QWidget* parent) {
+    Environment::current().part<HomeTabFactories>().set(HomeTab::vault, [&](QWidget* parent) {
         auto* page = new QWidget(parent);
         auto* layout = new QVBoxLayout(page);
         search = new QLineEdit(page);
@@ -159,7 +152,7 @@ TEST_F(HomeShellTest, NoLifecycleHandlingOnceTheShellIsGone) {
 
 TEST_F(HomeShellTest, PointerDownInsideRestartsAutoLockKeysAndOtherWindowsDoNot) {
     QLineEdit* field = nullptr;
-    HomeTabPages::setFactory(HomeTab::vault, [&](QWidget* parent) {
+    Environment::current().part<HomeTabFactories>().set(HomeTab::vault, [&](QWidget* parent) {
         field = new QLineEdit(parent);
         return field;
     });
@@ -279,15 +272,17 @@ TEST_F(HomeShellTest, DeferredChecks) {
             prefs->values["auto_update_check"] = *c.autoUpdateCheck;
         int updateChecks = 0;
         QList<QWidget*> prompted;
-        DeferredStartupChecks::setUpdateCheck([&](QWidget*, std::function<bool()>) -> QCoro::Task<void> {
+        Environment::current().part<DeferredStartupChecks::Hooks>().updateCheck =
+            [&](QWidget*, std::function<bool()>) -> QCoro::Task<void> {
             ++updateChecks;
             if (c.lockDuringUpdateCheck)
                 vault.unlocked = false;
             if (c.updateCheckFails)
                 throw std::runtime_error("Update-Server nicht erreichbar");
             co_return;
-        });
-        DeferredStartupChecks::setExtensionPrompt([&](QWidget* shell, std::function<bool()>) { prompted << shell; });
+        };
+        Environment::current().part<DeferredStartupChecks::Hooks>().extensionPrompt =
+            [&](QWidget* shell, std::function<bool()>) { prompted << shell; };
         // The shell's own run waits on timers nobody steps; the run under test has its own.
         auto shell = std::make_unique<HomeShell>(vault.hooks(), lifecycle, nullptr, timers);
         QWidget* shellWidget = shell.get();

@@ -1,5 +1,6 @@
 // The home shell and the power message against the real vault service with two unlocked vaults.
 
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/FakeLifecycle.h"
 #include "app/platform/fakes/FakeTrayManager.h"
 #include "app/platform/fakes/FakeWindowManager.h"
@@ -35,7 +36,7 @@ protected:
     void SetUp() override {
         VaultServiceTest::SetUp();
         clipboard = std::make_shared<MemoryClipboard>();
-        ClipboardService::setBackendForTesting(clipboard);
+        Environment::current().part<ClipboardService::State>().backend = clipboard;
         installVaults({{makeRecord("a", true), personalFile("pa", dataWithTitles({"A"}))},
                        {makeRecord("b"), personalFile("pa", dataWithTitles({"B"}))}});
         runTask(service->initialize());
@@ -52,7 +53,6 @@ protected:
 
     std::shared_ptr<MemoryClipboard> clipboard;
     ManualTimers timers;  // the home shells' deferred checks wait until the shells go
-    const OnExit restoreClipboard{[] { ClipboardService::setBackendForTesting(nullptr); }};  // set in SetUp
 
     void expectEverythingLocked() {
         EXPECT_EQ(service->state(), VaultState::locked);
@@ -118,8 +118,8 @@ namespace {
 // with --gtest_also_run_disabled_tests --gtest_filter='HomeShellVault.DISABLED_*'.
 TEST_F(HomeShellVault, DISABLED_ScreenshotsWithTheVaultList) {
     const QString dir = test::shotsDir();
-    HomeTabPages::setFactory(HomeTab::vault,
-                             [this](QWidget* parent) { return createVaultListTab(service.get(), parent); });
+    Environment::current().part<HomeTabFactories>().set(
+        HomeTab::vault, [this](QWidget* parent) { return createVaultListTab(service.get(), parent); });
     for (bool dark : {true, false}) {
         applyAppTheme(dark ? buildDarkTheme() : buildLightTheme());
         FakeLifecycle lifecycle;
@@ -130,7 +130,7 @@ TEST_F(HomeShellVault, DISABLED_ScreenshotsWithTheVaultList) {
         EXPECT_TRUE(shell.grab().save(
             QDir(dir).filePath(QStringLiteral("home-shell-vault-list-%1.png").arg(dark ? "dark" : "light"))));
     }
-    HomeTabPages::setFactory(HomeTab::vault, {});
+    Environment::current().part<HomeTabFactories>().set(HomeTab::vault, {});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Devices (each its own vault folder, stores, vault and sync service and sharing flows) with
 // accounts of their own at the stand-in backend.
 
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/sharing/SharingController.h"
 #include "app/shell/sharing/SyncSharingCloud.h"
@@ -65,11 +66,11 @@ protected:
         return device;
     }
 
-    // The process-wide folder and stores belong to one device at a time.
+    // The environment's folder and stores belong to one device at a time.
     void use(Device& device) {
-        setVaultBaseDirectoryForTesting(device.folder.path() + QStringLiteral("/Lockmere"));
-        Platform::setPreferences(device.preferences);
-        Platform::setProtectedStore(device.store);
+        Environment::current().vaultFolder = device.folder.path() + QStringLiteral("/Lockmere");
+        Environment::current().preferences = device.preferences;
+        Environment::current().protectedStore = device.store;
     }
 
     void syncNow(Device& device) {
@@ -100,11 +101,6 @@ protected:
     std::unique_ptr<standin::CloudStandIn> server;
     std::unique_ptr<standin::CloudBackend> backend;
     std::vector<std::unique_ptr<Device>> devices;
-    // Set in SetUp and by `use`; restored however the test ends.
-    const OnExit restoreOverrides{[] {
-        CloudConfig::setCurrent(std::nullopt);
-        setVaultBaseDirectoryForTesting(QString());
-    }};
 };
 
 }  // namespace lockmere::test

@@ -6,6 +6,7 @@
 
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/vault/EntrySecrets.h"
+#include "app/platform/Environment.h"
 #include "app/platform/ui/WindowLifecycle.h"
 #include "app/shell/frame/AppRoutes.h"
 #include "app/shell/frame/ServiceScope.h"
@@ -51,7 +52,7 @@ protected:
         app = new VaultApp(*scope);
         scope->setChild(app);
         lifecycle = std::make_shared<WindowLifecycle>(scope.get());
-        AppLifecycle::setCurrent(lifecycle);
+        Environment::current().lifecycle = lifecycle;
         scope->resize(480, 720);
         scope->show();
         settle();
@@ -60,7 +61,7 @@ protected:
     void TearDown() override {
         closeVisibleDialogs();
         scope.reset();
-        AppLifecycle::setCurrent(nullptr);
+        Environment::current().lifecycle = nullptr;
         lifecycle.reset();
         ClipboardService::cancelClearTimers();
         settle();

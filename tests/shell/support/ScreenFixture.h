@@ -3,6 +3,7 @@
 // A root with a navigator, the platform fakes the settings and password screens reach
 // (preferences, protected storage, user verification) and a scripted vault service.
 
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
@@ -30,11 +31,11 @@ class ScreenFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         preferences = std::make_shared<MemoryPreferences>();
-        Platform::setPreferences(preferences);
+        Environment::current().preferences = preferences;
         store = std::make_shared<MemoryProtectedStore>();
-        Platform::setProtectedStore(store);
+        Environment::current().protectedStore = store;
         verification = std::make_shared<ScriptedUserVerification>();
-        Platform::setUserVerification(verification);
+        Environment::current().userVerification = verification;
 
         root = std::make_unique<QWidget>();
         root->resize(480, 800);

@@ -6,6 +6,7 @@
 
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/time/Clock.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
@@ -46,13 +47,13 @@ protected:
         store = std::make_shared<MemoryProtectedStore>();
         preferences = std::make_shared<MemoryPreferences>();
         verification = std::make_shared<ScriptedUserVerification>();
-        Platform::setProtectedStore(store);
-        Platform::setPreferences(preferences);
-        Platform::setUserVerification(verification);
+        Environment::current().protectedStore = store;
+        Environment::current().preferences = preferences;
+        Environment::current().userVerification = verification;
         clipboard = std::make_shared<MemoryClipboard>();
-        ClipboardService::setBackendForTesting(clipboard);
+        Environment::current().part<ClipboardService::State>().backend = clipboard;
         nowMs = QDateTime(QDate(2024, 5, 1), QTime(12, 0)).toMSecsSinceEpoch();
-        Clock::setForTesting([this] { return nowMs; });
+        Environment::current().clock = [this] { return nowMs; };
         root = std::make_unique<QWidget>();
         root->resize(480, 800);
         markOverlayRoot(root.get());
@@ -117,15 +118,8 @@ public:
     ManualTimers timers;  // the lockout countdown runs when the test steps it
     std::unique_ptr<QWidget> root;
     QVBoxLayout* rootLayout = nullptr;
-    // What SetUp overrides, restored however the test ends (before the members above go).
-    const OnExit restoreOverrides{[] {
-        Clock::setForTesting({});
-        ClipboardService::cancelClearTimers();
-        ClipboardService::setBackendForTesting(nullptr);
-        Platform::setUserVerification(nullptr);
-        Platform::setPreferences(nullptr);
-        Platform::setProtectedStore(nullptr);
-    }};
+    // A clear the test left pending ends with it, however the test ends.
+    const OnExit restoreOverrides{[] { ClipboardService::cancelClearTimers(); }};
 };
 
 inline QCoro::Task<void> MemoryClipboard::writeText(QString value, bool) {

@@ -4,6 +4,7 @@
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/recovery/RecoveryCode.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/ScriptedUserVerification.h"
 #include "app/shell/frame/StartGate.h"
@@ -49,7 +50,7 @@ protected:
         verification = std::make_shared<ScriptedUserVerification>();
         verification->deviceSupported = false;
         verification->biometricsCheckable = false;
-        Platform::setUserVerification(verification);
+        Environment::current().userVerification = verification;
         root = std::make_unique<QWidget>();
         root->resize(480, 800);
         markOverlayRoot(root.get());
@@ -98,7 +99,6 @@ protected:
     BiometricKeyService biometric;
     ManualTimers timers;  // the lockout countdown never runs by itself
     std::unique_ptr<QWidget> root;
-    const OnExit restoreVerification{[] { Platform::setUserVerification(nullptr); }};
 };
 
 TEST_F(AccessScreensVault, AWrongPasswordKeepsTheSameScreenAndTheRightOneOpensTheHomeShell) {

@@ -4,6 +4,7 @@
 // The PNGs land in the build folder's `shots` (or $LOCKMERE_SHOTS_DIR).
 
 #include "app/core/async/Detached.h"
+#include "app/platform/Environment.h"
 #include "app/shell/unlock/PasswordField.h"
 #include "app/shell/unlock/RecoveryCodeConfirmation.h"
 #include "app/shell/unlock/RecoverySettingsDialog.h"
@@ -44,8 +45,7 @@ protected:
 };
 
 TEST_F(AccessScreenshots, DISABLED_SetupWizardPages) {
-    RecoveryCodeConfirmation::setSeedForTesting(7);
-    const OnExit unseeded([] { RecoveryCodeConfirmation::setSeedForTesting(std::nullopt); });
+    Environment::current().part<RecoveryCodeConfirmation::Seed>().value = 7;
     forBothThemes([&](const QString& theme) {
         FakeVaultAccess vault;
         BiometricKeyService biometric;

@@ -1,5 +1,6 @@
 #include "app/core/async/Detached.h"
 #include "app/core/recovery/RecoveryCode.h"
+#include "app/platform/Environment.h"
 #include "app/shell/unlock/MasterPasswordPrompt.h"
 #include "app/shell/unlock/PasswordField.h"
 #include "app/shell/unlock/RecoveryCodeConfirmation.h"
@@ -46,10 +47,9 @@ TEST_F(RecoveryViewsTest, CopyingPutsTheExactCodeOnTheClipboardAndAFailureIsRepo
 
 TEST_F(RecoveryViewsTest, ConfirmationAcceptsCapitalsAndBlanksAndNamesTheFirstWrongWordByPosition) {
     const QStringList words = RecoveryCodeView::wordsOf(kCode);
-    const OnExit unseeded([] { RecoveryCodeConfirmation::setSeedForTesting(std::nullopt); });
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
         SCOPED_TRACE(seed);
-        RecoveryCodeConfirmation::setSeedForTesting(seed);
+        Environment::current().part<RecoveryCodeConfirmation::Seed>().value = seed;
         int confirmed = 0;
         auto* view = place(new RecoveryCodeConfirmation(
             kCode, [&] { ++confirmed; }, [] {}));

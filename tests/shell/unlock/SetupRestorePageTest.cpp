@@ -2,6 +2,7 @@
 // biometric offer after the unlock, and a restore end to end against the stand-in backend.
 
 #include "app/core/vault/VaultService.h"
+#include "app/platform/Environment.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/platform/ui/UrlLauncher.h"
 #include "app/shell/frame/StartGate.h"
@@ -41,7 +42,7 @@ class RestorePageTest : public AccessScreenFixture {
 protected:
     void SetUp() override {
         AccessScreenFixture::SetUp();
-        setVaultBaseDirectoryForTesting(folder.path() + QStringLiteral("/Lockmere"));
+        Environment::current().vaultFolder = folder.path() + QStringLiteral("/Lockmere");
         vault = new FakeVaultAccess;
         vault->setParent(root.get());
         vault->vaultState = VaultState::uninitialized;
@@ -84,7 +85,6 @@ protected:
     std::unique_ptr<SyncService> sync;
     SetupWizard* wizard = nullptr;
     QList<SyncProvider> driveTaps;
-    const OnExit restoreFolder{[] { setVaultBaseDirectoryForTesting(QString()); }};
 };
 
 TEST_F(RestorePageTest, WithoutConnectionThereIsNoPasswordSection) {
@@ -118,12 +118,10 @@ TEST_F(RestorePageTest, OnlyTheConnectedRowIsMarkedAndTheOthersStillSignIn) {
 TEST_F(RestorePageTest, APendingDriveSignInCanBeCancelled) {
     SetupRestorePage* page = openRestorePage();
     auto browser = std::make_shared<NoBrowser>();
-    UrlLauncher::setInstance(browser);
-    const OnExit restoreBrowser{[] { UrlLauncher::setInstance(nullptr); }};
+    Environment::current().urlLauncher = browser;
     DriveConfig drives = DriveConfig::defaults();
     drives.dropboxAppKey = QStringLiteral("app-key");
-    DriveConfig::setCurrent(drives);
-    const OnExit restoreDrives{[] { DriveConfig::setCurrent(std::nullopt); }};
+    Environment::current().part<DriveConfigReplacement>().config = drives;
     runTask(sync->connectDropbox());
     drainEvents();
     ASSERT_TRUE(page->waitingLine()->isVisibleTo(page));
@@ -270,18 +268,13 @@ protected:
     std::unique_ptr<SyncService> syncA;
     std::unique_ptr<SyncService> syncB;
     BiometricKeyService biometric;
-    // The tests switch the folder between the devices; the fixture set the cloud.
-    const OnExit restoreOverrides{[] {
-        CloudConfig::setCurrent(std::nullopt);
-        setVaultBaseDirectoryForTesting(QString());
-    }};
 };
 
 TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {
     // Device A: two vaults under one password, synced.
     auto storeA = std::make_shared<MemoryProtectedStore>();
-    setVaultBaseDirectoryForTesting(folderA.path() + QStringLiteral("/Lockmere"));
-    Platform::setProtectedStore(storeA);
+    Environment::current().vaultFolder = folderA.path() + QStringLiteral("/Lockmere");
+    Environment::current().protectedStore = storeA;
     vaultA = std::make_unique<VaultService>();
     vaultA->setNewKdfParams(minimumKdf);
     syncA = makeSync(*vaultA, storeA);
@@ -294,9 +287,9 @@ TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {
     ASSERT_EQ(backend->state().vaults.first().size(), 2);
 
     // Device B: an empty folder; the gate shows the wizard.
-    setVaultBaseDirectoryForTesting(folderB.path() + QStringLiteral("/Lockmere"));
-    Platform::setProtectedStore(store);
-    Platform::setPreferences(preferences);
+    Environment::current().vaultFolder = folderB.path() + QStringLiteral("/Lockmere");
+    Environment::current().protectedStore = store;
+    Environment::current().preferences = preferences;
     vaultB = std::make_unique<VaultService>();
     vaultB->setNewKdfParams(minimumKdf);
     syncB = makeSync(*vaultB, store);

@@ -1,4 +1,5 @@
 #include "app/core/biometric/BiometricKeyService.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryProtectedStore.h"
 #include "app/shell/vaults/BiometricKeyUpdate.h"
@@ -26,7 +27,7 @@ std::string base64Of(unsigned char fill) { return keyOf(fill).toBase64().toStdSt
 
 TEST(BiometricKeyUpdate, KeepsTheKeysOfLockedVaultsAndZeroesTheCopies) {
     auto store = std::make_shared<MemoryProtectedStore>();
-    Platform::setProtectedStore(store);
+    Environment::current().protectedStore = store;
     // "locked" is not unlocked now; its stored key must survive the update of "a".
     store->values[BiometricKeyService::keysEntry()] =
         QString::fromStdString(nlohmann::json{{"locked", base64Of(0x11)}, {"a", base64Of(0x01)}}.dump());
@@ -48,7 +49,7 @@ TEST(BiometricKeyUpdate, KeepsTheKeysOfLockedVaultsAndZeroesTheCopies) {
 TEST(BiometricKeyUpdate, ZeroesTheCopiesWhenStoringFails) {
     auto store = std::make_shared<MemoryProtectedStore>();
     store->failWith = QStringLiteral("keyring locked");
-    Platform::setProtectedStore(store);
+    Environment::current().protectedStore = store;
     VaultOperations::KeyMap keys;
     keys.emplace(QStringLiteral("a"), keyOf(0xaa));
     EXPECT_THROW(test::runTask(mergeBiometricKeys(keys)), std::runtime_error);

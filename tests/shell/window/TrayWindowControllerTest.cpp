@@ -1,3 +1,4 @@
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/FakeLoginManager.h"
 #include "app/platform/fakes/FakeTrayManager.h"
@@ -43,7 +44,7 @@ class TrayWindowControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         prefs = std::make_shared<MemoryPreferences>();
-        Platform::setPreferences(prefs);
+        Environment::current().preferences = prefs;
     }
     void TearDown() override {
         timers.advance(std::chrono::seconds(1));  // a running always-on-top pulse ends
@@ -67,7 +68,6 @@ protected:
     int locks = 0;
     ManualTimers timers;
     std::unique_ptr<TrayWindowController> controller_;
-    const lockmere::test::OnExit restorePreferences{[] { Platform::setPreferences(nullptr); }};  // set in SetUp
 };
 
 TEST_F(TrayWindowControllerTest, InitSetsUpWindowTrayAndPowerChannel) {
@@ -127,9 +127,9 @@ TEST_F(TrayWindowControllerTest, StartMinimisedOnlyWithATray) {
         if (c.preference)
             prefs->values["desktop_start_minimized_to_tray"] = *c.preference;
         if (c.unreadable)
-            Platform::setPreferences(std::make_shared<UnreadablePreferences>());
+            Environment::current().preferences = std::make_shared<UnreadablePreferences>();
         else
-            Platform::setPreferences(prefs);
+            Environment::current().preferences = prefs;
         tray.available = c.trayAvailable;
         TrayWindowController controller(window, tray, messenger);
         runTask(controller.initDesktopWindow());

@@ -1,6 +1,7 @@
 // The own cloud's account screens against the stand-in backend: sign-in and registration in
 // the form, the account card and its sign-out, and the account-deletion request.
 
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/network/CloudConfig.h"
 #include "app/platform/network/PinnedHttpClient.h"
@@ -66,7 +67,6 @@ protected:
     standin::TestCertificate identity;
     std::unique_ptr<standin::CloudStandIn> server;
     std::unique_ptr<standin::CloudBackend> backend;
-    const OnExit restoreConfig{[] { CloudConfig::setCurrent(std::nullopt); }};  // set in SetUp
 };
 
 }  // namespace
@@ -409,7 +409,7 @@ TEST_F(CloudResetRequest, InvalidAddressSendsNothingAndNoConnectionSaysSo) {
 
     CloudConfig moved = CloudConfig::current();
     moved.backendPort = closedPort();
-    CloudConfig::setCurrent(moved);
+    Environment::current().cloud = moved;
     request(screen, QStringLiteral("anna@example.org"));
     EXPECT_EQ(screen->errorText(), QStringLiteral("Netzwerk-Fehler. Bitte erneut versuchen."));
     EXPECT_TRUE(screen->requestButton()->isEnabled());

@@ -1,6 +1,7 @@
 // The drive sections of the sync settings screen: the sign-in panel (not set up, waiting for
 // the browser) and the card of a connected drive with its "Trennen".
 
+#include "app/platform/Environment.h"
 #include "app/platform/ui/UrlLauncher.h"
 #include "app/sync/drives/DriveConfig.h"
 #include "app/sync/screens/DriveConnectPanels.h"
@@ -33,20 +34,15 @@ protected:
     void SetUp() override {
         SyncScreenFixture::SetUp();
         browser = std::make_shared<OpenedPages>();
-        UrlLauncher::setInstance(browser);
+        Environment::current().urlLauncher = browser;
     }
     void useDropboxKey(const QString& key) {
         DriveConfig config = DriveConfig::defaults();
         config.dropboxAppKey = key;
-        DriveConfig::setCurrent(config);
+        Environment::current().part<DriveConfigReplacement>().config = config;
     }
 
     std::shared_ptr<OpenedPages> browser;
-    // Set in SetUp and by `useDropboxKey`.
-    const OnExit restoreOverrides{[] {
-        UrlLauncher::setInstance(nullptr);
-        DriveConfig::setCurrent(std::nullopt);
-    }};
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // completed sign-in changes the active provider (the own cloud syncs on meanwhile).
 
 #include "app/core/vault/VaultService.h"
+#include "app/platform/Environment.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/sync/screens/DriveConnectPanels.h"
@@ -33,8 +34,8 @@ protected:
     void SetUp() override {
         DriveFixture::SetUp();
         preferences = std::make_shared<MemoryPreferences>();
-        Platform::setPreferences(preferences);
-        setVaultBaseDirectoryForTesting(folder.path() + QStringLiteral("/Lockmere"));
+        Environment::current().preferences = preferences;
+        Environment::current().vaultFolder = folder.path() + QStringLiteral("/Lockmere");
         vault = std::make_unique<VaultService>();
         vault->setNewKdfParams(minimumKdf);
         runTask(vault->createFirstVault(QStringLiteral("geheim-passwort")));
@@ -63,7 +64,7 @@ protected:
         drainEvents();
         sync.reset();
         vault.reset();
-        setVaultBaseDirectoryForTesting(QString());
+        Environment::current().vaultFolder = QString();
         DriveFixture::TearDown();
     }
 

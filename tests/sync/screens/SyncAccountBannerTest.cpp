@@ -3,6 +3,7 @@
 
 #include "app/core/errors/ErrorTypeName.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/network/TransportErrors.h"
@@ -30,7 +31,7 @@ const QString kBannerCause = QStringLiteral("socket network offline");
 
 class SyncAccountBannerTest : public ::testing::Test {
 protected:
-    void SetUp() override { Platform::setPreferences(std::make_shared<MemoryPreferences>()); }
+    void SetUp() override { Environment::current().preferences = std::make_shared<MemoryPreferences>(); }
 
     // One automatic transfer whose connection fails with `failure` (none: it works).
     void transfer(std::exception_ptr failure) {

@@ -4,6 +4,7 @@
 // and screen timers that only the test moves on.
 
 #include "app/core/vault/VaultService.h"
+#include "app/platform/Environment.h"
 #include "app/platform/Platform.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/MemoryPreferences.h"
@@ -28,10 +29,10 @@ class SyncScreenFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         preferences = std::make_shared<MemoryPreferences>();
-        Platform::setPreferences(preferences);
+        Environment::current().preferences = preferences;
         store = std::make_shared<MemoryProtectedStore>();
-        Platform::setProtectedStore(store);
-        setVaultBaseDirectoryForTesting(folder.path() + QStringLiteral("/Lockmere"));
+        Environment::current().protectedStore = store;
+        Environment::current().vaultFolder = folder.path() + QStringLiteral("/Lockmere");
         vault = std::make_unique<VaultService>();
         vault->setNewKdfParams(minimumKdf);
         sync = std::make_unique<SyncService>();
@@ -78,7 +79,6 @@ protected:
     ManualTimers timers;
     std::unique_ptr<QWidget> root;
     Navigator* navigator = nullptr;
-    const OnExit restoreFolder{[] { setVaultBaseDirectoryForTesting(QString()); }};
 };
 
 }  // namespace lockmere::test
