@@ -14,6 +14,7 @@
 #include "tests/entries/support/EntryScreenFixture.h"
 #include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -95,7 +96,7 @@ TEST_P(EntryScreensScreenshots, DISABLED_DetailAndEditScreens) {
     auto* edit = show(new EntryEditScreen(source, entry.id));
     test::settleForShot();
     save(root.get(), QStringLiteral("entry-edit"));
-    edit->emailInput()->setText(QStringLiteral("anna@beispiel"));
+    test::childNamed<QLineEdit>(edit, "entryEmail")->setText(QStringLiteral("anna@beispiel"));
     runTask(edit->submitEntryForm());
     auto* editScroll = edit->findChild<QScrollArea*>();
     editScroll->verticalScrollBar()->setValue(editScroll->verticalScrollBar()->maximum());

@@ -13,6 +13,7 @@
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/dialogs/BottomSheet.h"
 #include "tests/shell/support/RealAppFixture.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -53,13 +54,13 @@ protected:
         auto* editor = qobject_cast<EntryEditScreen*>(navigator->pushNamed(routes::entryEdit, entryId));
         ASSERT_NE(editor, nullptr);
         settle();
-        ASSERT_EQ(editor->passwordInput()->text(), kAppSecret);
-        for (QAction* action : editor->passwordInput()->actions()) {
+        ASSERT_EQ(test::childNamed<QLineEdit>(editor, "entryPassword")->text(), kAppSecret);
+        for (QAction* action : test::childNamed<QLineEdit>(editor, "entryPassword")->actions()) {
             if (action->toolTip() == QStringLiteral("Passwort anzeigen"))
                 action->trigger();
         }
         ASSERT_FALSE(editor->isPasswordHidden());
-        ASSERT_EQ(editor->passwordInput()->echoMode(), QLineEdit::Normal);
+        ASSERT_EQ(test::childNamed<QLineEdit>(editor, "entryPassword")->echoMode(), QLineEdit::Normal);
 
         auto* dialog = new AppDialog(editor, QStringLiteral("Passwort"));
         dialog->setBody(new QLineEdit(kAppSecret, dialog));

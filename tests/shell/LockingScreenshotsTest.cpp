@@ -16,6 +16,7 @@
 #include "tests/shell/support/RealAppFixture.h"
 #include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -55,16 +56,16 @@ TEST_F(AppScreenshots, DISABLED_AccessAndEntryScreens) {
             shell->selectHomeTab(2);
             auto* generator = qobject_cast<GeneratorTab*>(shell->page(2));
             ASSERT_NE(generator, nullptr);
-            generator->lengthSlider()->setValue(128);
+            test::childNamed<QSlider>(generator, "generatorLength")->setValue(128);
             ASSERT_TRUE(waitUntil([&] { return !generator->isFading(); }));
             save(scope.get(), QStringLiteral("app-generator-128"));
-            generator->lengthSlider()->setValue(20);
+            test::childNamed<QSlider>(generator, "generatorLength")->setValue(20);
             ASSERT_TRUE(waitUntil([&] { return !generator->isFading(); }));
             shell->selectHomeTab(0);
 
             auto* editor = qobject_cast<EntryEditScreen*>(app->navigator()->pushNamed(routes::entryEdit, entryId));
             ASSERT_NE(editor, nullptr);
-            for (QAction* action : editor->passwordInput()->actions()) {
+            for (QAction* action : test::childNamed<QLineEdit>(editor, "entryPassword")->actions()) {
                 if (action->toolTip() == QStringLiteral("Passwort anzeigen"))
                     action->trigger();
             }

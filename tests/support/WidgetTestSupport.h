@@ -19,6 +19,16 @@ T* visibleDialogOf() {
     return nullptr;
 }
 
+// The widget of type T below `parent` whose object name is `name`; a missing one fails the test
+// and gives nullptr.
+template <typename T>
+T* childNamed(const QObject* parent, const QString& name) {
+    T* child = parent ? parent->findChild<T*>(name) : nullptr;
+    if (!child)
+        ADD_FAILURE() << "no " << T::staticMetaObject.className() << " named " << name.toStdString();
+    return child;
+}
+
 // The first push button below `parent` with exactly `text`, or nullptr.
 inline QPushButton* buttonNamed(QWidget* parent, const QString& text) {
     for (QPushButton* button : parent->findChildren<QPushButton*>()) {

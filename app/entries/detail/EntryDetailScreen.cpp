@@ -86,11 +86,14 @@ EntryDetailScreen::EntryDetailScreen(EntrySource* source, QString entryId, QWidg
     favorite_ = new IconActionButton(icons::starBorder, QString(), [this] {
         runDetached(toggleFavorite(), QStringLiteral("EntryDetailScreen: favourite"));
     });
+    favorite_->setObjectName(QStringLiteral("entryDetailFavorite"));
     edit_ = new IconActionButton(icons::edit, QStringLiteral("Bearbeiten"), [this] {
         if (Navigator* navigator = Navigator::of(this))
             navigator->pushNamed(QStringLiteral("/entry/edit"), entryId_);
     });
+    edit_->setObjectName(QStringLiteral("entryDetailEdit"));
     menu_ = new IconActionButton(icons::moreVert, QString(), [this] { showDeleteMenu(); });
+    menu_->setObjectName(QStringLiteral("entryDetailMenu"));
     appBar()->addAction(favorite_);
     appBar()->addAction(edit_);
     appBar()->addAction(menu_);
@@ -170,164 +173,181 @@ QWidget* EntryDetailScreen::buildBody(const VaultEntry& entry) {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 24);
     layout->setSpacing(16);
-
-    auto addCopyRow = [&](const QString& label, const QString& value, char16_t icon) {
-        auto* row = new CopyableFieldRow(label, value, icon, [this, value, label] {
-            runDetached(
-                [](QPointer<EntryDetailScreen> self, QString v, QString l) -> QCoro::Task<void> {
-                    if (self)
-                        co_await self->copyFieldValue(v, l);
-                }(this, value, label),
-                QStringLiteral("EntryDetailScreen: copy"));
-        });
-        copyRows_.append(row);
-        layout->addWidget(row);
-    };
-
     for (DetailSection section : sections_) {
         switch (section) {
-            case DetailSection::header: {
-                auto* header = new QWidget(content);
-                auto* row = new QHBoxLayout(header);
-                row->setContentsMargins(0, 0, 0, 0);
-                row->setSpacing(14);
-                auto* icon = new QLabel(
-                    QString(QChar(categoryIcon(entry.category.value_or(QStringLiteral("Sonstiges"))))), header);
-                icon->setFont(AppFonts::icon(36));
-                icon->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).primary)));
-                row->addWidget(icon, 0, Qt::AlignTop);
-                auto* column = new QVBoxLayout;
-                column->setSpacing(6);
-                auto* title = new QLabel(entry.title, header);
-                title->setTextFormat(Qt::PlainText);
-                title->setWordWrap(true);
-                title->setFont(AppFonts::text(22, QFont::DemiBold));
-                column->addWidget(title);
-                if (entry.category) {
-                    auto* chip = new Chip(*entry.category, 0, header);
-                    chip->setCompact(true);
-                    chip->setFocusPolicy(Qt::NoFocus);
-                    column->addWidget(chip, 0, Qt::AlignLeft);
-                }
-                row->addLayout(column, 1);
-                layout->addWidget(header);
+            case DetailSection::header:
+                layout->addWidget(buildHeaderSection(entry, content));
                 break;
-            }
-            case DetailSection::tags: {
-                auto* tags = new QWidget(content);
-                auto* flow = new FlowLayout(tags, 6, 6);
-                flow->setContentsMargins(0, 0, 0, 0);
-                for (const QString& tag : entry.tags) {
-                    auto* chip = new Chip(tag, icons::label, tags);
-                    chip->setFocusPolicy(Qt::NoFocus);
-                    flow->addWidget(chip);
-                }
-                layout->addWidget(tags);
+            case DetailSection::tags:
+                layout->addWidget(buildTagsSection(entry, content));
                 break;
-            }
             case DetailSection::username:
-                addCopyRow(QStringLiteral("Benutzername"), *entry.username, icons::person);
+                addCopyRow(layout, QStringLiteral("Benutzername"), *entry.username, icons::person);
                 break;
             case DetailSection::email:
-                addCopyRow(QStringLiteral("E-Mail"), *entry.email, icons::email);
+                addCopyRow(layout, QStringLiteral("E-Mail"), *entry.email, icons::email);
                 break;
-            case DetailSection::password: {
-                auto* block = new QWidget(content);
-                auto* column = new QVBoxLayout(block);
-                column->setContentsMargins(0, 0, 0, 0);
-                column->setSpacing(6);
-                column->addWidget(caption(QStringLiteral("Passwort"), block));
-                const QString password = entry.password.value_or(QString());
-                QPointer<EntryDetailScreen> self(this);
-                passwordRow_ = new PasswordDisplayRow(
-                    entry.password, true,
-                    [self, password]() -> QCoro::Task<bool> {
-                        if (!self)
-                            co_return false;
-                        co_return co_await self->copyFieldValue(password, QStringLiteral("Passwort"));
-                    },
-                    nullptr, timers_);
-                column->addWidget(passwordRow_);
-                column->addWidget(new PasswordAgeBadge(entry, block));
-                layout->addWidget(block);
+            case DetailSection::password:
+                layout->addWidget(buildPasswordSection(entry, content));
                 break;
-            }
             case DetailSection::website:
-                addCopyRow(QStringLiteral("Webseite"), *entry.website, icons::language);
+                addCopyRow(layout, QStringLiteral("Webseite"), *entry.website, icons::language);
                 break;
-            case DetailSection::otp: {
-                layout->addWidget(caption(QStringLiteral("Einmalpasswort (TOTP)"), content));
-                otpView_ = new EntryOtpCodeView(
-                    entry.otp->period,
-                    [this] {
-                        runDetached(
-                            [](QPointer<EntryDetailScreen> self) -> QCoro::Task<void> {
-                                if (self)
-                                    co_await self->copyFieldValue(self->currentCode_, QStringLiteral("OTP-Code"));
-                            }(this),
-                            QStringLiteral("EntryDetailScreen: copy code"));
-                    },
-                    nullptr, timers_);
-                otpView_->setCode(currentCode_);
-                layout->addWidget(otpView_);
+            case DetailSection::otp:
+                addOtpSection(layout, entry, content);
                 break;
-            }
-            case DetailSection::notes: {
-                layout->addWidget(caption(QStringLiteral("Notizen"), content));
-                auto* box = new QFrame(content);
-                box->setProperty("card", true);
-                auto* inner = new QVBoxLayout(box);
-                inner->setContentsMargins(14, 12, 14, 12);
-                auto* notes = new QLabel(*entry.notes, box);
-                notes->setTextFormat(Qt::PlainText);
-                notes->setWordWrap(true);
-                notes->setFont(AppFonts::text(14));
-                notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
-                inner->addWidget(notes);
-                layout->addWidget(box);
+            case DetailSection::notes:
+                addNotesSection(layout, entry, content);
                 break;
-            }
-            case DetailSection::customFields: {
-                layout->addWidget(caption(QStringLiteral("Eigene Felder"), content));
-                for (const CustomField& field : entry.customFields) {
-                    QPointer<EntryDetailScreen> self(this);
-                    auto* row = new CustomFieldDetailRow(
-                        field,
-                        [self, field] {
-                            runDetached(
-                                [](QPointer<EntryDetailScreen> screen, CustomField f) -> QCoro::Task<void> {
-                                    if (screen)
-                                        co_await screen->copyFieldValue(f.value, f.label);
-                                }(self, field),
-                                QStringLiteral("EntryDetailScreen: copy field"));
-                        },
-                        [self, field] {
-                            if (self)
-                                runDetached(self->openCustomFieldLink(field),
-                                            QStringLiteral("EntryDetailScreen: open"));
-                        },
-                        content);
-                    customRows_.append(row);
-                    layout->addWidget(row);
-                }
+            case DetailSection::customFields:
+                addCustomFieldsSection(layout, entry, content);
                 break;
-            }
-            case DetailSection::footer: {
-                auto* footer = new QWidget(content);
-                auto* column = new QVBoxLayout(footer);
-                column->setContentsMargins(0, 8, 0, 0);
-                column->setSpacing(4);
-                column->addWidget(footerRow(QStringLiteral("Erstellt"), formatEntryTimestamp(entry.createdAt), footer));
-                column->addWidget(
-                    footerRow(QStringLiteral("Geändert"), formatEntryTimestamp(entry.modifiedAt), footer));
-                column->addWidget(footerRow(QStringLiteral("ID"), entry.id, footer));
-                layout->addWidget(footer);
+            case DetailSection::footer:
+                layout->addWidget(buildFooterSection(entry, content));
                 break;
-            }
         }
     }
     layout->addStretch(1);
     return content;
+}
+
+void EntryDetailScreen::addCopyRow(QVBoxLayout* layout, const QString& label, const QString& value, char16_t icon) {
+    auto* row = new CopyableFieldRow(label, value, icon, [this, value, label] {
+        runDetached(
+            [](QPointer<EntryDetailScreen> self, QString v, QString l) -> QCoro::Task<void> {
+                if (self)
+                    co_await self->copyFieldValue(v, l);
+            }(this, value, label),
+            QStringLiteral("EntryDetailScreen: copy"));
+    });
+    copyRows_.append(row);
+    layout->addWidget(row);
+}
+
+QWidget* EntryDetailScreen::buildHeaderSection(const VaultEntry& entry, QWidget* content) {
+    auto* header = new QWidget(content);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    auto* icon = new QLabel(QString(QChar(categoryIcon(entry.category.value_or(QStringLiteral("Sonstiges"))))), header);
+    icon->setFont(AppFonts::icon(36));
+    icon->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).primary)));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(6);
+    auto* title = new QLabel(entry.title, header);
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setFont(AppFonts::text(22, QFont::DemiBold));
+    column->addWidget(title);
+    if (entry.category) {
+        auto* chip = new Chip(*entry.category, 0, header);
+        chip->setCompact(true);
+        chip->setFocusPolicy(Qt::NoFocus);
+        column->addWidget(chip, 0, Qt::AlignLeft);
+    }
+    row->addLayout(column, 1);
+    return header;
+}
+
+QWidget* EntryDetailScreen::buildTagsSection(const VaultEntry& entry, QWidget* content) {
+    auto* tags = new QWidget(content);
+    auto* flow = new FlowLayout(tags, 6, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const QString& tag : entry.tags) {
+        auto* chip = new Chip(tag, icons::label, tags);
+        chip->setFocusPolicy(Qt::NoFocus);
+        flow->addWidget(chip);
+    }
+    return tags;
+}
+
+QWidget* EntryDetailScreen::buildPasswordSection(const VaultEntry& entry, QWidget* content) {
+    auto* block = new QWidget(content);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(caption(QStringLiteral("Passwort"), block));
+    const QString password = entry.password.value_or(QString());
+    QPointer<EntryDetailScreen> self(this);
+    passwordRow_ = new PasswordDisplayRow(
+        entry.password, true,
+        [self, password]() -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            co_return co_await self->copyFieldValue(password, QStringLiteral("Passwort"));
+        },
+        nullptr, timers_);
+    column->addWidget(passwordRow_);
+    column->addWidget(new PasswordAgeBadge(entry, block));
+    return block;
+}
+
+void EntryDetailScreen::addOtpSection(QVBoxLayout* layout, const VaultEntry& entry, QWidget* content) {
+    layout->addWidget(caption(QStringLiteral("Einmalpasswort (TOTP)"), content));
+    otpView_ = new EntryOtpCodeView(
+        entry.otp->period,
+        [this] {
+            runDetached(
+                [](QPointer<EntryDetailScreen> self) -> QCoro::Task<void> {
+                    if (self)
+                        co_await self->copyFieldValue(self->currentCode_, QStringLiteral("OTP-Code"));
+                }(this),
+                QStringLiteral("EntryDetailScreen: copy code"));
+        },
+        nullptr, timers_);
+    otpView_->setCode(currentCode_);
+    layout->addWidget(otpView_);
+}
+
+void EntryDetailScreen::addNotesSection(QVBoxLayout* layout, const VaultEntry& entry, QWidget* content) {
+    layout->addWidget(caption(QStringLiteral("Notizen"), content));
+    auto* box = new QFrame(content);
+    box->setProperty("card", true);
+    auto* inner = new QVBoxLayout(box);
+    inner->setContentsMargins(14, 12, 14, 12);
+    auto* notes = new QLabel(*entry.notes, box);
+    notes->setTextFormat(Qt::PlainText);
+    notes->setWordWrap(true);
+    notes->setFont(AppFonts::text(14));
+    notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    inner->addWidget(notes);
+    layout->addWidget(box);
+}
+
+void EntryDetailScreen::addCustomFieldsSection(QVBoxLayout* layout, const VaultEntry& entry, QWidget* content) {
+    layout->addWidget(caption(QStringLiteral("Eigene Felder"), content));
+    for (const CustomField& field : entry.customFields) {
+        QPointer<EntryDetailScreen> self(this);
+        auto* row = new CustomFieldDetailRow(
+            field,
+            [self, field] {
+                runDetached(
+                    [](QPointer<EntryDetailScreen> screen, CustomField f) -> QCoro::Task<void> {
+                        if (screen)
+                            co_await screen->copyFieldValue(f.value, f.label);
+                    }(self, field),
+                    QStringLiteral("EntryDetailScreen: copy field"));
+            },
+            [self, field] {
+                if (self)
+                    runDetached(self->openCustomFieldLink(field), QStringLiteral("EntryDetailScreen: open"));
+            },
+            content);
+        customRows_.append(row);
+        layout->addWidget(row);
+    }
+}
+
+QWidget* EntryDetailScreen::buildFooterSection(const VaultEntry& entry, QWidget* content) {
+    auto* footer = new QWidget(content);
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(footerRow(QStringLiteral("Erstellt"), formatEntryTimestamp(entry.createdAt), footer));
+    column->addWidget(footerRow(QStringLiteral("Geändert"), formatEntryTimestamp(entry.modifiedAt), footer));
+    column->addWidget(footerRow(QStringLiteral("ID"), entry.id, footer));
+    return footer;
 }
 
 void EntryDetailScreen::applyCopiedLabel() {

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace lockmere {
 
@@ -42,14 +43,6 @@ public:
     const std::optional<QString>& copiedLabel() const { return copiedLabel_; }
     bool isOtpTicking() const;
 
-    QList<CopyableFieldRow*> copyableRows() const { return copyRows_; }
-    QList<CustomFieldDetailRow*> customFieldRows() const { return customRows_; }
-    EntryOtpCodeView* otpView() const { return otpView_; }
-    PasswordDisplayRow* passwordRow() const { return passwordRow_; }
-    IconActionButton* favoriteButton() const { return favorite_; }
-    IconActionButton* editButton() const { return edit_; }
-    IconActionButton* menuButton() const { return menu_; }
-
     // Copies with timed clearing; true when the value reached the clipboard.
     QCoro::Task<bool> copyFieldValue(QString value, QString label);
     QCoro::Task<void> openCustomFieldLink(CustomField field);
@@ -64,6 +57,15 @@ private:
     void onSourceChanged();
     void rebuild();
     QWidget* buildBody(const VaultEntry& entry);
+    // The sections of the body; each builds its widgets into `content`.
+    QWidget* buildHeaderSection(const VaultEntry& entry, QWidget* content);
+    QWidget* buildTagsSection(const VaultEntry& entry, QWidget* content);
+    void addCopyRow(QVBoxLayout* layout, const QString& label, const QString& value, char16_t icon);
+    QWidget* buildPasswordSection(const VaultEntry& entry, QWidget* content);
+    void addOtpSection(QVBoxLayout* layout, const VaultEntry& entry, QWidget* content);
+    void addNotesSection(QVBoxLayout* layout, const VaultEntry& entry, QWidget* content);
+    void addCustomFieldsSection(QVBoxLayout* layout, const VaultEntry& entry, QWidget* content);
+    QWidget* buildFooterSection(const VaultEntry& entry, QWidget* content);
     void applyCopiedLabel();
     void showDeleteMenu();
     bool isStillShown() const;

@@ -27,8 +27,7 @@
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/IconActionButton.h"
 #include "app/ui/widgets/MaterialIcons.h"
-#include "app/ui/widgets/MaxWidthBody.h"
-#include "app/ui/widgets/PageScrollArea.h"
+#include "app/ui/widgets/PageColumn.h"
 #include "app/ui/widgets/ProgressCircle.h"
 
 #include <QAction>
@@ -37,7 +36,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -75,9 +73,39 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
       entryId_(std::move(entryId)),
       isNew_(!entryId_) {
     setObjectName(QStringLiteral("entryEditScreen"));
+    buildAppBarActions();
 
+    const PageColumn column = PageColumn::create(QMargins(16, 16, 16, 16), 20, this);
+    QVBoxLayout* layout = column.layout;
+    layout->addLayout(buildHeadSection(column.content));
+    layout->addLayout(buildCategorySection(column.content));
+    layout->addWidget(buildTagsSection());
+    layout->addLayout(buildCredentialsSection(column.content));
+    layout->addLayout(buildTotpSection(column.content));
+    layout->addLayout(buildNotesSection(column.content));
+    layout->addWidget(buildCustomFieldsSection());
+    // Room below the last block.
+    layout->addSpacing(80);
+    layout->addStretch(1);
+    setBody(column.scroll);
+
+    rebuildCategoryChips();
+    updatePasswordBlock();
+    updateTotpSection();
+    updateSaveButton();
+    updateFavoriteButton();
+
+    if (!isNew_) {
+        loading_ = true;
+        QTimer::singleShot(0, this, &EntryEditScreen::loadEntryIntoForm);
+    }
+}
+
+void EntryEditScreen::buildAppBarActions() {
     favoriteButton_ = new IconActionButton(icons::starBorder, QString(), [this] { toggleFavorite(); });
+    favoriteButton_->setObjectName(QStringLiteral("entryFavorite"));
     save_ = new QPushButton(QStringLiteral("Speichern"));
+    save_->setObjectName(QStringLiteral("entrySave"));
     save_->setProperty("variant", QStringLiteral("text"));
     save_->setCursor(Qt::PointingHandCursor);
     save_->setMinimumWidth(96);
@@ -92,30 +120,28 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     disconnect(appBar(), &AppBar::backRequested, this, nullptr);
     connect(appBar(), &AppBar::backRequested, this,
             [this] { runDetached(requestLeave(), QStringLiteral("EntryEditScreen: leave")); });
+}
 
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(20);
+QLineEdit* EntryEditScreen::newInput(QWidget* parent, const QString& name, const QString& hint, char16_t icon) {
+    auto* input = new QLineEdit(parent);
+    input->setObjectName(name);
+    input->setPlaceholderText(hint);
+    if (icon)
+        input->addAction(glyphIcon(icon), QLineEdit::LeadingPosition);
+    connect(input, &QLineEdit::textChanged, this, &EntryEditScreen::markDirty);
+    return input;
+}
 
-    auto makeInput = [this](QWidget* parent, const QString& hint, char16_t icon) {
-        auto* input = new QLineEdit(parent);
-        input->setPlaceholderText(hint);
-        if (icon)
-            input->addAction(glyphIcon(icon), QLineEdit::LeadingPosition);
-        connect(input, &QLineEdit::textChanged, this, &EntryEditScreen::markDirty);
-        return input;
-    };
-    auto addError = [this](QWidget* input, QVBoxLayout* column) {
-        auto* error = new QLabel(input->parentWidget());
-        error->setProperty("role", QStringLiteral("error"));
-        error->setFont(AppFonts::text(12));
-        error->hide();
-        column->addWidget(error);
-        errors_.insert(input, error);
-    };
+void EntryEditScreen::addErrorLabel(QWidget* input, QVBoxLayout* column) {
+    auto* error = new QLabel(input->parentWidget());
+    error->setProperty("role", QStringLiteral("error"));
+    error->setFont(AppFonts::text(12));
+    error->hide();
+    column->addWidget(error);
+    errors_.insert(input, error);
+}
 
-    // 1. Icon and title.
+QLayout* EntryEditScreen::buildHeadSection(QWidget* content) {
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
     iconButton_ = new QPushButton(content);
@@ -135,31 +161,37 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     auto* titleColumn = new QVBoxLayout;
     titleColumn->setSpacing(6);
     titleColumn->addWidget(fieldCaption(QStringLiteral("Bezeichnung *"), content));
-    title_ = makeInput(content, QStringLiteral("z.B. Google, GitHub, Bank..."), 0);
+    title_ = newInput(content, QStringLiteral("entryTitle"), QStringLiteral("z.B. Google, GitHub, Bank..."), 0);
     titleColumn->addWidget(title_);
-    addError(title_, titleColumn);
+    addErrorLabel(title_, titleColumn);
     head->addLayout(titleColumn, 1);
-    layout->addLayout(head);
+    return head;
+}
 
-    // 2. Category chips.
+QLayout* EntryEditScreen::buildCategorySection(QWidget* content) {
     auto* categoryColumn = new QVBoxLayout;
     categoryColumn->setSpacing(8);
     categoryColumn->addWidget(fieldCaption(QStringLiteral("Kategorie"), content));
     categoryArea_ = new QWidget(content);
+    categoryArea_->setObjectName(QStringLiteral("entryCategories"));
     auto* flow = new FlowLayout(categoryArea_, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     categoryColumn->addWidget(categoryArea_);
-    layout->addLayout(categoryColumn);
+    return categoryColumn;
+}
 
-    // 3. Tags; their changes do not count as unsaved edits.
+QWidget* EntryEditScreen::buildTagsSection() {
+    // Changes of the tags do not count as unsaved edits.
     const QStringList vaultTags = source_ && source_->data() ? source_->data()->allTags() : QStringList();
     tagsEditor_ = new TagsEditor({}, vaultTags, [this](const QStringList& tags) {
         tags_ = tags;
         tagsEditor_->setTags(tags);
     });
-    layout->addWidget(tagsEditor_);
+    tagsEditor_->setObjectName(QStringLiteral("entryTags"));
+    return tagsEditor_;
+}
 
-    // 4. Credentials.
+QLayout* EntryEditScreen::buildCredentialsSection(QWidget* content) {
     auto* credentials = new QVBoxLayout;
     credentials->setSpacing(8);
     credentials->addWidget(fieldCaption(QStringLiteral("Zugangsdaten"), content));
@@ -168,17 +200,33 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     boxLayout->setContentsMargins(12, 12, 12, 12);
     boxLayout->setSpacing(6);
     boxLayout->addWidget(fieldCaption(QStringLiteral("Benutzername"), box));
-    username_ = makeInput(box, QString(), icons::person);
+    username_ = newInput(box, QStringLiteral("entryUsername"), QString(), icons::person);
     boxLayout->addWidget(username_);
     boxLayout->addSpacing(6);
     boxLayout->addWidget(fieldCaption(QStringLiteral("E-Mail"), box));
-    email_ = makeInput(box, QString(), icons::email);
+    email_ = newInput(box, QStringLiteral("entryEmail"), QString(), icons::email);
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     boxLayout->addWidget(email_);
-    addError(email_, boxLayout);
+    addErrorLabel(email_, boxLayout);
     boxLayout->addSpacing(6);
     boxLayout->addWidget(fieldCaption(QStringLiteral("Passwort"), box));
-    password_ = makeInput(box, QString(), icons::lockOutline);
+    buildPasswordInput(box);
+    boxLayout->addWidget(password_);
+    meter_ = new PasswordStrengthMeter(0, true, box);
+    meter_->setObjectName(QStringLiteral("entryStrengthMeter"));
+    boxLayout->addWidget(meter_);
+    boxLayout->addSpacing(6);
+    boxLayout->addWidget(fieldCaption(QStringLiteral("Webseite"), box));
+    website_ = newInput(box, QStringLiteral("entryWebsite"), QString(), icons::language);
+    website_->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
+    boxLayout->addWidget(website_);
+    addErrorLabel(website_, boxLayout);
+    credentials->addWidget(box);
+    return credentials;
+}
+
+void EntryEditScreen::buildPasswordInput(QWidget* box) {
+    password_ = newInput(box, QStringLiteral("entryPassword"), QString(), icons::lockOutline);
     SecretSelection::protect(password_);
     password_->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     password_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
@@ -191,24 +239,15 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     generate->setToolTip(QStringLiteral("Passwort generieren"));
     connect(generate, &QAction::triggered, this, &EntryEditScreen::generatePasswordIntoForm);
     connect(password_, &QLineEdit::textChanged, this, &EntryEditScreen::updatePasswordBlock);
-    boxLayout->addWidget(password_);
-    meter_ = new PasswordStrengthMeter(0, true, box);
-    boxLayout->addWidget(meter_);
-    boxLayout->addSpacing(6);
-    boxLayout->addWidget(fieldCaption(QStringLiteral("Webseite"), box));
-    website_ = makeInput(box, QString(), icons::language);
-    website_->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
-    boxLayout->addWidget(website_);
-    addError(website_, boxLayout);
-    credentials->addWidget(box);
-    layout->addLayout(credentials);
+}
 
-    // 5. One-time password.
+QLayout* EntryEditScreen::buildTotpSection(QWidget* content) {
     auto* totpColumn = new QVBoxLayout;
     totpColumn->setSpacing(8);
     auto* totpHead = new QHBoxLayout;
     totpHead->addWidget(fieldCaption(QStringLiteral("Einmalpasswort (TOTP)"), content), 1);
     totpAdd_ = new QPushButton(QStringLiteral("Hinzufügen"), content);
+    totpAdd_->setObjectName(QStringLiteral("entryTotpAdd"));
     totpAdd_->setProperty("variant", QStringLiteral("text"));
     totpAdd_->setIcon(glyphIcon(icons::add, ThemeColors::of(this).primary));
     totpAdd_->setCursor(Qt::PointingHandCursor);
@@ -220,55 +259,42 @@ EntryEditScreen::EntryEditScreen(EntrySource* source, std::optional<QString> ent
     totpLayout->setContentsMargins(12, 12, 12, 8);
     totpLayout->setSpacing(6);
     totpLayout->addWidget(fieldCaption(QStringLiteral("TOTP-Schlüssel (Secret)"), totpBox_));
-    totp_ = makeInput(totpBox_, QStringLiteral("Base32-codierter Schlüssel"), icons::key);
+    totp_ =
+        newInput(totpBox_, QStringLiteral("entryTotpSecret"), QStringLiteral("Base32-codierter Schlüssel"), icons::key);
     totp_->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     totpLayout->addWidget(totp_);
-    addError(totp_, totpLayout);
+    addErrorLabel(totp_, totpLayout);
     totpRemove_ = new IconActionButton(
         icons::deleteIcon, QStringLiteral("OTP entfernen"), [this] { removeTotp(); }, ThemeColors::of(this).error,
         totpBox_);
+    totpRemove_->setObjectName(QStringLiteral("entryTotpRemove"));
     totpLayout->addWidget(totpRemove_, 0, Qt::AlignLeft);
     totpColumn->addWidget(totpBox_);
-    layout->addLayout(totpColumn);
+    return totpColumn;
+}
 
-    // 6. Notes.
+QLayout* EntryEditScreen::buildNotesSection(QWidget* content) {
     auto* notesColumn = new QVBoxLayout;
     notesColumn->setSpacing(8);
     notesColumn->addWidget(fieldCaption(QStringLiteral("Notizen"), content));
     notes_ = new QPlainTextEdit(content);
+    notes_->setObjectName(QStringLiteral("entryNotes"));
     notes_->setPlaceholderText(QStringLiteral("Optionale Notizen..."));
     notes_->setTabChangesFocus(true);
     notes_->setFixedHeight(4 * notes_->fontMetrics().lineSpacing() + 40);
     connect(notes_, &QPlainTextEdit::textChanged, this, &EntryEditScreen::markDirty);
     notesColumn->addWidget(notes_);
-    layout->addLayout(notesColumn);
+    return notesColumn;
+}
 
-    // 7. Custom fields.
+QWidget* EntryEditScreen::buildCustomFieldsSection() {
     fieldsEditor_ = new CustomFieldsEditor({}, [this](const QList<CustomField>& fields) {
         customFields_ = fields;
         fieldsEditor_->setFields(fields);
         markDirty();
     });
-    layout->addWidget(fieldsEditor_);
-
-    // 8. Room below the last block.
-    layout->addSpacing(80);
-    layout->addStretch(1);
-
-    auto* scroll = newPageScrollArea(this);
-    scroll->setWidget(new MaxWidthBody(content));
-    setBody(scroll);
-
-    rebuildCategoryChips();
-    updatePasswordBlock();
-    updateTotpSection();
-    updateSaveButton();
-    updateFavoriteButton();
-
-    if (!isNew_) {
-        loading_ = true;
-        QTimer::singleShot(0, this, &EntryEditScreen::loadEntryIntoForm);
-    }
+    fieldsEditor_->setObjectName(QStringLiteral("entryCustomFields"));
+    return fieldsEditor_;
 }
 
 EntryEditScreen::~EntryEditScreen() {

@@ -13,9 +13,11 @@
 #include <optional>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace lockmere {
 
@@ -49,22 +51,6 @@ public:
     const QStringList& tags() const { return tags_; }
     EntryFormValues formValues() const;
 
-    QLineEdit* titleInput() const { return title_; }
-    QLineEdit* usernameInput() const { return username_; }
-    QLineEdit* passwordInput() const { return password_; }
-    QLineEdit* emailInput() const { return email_; }
-    QLineEdit* websiteInput() const { return website_; }
-    QPlainTextEdit* notesInput() const { return notes_; }
-    QLineEdit* totpInput() const { return totp_; }
-    QPushButton* saveButton() const { return save_; }
-    IconActionButton* favoriteButton() const { return favoriteButton_; }
-    QPushButton* totpAddButton() const { return totpAdd_; }
-    IconActionButton* totpRemoveButton() const { return totpRemove_; }
-    QPushButton* iconButton() const { return iconButton_; }
-    QList<CategoryChip*> categoryChips() const { return categoryChips_; }
-    TagsEditor* tagsEditor() const { return tagsEditor_; }
-    CustomFieldsEditor* customFieldsEditor() const { return fieldsEditor_; }
-    PasswordStrengthMeter* strengthMeter() const { return meter_; }
     // The message under an input (empty when it passed): title, email, website, totp.
     QString errorText(const QWidget* input) const;
 
@@ -82,6 +68,19 @@ public:
     QCoro::Task<bool> confirmDiscardChanges();
 
 private:
+    // The sections of the form, top to bottom; each builds its widgets into `content`.
+    void buildAppBarActions();
+    QLayout* buildHeadSection(QWidget* content);
+    QLayout* buildCategorySection(QWidget* content);
+    QWidget* buildTagsSection();
+    QLayout* buildCredentialsSection(QWidget* content);
+    void buildPasswordInput(QWidget* box);
+    QLayout* buildTotpSection(QWidget* content);
+    QLayout* buildNotesSection(QWidget* content);
+    QWidget* buildCustomFieldsSection();
+    QLineEdit* newInput(QWidget* parent, const QString& name, const QString& hint, char16_t icon);
+    void addErrorLabel(QWidget* input, QVBoxLayout* column);
+
     QCoro::Task<void> saveEntryFromForm();
     bool validate();
     void setError(QWidget* input, const std::optional<QString>& message);

@@ -18,8 +18,7 @@
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
-#include "app/ui/widgets/MaxWidthBody.h"
-#include "app/ui/widgets/PageScrollArea.h"
+#include "app/ui/widgets/PageColumn.h"
 #include "app/ui/widgets/ScrollFriendlySlider.h"
 #include "app/ui/widgets/ToggleSwitch.h"
 #include "app/ui/widgets/WrapAnywhereLabel.h"
@@ -121,6 +120,30 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent, Timers& t
             ownConfig_ = *stored;
     }
 
+    setUpFade();
+    const PageColumn column = PageColumn::create(QMargins(16, 16, 16, 16), 0, this);
+    QWidget* content = column.content;
+    QVBoxLayout* layout = column.layout;
+    buildPreviewSection(layout, content);
+    buildLengthSection(layout, content);
+    buildClassSection(layout, content);
+    buildExcludeSection(layout, content);
+    buildButtonsSection(layout, content);
+    buildHistorySection(layout, content);
+    layout->addStretch(1);
+
+    setBody(column.scroll);
+
+    applyThemeColors();
+    showConfig(config());
+    setCopied(false);
+    setPreview(QString());
+    followVault();
+    connect(&vault, &CurrentVaultSource::changed, this, &GeneratorTab::followVault);
+    regeneratePassword();
+}
+
+void GeneratorTab::setUpFade() {
     fade_->setDuration(fadeMsOverride() > 0 ? fadeMsOverride() : kFadeMs);
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
@@ -131,14 +154,9 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent, Timers& t
             regeneratePassword();
         }
     });
+}
 
-    auto* scroll = newPageScrollArea(this);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(0);
-
-    // 1. Preview.
+void GeneratorTab::buildPreviewSection(QVBoxLayout* layout, QWidget* content) {
     auto* card = new PreviewCard(content);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(20, 20, 20, 16);
@@ -158,6 +176,7 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent, Timers& t
     cardLayout->addWidget(previewLabel_);
     cardLayout->addSpacing(16);
     meter_ = new PasswordStrengthMeter(0, true, card);
+    meter_->setObjectName(QStringLiteral("generatorMeter"));
     cardLayout->addWidget(meter_);
     cardLayout->addSpacing(12);
     characters_ = new QLabel(card);
@@ -166,8 +185,9 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent, Timers& t
     cardLayout->addWidget(characters_);
     layout->addWidget(card);
     layout->addSpacing(24);
+}
 
-    // 2. Length.
+void GeneratorTab::buildLengthSection(QVBoxLayout* layout, QWidget* content) {
     auto* lengthRow = new QHBoxLayout;
     lengthRow->addWidget(heading(QStringLiteral("Länge"), content), 1);
     lengthBadge_ = new QLabel(content);
@@ -181,6 +201,7 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent, Timers& t
     layout->addLayout(lengthRow);
     layout->addSpacing(8);
     slider_ = new ScrollFriendlySlider(Qt::Horizontal, content);
+    slider_->setObjectName(QStringLiteral("generatorLength"));
     slider_->setRange(4, 128);
     slider_->setSingleStep(1);
     slider_->setPageStep(1);
@@ -200,21 +221,23 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent, Timers& t
     connect(slider_, &QSlider::valueChanged, this,
             [this](int value) { changeConfig([value](GeneratorConfig& config) { config.length = value; }); });
     // The value follows the handle while it is dragged.
-    connect(slider_, &QSlider::sliderMoved, this, [this](int value) {
-        QStyleOptionSlider option;
-        option.initFrom(slider_);
-        option.minimum = slider_->minimum();
-        option.maximum = slider_->maximum();
-        option.sliderPosition = value;
-        option.orientation = Qt::Horizontal;
-        const QRect handle =
-            slider_->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider_);
-        QToolTip::showText(slider_->mapToGlobal(QPoint(handle.center().x(), handle.top() - 28)), QString::number(value),
-                           slider_);
-    });
+    connect(slider_, &QSlider::sliderMoved, this, &GeneratorTab::showLengthTip);
     layout->addSpacing(20);
+}
 
-    // 3. Character classes.
+void GeneratorTab::showLengthTip(int value) {
+    QStyleOptionSlider option;
+    option.initFrom(slider_);
+    option.minimum = slider_->minimum();
+    option.maximum = slider_->maximum();
+    option.sliderPosition = value;
+    option.orientation = Qt::Horizontal;
+    const QRect handle = slider_->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider_);
+    QToolTip::showText(slider_->mapToGlobal(QPoint(handle.center().x(), handle.top() - 28)), QString::number(value),
+                       slider_);
+}
+
+void GeneratorTab::buildClassSection(QVBoxLayout* layout, QWidget* content) {
     layout->addWidget(heading(QStringLiteral("Zeichentypen"), content));
     layout->addSpacing(4);
     for (int i = 0; i < 4; ++i) {
@@ -223,19 +246,22 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent, Timers& t
         auto* label = new QLabel(QString::fromUtf8(kClassRows[i].label), content);
         row->addWidget(label, 1);
         switches_[i] = new ToggleSwitch(content);
+        switches_[i]->setObjectName(QStringLiteral("generatorClass%1").arg(i));
         switches_[i]->setAccessibleName(label->text());
         row->addWidget(switches_[i]);
         layout->addLayout(row);
         connect(switches_[i], &ToggleSwitch::toggled, this, [this, i](bool on) { onClassToggled(i, on); });
     }
     layout->addSpacing(16);
+}
 
-    // 4. Excluded characters.
+void GeneratorTab::buildExcludeSection(QVBoxLayout* layout, QWidget* content) {
     auto* excludeLabel = new QLabel(QStringLiteral("Zeichen ausschließen"), content);
     excludeLabel->setProperty("role", QStringLiteral("secondary"));
     layout->addWidget(excludeLabel);
     layout->addSpacing(6);
     exclude_ = new QLineEdit(content);
+    exclude_->setObjectName(QStringLiteral("generatorExclude"));
     exclude_->setPlaceholderText(QStringLiteral("z.B. 0OlI1"));
     exclude_->setAccessibleName(QStringLiteral("Zeichen ausschließen"));
     excludeIcon_ = exclude_->addAction(QIcon(), QLineEdit::LeadingPosition);
@@ -246,15 +272,18 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent, Timers& t
         });
     });
     layout->addSpacing(20);
+}
 
-    // 5. Buttons.
+void GeneratorTab::buildButtonsSection(QVBoxLayout* layout, QWidget* content) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     regenerate_ = new QPushButton(QStringLiteral("Neu generieren"), content);
+    regenerate_->setObjectName(QStringLiteral("generatorRegenerate"));
     regenerate_->setProperty("variant", QStringLiteral("outlined"));
     connect(regenerate_, &QPushButton::clicked, this, [this] { regeneratePassword(); });
     buttons->addWidget(regenerate_, 1);
     copy_ = new QPushButton(content);
+    copy_->setObjectName(QStringLiteral("generatorCopy"));
     connect(copy_, &QPushButton::clicked, this,
             [this] { runDetached(copyGeneratedPassword(), QStringLiteral("GeneratorTab: copy")); });
     buttons->addWidget(copy_, 1);
@@ -269,8 +298,9 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent, Timers& t
         const char16_t to = copied_ ? icons::check : icons::contentCopy;
         copy_->setIcon(blendedGlyphs(from, to, value.toDouble(), copied_ ? colors.hint : colors.onPrimary));
     });
+}
 
-    // 6. History.
+void GeneratorTab::buildHistorySection(QVBoxLayout* layout, QWidget* content) {
     historySection_ = new QWidget(content);
     auto* historyLayout = new QVBoxLayout(historySection_);
     historyLayout->setContentsMargins(0, 32, 0, 0);
@@ -280,20 +310,9 @@ GeneratorTab::GeneratorTab(CurrentVaultSource& vault, QWidget* parent, Timers& t
         },
         [this] { runDetached(confirmClearGeneratorHistory(), QStringLiteral("GeneratorTab: clear history")); },
         historySection_);
+    history_->setObjectName(QStringLiteral("generatorHistory"));
     historyLayout->addWidget(history_);
     layout->addWidget(historySection_);
-    layout->addStretch(1);
-
-    scroll->setWidget(new MaxWidthBody(content));
-    setBody(scroll);
-
-    applyThemeColors();
-    showConfig(config());
-    setCopied(false);
-    setPreview(QString());
-    followVault();
-    connect(&vault, &CurrentVaultSource::changed, this, &GeneratorTab::followVault);
-    regeneratePassword();
 }
 
 GeneratorTab::~GeneratorTab() {

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QVariantAnimation;
+class QVBoxLayout;
 
 namespace lockmere {
 
@@ -59,13 +60,6 @@ public:
     bool isFading() const;
     bool isCopied() const { return copied_; }
 
-    QSlider* lengthSlider() const { return slider_; }
-    ToggleSwitch* classSwitch(int index) const { return switches_.at(index); }
-    QLineEdit* excludeField() const { return exclude_; }
-    QPushButton* regenerateButton() const { return regenerate_; }
-    QPushButton* copyButton() const { return copy_; }
-    PasswordStrengthMeter* meter() const { return meter_; }
-    GeneratorHistoryView* historyView() const { return history_; }
     bool historyShown() const;
 
     static constexpr int kFadeMs = 300;
@@ -79,6 +73,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The page, top to bottom; each section builds its widgets into `content`.
+    void setUpFade();
+    void buildPreviewSection(QVBoxLayout* layout, QWidget* content);
+    void buildLengthSection(QVBoxLayout* layout, QWidget* content);
+    void showLengthTip(int value);
+    void buildClassSection(QVBoxLayout* layout, QWidget* content);
+    void buildExcludeSection(QVBoxLayout* layout, QWidget* content);
+    void buildButtonsSection(QVBoxLayout* layout, QWidget* content);
+    void buildHistorySection(QVBoxLayout* layout, QWidget* content);
     // Colours that follow the theme: the slider and the button icons.
     void applyThemeColors();
     const GeneratorConfig* storedSettings() const;

@@ -37,7 +37,33 @@ IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
+    layout->addWidget(buildTabs(colors, content));
+
+    pages_ = new QStackedWidget(content);
+    pages_->addWidget(buildSymbolPage(colors));
+    pages_->addWidget(buildUrlPage(currentUrl));
+    layout->addWidget(pages_, 1);
+    setBody(content);
+
+    QPushButton* cancel = addAction(QStringLiteral("Abbrechen"), QDialog::Rejected, ActionStyle::text);
+    disconnect(cancel, &QPushButton::clicked, this, nullptr);
+    connect(cancel, &QPushButton::clicked, this, [this] { closeDialog(this); });
+    save_ = addAction(QStringLiteral("Speichern"), QDialog::Accepted, ActionStyle::filled);
+    save_->setObjectName(QStringLiteral("iconSave"));
+    disconnect(save_, &QPushButton::clicked, this, nullptr);
+    connect(save_, &QPushButton::clicked, this, &IconPickerDialog::saveIconUrl);
+    connect(url_, &QLineEdit::returnPressed, this, &IconPickerDialog::saveIconUrl);
+
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+        pages_->setCurrentIndex(index);
+        save_->setVisible(index == 1);
+    });
+    save_->setVisible(false);
+}
+
+QTabBar* IconPickerDialog::buildTabs(const ThemeColors& colors, QWidget* content) {
     tabs_ = new QTabBar(content);
+    tabs_->setObjectName(QStringLiteral("iconTabs"));
     tabs_->addTab(QStringLiteral("Symbole"));
     tabs_->addTab(QStringLiteral("URL"));
     tabs_->setExpanding(true);
@@ -46,16 +72,18 @@ IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>
                                         "border-bottom: 2px solid transparent; }"
                                         "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
                              .arg(cssColor(colors.secondaryText), cssColor(colors.primary)));
-    layout->addWidget(tabs_);
+    return tabs_;
+}
 
-    pages_ = new QStackedWidget(content);
-    // Six rows of five do not fit the page: they scroll, centred, with their gaps kept.
+// Six rows of five do not fit the page: they scroll, centred, with their gaps kept.
+QWidget* IconPickerDialog::buildSymbolPage(const ThemeColors& colors) {
     auto* gridScroll = new QScrollArea(pages_);
     gridScroll->setFrameShape(QFrame::NoFrame);
     gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     gridScroll->setWidgetResizable(true);
     gridScroll->viewport()->setAutoFillBackground(false);
     auto* grid = new QWidget(gridScroll);
+    grid->setObjectName(QStringLiteral("iconSymbols"));
     grid->setAutoFillBackground(false);
     auto* gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -63,25 +91,31 @@ IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>
     gridLayout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     const QList<IconChoice>& choices = iconChoices();
     for (int i = 0; i < choices.size(); ++i) {
-        auto* cell = new QToolButton(grid);
-        cell->setText(QString(QChar(choices[i].symbol)));
-        cell->setFont(AppFonts::icon(26));
-        cell->setToolTip(choices[i].label);
-        cell->setAccessibleName(choices[i].label);
-        cell->setFixedSize(kCellSize, kCellSize);
-        cell->setCursor(Qt::PointingHandCursor);
-        cell->setStyleSheet(
-            QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: 10px; "
-                           "background: transparent; }"
-                           "QToolButton:hover { background: %3; }")
-                .arg(cssColor(colors.primary), cssColor(colors.outline), cssColor(withOpacity(colors.primary, 0.10))));
-        connect(cell, &QToolButton::clicked, this, &IconPickerDialog::chooseIconSymbol);
-        symbols_.append(cell);
+        QToolButton* cell = symbolCell(choices[i], colors, grid);
         gridLayout->addWidget(cell, i / 5, i % 5);
     }
     gridScroll->setWidget(grid);
-    pages_->addWidget(gridScroll);
+    return gridScroll;
+}
 
+QToolButton* IconPickerDialog::symbolCell(const IconChoice& choice, const ThemeColors& colors, QWidget* grid) {
+    auto* cell = new QToolButton(grid);
+    cell->setText(QString(QChar(choice.symbol)));
+    cell->setFont(AppFonts::icon(26));
+    cell->setToolTip(choice.label);
+    cell->setAccessibleName(choice.label);
+    cell->setFixedSize(kCellSize, kCellSize);
+    cell->setCursor(Qt::PointingHandCursor);
+    cell->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; border: 1px solid %2; border-radius: 10px; "
+                       "background: transparent; }"
+                       "QToolButton:hover { background: %3; }")
+            .arg(cssColor(colors.primary), cssColor(colors.outline), cssColor(withOpacity(colors.primary, 0.10))));
+    connect(cell, &QToolButton::clicked, this, &IconPickerDialog::chooseIconSymbol);
+    return cell;
+}
+
+QWidget* IconPickerDialog::buildUrlPage(const std::optional<QString>& currentUrl) {
     auto* urlPage = new QWidget(pages_);
     auto* urlLayout = new QVBoxLayout(urlPage);
     urlLayout->setContentsMargins(0, 0, 0, 0);
@@ -91,6 +125,7 @@ IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>
     intro->setWordWrap(true);
     urlLayout->addWidget(intro);
     url_ = new QLineEdit(currentUrl.value_or(QString()), urlPage);
+    url_->setObjectName(QStringLiteral("iconUrl"));
     url_->setPlaceholderText(QStringLiteral("https://www.beispiel.de"));
     url_->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     url_->addAction(glyphIcon(icons::link), QLineEdit::LeadingPosition);
@@ -101,23 +136,7 @@ IconPickerDialog::IconPickerDialog(QWidget* parent, const std::optional<QString>
     note->setWordWrap(true);
     urlLayout->addWidget(note);
     urlLayout->addStretch(1);
-    pages_->addWidget(urlPage);
-    layout->addWidget(pages_, 1);
-    setBody(content);
-
-    QPushButton* cancel = addAction(QStringLiteral("Abbrechen"), QDialog::Rejected, ActionStyle::text);
-    disconnect(cancel, &QPushButton::clicked, this, nullptr);
-    connect(cancel, &QPushButton::clicked, this, [this] { closeDialog(this); });
-    save_ = addAction(QStringLiteral("Speichern"), QDialog::Accepted, ActionStyle::filled);
-    disconnect(save_, &QPushButton::clicked, this, nullptr);
-    connect(save_, &QPushButton::clicked, this, &IconPickerDialog::saveIconUrl);
-    connect(url_, &QLineEdit::returnPressed, this, &IconPickerDialog::saveIconUrl);
-
-    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
-        pages_->setCurrentIndex(index);
-        save_->setVisible(index == 1);
-    });
-    save_->setVisible(false);
+    return urlPage;
 }
 
 IconPickerDialog::~IconPickerDialog() { tabs_->disconnect(this); }

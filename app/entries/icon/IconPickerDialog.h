@@ -12,9 +12,12 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
-class QAbstractButton;
+class QToolButton;
 
 namespace lockmere {
+
+struct IconChoice;
+struct ThemeColors;
 
 // What the icon picker answers: the icon URL, or none (every symbol means "no icon URL").
 struct IconPickerResult {
@@ -31,10 +34,6 @@ public:
     ~IconPickerDialog() override;
 
     const std::optional<IconPickerResult>& result() const { return result_; }
-    QTabBar* tabs() const { return tabs_; }
-    QLineEdit* urlInput() const { return url_; }
-    QPushButton* saveButton() const { return save_; }
-    QList<QAbstractButton*> symbolButtons() const { return symbols_; }
 
     void chooseIconSymbol();
     void saveIconUrl();
@@ -43,12 +42,17 @@ public:
     static QCoro::Task<std::optional<IconPickerResult>> pick(QWidget* parent, std::optional<QString> currentUrl);
 
 private:
+    // The two tabs and their pages: the symbol grid and the address of an icon.
+    QTabBar* buildTabs(const ThemeColors& colors, QWidget* content);
+    QWidget* buildSymbolPage(const ThemeColors& colors);
+    QToolButton* symbolCell(const IconChoice& choice, const ThemeColors& colors, QWidget* grid);
+    QWidget* buildUrlPage(const std::optional<QString>& currentUrl);
+
     std::optional<IconPickerResult> result_;
     QTabBar* tabs_;
     QStackedWidget* pages_;
     QLineEdit* url_;
     QPushButton* save_;
-    QList<QAbstractButton*> symbols_;
 };
 
 }  // namespace lockmere

@@ -42,47 +42,16 @@ VaultListTab::VaultListTab(VaultListSource* source, QWidget* parent) : QWidget(p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // 1. Title bar with the sort button.
-    appBar_ = new AppBar(QStringLiteral("Tresor"), column);
-    sortButton_ = new IconActionButton(icons::sort, QStringLiteral("Sortieren"), [this] { showSortSheet(); });
-    sortButton_->setPrimaryColored(true);
-    appBar_->addAction(sortButton_);
-    layout->addWidget(appBar_);
-
-    // 2. Vault chips.
-    chipBar_ = new VaultChipBar(column);
-    connect(chipBar_, &VaultChipBar::visibilityToggled, this, [this](const QString& id, bool visible) {
-        if (source_)
-            source_->setVaultVisible(id, visible);
-    });
-    layout->addWidget(chipBar_);
-
-    // 3. Search and filters.
-    searchBar_ = new VaultSearchBar(column);
-    connect(searchBar_, &VaultSearchBar::queryChanged, this, &VaultListTab::setQuery);
-    connect(searchBar_, &VaultSearchBar::categoryChanged, this, &VaultListTab::setCategory);
-    connect(searchBar_, &VaultSearchBar::tagsChanged, this, &VaultListTab::onTagsChanged);
-    layout->addWidget(searchBar_);
-
-    // 4. Count line.
+    layout->addWidget(buildAppBar(column));
+    layout->addWidget(buildChipBar(column));
+    layout->addWidget(buildSearchBar(column));
+    // The count line.
     count_ = new QLabel(column);
     count_->setFont(AppFonts::text(13));
     count_->setContentsMargins(16, 4, 16, 4);
     layout->addWidget(count_);
 
-    // 5. The rows, or the empty state.
-    stack_ = new QStackedWidget(column);
-    model_ = new EntryListModel(this);
-    list_ = new EntryListView(stack_);
-    list_->setEntryModel(model_);
-    connect(list_, &EntryListView::entryTapped, this, &VaultListTab::onRowTapped);
-    connect(list_, &EntryListView::favoriteToggleRequested, this, &VaultListTab::onFavoriteRequested);
-    connect(list_, &EntryListView::deleteRequested, this, &VaultListTab::onDeleteRequested);
-    empty_ = new VaultListEmptyState(stack_);
-    connect(empty_, &VaultListEmptyState::createFirstEntryRequested, this, [this] { pushRoute("/entry/new"); });
-    stack_->addWidget(list_);
-    stack_->addWidget(empty_);
-    layout->addWidget(stack_, 1);
+    layout->addWidget(buildRows(column), 1);
 
     pull_ = new PullToRefresh(this);
     pull_->attach(list_);
@@ -92,7 +61,7 @@ VaultListTab::VaultListTab(VaultListSource* source, QWidget* parent) : QWidget(p
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new MaxWidthBody(column, this));
 
-    // 6. Floating button.
+    // The floating button.
     fab_ = new QPushButton(QStringLiteral("Neuer Eintrag"), this);
     fab_->setProperty("variant", QStringLiteral("fab"));
     fab_->setCursor(Qt::PointingHandCursor);
@@ -105,6 +74,49 @@ VaultListTab::VaultListTab(VaultListSource* source, QWidget* parent) : QWidget(p
     } else {
         rebuild();
     }
+}
+
+// The title bar with the sort button.
+AppBar* VaultListTab::buildAppBar(QWidget* column) {
+    appBar_ = new AppBar(QStringLiteral("Tresor"), column);
+    sortButton_ = new IconActionButton(icons::sort, QStringLiteral("Sortieren"), [this] { showSortSheet(); });
+    sortButton_->setPrimaryColored(true);
+    appBar_->addAction(sortButton_);
+    return appBar_;
+}
+
+VaultChipBar* VaultListTab::buildChipBar(QWidget* column) {
+    chipBar_ = new VaultChipBar(column);
+    connect(chipBar_, &VaultChipBar::visibilityToggled, this, [this](const QString& id, bool visible) {
+        if (source_)
+            source_->setVaultVisible(id, visible);
+    });
+    return chipBar_;
+}
+
+// Search and filters.
+VaultSearchBar* VaultListTab::buildSearchBar(QWidget* column) {
+    searchBar_ = new VaultSearchBar(column);
+    connect(searchBar_, &VaultSearchBar::queryChanged, this, &VaultListTab::setQuery);
+    connect(searchBar_, &VaultSearchBar::categoryChanged, this, &VaultListTab::setCategory);
+    connect(searchBar_, &VaultSearchBar::tagsChanged, this, &VaultListTab::onTagsChanged);
+    return searchBar_;
+}
+
+// The rows, or the empty state.
+QStackedWidget* VaultListTab::buildRows(QWidget* column) {
+    stack_ = new QStackedWidget(column);
+    model_ = new EntryListModel(this);
+    list_ = new EntryListView(stack_);
+    list_->setEntryModel(model_);
+    connect(list_, &EntryListView::entryTapped, this, &VaultListTab::onRowTapped);
+    connect(list_, &EntryListView::favoriteToggleRequested, this, &VaultListTab::onFavoriteRequested);
+    connect(list_, &EntryListView::deleteRequested, this, &VaultListTab::onDeleteRequested);
+    empty_ = new VaultListEmptyState(stack_);
+    connect(empty_, &VaultListEmptyState::createFirstEntryRequested, this, [this] { pushRoute("/entry/new"); });
+    stack_->addWidget(list_);
+    stack_->addWidget(empty_);
+    return stack_;
 }
 
 VaultListTab::~VaultListTab() {

@@ -85,6 +85,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The column, top to bottom; each builder makes its widgets children of `column`.
+    AppBar* buildAppBar(QWidget* column);
+    VaultChipBar* buildChipBar(QWidget* column);
+    VaultSearchBar* buildSearchBar(QWidget* column);
+    QStackedWidget* buildRows(QWidget* column);
     void readInputs();
     void rebuild();
     // Lets go of the entry copies in `inputs` so that the texts' last holder overwrites them.

@@ -39,7 +39,29 @@ VaultSearchBar::VaultSearchBar(QWidget* parent, Timers& timers) : QWidget(parent
     column->setContentsMargins(16, 8, 16, 4);
     column->setSpacing(8);
 
-    // 1. The search field with its end buttons: tag button, then clear button.
+    column->addWidget(buildSearchField());
+
+    debounce_ = timers.create([this] { emit queryChanged(field_->text()); });
+
+    // The selected tags, while the panel is closed.
+    selectedRow_ = new QWidget(this);
+    new FlowLayout(selectedRow_, 6, 6);
+    selectedRow_->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(selectedRow_);
+
+    // The category chips, scrolling sideways.
+    column->addWidget(buildCategoryRow());
+
+    column->addWidget(buildTagPanel());
+
+    rebuildCategoryRow();
+    rebuildSelectedRow();
+    rebuildPanel();
+    updateVisibility();
+}
+
+// The search field with its end buttons: tag button, then clear button.
+QLineEdit* VaultSearchBar::buildSearchField() {
     field_ = new QLineEdit(this);
     field_->setPlaceholderText(QStringLiteral("Tresor durchsuchen..."));
     field_->addAction(glyphIcon(icons::search, ThemeColors::of(this).secondaryText), QLineEdit::LeadingPosition);
@@ -56,17 +78,10 @@ VaultSearchBar::VaultSearchBar(QWidget* parent, Timers& timers) : QWidget(parent
         clearAction_->setVisible(!text.isEmpty());
         debounceSearchText(text);
     });
-    column->addWidget(field_);
+    return field_;
+}
 
-    debounce_ = timers.create([this] { emit queryChanged(field_->text()); });
-
-    // 2. The selected tags, while the panel is closed.
-    selectedRow_ = new QWidget(this);
-    new FlowLayout(selectedRow_, 6, 6);
-    selectedRow_->layout()->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(selectedRow_);
-
-    // 3. The category chips, scrolling sideways.
+QScrollArea* VaultSearchBar::buildCategoryRow() {
     categoryScroll_ = new QScrollArea(this);
     categoryScroll_->setFrameShape(QFrame::NoFrame);
     categoryScroll_->setWidgetResizable(true);
@@ -75,9 +90,10 @@ VaultSearchBar::VaultSearchBar(QWidget* parent, Timers& timers) : QWidget(parent
     categoryScroll_->setFixedHeight(36);
     categoryScroll_->viewport()->setAutoFillBackground(false);
     scrollSidewaysByWheel(categoryScroll_);
-    column->addWidget(categoryScroll_);
+    return categoryScroll_;
+}
 
-    // 4. The tag panel.
+QFrame* VaultSearchBar::buildTagPanel() {
     panel_ = new QFrame(this);
     panel_->setObjectName(QStringLiteral("tagPanel"));
     auto* panelColumn = new QVBoxLayout(panel_);
@@ -98,12 +114,7 @@ VaultSearchBar::VaultSearchBar(QWidget* parent, Timers& timers) : QWidget(parent
     new FlowLayout(panelChips_, 6, 6);
     panelChips_->layout()->setContentsMargins(0, 0, 0, 0);
     panelColumn->addWidget(panelChips_);
-    column->addWidget(panel_);
-
-    rebuildCategoryRow();
-    rebuildSelectedRow();
-    rebuildPanel();
-    updateVisibility();
+    return panel_;
 }
 
 void VaultSearchBar::setInputs(const Inputs& inputs) {

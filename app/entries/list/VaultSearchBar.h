@@ -75,6 +75,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QLineEdit* buildSearchField();
+    QScrollArea* buildCategoryRow();
+    QFrame* buildTagPanel();
     void rebuildSelectedRow();
     void rebuildCategoryRow();
     void rebuildPanel();

@@ -42,7 +42,24 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     : AppDialog(parent, QStringLiteral("Update verfügbar")), info_(std::move(info)), service_(std::move(service)) {
     setObjectName(QStringLiteral("UpdateDialog"));
 
-    // The update symbol on a tinted rounded square in front of the title.
+    placeTitleBadge();
+    const ThemeColors& colors = ThemeColors::of(parent);
+    addVersionTexts(colors);
+    addProgressRow();
+    readyLabel_ =
+        label(QStringLiteral("Download abgeschlossen — Installer bereit."), this, QStringLiteral("updateReady"));
+    readyLabel_->setProperty("role", QStringLiteral("accent"));
+    setBody(readyLabel_);
+    errorLabel_ = label(QString(), this, QStringLiteral("updateError"));
+    errorLabel_->setProperty("role", QStringLiteral("error"));
+    setBody(errorLabel_);
+
+    addActions(colors);
+    refresh();
+}
+
+// The update symbol on a tinted rounded square in front of the title.
+void UpdateDialog::placeTitleBadge() {
     auto* badge = new QLabel(QString(QChar(glyphs::update)), titleLabel()->parentWidget());
     badge->setObjectName(QStringLiteral("updateBadge"));
     badge->setFont(AppFonts::icon(22));
@@ -59,8 +76,9 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     heading->addWidget(badge);
     heading->addWidget(titleLabel(), 1);
     surfaceLayout->insertLayout(index, heading);
+}
 
-    const ThemeColors& colors = ThemeColors::of(parent);
+void UpdateDialog::addVersionTexts(const ThemeColors& colors) {
     auto* latest = label(QStringLiteral("Version %1 ist verfügbar.").arg(info_.latestVersion), this,
                          QStringLiteral("updateLatest"));
     latest->setFont(AppFonts::text(15, QFont::DemiBold));
@@ -74,7 +92,9 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
         notes->setTextFormat(Qt::PlainText);
         setBody(notes);
     }
+}
 
+void UpdateDialog::addProgressRow() {
     progressRow_ = new QWidget(this);
     auto* row = new QHBoxLayout(progressRow_);
     row->setContentsMargins(0, 0, 0, 0);
@@ -87,15 +107,10 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     row->addWidget(bar_, 1);
     row->addWidget(percent_);
     setBody(progressRow_);
+}
 
-    readyLabel_ =
-        label(QStringLiteral("Download abgeschlossen — Installer bereit."), this, QStringLiteral("updateReady"));
-    readyLabel_->setProperty("role", QStringLiteral("accent"));
-    setBody(readyLabel_);
-    errorLabel_ = label(QString(), this, QStringLiteral("updateError"));
-    errorLabel_->setProperty("role", QStringLiteral("error"));
-    setBody(errorLabel_);
-
+// "Später", "Herunterladen", "Abbrechen" and the installer's button; refresh() shows those that fit.
+void UpdateDialog::addActions(const ThemeColors& colors) {
     later_ = addAction(QStringLiteral("Später"), QDialog::Rejected);
     download_ = new QPushButton(glyphIcon(glyphs::download, colors.onPrimary), QStringLiteral("Herunterladen"));
     addActionButton(download_);
@@ -115,7 +130,6 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
             [this] { runDetached(startInstall(), QStringLiteral("[UpdateDialog] install")); });
     for (QPushButton* button : {later_, download_, cancel_, install_})
         button->setCursor(Qt::PointingHandCursor);
-    refresh();
 }
 
 void UpdateDialog::reject() {

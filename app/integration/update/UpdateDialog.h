@@ -16,6 +16,7 @@ class QWidget;
 namespace lockmere {
 
 class UpdateService;
+struct ThemeColors;
 
 // "Update verfügbar": offers an available update with its release notes, downloads and
 // verifies the installer with a progress bar, then starts it. A tap beside it does not
@@ -41,6 +42,10 @@ public:
     void reject() override;
 
 private:
+    void placeTitleBadge();
+    void addVersionTexts(const ThemeColors& colors);
+    void addProgressRow();
+    void addActions(const ThemeColors& colors);
     void refresh();
 
     UpdateInfo info_;

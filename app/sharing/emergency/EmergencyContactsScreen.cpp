@@ -16,8 +16,7 @@
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
-#include "app/ui/widgets/MaxWidthBody.h"
-#include "app/ui/widgets/PageScrollArea.h"
+#include "app/ui/widgets/PageColumn.h"
 #include "app/ui/widgets/ProgressCircle.h"
 
 #include <QLabel>
@@ -64,13 +63,10 @@ EmergencyContactsScreen::EmergencyContactsScreen(EmergencySessionToken token, Sh
     errorLayout->addWidget(errorLabel_, 0, Qt::AlignCenter);
     stack_->addWidget(errorView_);
 
-    auto* scroll = newPageScrollArea();
-    auto* content = new QWidget;
-    listLayout_ = new QVBoxLayout(content);
-    listLayout_->setContentsMargins(0, 16, 0, 96);  // room below the last row for the floating button
-    listLayout_->setSpacing(0);
-    scroll->setWidget(new MaxWidthBody(content));
-    listView_ = scroll;
+    // Room below the last row for the floating button.
+    const PageColumn list = PageColumn::create(QMargins(0, 16, 0, 96), 0);
+    listLayout_ = list.layout;
+    listView_ = list.scroll;
     stack_->addWidget(listView_);
     setBody(stack_);
 

@@ -12,8 +12,7 @@
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
-#include "app/ui/widgets/MaxWidthBody.h"
-#include "app/ui/widgets/PageScrollArea.h"
+#include "app/ui/widgets/PageColumn.h"
 #include "app/ui/widgets/ProgressCircle.h"
 
 #include <QDateTime>
@@ -111,13 +110,9 @@ EmergencyInvitesScreen::EmergencyInvitesScreen(EmergencySessionToken token, Emer
     emptyView_ = centred(empty);
     stack_->addWidget(emptyView_);
 
-    auto* scroll = newPageScrollArea();
-    auto* content = new QWidget;
-    listLayout_ = new QVBoxLayout(content);
-    listLayout_->setContentsMargins(0, 8, 0, 16);
-    listLayout_->setSpacing(0);
-    scroll->setWidget(new MaxWidthBody(content));
-    listView_ = scroll;
+    const PageColumn list = PageColumn::create(QMargins(0, 8, 0, 16), 0);
+    listLayout_ = list.layout;
+    listView_ = list.scroll;
     stack_->addWidget(listView_);
     setBody(stack_);
 

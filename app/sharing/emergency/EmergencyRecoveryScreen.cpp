@@ -3,8 +3,7 @@
 #include "app/sharing/emergency/EmergencyApiClient.h"
 #include "app/ui/theme/AppFonts.h"
 #include "app/ui/theme/ThemeColors.h"
-#include "app/ui/widgets/MaxWidthBody.h"
-#include "app/ui/widgets/PageScrollArea.h"
+#include "app/ui/widgets/PageColumn.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -17,15 +16,9 @@ namespace lockmere {
 EmergencyRecoveryScreen::EmergencyRecoveryScreen(EmergencyClientFactory clients, QWidget* parent)
     : QWidget(parent), client_(makeEmergencyClient(clients)) {
     setObjectName(QStringLiteral("EmergencyRecoveryScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = newPageScrollArea(this);
-    outer->addWidget(scroll);
-
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 24, 16, 24);
-    layout->setSpacing(16);
+    const PageColumn column = PageColumn::fill(this, QMargins(16, 24, 16, 24), 16);
+    QWidget* content = column.content;
+    QVBoxLayout* layout = column.layout;
 
     auto* title = new QLabel(QStringLiteral("Emergency Recovery"), content);
     title->setFont(AppFonts::text(22, QFont::DemiBold));
@@ -61,8 +54,6 @@ EmergencyRecoveryScreen::EmergencyRecoveryScreen(EmergencyClientFactory clients,
     connect(start_, &QPushButton::clicked, this, &EmergencyRecoveryScreen::_startRecovery);
     layout->addWidget(start_);
     layout->addStretch(1);
-
-    scroll->setWidget(new MaxWidthBody(content));
 }
 
 EmergencyRecoveryScreen::~EmergencyRecoveryScreen() { client_->close(); }

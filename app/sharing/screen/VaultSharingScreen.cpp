@@ -152,45 +152,56 @@ QWidget* VaultSharingScreen::buildErrorView(const QString& text) {
 }
 
 void VaultSharingScreen::buildContent() {
-    const ThemeColors& colors = ThemeColors::of(this);
     QWidget* parent = content_;
     auto* layout = contentLayout_;
-
-    const QList<Json>& incoming = controller_->incomingInvitations();
-    if (!incoming.isEmpty()) {
-        layout->addWidget(
-            new SectionLabel(QStringLiteral("Offene Einladungen"), std::nullopt, sectionSpacing(), parent));
-        for (const Json& invitation : incoming) {
-            const QString title = jsonText(invitation, "vaultName").value_or(QStringLiteral("Unbekannter Tresor"));
-            const QString subtitle = QStringLiteral("Von %1 • Rolle: %2")
-                                         .arg(jsonText(invitation, "ownerEmail").value_or(QString()),
-                                              roleLabel(jsonText(invitation, "role")));
-            auto* row = new SharingRow(sharingIcons::mail, title, subtitle, std::nullopt, parent);
-            row->setObjectName(QStringLiteral("incomingInvitation"));
-            QAbstractButton* reject =
-                makeRowIconButton(sharingIcons::close, colors.error, QStringLiteral("Einladung ablehnen"), row);
-            reject->setObjectName(QStringLiteral("rejectInvitation"));
-            connect(reject, &QAbstractButton::clicked, this, [this, invitation] {
-                runDetached(rejectInvitation(invitation), QStringLiteral("_rejectInvitation"));
-            });
-            row->addTrailing(reject);
-            auto* accept = new QPushButton(QStringLiteral("Annehmen"), row);
-            accept->setObjectName(QStringLiteral("acceptInvitation"));
-            accept->setProperty("filled", true);
-            accept->setCursor(Qt::PointingHandCursor);
-            connect(accept, &QPushButton::clicked, this,
-                    [this, invitation] { showAcceptDialog(invitation, std::nullopt); });
-            row->addTrailing(accept);
-            layout->addWidget(row);
-        }
-        layout->addWidget(divider(parent));
-    }
-
+    addIncomingInvitations();
     layout->addWidget(new SectionLabel(QStringLiteral("Einladung empfangen"), std::nullopt, sectionSpacing(), parent));
     layout->addWidget(divider(parent));
     layout->addWidget(new SectionLabel(QStringLiteral("Aktueller Tresor: ") + controller_->currentVaultName(),
                                        std::nullopt, sectionSpacing(), parent));
+    addCurrentVaultSection();
+    layout->addSpacing(32);
+    layout->addStretch(1);
+}
 
+void VaultSharingScreen::addIncomingInvitations() {
+    const QList<Json>& incoming = controller_->incomingInvitations();
+    if (incoming.isEmpty())
+        return;
+    contentLayout_->addWidget(
+        new SectionLabel(QStringLiteral("Offene Einladungen"), std::nullopt, sectionSpacing(), content_));
+    for (const Json& invitation : incoming)
+        contentLayout_->addWidget(incomingInvitationRow(invitation));
+    contentLayout_->addWidget(divider(content_));
+}
+
+QWidget* VaultSharingScreen::incomingInvitationRow(const Json& invitation) {
+    const QString title = jsonText(invitation, "vaultName").value_or(QStringLiteral("Unbekannter Tresor"));
+    const QString subtitle =
+        QStringLiteral("Von %1 • Rolle: %2")
+            .arg(jsonText(invitation, "ownerEmail").value_or(QString()), roleLabel(jsonText(invitation, "role")));
+    auto* row = new SharingRow(sharingIcons::mail, title, subtitle, std::nullopt, content_);
+    row->setObjectName(QStringLiteral("incomingInvitation"));
+    QAbstractButton* reject =
+        makeRowIconButton(sharingIcons::close, ThemeColors::of(this).error, QStringLiteral("Einladung ablehnen"), row);
+    reject->setObjectName(QStringLiteral("rejectInvitation"));
+    connect(reject, &QAbstractButton::clicked, this,
+            [this, invitation] { runDetached(rejectInvitation(invitation), QStringLiteral("_rejectInvitation")); });
+    row->addTrailing(reject);
+    auto* accept = new QPushButton(QStringLiteral("Annehmen"), row);
+    accept->setObjectName(QStringLiteral("acceptInvitation"));
+    accept->setProperty("filled", true);
+    accept->setCursor(Qt::PointingHandCursor);
+    connect(accept, &QPushButton::clicked, this, [this, invitation] { showAcceptDialog(invitation, std::nullopt); });
+    row->addTrailing(accept);
+    return row;
+}
+
+// Converting for a vault not shared yet; the role, and for the owner the invitations and
+// members, for a shared one.
+void VaultSharingScreen::addCurrentVaultSection() {
+    QWidget* parent = content_;
+    auto* layout = contentLayout_;
     if (!controller_->isCurrentVaultShared()) {
         auto* row =
             new SharingRow(sharingIcons::share, QStringLiteral("Tresor teilen"),
@@ -200,62 +211,66 @@ void VaultSharingScreen::buildContent() {
         connect(row, &QAbstractButton::clicked, this,
                 [this] { runDetached(confirmConvert(), QStringLiteral("_confirmConvert")); });
         layout->addWidget(row);
-    } else {
-        layout->addWidget(new SharingRow(sharingIcons::group, QStringLiteral("Geteilter Tresor"),
-                                         QStringLiteral("Rolle: ") + roleLabel(controller_->currentRole()),
-                                         colors.primary, parent));
-        if (controller_->isCurrentVaultOwner()) {
-            auto* invite = new SharingRow(sharingIcons::personAdd, QStringLiteral("Person einladen"),
-                                          QStringLiteral("Einladungscode generieren"), std::nullopt, parent);
-            invite->setObjectName(QStringLiteral("invitePerson"));
-            invite->setChevron(true);
-            connect(invite, &QAbstractButton::clicked, this,
-                    [this] { runDetached(invitePerson(), QStringLiteral("_invitePerson")); });
-            layout->addWidget(invite);
-
-            const QList<Json>& members = controller_->members();
-            if (!members.isEmpty()) {
-                layout->addWidget(listHeading(QStringLiteral("Mitglieder (%1)").arg(members.size()), parent));
-                for (const Json& member : members) {
-                    auto* row = new SharingRow(sharingIcons::person, jsonText(member, "email").value_or(QString()),
-                                               roleLabel(jsonText(member, "role")), std::nullopt, parent);
-                    row->setObjectName(QStringLiteral("member"));
-                    // Only the owner sees this list, and the owner's own row cannot be removed.
-                    if (jsonText(member, "role") != QStringLiteral("owner")) {
-                        QAbstractButton* remove = makeRowIconButton(sharingIcons::removeCircle, colors.error,
-                                                                    QStringLiteral("Mitglied entfernen"), row);
-                        remove->setObjectName(QStringLiteral("removeMember"));
-                        connect(remove, &QAbstractButton::clicked, this,
-                                [this, member] { runDetached(removeMember(member), QStringLiteral("_removeMember")); });
-                        row->addTrailing(remove);
-                    }
-                    layout->addWidget(row);
-                }
-            }
-            const QList<Json>& pending = controller_->pendingInvitations();
-            if (!pending.isEmpty()) {
-                layout->addWidget(
-                    listHeading(QStringLiteral("Ausstehende Einladungen (%1)").arg(pending.size()), parent));
-                for (const Json& invitation : pending) {
-                    auto* row = new SharingRow(
-                        sharingIcons::hourglass, jsonText(invitation, "email").value_or(QString()),
-                        QStringLiteral("Laeuft ab: ") + formatInvitationExpiry(jsonText(invitation, "expiresAt")),
-                        colors.secondaryText, parent);
-                    row->setObjectName(QStringLiteral("pendingInvitation"));
-                    QAbstractButton* revoke =
-                        makeRowIconButton(sharingIcons::close, kOrange, QStringLiteral("Einladung zurueckziehen"), row);
-                    revoke->setObjectName(QStringLiteral("revokeInvitation"));
-                    connect(revoke, &QAbstractButton::clicked, this, [this, invitation] {
-                        runDetached(revokeInvitation(invitation), QStringLiteral("_revokeInvitation"));
-                    });
-                    row->addTrailing(revoke);
-                    layout->addWidget(row);
-                }
-            }
-        }
+        return;
     }
-    layout->addSpacing(32);
-    layout->addStretch(1);
+    layout->addWidget(new SharingRow(sharingIcons::group, QStringLiteral("Geteilter Tresor"),
+                                     QStringLiteral("Rolle: ") + roleLabel(controller_->currentRole()),
+                                     ThemeColors::of(this).primary, parent));
+    if (!controller_->isCurrentVaultOwner())
+        return;
+    auto* invite = new SharingRow(sharingIcons::personAdd, QStringLiteral("Person einladen"),
+                                  QStringLiteral("Einladungscode generieren"), std::nullopt, parent);
+    invite->setObjectName(QStringLiteral("invitePerson"));
+    invite->setChevron(true);
+    connect(invite, &QAbstractButton::clicked, this,
+            [this] { runDetached(invitePerson(), QStringLiteral("_invitePerson")); });
+    layout->addWidget(invite);
+    addMemberRows();
+    addPendingInvitationRows();
+}
+
+void VaultSharingScreen::addMemberRows() {
+    const QList<Json>& members = controller_->members();
+    if (members.isEmpty())
+        return;
+    contentLayout_->addWidget(listHeading(QStringLiteral("Mitglieder (%1)").arg(members.size()), content_));
+    for (const Json& member : members) {
+        auto* row = new SharingRow(sharingIcons::person, jsonText(member, "email").value_or(QString()),
+                                   roleLabel(jsonText(member, "role")), std::nullopt, content_);
+        row->setObjectName(QStringLiteral("member"));
+        // Only the owner sees this list, and the owner's own row cannot be removed.
+        if (jsonText(member, "role") != QStringLiteral("owner")) {
+            QAbstractButton* remove = makeRowIconButton(sharingIcons::removeCircle, ThemeColors::of(this).error,
+                                                        QStringLiteral("Mitglied entfernen"), row);
+            remove->setObjectName(QStringLiteral("removeMember"));
+            connect(remove, &QAbstractButton::clicked, this,
+                    [this, member] { runDetached(removeMember(member), QStringLiteral("_removeMember")); });
+            row->addTrailing(remove);
+        }
+        contentLayout_->addWidget(row);
+    }
+}
+
+void VaultSharingScreen::addPendingInvitationRows() {
+    const QList<Json>& pending = controller_->pendingInvitations();
+    if (pending.isEmpty())
+        return;
+    contentLayout_->addWidget(
+        listHeading(QStringLiteral("Ausstehende Einladungen (%1)").arg(pending.size()), content_));
+    for (const Json& invitation : pending) {
+        auto* row =
+            new SharingRow(sharingIcons::hourglass, jsonText(invitation, "email").value_or(QString()),
+                           QStringLiteral("Laeuft ab: ") + formatInvitationExpiry(jsonText(invitation, "expiresAt")),
+                           ThemeColors::of(this).secondaryText, content_);
+        row->setObjectName(QStringLiteral("pendingInvitation"));
+        QAbstractButton* revoke =
+            makeRowIconButton(sharingIcons::close, kOrange, QStringLiteral("Einladung zurueckziehen"), row);
+        revoke->setObjectName(QStringLiteral("revokeInvitation"));
+        connect(revoke, &QAbstractButton::clicked, this,
+                [this, invitation] { runDetached(revokeInvitation(invitation), QStringLiteral("_revokeInvitation")); });
+        row->addTrailing(revoke);
+        contentLayout_->addWidget(row);
+    }
 }
 
 void VaultSharingScreen::showMessage(const SharingMessage& message) {

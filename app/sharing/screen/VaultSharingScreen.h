@@ -46,7 +46,13 @@ private:
     void rebuild();
     void clearContent();
     QWidget* buildErrorView(const QString& text);
+    // The rows of the loaded screen, top to bottom.
     void buildContent();
+    void addIncomingInvitations();
+    QWidget* incomingInvitationRow(const nlohmann::ordered_json& invitation);
+    void addCurrentVaultSection();
+    void addMemberRows();
+    void addPendingInvitationRows();
     void showMessage(const SharingMessage& message);
     QCoro::Task<int> open(QDialog* dialog);
     bool isStillShown() const;

@@ -12,8 +12,7 @@
 #include "app/ui/widgets/BusyButton.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
-#include "app/ui/widgets/MaxWidthBody.h"
-#include "app/ui/widgets/PageScrollArea.h"
+#include "app/ui/widgets/PageColumn.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -36,18 +35,40 @@ constexpr int kMessageMs = 4000;
 FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackClient> client, QWidget* parent)
     : Page(QStringLiteral("Feedback senden"), parent), client_(std::move(client)) {
     setObjectName(QStringLiteral("FeedbackScreen"));
-    auto* scroll = newPageScrollArea();
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 16, 16, 24);
-    layout->setSpacing(0);
+    const PageColumn column = PageColumn::create(QMargins(16, 16, 16, 24), 0);
+    QWidget* content = column.content;
+    QVBoxLayout* layout = column.layout;
 
     auto* heading = new QLabel(QStringLiteral("Was möchtest du melden?"), content);
     heading->setFont(AppFonts::text(16, QFont::DemiBold));
     layout->addWidget(heading);
     layout->addSpacing(12);
 
-    // The segmented button: one bordered row, exactly one segment selected.
+    layout->addWidget(buildSegments(content));
+    layout->addSpacing(16);
+
+    buildTextSection(layout, content);
+    layout->addSpacing(24);
+
+    send_ = new BusyButton(QStringLiteral("Feedback absenden"), content);
+    send_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(send_, &QPushButton::clicked, this,
+            [this] { runDetached(sendFeedback(), QStringLiteral("sendFeedback")); });
+    layout->addWidget(send_);
+    layout->addSpacing(24);
+
+    layout->addWidget(buildInfoBox(content));
+    layout->addStretch(1);
+
+    // Wrapped texts need the height for the width they get.
+    QSizePolicy policy = content->sizePolicy();
+    policy.setHeightForWidth(true);
+    content->setSizePolicy(policy);
+    setBody(column.scroll);
+}
+
+// The segmented button: one bordered row, exactly one segment selected.
+QFrame* FeedbackScreen::buildSegments(QWidget* content) {
     const ThemeColors& c = ThemeColors::of(nullptr);
     auto* segmentRow = new QFrame(content);
     segmentRow->setObjectName(QStringLiteral("feedbackSegments"));
@@ -75,9 +96,11 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackClient> client, QWidget* 
     segments_->button(static_cast<int>(type_))->setChecked(true);
     connect(segments_, &QButtonGroup::idClicked, this,
             [this](int id) { setFeedbackType(static_cast<FeedbackType>(id)); });
-    layout->addWidget(segmentRow);
-    layout->addSpacing(16);
+    return segmentRow;
+}
 
+// The text, with the error and the character count below it.
+void FeedbackScreen::buildTextSection(QVBoxLayout* layout, QWidget* content) {
     text_ = new QPlainTextEdit(content);
     text_->setPlaceholderText(feedbackTypeHint(type_));
     text_->setAccessibleName(QStringLiteral("Feedback"));
@@ -97,15 +120,10 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackClient> client, QWidget* 
     counter_->setFont(AppFonts::text(12));
     below->addWidget(counter_, 0, Qt::AlignTop);
     layout->addLayout(below);
-    layout->addSpacing(24);
+}
 
-    send_ = new BusyButton(QStringLiteral("Feedback absenden"), content);
-    send_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(send_, &QPushButton::clicked, this,
-            [this] { runDetached(sendFeedback(), QStringLiteral("sendFeedback")); });
-    layout->addWidget(send_);
-    layout->addSpacing(24);
-
+QFrame* FeedbackScreen::buildInfoBox(QWidget* content) {
+    const ThemeColors& c = ThemeColors::of(nullptr);
     auto* info = new QFrame(content);
     info->setObjectName(QStringLiteral("feedbackInfo"));
     info->setStyleSheet(QStringLiteral("#feedbackInfo { background: %1; border-radius: 12px; }")
@@ -125,15 +143,7 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackClient> client, QWidget* 
     infoText->setFont(AppFonts::text(12));
     infoText->setProperty("role", QStringLiteral("secondary"));
     infoLayout->addWidget(infoText, 1);
-    layout->addWidget(info);
-    layout->addStretch(1);
-
-    // Wrapped texts need the height for the width they get.
-    QSizePolicy policy = content->sizePolicy();
-    policy.setHeightForWidth(true);
-    content->setSizePolicy(policy);
-    scroll->setWidget(new MaxWidthBody(content));
-    setBody(scroll);
+    return info;
 }
 
 QPushButton* FeedbackScreen::segment(FeedbackType type) const {

@@ -10,9 +10,11 @@
 #include <memory>
 
 class QButtonGroup;
+class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace lockmere {
 
@@ -39,6 +41,9 @@ public:
     QCoro::Task<void> sendFeedback();
 
 private:
+    QFrame* buildSegments(QWidget* content);
+    void buildTextSection(QVBoxLayout* layout, QWidget* content);
+    QFrame* buildInfoBox(QWidget* content);
     bool validateForm();
     void limitText();
 

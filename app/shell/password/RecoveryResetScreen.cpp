@@ -14,8 +14,7 @@
 #include "app/ui/widgets/BusyButton.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
-#include "app/ui/widgets/MaxWidthBody.h"
-#include "app/ui/widgets/PageScrollArea.h"
+#include "app/ui/widgets/PageColumn.h"
 
 #include <QAction>
 #include <QLabel>
@@ -46,15 +45,9 @@ QLineEdit* lockedField(const QString& label, QWidget* parent) {
 }  // namespace
 
 RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* parent) : QWidget(parent), vaults_(&vaults) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = newPageScrollArea(this);
-    outer->addWidget(scroll);
-
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(0);
+    const PageColumn column = PageColumn::fill(this, QMargins(24, 24, 24, 24), 0);
+    QWidget* content = column.content;
+    QVBoxLayout* layout = column.layout;
 
     auto* heading = new QLabel(QStringLiteral("Recovery-Code verwenden"), content);
     heading->setFont(AppFonts::text(18, QFont::DemiBold));
@@ -68,6 +61,23 @@ RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* paren
     layout->addWidget(intro);
     layout->addSpacing(24);
 
+    buildCodeInput(layout, content);
+    buildPasswordInputs(layout, content);
+    buildResultLabels(layout, content);
+    reset_ = new BusyButton(QStringLiteral("Tresor wiederherstellen"), content);
+    reset_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(reset_, &QPushButton::clicked, this,
+            [this] { runDetached(submitRecoveryReset(), QStringLiteral("submitRecoveryReset")); });
+    layout->addWidget(reset_);
+    layout->addStretch(1);
+
+    // Wrapped texts need the height for the width they get.
+    QSizePolicy policy = content->sizePolicy();
+    policy.setHeightForWidth(true);
+    content->setSizePolicy(policy);
+}
+
+void RecoveryResetScreen::buildCodeInput(QVBoxLayout* layout, QWidget* content) {
     layout->addWidget(fieldLabel(QStringLiteral("Recovery-Code (24 Woerter)"), content));
     layout->addSpacing(4);
     code_ = new QPlainTextEdit(content);
@@ -80,7 +90,10 @@ RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* paren
     code_->setFixedHeight(lineHeight * 4 + 30);
     layout->addWidget(code_);
     layout->addSpacing(16);
+}
 
+// The new password with its eye and strength, and its confirmation.
+void RecoveryResetScreen::buildPasswordInputs(QVBoxLayout* layout, QWidget* content) {
     layout->addWidget(fieldLabel(QStringLiteral("Neues Master-Passwort"), content));
     layout->addSpacing(4);
     password_ = lockedField(QStringLiteral("Neues Master-Passwort"), content);
@@ -103,7 +116,10 @@ RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* paren
     confirm_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     layout->addWidget(confirm_);
     layout->addSpacing(16);
+}
 
+// The error and the success message, both hidden until a reset ends.
+void RecoveryResetScreen::buildResultLabels(QVBoxLayout* layout, QWidget* content) {
     error_ = new QLabel(content);
     error_->setWordWrap(true);
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).error)));
@@ -124,19 +140,6 @@ RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* paren
     successBox_->hide();
     layout->addWidget(successBox_);
     layout->addSpacing(16);
-
-    reset_ = new BusyButton(QStringLiteral("Tresor wiederherstellen"), content);
-    reset_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(reset_, &QPushButton::clicked, this,
-            [this] { runDetached(submitRecoveryReset(), QStringLiteral("submitRecoveryReset")); });
-    layout->addWidget(reset_);
-    layout->addStretch(1);
-
-    // Wrapped texts need the height for the width they get.
-    QSizePolicy policy = content->sizePolicy();
-    policy.setHeightForWidth(true);
-    content->setSizePolicy(policy);
-    scroll->setWidget(new MaxWidthBody(content));
 }
 
 RecoveryResetScreen::~RecoveryResetScreen() {

@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace lockmere {
 
@@ -45,6 +46,9 @@ public:
     QCoro::Task<void> submitRecoveryReset();
 
 private:
+    void buildCodeInput(QVBoxLayout* layout, QWidget* content);
+    void buildPasswordInputs(QVBoxLayout* layout, QWidget* content);
+    void buildResultLabels(QVBoxLayout* layout, QWidget* content);
     void setObscure(bool obscure);
     void showMessages();
 

@@ -27,8 +27,7 @@
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/theme/ThemeController.h"
 #include "app/ui/widgets/MaterialIcons.h"
-#include "app/ui/widgets/MaxWidthBody.h"
-#include "app/ui/widgets/PageScrollArea.h"
+#include "app/ui/widgets/PageColumn.h"
 #include "app/ui/widgets/ProgressCircle.h"
 #include "app/ui/widgets/SectionLabel.h"
 #include "app/ui/widgets/ToggleSwitch.h"
@@ -118,12 +117,29 @@ SettingsTile* SettingsTab::addTile(QVBoxLayout* layout, char16_t icon, const QSt
 }
 
 void SettingsTab::buildContent() {
-    auto* scroll = newPageScrollArea();
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 8, 0, 0);
-    layout->setSpacing(0);
+    const PageColumn column = PageColumn::create(QMargins(0, 8, 0, 0), 0);
+    QWidget* content = column.content;
+    QVBoxLayout* layout = column.layout;
+    buildStatusLine(layout, content);
+    buildWarningBox(layout, content);
+    buildSecuritySection(layout, content);
+    buildLinkSections(layout);
+    buildLookSections(layout);
+    buildDesktopAndPrivacySections(layout, content);
+    buildInfoSection(layout, content);
+    layout->addSpacing(48);
+    layout->addStretch(1);
+    // Wrapped texts need the height for the width they get.
+    QSizePolicy policy = content->sizePolicy();
+    policy.setHeightForWidth(true);
+    content->setSizePolicy(policy);
+    setBody(column.scroll);
 
+    refreshFromVault();
+    showSecurityStatus();
+}
+
+void SettingsTab::buildStatusLine(QVBoxLayout* layout, QWidget* content) {
     // Security status: a progress line while it is read, a warning when reading failed.
     statusLine_ = new QWidget(content);
     auto* statusLayout = new QHBoxLayout(statusLine_);
@@ -134,7 +150,9 @@ void SettingsTab::buildContent() {
     statusText->setProperty("role", QStringLiteral("secondary"));
     statusLayout->addWidget(statusText, 1);
     layout->addWidget(statusLine_);
+}
 
+void SettingsTab::buildWarningBox(QVBoxLayout* layout, QWidget* content) {
     warningBox_ = new QFrame(content);
     warningBox_->setObjectName(QStringLiteral("securityWarning"));
     warningBox_->setStyleSheet(QStringLiteral("#securityWarning { background: %1; border: 1px solid %2;"
@@ -163,7 +181,9 @@ void SettingsTab::buildContent() {
     layout->addWidget(warningHolder);
     connect(warningBox_, &QObject::destroyed, warningHolder, &QWidget::deleteLater);
     warningHolder->setVisible(false);
+}
 
+void SettingsTab::buildSecuritySection(QVBoxLayout* layout, QWidget* content) {
     // Security.
     addSection(layout, QStringLiteral("Sicherheit"), true);
     autoLock_ = addTile(layout, icons::timer, QStringLiteral("Automatische Sperre"), QString(),
@@ -191,7 +211,10 @@ void SettingsTab::buildContent() {
                 if (hooks_.emergencyInvitesScreen)
                     pushScreen(hooks_.emergencyInvitesScreen());
             });
+}
 
+// Browser extension, vaults, sync and data: rows that open other screens.
+void SettingsTab::buildLinkSections(QVBoxLayout* layout) {
     // Browser extension.
     addSection(layout, QStringLiteral("Browser-Erweiterung"));
     bridge_ =
@@ -227,7 +250,9 @@ void SettingsTab::buildContent() {
     });
     addTile(layout, icons::shield, QStringLiteral("Passwort-Prüfung"),
             QStringLiteral("Passwörter gegen Datenlecks prüfen"), [this] { pushRoute(routes::breachCheck); });
+}
 
+void SettingsTab::buildLookSections(QVBoxLayout* layout) {
     // Appearance.
     addSection(layout, QStringLiteral("Darstellung"));
     appearance_ =
@@ -238,7 +263,9 @@ void SettingsTab::buildContent() {
     addSection(layout, QStringLiteral("Allgemein"));
     categories_ = addTile(layout, glyph::category, QStringLiteral("Kategorien verwalten"), QString(),
                           [this] { runDetached(openCategoryEditor(), QStringLiteral("openCategoryEditor")); });
+}
 
+void SettingsTab::buildDesktopAndPrivacySections(QVBoxLayout* layout, QWidget* content) {
     // Desktop.
     addSection(layout, QStringLiteral("Desktop"));
     startMinimizedRow_ =
@@ -259,8 +286,9 @@ void SettingsTab::buildContent() {
     connect(crashRow_, &SettingsSwitchTile::toggled, this,
             [this](bool value) { runDetached(setCrashReports(value), QStringLiteral("setCrashReportsEnabled")); });
     layout->addWidget(crashRow_);
+}
 
-    // Info.
+void SettingsTab::buildInfoSection(QVBoxLayout* layout, QWidget* content) {
     addSection(layout, QStringLiteral("Info"));
     addTile(layout, icons::feedback, QStringLiteral("Feedback senden"),
             QStringLiteral("Bug melden, Feature vorschlagen"), [this] { pushRoute(routes::feedback); });
@@ -282,18 +310,6 @@ void SettingsTab::buildContent() {
                 vaults_->lockCurrentVault();
         },
         ThemeColors::of(this).warning);
-
-    layout->addSpacing(48);
-    layout->addStretch(1);
-    // Wrapped texts need the height for the width they get.
-    QSizePolicy policy = content->sizePolicy();
-    policy.setHeightForWidth(true);
-    content->setSizePolicy(policy);
-    scroll->setWidget(new MaxWidthBody(content));
-    setBody(scroll);
-
-    refreshFromVault();
-    showSecurityStatus();
 }
 
 void SettingsTab::refreshFromVault() {
@@ -492,13 +508,8 @@ QCoro::Task<void> SettingsTab::openCategoryEditor() {
 void SettingsTab::openVaultManager() {
     if (!vaults_)
         return;
-    if (BottomSheet* sheet = showVaultManagerSheet(this, *vaults_)) {
-        QPointer<SettingsTab> self(this);
-        connect(sheet, &BottomSheet::finished, this, [self] {
-            if (self)
-                self->refreshFromVault();
-        });
-    }
+    if (BottomSheet* sheet = showVaultManagerSheet(this, *vaults_))
+        connect(sheet, &BottomSheet::finished, this, &SettingsTab::refreshFromVault);
 }
 
 QCoro::Task<void> SettingsTab::showAboutInfo() {

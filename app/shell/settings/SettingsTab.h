@@ -99,7 +99,15 @@ public:
 
 private:
     QCoro::Task<void> checkBiometric();
+    // The rows of the tab, top to bottom.
     void buildContent();
+    void buildStatusLine(QVBoxLayout* layout, QWidget* content);
+    void buildWarningBox(QVBoxLayout* layout, QWidget* content);
+    void buildSecuritySection(QVBoxLayout* layout, QWidget* content);
+    void buildLinkSections(QVBoxLayout* layout);
+    void buildLookSections(QVBoxLayout* layout);
+    void buildDesktopAndPrivacySections(QVBoxLayout* layout, QWidget* content);
+    void buildInfoSection(QVBoxLayout* layout, QWidget* content);
     void addSection(QVBoxLayout* layout, const QString& title, bool first = false);
     SettingsTile* addTile(QVBoxLayout* layout, char16_t icon, const QString& title, const QString& subtitle,
                           std::function<void()> action, std::optional<QColor> titleColor = std::nullopt);

@@ -100,21 +100,8 @@ QWidget* RecoverySettingsDialog::buildStatusView() {
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
 
-    // Which vaults the code covers: a vault created after recovery was switched on has no slot.
-    if (active) {
-        const QStringList uncovered = vault_->vaultsWithoutRecovery();
-        auto* coverage = new QLabel(
-            uncovered.isEmpty()
-                ? QStringLiteral("Der Code gilt für alle Tresore auf diesem Gerät.")
-                : QStringLiteral("Nicht abgedeckt: %1. Diese Tresore lassen sich mit dem Code nicht zurücksetzen; "
-                                 "„Neu generieren“ nimmt alle Tresore mit diesem Master-Passwort auf.")
-                      .arg(uncovered.join(QStringLiteral(", "))),
-            content);
-        coverage->setObjectName(QStringLiteral("recoveryCoverage"));
-        coverage->setProperty("role", uncovered.isEmpty() ? QStringLiteral("secondary") : QStringLiteral("error"));
-        coverage->setWordWrap(true);
-        layout->addWidget(coverage);
-    }
+    if (active)
+        layout->addWidget(buildCoverageLabel(content));
 
     if (error_) {
         auto* error = new QLabel(*error_, content);
@@ -124,6 +111,32 @@ QWidget* RecoverySettingsDialog::buildStatusView() {
         layout->addWidget(error);
     }
 
+    addActionButtons(layout, active, content);
+    for (QPushButton* button : {enable_, regenerate_, disable_}) {
+        if (button)
+            button->setEnabled(!busy_);
+    }
+    return content;
+}
+
+// Which vaults the code covers: a vault created after recovery was switched on has no slot.
+QLabel* RecoverySettingsDialog::buildCoverageLabel(QWidget* content) {
+    const QStringList uncovered = vault_->vaultsWithoutRecovery();
+    auto* coverage = new QLabel(
+        uncovered.isEmpty()
+            ? QStringLiteral("Der Code gilt für alle Tresore auf diesem Gerät.")
+            : QStringLiteral("Nicht abgedeckt: %1. Diese Tresore lassen sich mit dem Code nicht zurücksetzen; "
+                             "„Neu generieren“ nimmt alle Tresore mit diesem Master-Passwort auf.")
+                  .arg(uncovered.join(QStringLiteral(", "))),
+        content);
+    coverage->setObjectName(QStringLiteral("recoveryCoverage"));
+    coverage->setProperty("role", uncovered.isEmpty() ? QStringLiteral("secondary") : QStringLiteral("error"));
+    coverage->setWordWrap(true);
+    return coverage;
+}
+
+// "Neu generieren" and "Deaktivieren" while recovery is on, "Aktivieren" while it is off.
+void RecoverySettingsDialog::addActionButtons(QVBoxLayout* layout, bool active, QWidget* content) {
     auto start = [this](Action action) {
         runDetached(runRecoveryAction(action), QStringLiteral("RecoverySettingsDialog: action"));
     };
@@ -145,11 +158,6 @@ QWidget* RecoverySettingsDialog::buildStatusView() {
         connect(enable_, &QPushButton::clicked, this, [start] { start(Action::enable); });
         layout->addWidget(enable_);
     }
-    for (QPushButton* button : {enable_, regenerate_, disable_}) {
-        if (button)
-            button->setEnabled(!busy_);
-    }
-    return content;
 }
 
 QWidget* RecoverySettingsDialog::buildCodeView() {

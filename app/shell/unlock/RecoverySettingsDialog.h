@@ -8,6 +8,7 @@
 
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace lockmere {
 
@@ -47,6 +48,8 @@ private:
     void rebuild();
     void refit();
     QWidget* buildStatusView();
+    QLabel* buildCoverageLabel(QWidget* content);
+    void addActionButtons(QVBoxLayout* layout, bool active, QWidget* content);
     QWidget* buildCodeView();
 
     QPointer<VaultAccess> vault_;

@@ -47,6 +47,34 @@ const RowLook kRows[] = {
     {SyncProvider::tandrel, "Tandrel Cloud", syncicons::cloudOutline, QColor(0x00, 0xDD, 0x44)},
 };
 
+// The tappable row of one provider; `end` receives its trailing chevron.
+QFrame* providerRow(const RowLook& look, QWidget* parent, QLabel*& end) {
+    const ThemeColors& c = ThemeColors::of(nullptr);
+    auto* row = new QFrame(parent);
+    row->setObjectName(QStringLiteral("restoreRow_") + enumName(look.provider));
+    row->setCursor(Qt::PointingHandCursor);
+    row->setAccessibleName(QString::fromUtf8(look.name));
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(12, 10, 12, 10);
+    rowLayout->setSpacing(12);
+    auto* square = new QFrame(row);
+    square->setObjectName(QStringLiteral("restoreSquare"));
+    square->setFixedSize(40, 40);
+    square->setStyleSheet(QStringLiteral("#restoreSquare { background: %1; border: none; border-radius: 10px; }")
+                              .arg(cssColor(withOpacity(look.color, 0.15))));
+    auto* squareLayout = new QVBoxLayout(square);
+    squareLayout->setContentsMargins(0, 0, 0, 0);
+    squareLayout->addWidget(glyphLabel(look.icon, 22, look.color, square));
+    rowLayout->addWidget(square);
+    QLabel* name = plainLabel(QString::fromUtf8(look.name), 15, row, QFont::Medium);
+    name->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rowLayout->addWidget(name, 1);
+    end = glyphLabel(icons::chevronRight, 22, c.secondaryText, row);
+    rowLayout->addWidget(end);
+    return row;
+}
+
 }  // namespace
 
 QString SetupRestorePage::biometricOfferText(int count) {
@@ -76,29 +104,9 @@ SetupRestorePage::SetupRestorePage(VaultAccess* vault, BiometricKeyService* biom
     layout->addWidget(intro);
 
     for (const RowLook& look : kRows) {
-        auto* row = new QFrame(this);
-        row->setObjectName(QStringLiteral("restoreRow_") + enumName(look.provider));
-        row->setCursor(Qt::PointingHandCursor);
-        row->setAccessibleName(QString::fromUtf8(look.name));
+        QLabel* end = nullptr;
+        QFrame* row = providerRow(look, this, end);
         row->installEventFilter(this);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(12, 10, 12, 10);
-        rowLayout->setSpacing(12);
-        auto* square = new QFrame(row);
-        square->setObjectName(QStringLiteral("restoreSquare"));
-        square->setFixedSize(40, 40);
-        square->setStyleSheet(QStringLiteral("#restoreSquare { background: %1; border: none; border-radius: 10px; }")
-                                  .arg(cssColor(withOpacity(look.color, 0.15))));
-        auto* squareLayout = new QVBoxLayout(square);
-        squareLayout->setContentsMargins(0, 0, 0, 0);
-        squareLayout->addWidget(glyphLabel(look.icon, 22, look.color, square));
-        rowLayout->addWidget(square);
-        QLabel* name = plainLabel(QString::fromUtf8(look.name), 15, row, QFont::Medium);
-        name->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-        name->setAttribute(Qt::WA_TransparentForMouseEvents);
-        rowLayout->addWidget(name, 1);
-        QLabel* end = glyphLabel(icons::chevronRight, 22, c.secondaryText, row);
-        rowLayout->addWidget(end);
         rows_[look.provider] = row;
         rowEnds_[look.provider] = end;
         layout->addWidget(row);
@@ -113,6 +121,30 @@ SetupRestorePage::SetupRestorePage(VaultAccess* vault, BiometricKeyService* biom
         layout->addWidget(cloudForm_);
     }
 
+    layout->addWidget(buildPasswordSection());
+
+    errorBox_ = messageBox(QStringLiteral("restoreError"), icons::error, c.error, QString(), this);
+    errorLabel_ = errorBox_->findChild<QLabel*>(QStringLiteral("restoreErrorText"));
+    layout->addWidget(errorBox_);
+
+    layout->addWidget(buildWaitingSection());
+
+    back_ = syncTextButton(QStringLiteral("Zurück"), this);
+    connect(back_, &QPushButton::clicked, this, [this] {
+        clearError();
+        if (hooks_.back)
+            hooks_.back();
+    });
+    layout->addWidget(back_, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+
+    if (sync_)
+        connect(sync_, &SyncService::changed, this, &SetupRestorePage::refresh);
+    refresh();
+}
+
+QWidget* SetupRestorePage::buildPasswordSection() {
+    const ThemeColors& c = ThemeColors::of(nullptr);
     passwordSection_ = new QWidget(this);
     auto* section = new QVBoxLayout(passwordSection_);
     section->setContentsMargins(0, 4, 0, 0);
@@ -131,12 +163,10 @@ SetupRestorePage::SetupRestorePage(VaultAccess* vault, BiometricKeyService* biom
     connect(restore_, &QPushButton::clicked, this,
             [this] { runDetached(restoreFromCloud(), QStringLiteral("SetupWizard: restore")); });
     section->addWidget(restore_);
-    layout->addWidget(passwordSection_);
+    return passwordSection_;
+}
 
-    errorBox_ = messageBox(QStringLiteral("restoreError"), icons::error, c.error, QString(), this);
-    errorLabel_ = errorBox_->findChild<QLabel*>(QStringLiteral("restoreErrorText"));
-    layout->addWidget(errorBox_);
-
+QWidget* SetupRestorePage::buildWaitingSection() {
     waiting_ = new QWidget(this);
     auto* waitingLayout = new QVBoxLayout(waiting_);
     waitingLayout->setContentsMargins(0, 8, 0, 8);
@@ -156,20 +186,7 @@ SetupRestorePage::SetupRestorePage(VaultAccess* vault, BiometricKeyService* biom
             sync_->cancelOAuth();
     });
     waitingLayout->addWidget(cancelLogin_, 0, Qt::AlignHCenter);
-    layout->addWidget(waiting_);
-
-    back_ = syncTextButton(QStringLiteral("Zurück"), this);
-    connect(back_, &QPushButton::clicked, this, [this] {
-        clearError();
-        if (hooks_.back)
-            hooks_.back();
-    });
-    layout->addWidget(back_, 0, Qt::AlignLeft);
-    layout->addStretch(1);
-
-    if (sync_)
-        connect(sync_, &SyncService::changed, this, &SetupRestorePage::refresh);
-    refresh();
+    return waiting_;
 }
 
 SetupRestorePage::~SetupRestorePage() { password_->clear(); }

@@ -69,6 +69,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* buildPasswordSection();
+    QWidget* buildWaitingSection();
     void refresh();
     void tapRow(SyncProvider provider);
     QCoro::Task<bool> askForBiometrics(int count);

@@ -76,6 +76,26 @@ UnlockScreen::UnlockScreen(VaultAccess* vault, BiometricKeyService* biometric, Q
     message_->setFont(AppFonts::text(14));
     layout->addWidget(message_);
 
+    layout->addWidget(buildBiometricBanner());
+
+    addButtons(layout);
+    layout->addStretch(1);
+    setBody(centredScrollColumn(column_));
+
+    setUpShake();
+    connect(lockout_.get(), &UnlockLockout::changed, this, &UnlockScreen::updateView);
+    if (vault_)
+        connect(vault_, &VaultAccess::changed, this, &UnlockScreen::updateHeader);
+    updateHeader();
+    updateView();
+    password_->setFocus(Qt::OtherFocusReason);
+
+    // After the first frame.
+    QTimer::singleShot(0, this,
+                       [this] { runDetached(prepareUnlockScreen(), QStringLiteral("UnlockScreen: prepare")); });
+}
+
+QWidget* UnlockScreen::buildBiometricBanner() {
     banner_ = new QFrame(column_);
     banner_->setObjectName(QStringLiteral("bioBgWarningBanner"));
     banner_->setStyleSheet(
@@ -95,8 +115,11 @@ UnlockScreen::UnlockScreen(VaultAccess* vault, BiometricKeyService* biometric, Q
     bannerText_->setFont(AppFonts::text(13));
     bannerText_->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     bannerRow->addWidget(bannerText_, 1);
-    layout->addWidget(banner_);
+    return banner_;
+}
 
+// Unlock with the password, with biometrics, and the way to "Passwort vergessen?".
+void UnlockScreen::addButtons(QVBoxLayout* layout) {
     unlock_ = new BusyButton(QStringLiteral("Entsperren"), column_);
     unlock_->setObjectName(QStringLiteral("unlockButton"));
     connect(unlock_, &QPushButton::clicked, this, &UnlockScreen::submitUnlockPassword);
@@ -117,26 +140,15 @@ UnlockScreen::UnlockScreen(VaultAccess* vault, BiometricKeyService* biometric, Q
     forgot_->setCursor(Qt::PointingHandCursor);
     connect(forgot_, &QPushButton::clicked, this, &UnlockScreen::openForgotPassword);
     layout->addWidget(forgot_, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    setBody(centredScrollColumn(column_));
+}
 
+void UnlockScreen::setUpShake() {
     shake_ = new QVariantAnimation(this);
     shake_->setDuration(kShakeMs);
     shake_->setStartValue(0.0);
     shake_->setEndValue(1.0);
     connect(shake_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyShake(v.toDouble()); });
     connect(shake_, &QVariantAnimation::finished, this, [this] { applyShake(1.0); });
-
-    connect(lockout_.get(), &UnlockLockout::changed, this, &UnlockScreen::updateView);
-    if (vault_)
-        connect(vault_, &VaultAccess::changed, this, &UnlockScreen::updateHeader);
-    updateHeader();
-    updateView();
-    password_->setFocus(Qt::OtherFocusReason);
-
-    // After the first frame.
-    QTimer::singleShot(0, this,
-                       [this] { runDetached(prepareUnlockScreen(), QStringLiteral("UnlockScreen: prepare")); });
 }
 
 UnlockScreen::~UnlockScreen() {

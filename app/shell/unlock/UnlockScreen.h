@@ -15,6 +15,7 @@
 class QLabel;
 class QPushButton;
 class QVariantAnimation;
+class QVBoxLayout;
 
 namespace lockmere {
 
@@ -72,6 +73,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* buildBiometricBanner();
+    void addButtons(QVBoxLayout* layout);
+    void setUpShake();
     using StoredKeyOpening = std::function<QCoro::Task<void>(VaultAccess&)>;
     // Busy state, message and shake around one opening with a stored key.
     QCoro::Task<void> openWithStoredKey(StoredKeyOpening opening);

@@ -10,8 +10,7 @@
 #include "app/ui/theme/ThemeColors.h"
 #include "app/ui/widgets/GlyphIcon.h"
 #include "app/ui/widgets/MaterialIcons.h"
-#include "app/ui/widgets/MaxWidthBody.h"
-#include "app/ui/widgets/PageScrollArea.h"
+#include "app/ui/widgets/PageColumn.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -50,14 +49,9 @@ CloudResetRequestScreen::CloudResetRequestScreen(ClientFactory makeClient, QWidg
     : QWidget(parent), makeClient_(std::move(makeClient)) {
     setObjectName(QStringLiteral("CloudResetRequestScreen"));
     const ThemeColors& c = ThemeColors::of(nullptr);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = newPageScrollArea(this);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(16);
+    const PageColumn column = PageColumn::fill(this, QMargins(24, 24, 24, 24), 16);
+    QWidget* content = column.content;
+    QVBoxLayout* layout = column.layout;
 
     layout->addWidget(messageBox(QStringLiteral("cloudResetWarning"), syncicons::warning, c.error,
                                  QStringLiteral("ACHTUNG: Diese Aktion loescht deinen gesamten Cloud-Tresor "
@@ -105,7 +99,6 @@ CloudResetRequestScreen::CloudResetRequestScreen(ClientFactory makeClient, QWidg
     QSizePolicy policy = content->sizePolicy();
     policy.setHeightForWidth(true);
     content->setSizePolicy(policy);
-    scroll->setWidget(new MaxWidthBody(content));
     apply();
 }
 

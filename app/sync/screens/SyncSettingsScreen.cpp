@@ -21,8 +21,7 @@
 #include "app/sync/screens/SyncStatusCard.h"
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "app/ui/theme/ThemeColors.h"
-#include "app/ui/widgets/MaxWidthBody.h"
-#include "app/ui/widgets/PageScrollArea.h"
+#include "app/ui/widgets/PageColumn.h"
 #include "app/ui/widgets/SectionLabel.h"
 
 #include <QDebug>
@@ -118,11 +117,9 @@ SyncSettingsScreen::SyncSettingsScreen(SyncService* sync, SyncVault* vault, Opti
     errors_ = new SyncErrorState(
         timers_, [this] { retryNow(); }, this);
 
-    auto* scroll = newPageScrollArea();
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 16, 16, 24);
-    layout->setSpacing(10);
+    const PageColumn column = PageColumn::create(QMargins(16, 16, 16, 24), 10);
+    QWidget* content = column.content;
+    QVBoxLayout* layout = column.layout;
 
     layout->addWidget(new SectionLabel(QStringLiteral("SYNC-ANBIETER"), ThemeColors::of(nullptr).primary,
                                        QMargins(4, 0, 0, 4), content));
@@ -155,8 +152,7 @@ SyncSettingsScreen::SyncSettingsScreen(SyncService* sync, SyncVault* vault, Opti
     QSizePolicy policy = content->sizePolicy();
     policy.setHeightForWidth(true);
     content->setSizePolicy(policy);
-    scroll->setWidget(new MaxWidthBody(content));
-    setBody(scroll);
+    setBody(column.scroll);
 
     if (sync_) {
         shown_ = lastActive_ = sync_->activeProvider();

@@ -33,7 +33,7 @@ protected:
     }
 
     CopyableFieldRow* row(EntryDetailScreen* screen, const QString& label) {
-        for (CopyableFieldRow* r : screen->copyableRows()) {
+        for (CopyableFieldRow* r : screen->findChildren<CopyableFieldRow*>()) {
             if (r->label() == label)
                 return r;
         }
@@ -56,11 +56,11 @@ TEST_F(EntryDetailScreenTest, ShowsEmptyPasswordButNotEmptyNotesAndMasksHiddenFi
 
     EXPECT_TRUE(screen->shownSections().contains(DetailSection::password));
     EXPECT_FALSE(screen->shownSections().contains(DetailSection::notes));
-    ASSERT_NE(screen->passwordRow(), nullptr);
-    EXPECT_EQ(screen->passwordRow()->shownText(), QStringLiteral("Kein Passwort"));
-    EXPECT_EQ(screen->passwordRow()->copyButton(), nullptr);
+    ASSERT_NE(screen->findChild<PasswordDisplayRow*>(), nullptr);
+    EXPECT_EQ(screen->findChild<PasswordDisplayRow*>()->shownText(), QStringLiteral("Kein Passwort"));
+    EXPECT_EQ(screen->findChild<PasswordDisplayRow*>()->copyButton(), nullptr);
 
-    const QList<CustomFieldDetailRow*> rows = screen->customFieldRows();
+    const QList<CustomFieldDetailRow*> rows = screen->findChildren<CustomFieldDetailRow*>();
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0]->shownValue(), kBullet.repeated(20));
     EXPECT_EQ(rows[1]->shownValue(), kBullet.repeated(3));
@@ -97,7 +97,7 @@ TEST_F(EntryDetailScreenTest, CopiedMarkFollowsTheLabelAndOnlyASuccessfulCopy) {
     EXPECT_TRUE(runTask(screen->copyFieldValue(QStringLiteral("anna@example.de"), QStringLiteral("E-Mail"))));
     EXPECT_TRUE(mail->isCopied());
     EXPECT_FALSE(user->isCopied());
-    QTest::mouseClick(screen->customFieldRows()[0]->copyButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->findChildren<CustomFieldDetailRow*>()[0]->copyButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return user->isCopied(); }));
     EXPECT_EQ(clipboard->content, QStringLiteral("zweit"));
     timers.advance(std::chrono::milliseconds(EntryDetailScreen::kCopiedMs - 1));
@@ -111,19 +111,19 @@ TEST_F(EntryDetailScreenTest, CopiedMarkFollowsTheLabelAndOnlyASuccessfulCopy) {
     EXPECT_FALSE(runTask(screen->copyFieldValue(QStringLiteral("anna"), QStringLiteral("Benutzername"))));
     EXPECT_FALSE(user->isCopied());
     EXPECT_EQ(snackbarText(), QStringLiteral("Kopieren fehlgeschlagen — Zwischenablage nicht verfuegbar."));
-    runTask(screen->passwordRow()->copyDisplayedPassword());
-    EXPECT_FALSE(screen->passwordRow()->isCopied());
-    EXPECT_TRUE(screen->passwordRow()->copyButton()->isEnabled());
+    runTask(screen->findChild<PasswordDisplayRow*>()->copyDisplayedPassword());
+    EXPECT_FALSE(screen->findChild<PasswordDisplayRow*>()->isCopied());
+    EXPECT_TRUE(screen->findChild<PasswordDisplayRow*>()->copyButton()->isEnabled());
 
     clipboard->failWrite = false;
-    runTask(screen->passwordRow()->copyDisplayedPassword());
-    EXPECT_TRUE(screen->passwordRow()->isCopied());
+    runTask(screen->findChild<PasswordDisplayRow*>()->copyDisplayedPassword());
+    EXPECT_TRUE(screen->findChild<PasswordDisplayRow*>()->isCopied());
     EXPECT_EQ(clipboard->content, QStringLiteral("geheim"));
     EXPECT_EQ(snackbarText(), QStringLiteral("Passwort kopiert"));
     timers.advance(std::chrono::milliseconds(PasswordDisplayRow::kCopiedMs - 1));
-    EXPECT_TRUE(screen->passwordRow()->isCopied());
+    EXPECT_TRUE(screen->findChild<PasswordDisplayRow*>()->isCopied());
     timers.advance(std::chrono::milliseconds(1));
-    EXPECT_FALSE(screen->passwordRow()->isCopied());
+    EXPECT_FALSE(screen->findChild<PasswordDisplayRow*>()->isCopied());
 }
 
 TEST_F(EntryDetailScreenTest, LinksGoThroughTheLauncherAndAFailureIsReported) {
@@ -132,12 +132,12 @@ TEST_F(EntryDetailScreenTest, LinksGoThroughTheLauncherAndAFailureIsReported) {
          .customFields = {{QStringLiteral("Portal"), QStringLiteral("shop.example/login"), false, FieldType::url},
                           {QStringLiteral("Support"), QStringLiteral("hilfe@shop.example"), false, FieldType::email}}});
     EntryDetailScreen* screen = open(entry);
-    QTest::mouseClick(screen->customFieldRows()[0]->openButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->findChildren<CustomFieldDetailRow*>()[0]->openButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return launcher->opened.size() == 1; }));
     EXPECT_EQ(launcher->opened[0], QUrl(QStringLiteral("https://shop.example/login")));
 
     launcher->succeed = false;
-    QTest::mouseClick(screen->customFieldRows()[1]->openButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->findChildren<CustomFieldDetailRow*>()[1]->openButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return launcher->opened.size() == 2; }));
     EXPECT_EQ(launcher->opened[1].scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(snackbarText(), QStringLiteral("Konnte nicht geöffnet werden"));
@@ -239,19 +239,21 @@ TEST_F(EntryDetailScreenTest, FavouriteToggleSavesAndTheScreenFollowsChangesAndD
     stopClockAt(5'000'000);
     const VaultEntry entry = addEntry({.title = QStringLiteral("Bank"), .modifiedAt = 1000});
     EntryDetailScreen* screen = open(entry);
-    EXPECT_EQ(screen->favoriteButton()->toolTip(), QStringLiteral("Zu Favoriten hinzufügen"));
-    QTest::mouseClick(screen->favoriteButton(), Qt::LeftButton);
+    EXPECT_EQ(test::childNamed<IconActionButton>(screen, "entryDetailFavorite")->toolTip(),
+              QStringLiteral("Zu Favoriten hinzufügen"));
+    QTest::mouseClick(test::childNamed<IconActionButton>(screen, "entryDetailFavorite"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return source->updates == 1; }));
     EXPECT_TRUE(source->vault().entries[0].favorite);
     EXPECT_EQ(source->vault().entries[0].modifiedAt, 5'000'000);
     EXPECT_TRUE(screen->shownEntry()->favorite);
-    EXPECT_EQ(screen->favoriteButton()->glyph(), icons::star);
-    EXPECT_EQ(screen->favoriteButton()->toolTip(), QStringLiteral("Aus Favoriten entfernen"));
+    EXPECT_EQ(test::childNamed<IconActionButton>(screen, "entryDetailFavorite")->glyph(), icons::star);
+    EXPECT_EQ(test::childNamed<IconActionButton>(screen, "entryDetailFavorite")->toolTip(),
+              QStringLiteral("Aus Favoriten entfernen"));
 
     runTask(source->deleteEntry(entry.id));  // e.g. by a sync from another device
     EXPECT_FALSE(screen->shownEntry().has_value());
     EXPECT_EQ(screen->appBar()->title(), QStringLiteral("Eintrag"));
-    EXPECT_FALSE(screen->editButton()->isVisible());
+    EXPECT_FALSE(test::childNamed<IconActionButton>(screen, "entryDetailEdit")->isVisible());
 }
 
 TEST_F(EntryDetailScreenTest, OneTimeCodeTicksOnlyForAnEntryThatHadOneWhenOpened) {
@@ -263,25 +265,25 @@ TEST_F(EntryDetailScreenTest, OneTimeCodeTicksOnlyForAnEntryThatHadOneWhenOpened
     EntryDetailScreen* screen = open(withCode);
     EXPECT_TRUE(screen->isOtpTicking());
     EXPECT_EQ(screen->currentCode(), QStringLiteral("94287082"));
-    EXPECT_EQ(screen->otpView()->shownText(), QStringLiteral("9428 7082"));
-    EXPECT_EQ(screen->otpView()->ring()->secondsLeft(), 1);
+    EXPECT_EQ(screen->findChild<EntryOtpCodeView*>()->shownText(), QStringLiteral("9428 7082"));
+    EXPECT_EQ(screen->findChild<EntryOtpCodeView*>()->ring()->secondsLeft(), 1);
 
     // Each second the code and the ring follow the clock.
     nowMs = 60'000;
     timers.advance(std::chrono::milliseconds(999));
     EXPECT_EQ(screen->currentCode(), QStringLiteral("94287082"));
-    EXPECT_EQ(screen->otpView()->ring()->secondsLeft(), 1);
+    EXPECT_EQ(screen->findChild<EntryOtpCodeView*>()->ring()->secondsLeft(), 1);
     timers.advance(std::chrono::milliseconds(1));
     EXPECT_NE(screen->currentCode(), QStringLiteral("94287082"));
     EXPECT_EQ(screen->currentCode().size(), 8);
-    EXPECT_EQ(screen->otpView()->ring()->secondsLeft(), 30);
+    EXPECT_EQ(screen->findChild<EntryOtpCodeView*>()->ring()->secondsLeft(), 30);
 
     // A secret that is not Base32 empties the code: the placeholder shows, the ticker goes on.
     VaultEntry broken = source->vault().entries[0].copyWith(false, {.otp = TotpConfig{QStringLiteral("0189")}});
     runTask(source->updateEntry(broken));
     screen->refreshEntryOtpCode();
     EXPECT_EQ(screen->currentCode(), QString());
-    EXPECT_EQ(screen->otpView()->shownText(), QStringLiteral("------"));
+    EXPECT_EQ(screen->findChild<EntryOtpCodeView*>()->shownText(), QStringLiteral("------"));
     EXPECT_TRUE(screen->isOtpTicking());
 
     const VaultEntry without = addEntry({.title = QStringLiteral("Ohne")});
@@ -289,8 +291,9 @@ TEST_F(EntryDetailScreenTest, OneTimeCodeTicksOnlyForAnEntryThatHadOneWhenOpened
     EXPECT_FALSE(second->isOtpTicking());
     nowMs += 1000;
     runTask(source->updateEntry(without.copyWith(false, {.otp = TotpConfig{QStringLiteral("GEZDGNBV")}})));
-    ASSERT_NE(second->otpView(), nullptr);
-    EXPECT_EQ(second->otpView()->shownText(), QStringLiteral("------")) << "until the screen is opened again";
+    ASSERT_NE(second->findChild<EntryOtpCodeView*>(), nullptr);
+    EXPECT_EQ(second->findChild<EntryOtpCodeView*>()->shownText(), QStringLiteral("------"))
+        << "until the screen is opened again";
     EXPECT_FALSE(second->isOtpTicking());
 }
 

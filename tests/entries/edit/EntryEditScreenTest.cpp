@@ -41,6 +41,14 @@ protected:
         source->vault().entries.append(entry);
         return open(entry.id);
     }
+    // The form's inputs and chips, found by their object names.
+    static QLineEdit* input(const QWidget* screen, const char* name) {
+        return test::childNamed<QLineEdit>(screen, QString::fromLatin1(name));
+    }
+    static QList<CategoryChip*> categoryChips(const QWidget* screen) {
+        auto* area = test::childNamed<QWidget>(screen, QStringLiteral("entryCategories"));
+        return area ? area->findChildren<CategoryChip*>(Qt::FindDirectChildrenOnly) : QList<CategoryChip*>();
+    }
     bool isOpen(const Screen& screen) const { return screen && navigator->isShown(screen); }
     void save(const Screen& screen) { runTask(screen->submitEntryForm()); }
 };
@@ -48,9 +56,9 @@ protected:
 TEST_F(EntryEditScreenTest, NewEntryWithATitleOnlyIsStoredTrimmedAndTheScreenCloses) {
     Screen screen = openNew();
     EXPECT_EQ(screen->appBar()->title(), QStringLiteral("Neuer Eintrag"));
-    QTest::keyClicks(screen->titleInput(), QStringLiteral(" Nur Titel "));
-    QTest::mouseClick(screen->favoriteButton(), Qt::LeftButton);
-    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    QTest::keyClicks(input(screen, "entryTitle"), QStringLiteral(" Nur Titel "));
+    QTest::mouseClick(test::childNamed<IconActionButton>(screen, "entryFavorite"), Qt::LeftButton);
+    QTest::mouseClick(test::childNamed<QPushButton>(screen, "entrySave"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return source->adds == 1; }));
     const VaultEntry saved = source->vault().entries.value(0);
     EXPECT_EQ(saved.title, QStringLiteral("Nur Titel"));
@@ -68,22 +76,24 @@ TEST_F(EntryEditScreenTest, InvalidInputsShowTheirMessagesAndNothingIsSaved) {
         const char* message;
     };
     const Case cases[] = {
-        {"blank title", [](EntryEditScreen* s) { s->titleInput()->setText(QStringLiteral("   ")); },
-         [](EntryEditScreen* s) { return s->titleInput(); }, "Bezeichnung ist erforderlich"},
-        {"e-mail without dot", [](EntryEditScreen* s) { s->emailInput()->setText(QStringLiteral("a@b")); },
-         [](EntryEditScreen* s) { return s->emailInput(); }, "Ungültige E-Mail-Adresse"},
-        {"capital scheme", [](EntryEditScreen* s) { s->websiteInput()->setText(QStringLiteral("HTTPS://x.de")); },
-         [](EntryEditScreen* s) { return s->websiteInput(); }, "URL muss mit http:// oder https:// beginnen"},
+        {"blank title", [](EntryEditScreen* s) { input(s, "entryTitle")->setText(QStringLiteral("   ")); },
+         [](EntryEditScreen* s) { return input(s, "entryTitle"); }, "Bezeichnung ist erforderlich"},
+        {"e-mail without dot", [](EntryEditScreen* s) { input(s, "entryEmail")->setText(QStringLiteral("a@b")); },
+         [](EntryEditScreen* s) { return input(s, "entryEmail"); }, "Ungültige E-Mail-Adresse"},
+        {"capital scheme",
+         [](EntryEditScreen* s) { input(s, "entryWebsite")->setText(QStringLiteral("HTTPS://x.de")); },
+         [](EntryEditScreen* s) { return input(s, "entryWebsite"); }, "URL muss mit http:// oder https:// beginnen"},
         {"digit 1 in secret",
          [](EntryEditScreen* s) {
              s->openTotpSection();
-             s->totpInput()->setText(QStringLiteral("ABC1"));
+             input(s, "entryTotpSecret")->setText(QStringLiteral("ABC1"));
          },
-         [](EntryEditScreen* s) { return s->totpInput(); }, "Ungültiger TOTP-Schlüssel (nur A-Z, 2-7 erlaubt)"},
+         [](EntryEditScreen* s) { return input(s, "entryTotpSecret"); },
+         "Ungültiger TOTP-Schlüssel (nur A-Z, 2-7 erlaubt)"},
     };
     for (const Case& c : cases) {
         Screen screen = openNew();
-        screen->titleInput()->setText(QStringLiteral("Titel"));
+        input(screen, "entryTitle")->setText(QStringLiteral("Titel"));
         c.fill(screen);
         save(screen);
         EXPECT_EQ(screen->errorText(c.input(screen)), QString::fromUtf8(c.message)) << c.name;
@@ -103,12 +113,12 @@ TEST_F(EntryEditScreenTest, EditingKeepsTotpSettingsWithANewSecretAndRemovesTheC
                             .passwordChangedAt = 1500});
     Screen screen = openEdit(stored);
     EXPECT_EQ(screen->appBar()->title(), QStringLiteral("Eintrag bearbeiten"));
-    EXPECT_EQ(screen->titleInput()->text(), QStringLiteral("Bank"));
+    EXPECT_EQ(input(screen, "entryTitle")->text(), QStringLiteral("Bank"));
     EXPECT_TRUE(screen->isTotpSectionOpen());
-    EXPECT_EQ(screen->totpInput()->text(), QStringLiteral("OLD"));
+    EXPECT_EQ(input(screen, "entryTotpSecret")->text(), QStringLiteral("OLD"));
     EXPECT_FALSE(screen->isChanged()) << "loading is no edit";
 
-    screen->totpInput()->setText(QStringLiteral("jbsw y3dp"));
+    input(screen, "entryTotpSecret")->setText(QStringLiteral("jbsw y3dp"));
     save(screen);
     const VaultEntry first = source->vault().entries[0];
     EXPECT_EQ(first.otp, (TotpConfig{QStringLiteral("JBSWY3DP"), QStringLiteral("SHA256"), 8, 60}));
@@ -116,9 +126,9 @@ TEST_F(EntryEditScreenTest, EditingKeepsTotpSettingsWithANewSecretAndRemovesTheC
     EXPECT_EQ(first.createdAt, 1000);
 
     screen = open(QStringLiteral("e1"));
-    QTest::mouseClick(screen->totpRemoveButton(), Qt::LeftButton);
+    QTest::mouseClick(test::childNamed<IconActionButton>(screen, "entryTotpRemove"), Qt::LeftButton);
     EXPECT_FALSE(screen->isTotpSectionOpen());
-    screen->passwordInput()->setText(QStringLiteral("neu"));
+    input(screen, "entryPassword")->setText(QStringLiteral("neu"));
     save(screen);
     EXPECT_EQ(source->vault().entries[0].otp, std::nullopt);
     EXPECT_EQ(source->vault().entries[0].passwordChangedAt, nowMs);
@@ -126,11 +136,11 @@ TEST_F(EntryEditScreenTest, EditingKeepsTotpSettingsWithANewSecretAndRemovesTheC
 
 TEST_F(EntryEditScreenTest, PressingSaveTwiceQuicklySavesOnce) {
     Screen screen = openNew();
-    screen->titleInput()->setText(QStringLiteral("Einmal"));
+    input(screen, "entryTitle")->setText(QStringLiteral("Einmal"));
     source->holdOperations = true;
-    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(test::childNamed<QPushButton>(screen, "entrySave"), Qt::LeftButton);
     EXPECT_TRUE(screen->isSaving());
-    EXPECT_FALSE(screen->saveButton()->isEnabled());
+    EXPECT_FALSE(test::childNamed<QPushButton>(screen, "entrySave")->isEnabled());
     runTask(screen->submitEntryForm());  // a second press while the first save waits
     source->release();
     ASSERT_TRUE(waitUntil([&] { return source->adds >= 1 && navigator->depth() == 1; }));
@@ -141,8 +151,8 @@ TEST_F(EntryEditScreenTest, PressingSaveTwiceQuicklySavesOnce) {
 
 TEST_F(EntryEditScreenTest, RetryAfterAFailedAddEditsTheEntryAlreadyAdded) {
     Screen screen = openNew();
-    screen->titleInput()->setText(QStringLiteral("Neu"));
-    screen->passwordInput()->setText(QStringLiteral("pw1"));
+    input(screen, "entryTitle")->setText(QStringLiteral("Neu"));
+    input(screen, "entryPassword")->setText(QStringLiteral("pw1"));
     source->failSaves = 1;  // the entry reaches the vault's memory, the file write fails
     save(screen);
     EXPECT_TRUE(isOpen(screen));
@@ -153,7 +163,7 @@ TEST_F(EntryEditScreenTest, RetryAfterAFailedAddEditsTheEntryAlreadyAdded) {
     ASSERT_EQ(source->vault().entries.size(), 1);
     const QString id = source->vault().entries[0].id;
 
-    screen->passwordInput()->setText(QStringLiteral("pw2"));
+    input(screen, "entryPassword")->setText(QStringLiteral("pw2"));
     save(screen);
     ASSERT_EQ(source->vault().entries.size(), 1) << "no duplicate";
     EXPECT_EQ(source->vault().entries[0].id, id);
@@ -163,7 +173,7 @@ TEST_F(EntryEditScreenTest, RetryAfterAFailedAddEditsTheEntryAlreadyAdded) {
 
 TEST_F(EntryEditScreenTest, RetryAfterAnAddThatNeverArrivedAddsOnce) {
     Screen screen = openNew();
-    screen->titleInput()->setText(QStringLiteral("Neu"));
+    input(screen, "entryTitle")->setText(QStringLiteral("Neu"));
     source->locked = true;
     save(screen);
     EXPECT_TRUE(source->vault().entries.isEmpty());
@@ -176,10 +186,10 @@ TEST_F(EntryEditScreenTest, RetryAfterAnAddThatNeverArrivedAddsOnce) {
 
 TEST_F(EntryEditScreenTest, OnlyInputsAndTheStarCountAsUnsavedChanges) {
     Screen screen = openNew();
-    ASSERT_FALSE(screen->categoryChips().isEmpty());
-    QTest::mouseClick(screen->categoryChips()[0], Qt::LeftButton);
-    EXPECT_EQ(screen->selectedCategory(), screen->categoryChips()[0]->name());
-    screen->tagsEditor()->addTag(QStringLiteral("privat"));
+    ASSERT_FALSE(categoryChips(screen).isEmpty());
+    QTest::mouseClick(categoryChips(screen)[0], Qt::LeftButton);
+    EXPECT_EQ(screen->selectedCategory(), categoryChips(screen)[0]->name());
+    test::childNamed<TagsEditor>(screen, "entryTags")->addTag(QStringLiteral("privat"));
     EXPECT_EQ(screen->tags(), QStringList{QStringLiteral("privat")});
     EXPECT_FALSE(screen->isChanged());
     // Leaving now loses those changes without a question.
@@ -187,7 +197,7 @@ TEST_F(EntryEditScreenTest, OnlyInputsAndTheStarCountAsUnsavedChanges) {
     EXPECT_FALSE(isOpen(screen));
 
     screen = openNew();
-    QTest::mouseClick(screen->favoriteButton(), Qt::LeftButton);
+    QTest::mouseClick(test::childNamed<IconActionButton>(screen, "entryFavorite"), Qt::LeftButton);
     EXPECT_TRUE(screen->isChanged());
     auto leave = screen->requestLeave();
     auto* dialog = openDialogOf<AppDialog>();
@@ -215,7 +225,7 @@ TEST_F(EntryEditScreenTest, AnEntryThatIsGoneClosesTheEditor) {
     const VaultEntry stored = VaultEntry::create({.title = QStringLiteral("Weg")});
     screen = openEdit(stored);
     source->vault().entries.clear();  // deleted elsewhere while the form is open
-    screen->titleInput()->setText(QStringLiteral("Weg 2"));
+    input(screen, "entryTitle")->setText(QStringLiteral("Weg 2"));
     save(screen);
     EXPECT_FALSE(isOpen(screen));
     EXPECT_EQ(source->updates, 0);
@@ -228,18 +238,18 @@ TEST_F(EntryEditScreenTest, GeneratedPasswordFollowsTheVaultSettingsAndIsShown) 
     Screen screen = openNew();
     EXPECT_TRUE(screen->isPasswordHidden());
     screen->generatePasswordIntoForm();
-    const QString generated = screen->passwordInput()->text();
+    const QString generated = input(screen, "entryPassword")->text();
     EXPECT_EQ(generated.size(), 12);
     EXPECT_TRUE(std::all_of(generated.begin(), generated.end(), [](QChar c) { return c.isDigit(); }));
     EXPECT_FALSE(screen->isPasswordHidden());
-    EXPECT_EQ(screen->passwordInput()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(input(screen, "entryPassword")->echoMode(), QLineEdit::Normal);
     EXPECT_TRUE(screen->isChanged());
     EXPECT_EQ(snackbarText(), QStringLiteral("Neues Passwort generiert"));
 
     // Settings the generator cannot serve leave the form as it is.
     source->vault().settings.defaultGenerator = GeneratorConfig{12, false, false, false, false, std::nullopt};
     screen->generatePasswordIntoForm();
-    EXPECT_EQ(screen->passwordInput()->text(), generated);
+    EXPECT_EQ(input(screen, "entryPassword")->text(), generated);
 }
 
 TEST_F(EntryEditScreenTest, IconPickerResultSetsTheIconUrl) {
@@ -248,8 +258,10 @@ TEST_F(EntryEditScreenTest, IconPickerResultSetsTheIconUrl) {
     auto choose = screen->chooseIcon();
     auto* picker = openDialogOf<IconPickerDialog>();
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(picker->urlInput()->text(), QStringLiteral("https://a.example/i.png"));
-    QTest::mouseClick(picker->symbolButtons()[3], Qt::LeftButton);
+    EXPECT_EQ(test::childNamed<QLineEdit>(picker, "iconUrl")->text(), QStringLiteral("https://a.example/i.png"));
+    QTest::mouseClick(
+        test::childNamed<QWidget>(picker, "iconSymbols")->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)[3],
+        Qt::LeftButton);
     runTask(std::move(choose));
     EXPECT_EQ(screen->iconUrl(), std::nullopt) << "every symbol means no icon URL";
     EXPECT_FALSE(screen->isChanged());

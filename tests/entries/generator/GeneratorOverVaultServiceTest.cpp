@@ -8,6 +8,7 @@
 
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/support/Overrides.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QSlider>
 
@@ -68,7 +69,7 @@ TEST_F(TabsOverVaultServiceTest, GeneratorTabEditsTheVaultsSettingsAndSurvivesIt
     EXPECT_EQ(tab->vaultId(), std::optional<QString>("default"));
     EXPECT_EQ(tab->preview().size(), 14);
 
-    tab->lengthSlider()->setValue(22);
+    test::childNamed<QSlider>(tab, "generatorLength")->setValue(22);
     EXPECT_EQ(service->data()->settings.defaultGenerator.length, 22);
     ASSERT_TRUE(waitUntil([&] { return !tab->isFading() && tab->preview().size() == 22; }));
     // The change reaches the file with the next save: here the copy that records the password.
@@ -82,7 +83,7 @@ TEST_F(TabsOverVaultServiceTest, GeneratorTabEditsTheVaultsSettingsAndSurvivesIt
 
     service->lockAll();
     EXPECT_FALSE(tab->historyShown());
-    tab->lengthSlider()->setValue(9);
+    test::childNamed<QSlider>(tab, "generatorLength")->setValue(9);
     ASSERT_TRUE(waitUntil([&] { return !tab->isFading() && tab->preview().size() == 9; }));
     EXPECT_EQ(tab->config().length, 9);
 }

@@ -13,6 +13,7 @@
 #include "tests/support/FakeTime.h"
 #include "tests/support/ManualAnimations.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -38,6 +39,20 @@ VaultData vaultWithGenerator(qint64 length, bool upper, bool lower, bool digits,
     data.settings.defaultGenerator.digits = digits;
     data.settings.defaultGenerator.symbols = symbols;
     return data;
+}
+
+// The tab's controls, found by their object names.
+QSlider* lengthSlider(GeneratorTab& tab) { return childNamed<QSlider>(&tab, QStringLiteral("generatorLength")); }
+ToggleSwitch* classSwitch(GeneratorTab& tab, int index) {
+    return childNamed<ToggleSwitch>(&tab, QStringLiteral("generatorClass%1").arg(index));
+}
+QLineEdit* excludeField(GeneratorTab& tab) { return childNamed<QLineEdit>(&tab, QStringLiteral("generatorExclude")); }
+QPushButton* copyButton(GeneratorTab& tab) { return childNamed<QPushButton>(&tab, QStringLiteral("generatorCopy")); }
+PasswordStrengthMeter* strengthMeter(GeneratorTab& tab) {
+    return childNamed<PasswordStrengthMeter>(&tab, QStringLiteral("generatorMeter"));
+}
+GeneratorHistoryView* historyView(GeneratorTab& tab) {
+    return childNamed<GeneratorHistoryView>(&tab, QStringLiteral("generatorHistory"));
 }
 
 class GeneratorTabTest : public ::testing::Test {
@@ -86,11 +101,11 @@ TEST_F(GeneratorTabTest, FirstPreviewIsEmptyDuringTheFadeThenHasTheVaultsLength)
     animations.advance(std::chrono::milliseconds(GeneratorTab::kFadeMs - 100));
     EXPECT_EQ(tab.shownPreview(), QStringLiteral("...")) << "still fading out";
     EXPECT_EQ(tab.lengthText(), QStringLiteral("16"));
-    EXPECT_EQ(tab.lengthSlider()->value(), 16);
+    EXPECT_EQ(lengthSlider(tab)->value(), 16);
     ASSERT_TRUE(settle(tab));
     EXPECT_EQ(tab.preview().size(), 16);
     EXPECT_EQ(tab.shownPreview(), tab.preview());
-    EXPECT_GT(tab.meter()->score(), 0);
+    EXPECT_GT(strengthMeter(tab)->score(), 0);
 }
 
 // A page scrolled with the wheel passes under the length slider: the slider leaves the turn
@@ -103,7 +118,7 @@ TEST_F(GeneratorTabTest, TheWheelScrollsThePageUntilTheSliderHasTheFocus) {
     tab.show();
     ASSERT_TRUE(settle(tab));
     const QString password = tab.preview();
-    QSlider* slider = tab.lengthSlider();
+    QSlider* slider = lengthSlider(tab);
     // Whether the slider took the turn of the wheel.
     const auto turnWheelDown = [slider] {
         const QPointF at = slider->rect().center();
@@ -130,7 +145,7 @@ TEST_F(GeneratorTabTest, ALongPasswordWrapsInsideANarrowPage) {
     tab.resize(380, 560);
     tab.show();
     ASSERT_TRUE(settle(tab));
-    tab.lengthSlider()->setValue(tab.lengthSlider()->maximum());
+    lengthSlider(tab)->setValue(lengthSlider(tab)->maximum());
     ASSERT_TRUE(settle(tab));
     ASSERT_GE(tab.preview().size(), 64);
     EXPECT_LE(tab.minimumSizeHint().width(), 380);
@@ -149,17 +164,17 @@ TEST_F(GeneratorTabTest, TheLastClassCannotBeSwitchedOff) {
     ASSERT_TRUE(settle(tab));
     const QString before = tab.preview();
 
-    QTest::mouseClick(tab.classSwitch(kDigits), Qt::LeftButton);
-    EXPECT_TRUE(tab.classSwitch(kDigits)->isChecked());
+    QTest::mouseClick(classSwitch(tab, kDigits), Qt::LeftButton);
+    EXPECT_TRUE(classSwitch(tab, kDigits)->isChecked());
     EXPECT_TRUE(vault.data()->settings.defaultGenerator.digits);
     EXPECT_EQ(snackbarText(&tab), QStringLiteral("Mindestens ein Zeichentyp muss aktiv sein"));
     EXPECT_FALSE(tab.isFading()) << "nothing regenerates";
     EXPECT_EQ(tab.preview(), before);
 
     // With a second class on, the first can go.
-    QTest::mouseClick(tab.classSwitch(kLower), Qt::LeftButton);
+    QTest::mouseClick(classSwitch(tab, kLower), Qt::LeftButton);
     ASSERT_TRUE(settle(tab));
-    QTest::mouseClick(tab.classSwitch(kDigits), Qt::LeftButton);
+    QTest::mouseClick(classSwitch(tab, kDigits), Qt::LeftButton);
     ASSERT_TRUE(settle(tab));
     EXPECT_FALSE(vault.data()->settings.defaultGenerator.digits);
     EXPECT_TRUE(vault.data()->settings.defaultGenerator.lowercase);
@@ -173,8 +188,8 @@ TEST_F(GeneratorTabTest, ExcludingAllDigitsOfTheOnlyClassGivesNoPasswordUntilOne
     tab.show();
     ASSERT_TRUE(settle(tab));
 
-    tab.excludeField()->setFocus();
-    QTest::keyClicks(tab.excludeField(), QStringLiteral("0123456789"));
+    excludeField(tab)->setFocus();
+    QTest::keyClicks(excludeField(tab), QStringLiteral("0123456789"));
     ASSERT_TRUE(settle(tab));
     // Typing during the fade-out is read after it; a later keystroke may find the fade running,
     // so one more regeneration makes sure the final text is in effect.
@@ -183,17 +198,17 @@ TEST_F(GeneratorTabTest, ExcludingAllDigitsOfTheOnlyClassGivesNoPasswordUntilOne
     EXPECT_EQ(vault.data()->settings.defaultGenerator.excludeChars, QStringLiteral("0123456789"));
     EXPECT_EQ(tab.preview(), QString());
     EXPECT_EQ(tab.shownPreview(), QStringLiteral("..."));
-    EXPECT_EQ(tab.meter()->score(), 0);
+    EXPECT_EQ(strengthMeter(tab)->score(), 0);
     EXPECT_EQ(snackbarText(&tab),
               QStringLiteral("Generator-Einstellungen ungültig — bitte mindestens eine Zeichen-Klasse aktivieren."));
 
-    QTest::keyClick(tab.excludeField(), Qt::Key_Backspace);  // "9" allowed again
+    QTest::keyClick(excludeField(tab), Qt::Key_Backspace);  // "9" allowed again
     ASSERT_TRUE(settle(tab));
     EXPECT_EQ(tab.preview(), QStringLiteral("9999999999"));
 
     // An emptied field makes the exclusion absent.
-    tab.excludeField()->selectAll();
-    QTest::keyClick(tab.excludeField(), Qt::Key_Backspace);
+    excludeField(tab)->selectAll();
+    QTest::keyClick(excludeField(tab), Qt::Key_Backspace);
     ASSERT_TRUE(settle(tab));
     EXPECT_EQ(vault.data()->settings.defaultGenerator.excludeChars, std::nullopt);
 }
@@ -209,8 +224,8 @@ TEST_F(GeneratorTabTest, CopyingTwiceRecordsOnceAndANewPreviewGoesOnTop) {
     runTask(tab.copyGeneratedPassword());
     EXPECT_EQ(clipboard.clipboard->content, tab.preview());
     EXPECT_TRUE(tab.isCopied());
-    EXPECT_EQ(tab.copyButton()->text(), QStringLiteral("Kopiert!"));
-    EXPECT_FALSE(tab.copyButton()->isEnabled());
+    EXPECT_EQ(copyButton(tab)->text(), QStringLiteral("Kopiert!"));
+    EXPECT_FALSE(copyButton(tab)->isEnabled());
     EXPECT_EQ(snackbarText(&tab), QStringLiteral("Passwort kopiert"));
     runTask(tab.copyGeneratedPassword());
     EXPECT_EQ(vault.historyWrites, 1);
@@ -226,14 +241,14 @@ TEST_F(GeneratorTabTest, CopyingTwiceRecordsOnceAndANewPreviewGoesOnTop) {
     ASSERT_TRUE(settle(tab));
     runTask(tab.copyGeneratedPassword());
     EXPECT_EQ(historyPasswords(vault), (QStringList{tab.preview(), first}));
-    EXPECT_EQ(tab.historyView()->cards().size(), 2);
+    EXPECT_EQ(historyView(tab)->cards().size(), 2);
 
     // The copied mark goes after 1.2 s.
     timers.advance(std::chrono::milliseconds(GeneratorTab::kCopiedMs - 1));
     EXPECT_TRUE(tab.isCopied());
     timers.advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(tab.isCopied());
-    EXPECT_EQ(tab.copyButton()->text(), QStringLiteral("Kopieren"));
+    EXPECT_EQ(copyButton(tab)->text(), QStringLiteral("Kopieren"));
 
     // A failing clipboard records nothing.
     clipboard.clipboard->failWrite = true;
@@ -251,7 +266,7 @@ TEST_F(GeneratorTabTest, SettingsFollowTheTabsVaultByIdThroughSyncLockAndSwitch)
     ASSERT_TRUE(settle(tab));
 
     // A change is made in the vault's stored settings.
-    tab.lengthSlider()->setValue(24);
+    lengthSlider(tab)->setValue(24);
     ASSERT_TRUE(settle(tab));
     EXPECT_EQ(vault.vault(QStringLiteral("vault-a"))->settings.defaultGenerator.length, 24);
 
@@ -259,17 +274,17 @@ TEST_F(GeneratorTabTest, SettingsFollowTheTabsVaultByIdThroughSyncLockAndSwitch)
     // one and keeps what the sync brought.
     VaultData synced = vaultWithGenerator(12, true, true, true, true);
     vault.replaceData(synced);
-    QTest::mouseClick(tab.classSwitch(kSymbols), Qt::LeftButton);
+    QTest::mouseClick(classSwitch(tab, kSymbols), Qt::LeftButton);
     ASSERT_TRUE(settle(tab));
     const GeneratorConfig& afterSync = vault.vault(QStringLiteral("vault-a"))->settings.defaultGenerator;
     EXPECT_EQ(afterSync.length, 12);
     EXPECT_FALSE(afterSync.symbols);
-    EXPECT_EQ(tab.lengthSlider()->value(), 12);
+    EXPECT_EQ(lengthSlider(tab)->value(), 12);
     EXPECT_EQ(tab.preview().size(), 12);
 
     // Another vault current: its settings are not touched; the tab goes on with its own copy.
     vault.switchTo(QStringLiteral("vault-b"));
-    tab.lengthSlider()->setValue(40);
+    lengthSlider(tab)->setValue(40);
     ASSERT_TRUE(settle(tab));
     EXPECT_EQ(vault.vault(QStringLiteral("vault-b"))->settings.defaultGenerator.length, 30);
     EXPECT_EQ(vault.vault(QStringLiteral("vault-a"))->settings.defaultGenerator.length, 12);
@@ -277,13 +292,13 @@ TEST_F(GeneratorTabTest, SettingsFollowTheTabsVaultByIdThroughSyncLockAndSwitch)
 
     // Back on its vault, changes reach it again.
     vault.switchTo(QStringLiteral("vault-a"));
-    tab.lengthSlider()->setValue(16);
+    lengthSlider(tab)->setValue(16);
     ASSERT_TRUE(settle(tab));
     EXPECT_EQ(vault.vault(QStringLiteral("vault-a"))->settings.defaultGenerator.length, 16);
 
     // Locked: every payload is gone; the tab still works on its copy.
     vault.lock();
-    tab.lengthSlider()->setValue(8);
+    lengthSlider(tab)->setValue(8);
     ASSERT_TRUE(settle(tab));
     EXPECT_EQ(tab.config().length, 8);
     EXPECT_EQ(tab.preview().size(), 8);
@@ -305,7 +320,7 @@ TEST_F(GeneratorTabTest, HistoryIsMaskedUntilRevealed) {
     ASSERT_TRUE(settle(tab));
 
     ASSERT_TRUE(tab.historyShown());
-    GeneratorHistoryCard* card = tab.historyView()->cards().value(0);
+    GeneratorHistoryCard* card = historyView(tab)->cards().value(0);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->shownPassword(), QString(12, QChar(0x2022)));
     EXPECT_EQ(card->detailLine(), QStringLiteral("05.03.2024 07:04  |  12 Zeichen  |  Aa9!"));
@@ -331,7 +346,7 @@ TEST_F(GeneratorTabTest, ClearingTheHistoryAsksFirst) {
     ASSERT_TRUE(settle(tab));
 
     for (const char* choice : {"Abbrechen", "Loeschen"}) {
-        QTest::mouseClick(tab.historyView()->clearButton(), Qt::LeftButton);
+        QTest::mouseClick(historyView(tab)->clearButton(), Qt::LeftButton);
         AppDialog* dialog = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (dialog = openAppDialog()) != nullptr; }));
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Historie loeschen?"));
@@ -356,11 +371,11 @@ TEST_F(GeneratorTabTest, AFastDragEndsWithThePreviewOfTheShownLength) {
     ASSERT_TRUE(settle(tab));
     for (int round = 0; round < 3; ++round) {
         for (int length = 87; length >= 4; length -= 7) {
-            tab.lengthSlider()->setValue(length);
+            lengthSlider(tab)->setValue(length);
             // Twelve changes spread over one fade-out and fade-in.
             animations.advance(std::chrono::milliseconds(GeneratorTab::kFadeMs / 6));
         }
-        tab.lengthSlider()->setValue(4 + round);
+        lengthSlider(tab)->setValue(4 + round);
         ASSERT_TRUE(settle(tab));
         EXPECT_EQ(tab.lengthText(), QString::number(4 + round));
         EXPECT_EQ(tab.preview().size(), 4 + round);

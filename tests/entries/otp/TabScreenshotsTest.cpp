@@ -18,6 +18,7 @@
 #include "tests/entries/otp/FakeCurrentVault.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,14 +97,18 @@ TEST(TabScreenshots, DISABLED_GeneratorTab) {
     FakeCurrentVault vault(data);
     shoot(QStringLiteral("generator-tab"), [&] {
         auto* tab = new GeneratorTab(vault);
-        QTimer::singleShot(0, tab, [tab] { tab->historyView()->cards().value(1)->setRevealed(true); });
+        QTimer::singleShot(0, tab, [tab] {
+            test::childNamed<GeneratorHistoryView>(tab, "generatorHistory")->cards().value(1)->setRevealed(true);
+        });
         return tab;
     });
     shoot(
         QStringLiteral("generator-tab-history"),
         [&] {
             auto* tab = new GeneratorTab(vault);
-            QTimer::singleShot(0, tab, [tab] { tab->historyView()->cards().value(1)->setRevealed(true); });
+            QTimer::singleShot(0, tab, [tab] {
+                test::childNamed<GeneratorHistoryView>(tab, "generatorHistory")->cards().value(1)->setRevealed(true);
+            });
             return tab;
         },
         true);

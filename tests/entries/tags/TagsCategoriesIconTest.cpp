@@ -131,7 +131,8 @@ TEST_F(TagsCategoriesIconTest, NewCategoryAndIconGridStayInView) {
     IconPickerDialog picker(navigator, std::nullopt);
     auto picked = openDialog(&picker);
     drainEvents();
-    const QList<QAbstractButton*> cells = picker.symbolButtons();
+    const QList<QAbstractButton*> cells =
+        test::childNamed<QWidget>(&picker, "iconSymbols")->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(cells.size(), 30);
     EXPECT_GE(cells[5]->y() - cells[0]->geometry().bottom(), 6) << "rows keep their gap";
     QWidget* page = cells[0]->parentWidget();
@@ -146,25 +147,32 @@ TEST_F(TagsCategoriesIconTest, IconPickerSaveOnlyOnTheUrlTab) {
     ASSERT_EQ(iconChoices().size(), 30);
     IconPickerDialog dialog(navigator, std::nullopt);
     auto done = openDialog(&dialog);
-    EXPECT_FALSE(dialog.saveButton()->isVisible());
-    dialog.tabs()->setCurrentIndex(1);
-    EXPECT_TRUE(dialog.saveButton()->isVisible());
-    dialog.urlInput()->setText(QStringLiteral("   "));
-    QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(test::childNamed<QPushButton>(&dialog, "iconSave")->isVisible());
+    test::childNamed<QTabBar>(&dialog, "iconTabs")->setCurrentIndex(1);
+    EXPECT_TRUE(test::childNamed<QPushButton>(&dialog, "iconSave")->isVisible());
+    test::childNamed<QLineEdit>(&dialog, "iconUrl")->setText(QStringLiteral("   "));
+    QTest::mouseClick(test::childNamed<QPushButton>(&dialog, "iconSave"), Qt::LeftButton);
     EXPECT_TRUE(dialog.isVisible()) << "spaces only do nothing";
-    dialog.urlInput()->setText(QStringLiteral("  https://bank.example/favicon.ico "));
-    QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+    test::childNamed<QLineEdit>(&dialog, "iconUrl")->setText(QStringLiteral("  https://bank.example/favicon.ico "));
+    QTest::mouseClick(test::childNamed<QPushButton>(&dialog, "iconSave"), Qt::LeftButton);
     EXPECT_EQ(runTask(std::move(done)), QDialog::Accepted);
     ASSERT_TRUE(dialog.result().has_value());
     EXPECT_EQ(dialog.result()->iconUrl, QStringLiteral("https://bank.example/favicon.ico"));
 
-    dialog.tabs()->setCurrentIndex(0);
-    EXPECT_FALSE(dialog.saveButton()->isVisible());
+    test::childNamed<QTabBar>(&dialog, "iconTabs")->setCurrentIndex(0);
+    EXPECT_FALSE(test::childNamed<QPushButton>(&dialog, "iconSave")->isVisible());
     auto symbol = openDialog(&dialog);
-    QTest::mouseClick(dialog.symbolButtons().last(), Qt::LeftButton);
+    QTest::mouseClick(test::childNamed<QWidget>(&dialog, "iconSymbols")
+                          ->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)
+                          .last(),
+                      Qt::LeftButton);
     EXPECT_EQ(runTask(std::move(symbol)), QDialog::Accepted);
     EXPECT_EQ(dialog.result()->iconUrl, std::nullopt);
-    EXPECT_EQ(dialog.symbolButtons().last()->toolTip(), QStringLiteral("Lizenz"));
+    EXPECT_EQ(test::childNamed<QWidget>(&dialog, "iconSymbols")
+                  ->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)
+                  .last()
+                  ->toolTip(),
+              QStringLiteral("Lizenz"));
 }
 
 }  // namespace

@@ -140,10 +140,29 @@ ImportScreen::ImportScreen(IntegrationVault& vault, QWidget* parent)
     connect(&vault.events(), &VaultEvents::vaultSwitched, this, &ImportScreen::showTarget);
     showTarget();
 
+    addSourceTiles(layout, content);
+
+    layout->addWidget(buildFileCard(content));
+
+    messageCard_ =
+        noticeBox(QStringLiteral("importMessage"), messageIcon_, messageLabel_, icons::errorOutline, content);
+    layout->addWidget(messageCard_);
+    successCard_ = noticeBox(QStringLiteral("importSuccess"), successIcon_, successLabel_, icons::checkCircle, content);
+    layout->addWidget(successCard_);
+    layout->addStretch(1);
+
+    scroll->setWidget(content);
+    bodyLayout->addWidget(scroll, 1);
+    setBody(body);
+    applyColors();
+    rebuild();
+}
+
+void ImportScreen::addSourceTiles(QVBoxLayout* layout, QWidget* content) {
     layout->addWidget(new SectionLabel(QStringLiteral("QUELLE WÄHLEN"), std::nullopt, QMargins(0, 4, 0, 4), content));
     for (ImportFormat format : kAllImportFormats) {
         auto* tile = new ImportSourceTile(format, content);
-        connect(tile, &QAbstractButton::clicked, this, [this, format, scroll] {
+        connect(tile, &QAbstractButton::clicked, this, [this, format] {
             pipeline_->chooseFormat(format);
             // The file card opens below the source list, on a small window out of sight: bring
             // it into view once it is laid out.
@@ -152,8 +171,10 @@ ImportScreen::ImportScreen(IntegrationVault& vault, QWidget* parent)
         tiles_.append(tile);
         layout->addWidget(tile);
     }
+}
 
-    // The file card.
+// The file card: the chosen file, "choose" and "import", and the hint for the format.
+QFrame* ImportScreen::buildFileCard(QWidget* content) {
     auto* card = new QFrame(content);
     card->setProperty("card", true);
     fileCard_ = card;
@@ -164,6 +185,17 @@ ImportScreen::ImportScreen(IntegrationVault& vault, QWidget* parent)
     cardTitle->setFont(AppFonts::text(16, QFont::DemiBold));
     cardLayout->addWidget(cardTitle);
 
+    cardLayout->addWidget(buildFileRow(card));
+
+    cardLayout->addLayout(buildImportButtons(card));
+
+    hint_ = noticeBox(QStringLiteral("importHint"), hintIcon_, hintText_, icons::infoOutline, card);
+    hintText_->setText(QStringLiteral("CSV-Dateien sind unverschlüsselt. Lösche die Datei nach dem Import."));
+    cardLayout->addWidget(hint_);
+    return card;
+}
+
+QWidget* ImportScreen::buildFileRow(QWidget* card) {
     fileRow_ = new QWidget(card);
     auto* fileRow = new QHBoxLayout(fileRow_);
     fileRow->setContentsMargins(0, 0, 0, 0);
@@ -179,8 +211,11 @@ ImportScreen::ImportScreen(IntegrationVault& vault, QWidget* parent)
     clearFile_->setCursor(Qt::PointingHandCursor);
     connect(clearFile_, &QPushButton::clicked, this, [this] { pipeline_->clearFile(); });
     fileRow->addWidget(clearFile_);
-    cardLayout->addWidget(fileRow_);
+    return fileRow_;
+}
 
+// "Choose file" and the import button, whose label and spinner the state sets.
+QLayout* ImportScreen::buildImportButtons(QWidget* card) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     pick_ = new QPushButton(card);
@@ -207,25 +242,7 @@ ImportScreen::ImportScreen(IntegrationVault& vault, QWidget* parent)
     inside->addStretch(1);
     connect(import_, &QPushButton::clicked, this, &ImportScreen::startImport);
     buttons->addWidget(import_, 1);
-    cardLayout->addLayout(buttons);
-
-    hint_ = noticeBox(QStringLiteral("importHint"), hintIcon_, hintText_, icons::infoOutline, card);
-    hintText_->setText(QStringLiteral("CSV-Dateien sind unverschlüsselt. Lösche die Datei nach dem Import."));
-    cardLayout->addWidget(hint_);
-    layout->addWidget(card);
-
-    messageCard_ =
-        noticeBox(QStringLiteral("importMessage"), messageIcon_, messageLabel_, icons::errorOutline, content);
-    layout->addWidget(messageCard_);
-    successCard_ = noticeBox(QStringLiteral("importSuccess"), successIcon_, successLabel_, icons::checkCircle, content);
-    layout->addWidget(successCard_);
-    layout->addStretch(1);
-
-    scroll->setWidget(content);
-    bodyLayout->addWidget(scroll, 1);
-    setBody(body);
-    applyColors();
-    rebuild();
+    return buttons;
 }
 
 ImportScreen::~ImportScreen() = default;

@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+class QFrame;
 class QLabel;
+class QLayout;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -70,6 +72,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void addSourceTiles(QVBoxLayout* layout, QWidget* content);
+    QFrame* buildFileCard(QWidget* content);
+    QWidget* buildFileRow(QWidget* card);
+    QLayout* buildImportButtons(QWidget* card);
     void rebuild();
     void applyColors();
     void showTarget();
