@@ -7,8 +7,22 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace lockmere {
+
+namespace {
+
+// A unit written as it is: no quotation mark, backslash or control character, and for UTF-16
+// nothing beyond ASCII (UTF-8 bytes of other characters are written as they are).
+template <typename Unit>
+inline bool isPlain(Unit unit) {
+    const auto c = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
+    const bool inRange = sizeof(Unit) == 1 || c < 0x80;
+    return (c >= 0x20) & (c != '"') & (c != '\\') & inRange;
+}
+
+}  // namespace
 
 void cleanseMemory(void* p, std::size_t size) noexcept {
     if (p && size)
@@ -86,6 +100,23 @@ bool JsonWriter::escaped(const Unit* text, std::size_t size) {
     char* out = buffer_.data() + start;
     *out++ = '"';
     for (std::size_t i = 0; i < size; ++i) {
+        // Runs of characters that need no escape (the large base64 texts are one run) are checked
+        // and copied a block at a time; the loops have no early exit, so the compiler vectorises
+        // them.
+        constexpr std::size_t kBlock = 32;
+        while (i + kBlock <= size) {
+            bool plain = true;
+            for (std::size_t k = 0; k < kBlock; ++k)
+                plain &= isPlain<Unit>(text[i + k]);
+            if (!plain)
+                break;
+            for (std::size_t k = 0; k < kBlock; ++k)
+                out[k] = static_cast<char>(text[i + k]);
+            out += kBlock;
+            i += kBlock;
+        }
+        if (i == size)
+            break;
         const auto c = static_cast<std::uint32_t>(text[i]);
         if (c >= 0x20 && c != '"' && c != '\\') {
             if constexpr (sizeof(Unit) > 1) {
