@@ -4,6 +4,7 @@
 #include "app/core/crypto/VaultCrypto.h"
 #include "app/core/crypto/Wipe.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/model/LargeBlocks.h"
 
 #include <QStringDecoder>
 #include <QUtf8StringView>
@@ -18,7 +19,35 @@ namespace lockmere {
 
 namespace {
 
-QString b64(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); }
+QString b64(const QByteArray& bytes) {
+    // A payload's ciphertext (megabytes) is encoded straight into the text, without the byte
+    // array of base64 in between; the same text as the toolkit's encoding.
+    constexpr qsizetype kDirectFrom = 64 * 1024;
+    if (bytes.size() < kDirectFrom)
+        return QString::fromLatin1(bytes.toBase64());
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    QString text((size + 2) / 3 * 4, Qt::Uninitialized);
+    adviseLargeBlock(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    auto* out = reinterpret_cast<char16_t*>(text.data());
+    qsizetype i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const std::uint32_t v = (std::uint32_t(in[i]) << 16) | (std::uint32_t(in[i + 1]) << 8) | in[i + 2];
+        *out++ = char16_t(kAlphabet[v >> 18]);
+        *out++ = char16_t(kAlphabet[(v >> 12) & 63]);
+        *out++ = char16_t(kAlphabet[(v >> 6) & 63]);
+        *out++ = char16_t(kAlphabet[v & 63]);
+    }
+    if (const qsizetype rest = size - i) {
+        const std::uint32_t v = (std::uint32_t(in[i]) << 16) | (rest == 2 ? std::uint32_t(in[i + 1]) << 8 : 0);
+        *out++ = char16_t(kAlphabet[v >> 18]);
+        *out++ = char16_t(kAlphabet[(v >> 12) & 63]);
+        *out++ = rest == 2 ? char16_t(kAlphabet[(v >> 6) & 63]) : u'=';
+        *out++ = u'=';
+    }
+    return text;
+}
 
 EncryptedBlob seal(const unsigned char* data, std::size_t size, const SecureBytes& key) {
     VaultCrypto::Sealed sealed = VaultCrypto::instance().encrypt(data, size, key);

@@ -60,6 +60,13 @@ SecureBytes& SecureBytes::operator=(SecureBytes&& other) noexcept {
 
 SecureBytes SecureBytes::fromUtf8(std::string_view text) { return SecureBytes(text.data(), text.size()); }
 
+SecureBytes SecureBytes::adoptMalloced(unsigned char* block, std::size_t size) noexcept {
+    SecureBytes bytes;
+    bytes.data_ = block;
+    bytes.size_ = block ? size : 0;
+    return bytes;
+}
+
 SecureBytes SecureBytes::fromByteArray(const QByteArray& bytes) {
     return SecureBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }

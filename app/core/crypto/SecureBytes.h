@@ -25,6 +25,9 @@ public:
     SecureBytes& operator=(const SecureBytes&) = delete;
 
     static SecureBytes fromUtf8(std::string_view text);
+    // Takes over a block from malloc holding `size` bytes (no copy): it is wiped and freed
+    // with this holder.
+    static SecureBytes adoptMalloced(unsigned char* block, std::size_t size) noexcept;
     // Copies the bytes; the caller stays responsible for wiping `bytes` if it is secret.
     static SecureBytes fromByteArray(const QByteArray& bytes);
 

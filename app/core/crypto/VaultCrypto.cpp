@@ -1,6 +1,7 @@
 #include "app/core/crypto/VaultCrypto.h"
 
 #include "app/core/crypto/SecureRandom.h"
+#include "app/core/model/LargeBlocks.h"
 
 #include <openssl/evp.h>
 
@@ -67,7 +68,8 @@ VaultCrypto::Sealed VaultCrypto::encrypt(const unsigned char* plaintext, std::si
     Sealed out;
     out.nonce = secureRandom().publicBytes(kNonceLength);
     Ctx ctx = newContext(true, key, out.nonce);
-    out.ciphertext = QByteArray(static_cast<qsizetype>(size), '\0');
+    out.ciphertext = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
+    adviseLargeBlock(out.ciphertext.data(), size);
     auto* ct = reinterpret_cast<unsigned char*>(out.ciphertext.data());
     updateInChunks(plaintext, size, ct, [&](unsigned char* o, int* w, const unsigned char* i, int n) {
         return EVP_EncryptUpdate(ctx.get(), o, w, i, n);

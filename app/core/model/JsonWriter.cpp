@@ -1,23 +1,75 @@
 #include "app/core/model/JsonWriter.h"
 
 #include "app/core/crypto/Wipe.h"
+#include "app/core/model/LargeBlocks.h"
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace lockmere {
+
+namespace {
+
+// A unit written as it is: no quotation mark, backslash or control character, and for UTF-16
+// nothing beyond ASCII (UTF-8 bytes of other characters are written as they are).
+template <typename Unit>
+inline bool isPlain(Unit unit) {
+    const auto c = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
+    const bool inRange = sizeof(Unit) == 1 || c < 0x80;
+    return (c >= 0x20) & (c != '"') & (c != '\\') & inRange;
+}
+
+}  // namespace
 
 void cleanseMemory(void* p, std::size_t size) noexcept {
     if (p && size)
         OPENSSL_cleanse(p, size);
 }
 
-JsonWriter::JsonWriter(std::size_t reserve) { buffer_.reserve(reserve); }
+JsonWriter::JsonWriter(std::size_t reserve) {
+    if (reserve)
+        grow(reserve);
+}
 
-JsonWriter::~JsonWriter() { cleanseMemory(buffer_.data(), buffer_.size()); }
+JsonWriter::~JsonWriter() { release(); }
+
+void JsonWriter::grow(std::size_t atLeast) {
+    const std::size_t capacity = std::max({atLeast, capacity_ + capacity_ / 2, std::size_t(64)});
+    auto* block = static_cast<char*>(std::malloc(capacity));
+    if (!block)
+        throw std::bad_alloc();
+    adviseLargeBlock(block, capacity);
+    if (size_)
+        std::memcpy(block, data_, size_);
+    const std::size_t size = size_;
+    release();
+    data_ = block;
+    size_ = size;
+    capacity_ = capacity;
+}
+
+void JsonWriter::release() noexcept {
+    cleanseMemory(data_, std::max(size_, touched_));
+    std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+    touched_ = 0;
+}
+
+void JsonWriter::append(std::string_view text) {
+    const std::size_t start = size_;
+    resize(start + text.size());
+    if (!text.empty())
+        std::memcpy(data_ + start, text.data(), text.size());
+}
 
 void JsonWriter::separate() {
     if (afterKey_) {
@@ -80,17 +132,34 @@ void JsonWriter::value(std::string_view utf8) {
 template <typename Unit>
 bool JsonWriter::escaped(const Unit* text, std::size_t size) {
     static constexpr char kHex[] = "0123456789abcdef";
-    const std::size_t start = buffer_.size();
+    const std::size_t start = size_;
     // Room for the text unescaped and both quotation marks; escapes grow it further.
-    buffer_.resize(start + size + 2);
-    char* out = buffer_.data() + start;
+    resize(start + size + 2);
+    char* out = data_ + start;
     *out++ = '"';
     for (std::size_t i = 0; i < size; ++i) {
+        // Runs of characters that need no escape (the large base64 texts are one run) are checked
+        // and copied a block at a time; the loops have no early exit, so the compiler vectorises
+        // them.
+        constexpr std::size_t kBlock = 32;
+        while (i + kBlock <= size) {
+            bool plain = true;
+            for (std::size_t k = 0; k < kBlock; ++k)
+                plain &= isPlain<Unit>(text[i + k]);
+            if (!plain)
+                break;
+            for (std::size_t k = 0; k < kBlock; ++k)
+                out[k] = static_cast<char>(text[i + k]);
+            out += kBlock;
+            i += kBlock;
+        }
+        if (i == size)
+            break;
         const auto c = static_cast<std::uint32_t>(text[i]);
         if (c >= 0x20 && c != '"' && c != '\\') {
             if constexpr (sizeof(Unit) > 1) {
                 if (c >= 0x80) {
-                    buffer_.resize(start);
+                    resize(start);
                     return false;
                 }
             }
@@ -130,9 +199,9 @@ bool JsonWriter::escaped(const Unit* text, std::size_t size) {
                 length = 6;
         }
         // The escape is longer than the one unit it stands for: grow the buffer by the difference.
-        const std::size_t written = static_cast<std::size_t>(out - buffer_.data());
-        buffer_.resize(buffer_.size() + length - 1);
-        out = buffer_.data() + written;
+        const std::size_t written = static_cast<std::size_t>(out - data_);
+        resize(size_ + length - 1);
+        out = data_ + written;
         std::memcpy(out, escape, length);
         out += length;
     }
@@ -162,15 +231,30 @@ void JsonWriter::value(const Json& json) {
 }
 
 SecureBytes JsonWriter::takeSecure() {
-    SecureBytes out(buffer_.data(), buffer_.size());
-    cleanseMemory(buffer_.data(), buffer_.size());
-    buffer_.clear();
+    // Large texts change hands without a copy: the wiping holder takes the block, cut to the
+    // text (in place). Small ones are copied, so that key-sized texts land in locked memory.
+    constexpr std::size_t kAdoptFrom = 4096;
+    if (size_ < kAdoptFrom) {
+        SecureBytes out(data_, size_);
+        release();
+        return out;
+    }
+    if (touched_ > size_)
+        cleanseMemory(data_ + size_, touched_ - size_);
+    void* block = std::realloc(data_, size_);
+    if (block)
+        data_ = static_cast<char*>(block);
+    SecureBytes out = SecureBytes::adoptMalloced(reinterpret_cast<unsigned char*>(data_), size_);
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+    touched_ = 0;
     return out;
 }
 
 QByteArray JsonWriter::takePublic() {
-    QByteArray out(buffer_.data(), static_cast<qsizetype>(buffer_.size()));
-    buffer_.clear();
+    QByteArray out(data_, static_cast<qsizetype>(size_));
+    release();
     return out;
 }
 

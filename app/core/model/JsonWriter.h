@@ -7,45 +7,12 @@
 #include <QString>
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace lockmere {
 
-// An allocator that zero-fills every block before it goes back to the heap, so a growing
-// buffer of plaintext leaves no copies behind when it moves to a larger block.
-template <typename T>
-struct WipingAllocator {
-    using value_type = T;
-    WipingAllocator() = default;
-    template <typename U>
-    WipingAllocator(const WipingAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-    void deallocate(T* p, std::size_t n) noexcept;
-    // Growing by resize leaves the new elements uninitialised: they are written right after.
-    template <typename U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    template <typename U>
-    bool operator==(const WipingAllocator<U>&) const noexcept {
-        return true;
-    }
-};
-
+// Zero-fills memory in a way the compiler cannot drop.
 void cleanseMemory(void* p, std::size_t size) noexcept;
-
-template <typename T>
-void WipingAllocator<T>::deallocate(T* p, std::size_t n) noexcept {
-    cleanseMemory(p, n * sizeof(T));
-    std::allocator<T>().deallocate(p, n);
-}
 
 // Writes compact JSON text straight into a wiping buffer, byte for byte as json::dump writes
 // the same values: no insignificant whitespace, only quotation mark, backslash and control
@@ -87,7 +54,7 @@ public:
         }
     }
 
-    std::size_t size() const { return buffer_.size(); }
+    std::size_t size() const { return size_; }
     // The text so far in a wiping buffer (the writer's own buffer is wiped when it goes).
     SecureBytes takeSecure();
     // The text so far as an ordinary byte array: only for text that holds no secret.
@@ -95,15 +62,36 @@ public:
 
 private:
     void separate();
-    void append(char c) { buffer_.push_back(c); }
-    void append(std::string_view text) { buffer_.insert(buffer_.end(), text.begin(), text.end()); }
+    void append(char c) {
+        if (size_ == capacity_)
+            grow(size_ + 1);
+        data_[size_++] = c;
+    }
+    void append(std::string_view text);
+    // Sets the length of the text (room for it first); new bytes are left unwritten.
+    void resize(std::size_t size) {
+        if (size > capacity_)
+            grow(size);
+        if (size < size_ && size_ > touched_)
+            touched_ = size_;
+        size_ = size;
+    }
+    // Moves the text to a larger block; the old one is wiped before it goes back to the heap.
+    void grow(std::size_t atLeast);
+    // Wipes every byte the text ever reached (also what a dropped value left behind) and frees it.
+    void release() noexcept;
     // Appends the text quoted and escaped. UTF-16 text is taken only while it is ASCII: at the
     // first other unit it stops, drops what it wrote and returns false.
     template <typename Unit>
     bool escaped(const Unit* text, std::size_t size);
     void escapedUtf8(std::string_view utf8);
 
-    std::vector<char, WipingAllocator<char>> buffer_;
+    // A block from malloc: only what the text reaches is ever written or wiped, so a generous
+    // reserve costs no memory it does not use.
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t touched_ = 0;  // the furthest a text that was cut short again reached
     // One flag per open object or array: true once it holds a member, so the next gets a comma.
     std::vector<bool> hasMember_;
     bool afterKey_ = false;

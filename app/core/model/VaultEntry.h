@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <type_traits>
 
 namespace lockmere {
 
@@ -89,4 +90,12 @@ struct VaultEntry {
     }
 };
 
+// Lists of 100,000 entries move them when they grow or take others in: a move that may throw
+// would make the list copy them instead.
+static_assert(std::is_nothrow_move_constructible_v<VaultEntry>);
+
 }  // namespace lockmere
+
+// An entry holds only toolkit texts and lists, numbers and flags, none of which points into
+// itself: a list may move its entries as bytes (and grow in place) instead of one by one.
+Q_DECLARE_TYPEINFO(lockmere::VaultEntry, Q_RELOCATABLE_TYPE);

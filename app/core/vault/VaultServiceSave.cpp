@@ -12,6 +12,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace lockmere {
 
 namespace {
@@ -106,7 +108,15 @@ QCoro::Task<int> VaultService::addEntries(QList<VaultEntry> entries) {
         const qsizetype count = entries.size();
         QList<VaultEntry>& held = self->current_->data.entries;
         const qsizetype before = held.size();
-        held.append(std::move(entries));
+        if (before < count) {
+            // The larger list takes the smaller one in and grows in place; the held entries then
+            // rotate to the front. Moving 100,000 imported entries into fresh memory costs more.
+            entries.append(std::move(held));
+            std::rotate(entries.begin(), entries.begin() + count, entries.end());
+            held = std::move(entries);
+        } else {
+            held.append(std::move(entries));
+        }
         try {
             self->save();
         } catch (...) {

@@ -1,6 +1,7 @@
 #include "app/integration/import/CsvEntryParser.h"
 
 #include "app/core/errors/Exceptions.h"
+#include "app/core/model/LargeBlocks.h"
 #include "app/integration/import/CsvReader.h"
 #include "app/integration/import/ImportLimitExceeded.h"
 #include "app/integration/import/ImportLimits.h"
@@ -103,6 +104,7 @@ QList<VaultEntry> parseCsvEntries(const QString& text, CsvDialect dialect, Impor
     // Room for one entry per line, as far as an import may go: the list never moves its entries
     // while it grows (a rough count; only the pages used are ever touched).
     entries.reserve(std::min<qsizetype>(text.count(u'\n') + 1, kMaxImportEntries + 1));
+    adviseLargeBlock(entries.data(), static_cast<std::size_t>(entries.capacity()) * sizeof(VaultEntry));
     const auto mapBatch = [&] {
         QList<VaultEntry> mapped = mapper(*header, batch);
         batch.clear();

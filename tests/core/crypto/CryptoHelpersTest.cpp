@@ -40,6 +40,25 @@ TEST(CryptoHelpers, EncryptDecryptRoundTripWithFreshNonces) {
     EXPECT_EQ(decryptString(b, key), text);
 }
 
+// Payload-sized ciphertexts are encoded without the toolkit's encoder: the text is still exactly
+// its text, for every length of the last group, and opens again.
+TEST(CryptoHelpers, LargeCiphertextTextIsTheStandardBase64) {
+    const SecureBytes key = helperKeyOf(3);
+    for (const std::size_t size : {std::size_t(65535), std::size_t(65536), std::size_t(65537), std::size_t(65538),
+                                   std::size_t(3 * 1024 * 1024 + 1)}) {
+        SecureBytes plain(size);
+        for (std::size_t i = 0; i < size; ++i)
+            plain[i] = static_cast<unsigned char>('a' + (i * 7 + i / 251) % 26);
+        const EncryptedBlob blob = encryptBytes(plain, key);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(blob.ciphertext.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        ASSERT_TRUE(decoded) << size;
+        EXPECT_EQ(QString::fromLatin1(decoded.decoded.toBase64()), blob.ciphertext) << size;
+        const SecureBytes back = decryptUtf8(blob.ciphertext, blob.iv, blob.tag, key);
+        EXPECT_TRUE(back.equals(plain)) << size;
+    }
+}
+
 TEST(CryptoHelpers, EmptyPlaintextRoundTrip) {
     const SecureBytes key = helperKeyOf(1);
     const EncryptedBlob blob = encryptString(QString(), key);

@@ -118,6 +118,31 @@ TEST(DirectJsonText, FileTextIsTheTreeWritersByteForByteInEveryForm) {
     }
 }
 
+// The writer copies runs of plain characters a block at a time: every character that needs care
+// (escaped, or non-ASCII through UTF-8) at every place before, on and after block boundaries.
+TEST(DirectJsonText, TextsWithACharacterThatNeedsCareAnywhereAreTheTreeWritersByteForByte) {
+    const QString awkward[] = {QStringLiteral("\""),
+                               QStringLiteral("\\"),
+                               QStringLiteral("\n"),
+                               QString(QChar(char16_t(0x01))),
+                               QString(QChar(char16_t(0x1f))),
+                               QStringLiteral("\u00e4"),
+                               QString::fromUtf8("\xF0\x9F\x98\x80"),
+                               QString(QChar(char16_t(0xD800))),
+                               QString(QChar(char16_t(0x7f)))};
+    QStringList texts;
+    for (const qsizetype length : {1, 31, 32, 33, 63, 64, 65, 97}) {
+        const QString plain = QString(QStringLiteral("aZ/9+= .~")).repeated(11).left(length);
+        texts.append(plain);
+        for (const QString& odd : awkward) {
+            for (qsizetype at = 0; at <= length; ++at)
+                texts.append(plain.left(at) + odd + plain.mid(at));
+        }
+    }
+    const VaultData data = VaultData::create({.categories = texts});
+    EXPECT_EQ(text(encodePayloadUtf8(data)), json::dump(data.toJson()));
+}
+
 TEST(DirectJsonText, ReadTreeMatchesTheLibrarysBuilder) {
     const std::string payload = text(encodePayloadUtf8(fixedVault()));
     const char* const inputs[] = {

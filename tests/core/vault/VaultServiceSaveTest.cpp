@@ -179,6 +179,21 @@ TEST_F(VaultServiceSave, EntryOperationsChangeTheFileAndNotify) {
     EXPECT_EQ(saved, 3);
 }
 
+// More entries added at once than the vault holds (an import): they follow the held ones in
+// their order, and a list the caller still shares is left as it was.
+TEST_F(VaultServiceSave, ManyAddedEntriesFollowTheHeldOnesInOrder) {
+    unlockPersonal({"A", "B"});
+    QList<VaultEntry> added;
+    for (const char* title : {"C", "D", "E", "F", "G"})
+        added.append(VaultEntry::create({.title = title}));
+    const QList<VaultEntry> callersCopy = added;
+    EXPECT_EQ(runTask(service->addEntries(added)), 5);
+    const QStringList expected{"A", "B", "C", "D", "E", "F", "G"};
+    EXPECT_EQ(titlesOf(*service->data()), expected);
+    EXPECT_EQ(titlesOf(onDisk()), expected);
+    EXPECT_EQ(titlesOf(VaultData::create({.entries = callersCopy})), QStringList({"C", "D", "E", "F", "G"}));
+}
+
 TEST_F(VaultServiceSave, EverySaveCarriesANewTimeTheDeviceIdAndAChecksum) {
     unlockPersonal();
     Environment::current().clock = [] { return qint64(1'700'000'000'000); };

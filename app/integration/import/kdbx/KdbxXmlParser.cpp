@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 namespace lockmere {
 
 namespace {
@@ -54,7 +56,32 @@ KdbxXmlParser::~KdbxXmlParser() {
     }
 }
 
-QString KdbxXmlParser::parent(int up) const { return path_.size() > up ? path_[path_.size() - 1 - up] : QString(); }
+KdbxXmlParser::Element KdbxXmlParser::elementOf(QStringView name) {
+    static constexpr std::pair<QLatin1StringView, Element> kNames[] = {
+        {QLatin1StringView("KeePassFile"), Element::keePassFile},
+        {QLatin1StringView("Root"), Element::root},
+        {QLatin1StringView("Group"), Element::group},
+        {QLatin1StringView("Entry"), Element::entry},
+        {QLatin1StringView("History"), Element::history},
+        {QLatin1StringView("String"), Element::string},
+        {QLatin1StringView("Key"), Element::key},
+        {QLatin1StringView("Value"), Element::value},
+        {QLatin1StringView("Name"), Element::name},
+        {QLatin1StringView("Times"), Element::times},
+        {QLatin1StringView("CreationTime"), Element::creationTime},
+        {QLatin1StringView("LastModificationTime"), Element::lastModificationTime},
+    };
+    for (const auto& [text, element] : kNames) {
+        if (name == text)
+            return element;
+    }
+    return Element::other;
+}
+
+KdbxXmlParser::Element KdbxXmlParser::parent(int up) const {
+    const auto size = static_cast<int>(path_.size());
+    return size > up ? path_[static_cast<std::size_t>(size - 1 - up)] : Element::other;
+}
 
 void KdbxXmlParser::feed(QByteArrayView xml) {
     for (qsizetype offset = 0; offset < xml.size() && !done_; offset += kFeedPiece) {
@@ -110,41 +137,37 @@ void KdbxXmlParser::start() {
         tooLarge(QStringLiteral("Die Datei hat mehr als %1 XML-Elemente.").arg(limits_.elements));
     if (capture_)
         corruptXml(QStringLiteral("XML-Inhalt ist ungültig: Element in einem Textfeld"));
-    const QString name = reader_.name().toString();
-    if (path_.size() >= kMaxKdbxXmlDepth)
+    const Element name = elementOf(reader_.name());
+    if (path_.size() >= static_cast<std::size_t>(kMaxKdbxXmlDepth))
         corruptXml(QStringLiteral("XML zu tief verschachtelt"));
     const int depth = static_cast<int>(path_.size());
     const bool isProtected =
         reader_.attributes().value(QLatin1String("Protected")).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
     const auto captureAs = [&](Target target) { capture_ = Capture{target, isProtected, depth, QString()}; };
     if (isProtected) {
-        captureAs(name == QLatin1String("Value") && string_ ? Target::stringValue : Target::none);
-    } else if (string_ && parent() == QLatin1String("String") &&
-               (name == QLatin1String("Key") || name == QLatin1String("Value"))) {
-        captureAs(name == QLatin1String("Key") ? Target::stringKey : Target::stringValue);
-    } else if (name == QLatin1String("Name") && parent() == QLatin1String("Group") && !groups_.empty() &&
+        captureAs(name == Element::value && string_ ? Target::stringValue : Target::none);
+    } else if (string_ && parent() == Element::string && (name == Element::key || name == Element::value)) {
+        captureAs(name == Element::key ? Target::stringKey : Target::stringValue);
+    } else if (name == Element::name && parent() == Element::group && !groups_.empty() &&
                groups_.back().depth == depth - 1) {
         captureAs(Target::groupName);
-    } else if ((name == QLatin1String("CreationTime") || name == QLatin1String("LastModificationTime")) &&
-               parent() == QLatin1String("Times") && parent(1) == QLatin1String("Entry") && inLiveEntry() &&
-               entries_.back().depth == depth - 2) {
-        captureAs(name == QLatin1String("CreationTime") ? Target::creationTime : Target::modificationTime);
-    } else if (name == QLatin1String("Group") &&
-               ((parent() == QLatin1String("Root") && parent(1) == QLatin1String("KeePassFile")) ||
-                (parent() == QLatin1String("Group") && !groups_.empty()))) {
+    } else if ((name == Element::creationTime || name == Element::lastModificationTime) && parent() == Element::times &&
+               parent(1) == Element::entry && inLiveEntry() && entries_.back().depth == depth - 2) {
+        captureAs(name == Element::creationTime ? Target::creationTime : Target::modificationTime);
+    } else if (name == Element::group && ((parent() == Element::root && parent(1) == Element::keePassFile) ||
+                                          (parent() == Element::group && !groups_.empty()))) {
         groups_.push_back(GroupFrame{{}, depth});
-    } else if (name == QLatin1String("Entry") && parent() == QLatin1String("Group") && !groups_.empty() &&
-               entries_.empty()) {
+    } else if (name == Element::entry && parent() == Element::group && !groups_.empty() && entries_.empty()) {
         if (++liveEntries_ > limits_.liveEntries)
             tooLarge(QStringLiteral("mehr als %1 Einträge (höchstens %1 pro Import).").arg(limits_.liveEntries));
         entries_.push_back(EntryFrame{true, {}, depth});
-    } else if (name == QLatin1String("Entry") && parent() == QLatin1String("History") && !entries_.empty()) {
+    } else if (name == Element::entry && parent() == Element::history && !entries_.empty()) {
         entries_.push_back(EntryFrame{false, {}, depth});
-    } else if (name == QLatin1String("String") && parent() == QLatin1String("Entry") && inLiveEntry() &&
+    } else if (name == Element::string && parent() == Element::entry && inLiveEntry() &&
                entries_.back().depth == depth - 1) {
         string_ = KdbxString{};
     }
-    path_.append(name);
+    path_.push_back(name);
 }
 
 void KdbxXmlParser::characters() {
@@ -202,16 +225,17 @@ void KdbxXmlParser::finishCapture() {
 }
 
 void KdbxXmlParser::end() {
-    if (path_.isEmpty())
+    if (path_.empty())
         return;
-    if (capture_ && capture_->depth == path_.size() - 1) {
-        path_.removeLast();
+    if (capture_ && capture_->depth == static_cast<int>(path_.size()) - 1) {
+        path_.pop_back();
         finishCapture();
         return;
     }
-    const QString name = path_.takeLast();
+    const Element name = path_.back();
+    path_.pop_back();
     const int depth = static_cast<int>(path_.size());
-    if (name == QLatin1String("String") && string_ && inLiveEntry() && entries_.back().depth == depth - 1) {
+    if (name == Element::string && string_ && inLiveEntry() && entries_.back().depth == depth - 1) {
         QList<KdbxString>& strings = entries_.back().entry.strings;
         if (strings.size() >= limits_.stringsPerEntry)
             tooLarge(QStringLiteral("Ein Eintrag hat mehr als %1 eigene Felder (höchstens %1).")
@@ -221,12 +245,12 @@ void KdbxXmlParser::end() {
             tooLarge(QStringLiteral("Der Tresor hätte danach mehr als %1 eigene Felder.").arg(limits_.customStrings));
         strings.append(std::move(*string_));
         string_.reset();
-    } else if (name == QLatin1String("Entry") && !entries_.empty() && entries_.back().depth == depth) {
+    } else if (name == Element::entry && !entries_.empty() && entries_.back().depth == depth) {
         EntryFrame frame = std::move(entries_.back());
         entries_.pop_back();
         if (frame.live && !groups_.empty())
             groups_.back().group.entries.append(std::move(frame.entry));
-    } else if (name == QLatin1String("Group") && !groups_.empty() && groups_.back().depth == depth) {
+    } else if (name == Element::group && !groups_.empty() && groups_.back().depth == depth) {
         KdbxGroup done = std::move(groups_.back().group);
         groups_.pop_back();
         if (!groups_.empty())
@@ -234,7 +258,7 @@ void KdbxXmlParser::end() {
         else if (!root_)
             root_ = std::move(done);
     }
-    if (path_.isEmpty())
+    if (path_.empty())
         done_ = true;
 }
 

@@ -63,6 +63,23 @@ private:
         int depth = 0;
     };
     enum class Target { none, stringKey, stringValue, groupName, creationTime, modificationTime };
+    // The elements the reading looks at; every other name is `other`. The open elements are kept
+    // as these, so no element name is copied.
+    enum class Element : quint8 {
+        other,
+        keePassFile,
+        root,
+        group,
+        entry,
+        history,
+        string,
+        key,
+        value,
+        name,
+        times,
+        creationTime,
+        lastModificationTime
+    };
     // The text of a leaf element being read.
     struct Capture {
         Target target = Target::none;
@@ -77,14 +94,15 @@ private:
     void characters();
     void finishCapture();
     void keep(qsizetype characters);
-    QString parent(int up = 0) const;
+    static Element elementOf(QStringView name);
+    Element parent(int up = 0) const;
     bool inLiveEntry() const { return !entries_.empty() && entries_.back().live; }
 
     KdbxInnerStreamCipher& stream_;
     Limits limits_;
     QXmlStreamReader reader_;
     bool done_ = false;
-    QList<QString> path_;
+    std::vector<Element> path_;
     std::vector<GroupFrame> groups_;
     std::vector<EntryFrame> entries_;
     std::optional<KdbxString> string_;  // the <String> being read, in a live entry
