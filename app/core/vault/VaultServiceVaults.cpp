@@ -14,6 +14,7 @@
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/time/Clock.h"
+#include "app/core/vault/SessionPayload.h"
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultLog.h"
 #include "app/core/vault/VaultService.h"
@@ -546,7 +547,7 @@ QCoro::Task<void> VaultService::leaveVault(QString vaultId) {
 
 void VaultService::noteOnDisk(VaultSession& session) {
     try {
-        session.onDisk = FileFingerprint::of(session.path);
+        noteFileHoldingPayload(session);
     } catch (const std::exception& e) {
         // Not known: the next save writes without the check rather than not at all.
         logFailure(lcVaultService(), QStringLiteral("noteOnDisk"), e);
@@ -649,7 +650,9 @@ QList<BackgroundSyncItem> VaultService::backgroundSyncItems() const {
     for (const auto& [id, session] : sessions_) {
         if (currentRecord_ && currentRecord_->id == id)
             continue;
-        items.append(BackgroundSyncItem{findRecord(id), session.file.serialize(), session.file.sync, id});
+        // A file another program changed meanwhile waits for the next save, which merges it.
+        if (std::optional<QString> text = sessionFileText(session))
+            items.append(BackgroundSyncItem{findRecord(id), std::move(*text), session.file.sync, id});
     }
     return items;
 }

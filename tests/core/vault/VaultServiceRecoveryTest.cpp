@@ -187,7 +187,7 @@ TEST_F(VaultServiceRecovery, AResetCountsOnlyVaultsWhoseOwnSlotWasRewrapped) {
     const QString plaintext = dataWithTitles({"S"}).encode();
     const EncryptedBlob payload = encryptString(plaintext, sharedKey);
     shared.encryption = EncryptionInfo{"aes-256-gcm", payload.iv, payload.tag};
-    shared.data = payload.ciphertext;
+    shared.data = payload.ciphertext.toLatin1();
     const EncryptedBlob slot = wrapKey(sharedKey, deriveKeyNow("geheim", kdf));
     VaultMembers members;
     members.insertOrAssign(

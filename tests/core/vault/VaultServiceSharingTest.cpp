@@ -252,7 +252,7 @@ TEST_F(VaultServiceSharing, AcceptedWithoutContentsTheVaultStillOpensAndWaitsFor
     const CreatedInvitation invitation = service->createInvitation();
     const QString ownerCopy = *service->currentVaultFileJson();
     VaultFile foreign = VaultFile::parse(ownerCopy);
-    foreign.data = foreign.encryption.iv;  // not this vault's payload
+    foreign.data = foreign.encryption.iv.toLatin1();  // not this vault's payload
     struct Case {
         const char* what;
         std::optional<QString> file;
