@@ -27,16 +27,6 @@ std::optional<QByteArray> sha256Of(const QByteArray& content) {
     return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length));
 }
 
-// The file's bytes when they are the version `session.onDisk` names.
-std::optional<QByteArray> notedFileBytes(const VaultSession& session) {
-    if (!session.onDisk || session.path.isEmpty())
-        return std::nullopt;
-    QByteArray bytes = readFileBytes(session.path, kMaxVaultFileBytes);
-    if (bytes.size() != session.onDisk->size || sha256Of(bytes) != session.onDisk->sha256)
-        return std::nullopt;
-    return bytes;
-}
-
 bool payloadNeededForPassword(const VaultFile& file) {
     return !file.hasWrappedKey() && !vault_support::hasMembers(file);
 }
@@ -80,12 +70,13 @@ std::optional<QString> sessionFileText(const VaultSession& session) {
     if (!session.file.data.isEmpty() || payloadNeededForPassword(session.file))
         return session.file.serialize();
     try {
-        const std::optional<QByteArray> bytes = notedFileBytes(session);
-        if (!bytes)
+        std::optional<VaultFile> disk = readVaultFile(session.path);
+        // The same nonce and tag under the vault's key only come with the same ciphertext; a
+        // write that changed only the key slots keeps them.
+        if (!disk || disk->data.isEmpty() || !(disk->encryption == session.file.encryption))
             return std::nullopt;
         VaultFile file = session.file;
-        file.data =
-            VaultFile::parse(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))).data;
+        file.data = std::move(disk->data);
         return file.serialize();
     } catch (const std::exception& e) {
         logFailure(lcVaultService(), QStringLiteral("sessionFileText"), e);

@@ -19,8 +19,8 @@ namespace lockmere {
 void noteFileHoldingPayload(VaultSession& session);
 
 // The session's file as compact JSON text, as VaultFile::serialize gives it. A payload held on
-// disk is read back from the file; nothing when the file is no longer the version noted (another
-// program changed it: the next save takes that change in first) or cannot be read.
+// disk is read back from the file; nothing when the file no longer holds it (another program
+// saved it: the next save takes that change in first) or cannot be read.
 std::optional<QString> sessionFileText(const VaultSession& session);
 
 }  // namespace lockmere

@@ -53,9 +53,9 @@ TEST_F(VaultServiceDiskChange, ASaveMergesWhatAnotherProgramWrote) {
     EXPECT_EQ(titlesOnDisk(), QStringList({"B", "Extern", "Intern", "Noch eins"}));
 }
 
-TEST_F(VaultServiceDiskChange, TheFileTextHandedOnIsTheVersionReadOrWritten) {
+TEST_F(VaultServiceDiskChange, TheFileTextHandedOnHoldsThePayloadReadOrWritten) {
     // The open vault keeps its payload ciphertext in the file rather than in memory; the text
-    // for sync and export is read back from the version this service last read or wrote.
+    // for sync and export reads it back from there, as long as the file still holds it.
     const auto heldText = [&] { return service->currentVaultFileJson(); };
     ASSERT_TRUE(heldText());
     EXPECT_EQ(VaultFile::parse(*heldText()), fileOnDisk("default"));
