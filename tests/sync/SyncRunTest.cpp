@@ -288,7 +288,7 @@ TEST_F(SyncRuns, FiveSavesGiveOneRun) {
 TEST_F(SyncRuns, SaveWhileARunWaitsOnTheNetworkSurvives) {
     unlockDefault();
     // A remote copy newer than the local one as it was when the run compared them.
-    VaultFile remote = *service->file();
+    VaultFile remote = VaultFile::parse(*service->currentVaultFileJson());
     remote.sync.lastModified = 1500;
     remote.sync.checksum = QStringLiteral("remote");
     backend->files.insert("default", remote.serialize());

@@ -307,7 +307,7 @@ TEST_F(VaultServiceRecovery, AFailedSaveAfterAPasswordChangeKeepsTheOldPasswordI
     EXPECT_ANY_THROW(runTask(service->changeMasterPassword("geheim", "neues")));
     EXPECT_EQ(fileOnDisk("default"), before);
     EXPECT_EQ(service->kdf(), kdfBefore);
-    EXPECT_EQ(*service->file(), before);
+    EXPECT_EQ(VaultFile::parse(*service->currentVaultFileJson()), before);
     EXPECT_TRUE(service->masterKeyCopy()->equals(*keyBefore));
 
     ASSERT_TRUE(QDir(blocker).removeRecursively());

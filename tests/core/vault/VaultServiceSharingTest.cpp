@@ -303,7 +303,7 @@ TEST_F(VaultServiceSharing, ADownloadWithoutThisMembersSlotKeepsIt) {
         dataWithTitles({"Mail"}));
     installAndUnlock({{makeRecord("default", true, QStringLiteral("u2")), shared}});
     ASSERT_EQ(service->state(), VaultState::unlocked);
-    VaultFile remote = *service->file();
+    VaultFile remote = VaultFile::parse(*service->currentVaultFileJson());
     remote.members->remove("u2");
     remote.sync.lastModified += 1000;
 
