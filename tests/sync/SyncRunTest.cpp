@@ -472,7 +472,8 @@ TEST_F(SyncRuns, BackgroundVaultsSyncUnderTheirOwnIds) {
     runTask(service->unlockWithPassword("geheim"));
     runTask(service->waitForBackgroundUnlock());
     runTask(sync->syncAfterUnlock());
-    EXPECT_EQ(backend->files.value("b"), service->sessions().find("b")->file.serialize());
+    // A parked vault keeps its payload in its file: what was uploaded is that file.
+    EXPECT_EQ(VaultFile::parse(backend->files.value("b")), *readVaultFile(vaultFilePath("b")));
     EXPECT_EQ(backend->names.value("b"), "Tresor b");
     EXPECT_EQ(VaultFile::parse(backend->files.value("default")).sync, service->file()->sync);
 }
