@@ -86,7 +86,7 @@ const std::string& envelope10000() {
         VaultFile file;
         const EncryptedBlob blob = encryptBytes(encodePayloadUtf8(vault10000()), newVaultKey());
         file.encryption = EncryptionInfo{QStringLiteral("aes-256-gcm"), blob.iv, blob.tag};
-        file.data = blob.ciphertext;
+        file.data = blob.ciphertext.toLatin1();
         file.kdf = KdfParams::defaults();
         const QByteArray utf8 = vaultFileUtf8(file);
         return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));

@@ -1,5 +1,6 @@
 #include "app/sync/BackgroundSyncItem.h"
 
+#include "app/core/vault/SessionPayload.h"
 #include "app/core/vault/ports/SyncVault.h"
 
 namespace lockmere {
@@ -15,7 +16,9 @@ QList<BackgroundSyncItem> backgroundSyncItems(const SyncVault& vaults) {
             if (row.id == id)
                 record = row;
         }
-        items.append(BackgroundSyncItem{record, session.file.serialize(), session.file.sync, id});
+        // A file another program changed meanwhile waits for the next save, which merges it.
+        if (std::optional<QString> text = sessionFileText(session))
+            items.append(BackgroundSyncItem{record, std::move(*text), session.file.sync, id});
     }
     return items;
 }

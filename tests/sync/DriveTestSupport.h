@@ -146,7 +146,7 @@ inline QString vaultText(qint64 lastModified, const QString& checksum) {
     file.kdf->salt = QStringLiteral("c2FsdA==");
     file.encryption.iv = QStringLiteral("bm9uY2U=");
     file.encryption.tag = QStringLiteral("dGFn");
-    file.data = QStringLiteral("ZGF0YQ==");
+    file.data = "ZGF0YQ==";
     file.sync.lastModified = lastModified;
     file.sync.deviceId = QStringLiteral("dev-1");
     file.sync.checksum = checksum;

@@ -288,7 +288,7 @@ TEST_F(SyncRuns, FiveSavesGiveOneRun) {
 TEST_F(SyncRuns, SaveWhileARunWaitsOnTheNetworkSurvives) {
     unlockDefault();
     // A remote copy newer than the local one as it was when the run compared them.
-    VaultFile remote = *service->file();
+    VaultFile remote = VaultFile::parse(*service->currentVaultFileJson());
     remote.sync.lastModified = 1500;
     remote.sync.checksum = QStringLiteral("remote");
     backend->files.insert("default", remote.serialize());
@@ -472,7 +472,8 @@ TEST_F(SyncRuns, BackgroundVaultsSyncUnderTheirOwnIds) {
     runTask(service->unlockWithPassword("geheim"));
     runTask(service->waitForBackgroundUnlock());
     runTask(sync->syncAfterUnlock());
-    EXPECT_EQ(backend->files.value("b"), service->sessions().find("b")->file.serialize());
+    // A parked vault keeps its payload in its file: what was uploaded is that file.
+    EXPECT_EQ(VaultFile::parse(backend->files.value("b")), *readVaultFile(vaultFilePath("b")));
     EXPECT_EQ(backend->names.value("b"), "Tresor b");
     EXPECT_EQ(VaultFile::parse(backend->files.value("default")).sync, service->file()->sync);
 }

@@ -54,11 +54,15 @@ EncryptedBlob seal(const unsigned char* data, std::size_t size, const SecureByte
     return EncryptedBlob{b64(sealed.ciphertext), b64(sealed.nonce), b64(sealed.tag)};
 }
 
-SecureBytes open(const QString& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
-    const QByteArray ct = decodeBase64Strict(ciphertext, "ciphertext");
+SecureBytes openDecoded(const QByteArray& ct, const QString& iv, const QString& tag, const SecureBytes& key) {
     const QByteArray nonce = decodeBase64Strict(iv, "iv");
     const QByteArray mac = decodeBase64Strict(tag, "tag");
     return VaultCrypto::instance().decrypt(ct, nonce, mac, key);
+}
+
+template <typename Text>
+SecureBytes open(const Text& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
+    return openDecoded(decodeBase64Strict(ciphertext, "ciphertext"), iv, tag, key);
 }
 
 QString errorTextOf(const std::exception& e) { return errorText(e); }
@@ -88,7 +92,19 @@ EncryptedBlob encryptBytes(const SecureBytes& utf8, const SecureBytes& key) {
     }
 }
 
-SecureBytes decryptUtf8(const QString& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
+namespace {
+
+// A ciphertext already decoded from base64, in place of the base64 text the others take.
+struct Decoded {
+    const QByteArray& bytes;
+};
+
+SecureBytes open(const Decoded& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
+    return openDecoded(ciphertext.bytes, iv, tag, key);
+}
+
+template <typename Text>
+SecureBytes decryptUtf8Of(const Text& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
     try {
         SecureBytes plain = open(ciphertext, iv, tag, key);
         if (!QUtf8StringView(plain.chars(), static_cast<qsizetype>(plain.size())).isValidUtf8())
@@ -104,7 +120,8 @@ SecureBytes decryptUtf8(const QString& ciphertext, const QString& iv, const QStr
     }
 }
 
-QString decryptString(const QString& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
+template <typename Text>
+QString decryptStringOf(const Text& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
     try {
         SecureBytes plain = open(ciphertext, iv, tag, key);
         return decodeUtf8Strict(plain.chars(), static_cast<qsizetype>(plain.size()));
@@ -116,6 +133,29 @@ QString decryptString(const QString& ciphertext, const QString& iv, const QStrin
         throw VaultCryptoException(QStringLiteral("Entschlüsselung fehlgeschlagen: ") + errorTextOf(e),
                                    ErrorKind::corrupt);
     }
+}
+
+}  // namespace
+
+SecureBytes decryptUtf8(const QString& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
+    return decryptUtf8Of(ciphertext, iv, tag, key);
+}
+
+SecureBytes decryptUtf8(const QByteArray& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
+    return decryptUtf8Of(ciphertext, iv, tag, key);
+}
+
+SecureBytes decryptUtf8Decoded(const QByteArray& ciphertext, const QString& iv, const QString& tag,
+                               const SecureBytes& key) {
+    return decryptUtf8Of(Decoded{ciphertext}, iv, tag, key);
+}
+
+QString decryptString(const QString& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
+    return decryptStringOf(ciphertext, iv, tag, key);
+}
+
+QString decryptString(const QByteArray& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key) {
+    return decryptStringOf(ciphertext, iv, tag, key);
 }
 
 EncryptedBlob wrapKey(const SecureBytes& key, const SecureBytes& kek) {
@@ -166,23 +206,21 @@ constexpr std::array<signed char, 128> kBase64Values = [] {
 }();
 
 int base64Value(char16_t c) { return c < 128 ? kBase64Values[c] : -1; }
+int base64Value(char c) { return base64Value(static_cast<char16_t>(static_cast<unsigned char>(c))); }
 
-}  // namespace
-
-QByteArray decodeBase64Strict(const QString& text, const char* what) {
+template <typename Char>
+QByteArray decodeBase64Of(const Char* in, qsizetype size, const char* what) {
     const auto invalid = [&] { return std::runtime_error(std::string("Ungültige Base64-Daten (") + what + ")"); };
     // Standard alphabet with padding: the length is a multiple of four, and "=" only fills the
-    // last one or two places. Decoded straight from the UTF-16 text in one pass (payloads are
+    // last one or two places. Decoded straight from the text in one pass (payloads are
     // megabytes); what it accepts is what the strict decoding of the toolkit accepts.
-    const qsizetype size = text.size();
     if (size % 4 != 0)
         throw invalid();
     if (size == 0)
         return {};
-    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
     qsizetype padding = 0;
-    if (in[size - 1] == u'=')
-        padding = in[size - 2] == u'=' ? 2 : 1;
+    if (in[size - 1] == Char('='))
+        padding = in[size - 2] == Char('=') ? 2 : 1;
     QByteArray out(size / 4 * 3 - padding, Qt::Uninitialized);
     char* o = out.data();
     const qsizetype fullBlocks = (padding ? size - 4 : size) / 4;
@@ -210,6 +248,16 @@ QByteArray decodeBase64Strict(const QString& text, const char* what) {
             *o++ = static_cast<char>(bits >> 8);
     }
     return out;
+}
+
+}  // namespace
+
+QByteArray decodeBase64Strict(const QString& text, const char* what) {
+    return decodeBase64Of(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), what);
+}
+
+QByteArray decodeBase64Strict(const QByteArray& text, const char* what) {
+    return decodeBase64Of(text.constData(), text.size(), what);
 }
 
 QString decodeUtf8Strict(const char* data, qsizetype size) {

@@ -36,6 +36,13 @@ inline QString decryptString(const EncryptedBlob& blob, const SecureBytes& key) 
 
 // As decryptString, the plaintext left as UTF-8 bytes (checked, a leading byte-order mark kept).
 SecureBytes decryptUtf8(const QString& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key);
+// The same for base64 ciphertext kept as ASCII bytes (a vault file's payload).
+SecureBytes decryptUtf8(const QByteArray& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key);
+QString decryptString(const QByteArray& ciphertext, const QString& iv, const QString& tag, const SecureBytes& key);
+// As decryptUtf8, the ciphertext already decoded from its base64 text (an unlock decodes it
+// while the key is being derived).
+SecureBytes decryptUtf8Decoded(const QByteArray& ciphertext, const QString& iv, const QString& tag,
+                               const SecureBytes& key);
 
 // Encrypts key bytes under a key-encryption key. VaultCryptoException "Key-Wrapping fehlgeschlagen: ...".
 EncryptedBlob wrapKey(const SecureBytes& key, const SecureBytes& kek);
@@ -55,6 +62,7 @@ QString sha256Base64(const SecureBytes& utf8);
 // Strict base64 (standard alphabet, padding required): std::runtime_error naming `what` on any
 // invalid character, missing or misplaced padding.
 QByteArray decodeBase64Strict(const QString& text, const char* what);
+QByteArray decodeBase64Strict(const QByteArray& text, const char* what);
 
 // Strict UTF-8 decoding: std::runtime_error on malformed input.
 QString decodeUtf8Strict(const char* data, qsizetype size);

@@ -9,7 +9,7 @@
 
 namespace lockmere {
 
-JsonCursor::JsonCursor(std::string_view utf8) : p_(utf8.data()), end_(utf8.data() + utf8.size()) {
+JsonCursor::JsonCursor(std::string_view utf8) : begin_(utf8.data()), p_(utf8.data()), end_(utf8.data() + utf8.size()) {
     if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0)
         p_ += 3;
     frames_.reserve(json::kMaxDepth);
@@ -118,6 +118,11 @@ QString JsonCursor::readString() {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+std::string_view JsonCursor::readStringUtf8() {
+    expect('"');
+    return string(scratch_);
+}
+
 bool JsonCursor::readBool() {
     skipBlank();
     if (end_ - p_ >= 4 && std::memcmp(p_, "true", 4) == 0) {
@@ -207,6 +212,20 @@ std::string_view JsonCursor::valueText() {
     const char* start = p_;
     skipValue();
     return std::string_view(start, static_cast<std::size_t>(p_ - start));
+}
+
+void JsonCursor::resumeArray(std::size_t depth) {
+    if (depth == 0 || depth > static_cast<std::size_t>(json::kMaxDepth))
+        giveUp();
+    frames_.assign(depth - 1, Frame{true, false, 0});
+    frames_.push_back(Frame{false, false, 0});
+}
+
+void JsonCursor::skipArrayTo(std::size_t offset) {
+    if (frames_.empty() || frames_.back().isObject || offset > static_cast<std::size_t>(end_ - begin_))
+        giveUp();
+    frames_.pop_back();
+    p_ = begin_ + offset;
 }
 
 void JsonCursor::finish() {

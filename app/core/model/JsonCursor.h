@@ -40,6 +40,8 @@ public:
     bool nextElement();
 
     QString readString();
+    // The string's UTF-8 bytes, escapes decoded (valid until the next call).
+    std::string_view readStringUtf8();
     bool readBool();
     // A JSON integer that fits into 64 signed bits; nothing (and the number consumed) for any
     // other number. GiveUp when the value is not a number.
@@ -51,6 +53,16 @@ public:
     std::string_view valueText();
     // Nothing but blanks may follow.
     void finish();
+
+    // For reading one array in pieces on several threads. Bytes from the start of the text to
+    // the reading position:
+    std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+    // A cursor over the rest of an array from the comma after one of its elements on, nested as
+    // deep as that array (`depth` containers, the array included), so that the limits are those
+    // of the whole text. nextElement() then reads the elements that follow.
+    void resumeArray(std::size_t depth);
+    // The rest of the current array was read by another cursor: go on after it, at `offset`.
+    void skipArrayTo(std::size_t offset);
 
 private:
     struct Frame {
@@ -65,6 +77,7 @@ private:
     std::string_view string(std::string& scratch);
     void skipScalar();
 
+    const char* begin_;
     const char* p_;
     const char* end_;
     std::vector<Frame> frames_;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <future>
+#include <iterator>
 
 namespace lockmere {
 
@@ -230,6 +232,75 @@ VaultEntry entry(JsonCursor& in) {
     return e;
 }
 
+// A large payload's entries are read in two halves at once: a helper thread reads them from
+// an entry boundary near the middle while this one reads the first half. The boundary is only
+// guessed (the writer starts every entry with `{"id":`, but a text may hold those characters
+// too); this thread's own reading tells whether it was one: its half must end exactly there.
+// Otherwise the helper's work is dropped and the rest read here, as a smaller payload is.
+constexpr std::size_t kSplitMinBytes = 256 * 1024;
+
+struct EntryTail {
+    QList<VaultEntry> entries;
+    std::size_t end = 0;  // offset after the array's closing bracket
+    bool read = false;
+};
+
+// Offset of the comma before an entry that seems to start near the middle of `utf8[from..]`.
+std::optional<std::size_t> guessSplit(std::string_view utf8, std::size_t from) {
+    const std::size_t at = utf8.find(R"(},{"id":)", from + (utf8.size() - from) / 2);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    return at + 1;
+}
+
+qsizetype entryBound(std::string_view utf8) {
+    // Every entry opens with "{": their count bounds the list, which then never moves its
+    // entries to a larger block while growing (pages not written to stay unused). Capped for
+    // texts full of braces: a list beyond the cap grows.
+    const auto braces = static_cast<qsizetype>(std::count(utf8.begin(), utf8.end(), '{'));
+    return std::min(braces, static_cast<qsizetype>(utf8.size() / 64) + 1);
+}
+
+// The entries from the comma at `split` to the end of the array, `depth` containers deep.
+EntryTail readEntryTail(std::string_view utf8, std::size_t split, std::size_t depth) {
+    EntryTail tail;
+    try {
+        JsonCursor in(utf8.substr(split));
+        in.resumeArray(depth);
+        tail.entries.reserve(entryBound(utf8.substr(split)));
+        while (in.nextElement())
+            tail.entries.append(entry(in));
+        tail.end = split + in.offset();
+        tail.read = true;
+    } catch (const JsonCursor::GiveUp&) {
+    } catch (const std::exception&) {
+        // JSON errors and a failed allocation alike: this thread reads the rest and meets them.
+    }
+    return tail;
+}
+
+// Reads the entries array the cursor stands at (after its opening bracket) into `entries`.
+void readEntries(JsonCursor& in, std::string_view utf8, QList<VaultEntry>& entries) {
+    std::optional<std::size_t> split;
+    std::future<EntryTail> tail;
+    if (utf8.size() >= kSplitMinBytes && (split = guessSplit(utf8, in.offset())))
+        tail = std::async(std::launch::async, readEntryTail, utf8, *split, std::size_t{2});
+    while (in.nextElement()) {
+        entries.append(entry(in));
+        if (!split || in.offset() < *split)
+            continue;
+        EntryTail rest = tail.get();
+        const bool atSplit = in.offset() == *split;
+        split.reset();
+        if (atSplit && rest.read) {
+            entries.reserve(entries.size() + rest.entries.size());
+            std::move(rest.entries.begin(), rest.entries.end(), std::back_inserter(entries));
+            in.skipArrayTo(rest.end);
+            return;
+        }
+    }
+}
+
 }  // namespace payload_reading
 
 std::optional<VaultData> readPayloadDirectly(std::string_view utf8) {
@@ -248,14 +319,9 @@ std::optional<VaultData> readPayloadDirectly(std::string_view utf8) {
             if (key == "entries") {
                 markSeen(seen, 0);
                 if (!in.takeNull()) {
-                    // Every entry opens with "{": their count bounds the list, which then never
-                    // moves its entries to a larger block while growing (pages not written to
-                    // stay unused). Capped for texts full of braces: a list beyond the cap grows.
-                    const auto braces = static_cast<qsizetype>(std::count(utf8.begin(), utf8.end(), '{'));
-                    d.entries.reserve(std::min(braces, static_cast<qsizetype>(utf8.size() / 64) + 1));
+                    d.entries.reserve(entryBound(utf8));
                     in.beginArray();
-                    while (in.nextElement())
-                        d.entries.append(entry(in));
+                    readEntries(in, utf8, d.entries);
                 }
             } else if (key == "categories") {
                 markSeen(seen, 1);

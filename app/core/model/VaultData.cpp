@@ -118,6 +118,8 @@ QStringList VaultData::allTags() const {
         tags.append(e.tags);
     std::sort(tags.begin(), tags.end());
     tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    // The list is kept by the vault list: without the room every entry's tags took.
+    tags.squeeze();
     return tags;
 }
 

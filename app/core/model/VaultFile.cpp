@@ -26,7 +26,7 @@ Json VaultFile::toJson() const {
     Json j = Json::object();
     j["version"] = version;
     j["encryption"] = encryption.toJson();
-    j["data"] = json::toStd(data);
+    j["data"] = std::string(data.constData(), static_cast<std::size_t>(data.size()));
     j["sync"] = sync.toJson();
     if (!isSharedForm()) {
         if (kdf)
@@ -66,7 +66,7 @@ VaultFile VaultFile::fromJson(const Json& j) {
     if (const Json* kdf = json::optObject(j, "kdf"))
         f.kdf = KdfParams::fromJson(*kdf);
     f.encryption = EncryptionInfo::fromJson(json::requireObject(j, "encryption"));
-    f.data = json::requireString(j, "data");
+    f.data = json::requireString(j, "data").toUtf8();
     if (const Json* sync = json::optObject(j, "sync"))
         f.sync = SyncMeta::fromJson(*sync);
     f.wrappedVaultKey = json::optString(j, "wrappedVaultKey");
@@ -87,7 +87,7 @@ VaultFile VaultFile::parse(const QString& text) { return fromJson(json::parseObj
 namespace envelope_reading {
 
 // The envelope's members as a tree, except the payload's base64 text (megabytes), which is read
-// straight from the file's text into its QString instead of into the tree first. Nothing
+// straight from the file's text into its bytes instead of into the tree first. Nothing
 // whenever the text is not well-formed JSON or repeats a key: the tree path answers those.
 std::optional<VaultFile> readDirectly(std::string_view utf8) {
     try {
@@ -95,7 +95,7 @@ std::optional<VaultFile> readDirectly(std::string_view utf8) {
         if (in.peek() != '{')
             return std::nullopt;
         Json members = Json::object();
-        std::optional<QString> data;
+        std::optional<QByteArray> data;
         in.beginObject();
         std::string_view key;
         while (in.nextKey(key)) {
@@ -103,7 +103,8 @@ std::optional<VaultFile> readDirectly(std::string_view utf8) {
             if (members.contains(name))
                 return std::nullopt;
             if (name == "data" && in.peek() == '"') {
-                data = in.readString();
+                const std::string_view text = in.readStringUtf8();
+                data = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
                 members[name] = "";
                 continue;
             }

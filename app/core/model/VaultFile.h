@@ -7,6 +7,7 @@
 #include "app/core/model/SyncMeta.h"
 #include "app/core/model/VaultMembers.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -26,7 +27,9 @@ struct VaultFile {
     qint64 version = 1;  // 1 = personal, 2 = shared
     std::optional<KdfParams> kdf;
     EncryptionInfo encryption;
-    QString data;  // base64 payload ciphertext
+    // Base64 of the payload ciphertext, as the file holds it: ASCII bytes, half the size of a
+    // QString (megabytes with a large vault, kept while it is open).
+    QByteArray data;
     SyncMeta sync;
     bool shared = false;
     std::optional<VaultMembers> members;

@@ -125,7 +125,8 @@ QByteArray vaultFileUtf8(const VaultFile& file) {
     out.value(file.version);
     out.key("encryption");
     out.value(file.encryption.toJson());
-    out.member("data", file.data);
+    out.key("data");
+    out.value(std::string_view(file.data.constData(), static_cast<std::size_t>(file.data.size())));
     out.key("sync");
     out.value(file.sync.toJson());
     if (!file.isSharedForm()) {

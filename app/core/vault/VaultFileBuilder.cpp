@@ -12,7 +12,7 @@ void fillPayload(VaultFile& file, const SecureBytes& plaintext, const SecureByte
                  qint64 nowMs) {
     const EncryptedBlob blob = encryptBytes(plaintext, payloadKey);
     file.encryption = EncryptionInfo{QStringLiteral("aes-256-gcm"), blob.iv, blob.tag};
-    file.data = blob.ciphertext;
+    file.data = blob.ciphertext.toLatin1();
     file.sync = SyncMeta{nowMs, deviceId, sha256Base64(plaintext)};
 }
 

@@ -18,10 +18,24 @@ SecureBytes unwrapMemberKey(const VaultMember& member, const SecureBytes& master
     return unwrapKey(member.wrappedVaultKey, member.wrappingIv, member.wrappingTag, masterKey);
 }
 
+// The payload ciphertext decoded from its base64 text, done while the key is being derived on
+// its worker; nothing when the text is not valid base64 (the decryption then reports it, after
+// the key slot has had its say about the password).
+std::optional<QByteArray> decodedPayload(const VaultFile& file) {
+    try {
+        return decodeBase64Strict(file.data, "ciphertext");
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 // Decrypts and parses the payload; `result` receives data and text.
-void decryptPayload(const VaultFile& file, const SecureBytes& payloadKey, OpenedVault& result) {
+void decryptPayload(const VaultFile& file, const SecureBytes& payloadKey, OpenedVault& result,
+                    const std::optional<QByteArray>& decoded = std::nullopt) {
     // Parsed straight from the decrypted bytes; only the legacy conversion needs the text.
-    const SecureBytes plain = decryptUtf8(file.data, file.encryption.iv, file.encryption.tag, payloadKey);
+    const SecureBytes plain = decoded
+                                  ? decryptUtf8Decoded(*decoded, file.encryption.iv, file.encryption.tag, payloadKey)
+                                  : decryptUtf8(file.data, file.encryption.iv, file.encryption.tag, payloadKey);
     const std::string_view utf8(plain.chars(), plain.size());
     result.data = VaultData::decode(utf8);
     if (!file.hasWrappedKey() && !file.isSharedForm())
@@ -122,12 +136,15 @@ QCoro::Task<OpenedVault> openFileWithPassword(KeyDeriver derive, VaultFile file,
                                     ErrorKind::corrupt);
     }
     result.kdf = file.kdf;
-    result.masterKey = co_await derive(password, *file.kdf);
+    // Started first: the derivation runs on its worker while this thread decodes the payload.
+    QCoro::Task<SecureBytes> deriving = derive(password, *file.kdf);
+    const std::optional<QByteArray> decoded = decodedPayload(file);
+    result.masterKey = co_await deriving;
     if (file.hasWrappedKey()) {
         result.vaultKey = unwrapKey(*file.wrappedVaultKey, *file.wrappingIv, *file.wrappingTag, result.masterKey);
-        decryptPayload(file, *result.vaultKey, result);
+        decryptPayload(file, *result.vaultKey, result, decoded);
     } else {
-        decryptPayload(file, result.masterKey, result);
+        decryptPayload(file, result.masterKey, result, decoded);
     }
     co_return result;
 }

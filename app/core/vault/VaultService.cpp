@@ -9,6 +9,7 @@
 #include "app/core/storage/VaultPaths.h"
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/vault/EntrySecrets.h"
+#include "app/core/vault/SessionPayload.h"
 #include "app/core/vault/VaultLog.h"
 #include "app/platform/Platform.h"
 #include "app/platform/Preferences.h"
@@ -117,7 +118,7 @@ void VaultService::rememberLastActiveVault(const QString& vaultId) {
 std::optional<QString> VaultService::currentVaultFileJson() const {
     if (!current_)
         return std::nullopt;
-    return current_->file.serialize();
+    return sessionFileText(*current_);
 }
 
 std::optional<SecureBytes> VaultService::masterKeyCopy() const {

@@ -78,7 +78,9 @@ public:
     VaultState state() const override { return state_; }
     const std::optional<QString>& errorText() const { return errorText_; }
     // The current vault's payload and file while it is open, else null. Read only: every change
-    // goes through the service's commands (queued, saved and announced).
+    // goes through the service's commands (queued, saved and announced). The file's payload
+    // ciphertext may be held in the file on disk only (empty here): its text comes from
+    // currentVaultFileJson().
     const VaultData* data() const override { return current_ ? &current_->data : nullptr; }
     const VaultFile* file() const override { return current_ ? &current_->file : nullptr; }
     std::optional<KdfParams> kdf() const override { return current_ ? current_->kdf : std::nullopt; }

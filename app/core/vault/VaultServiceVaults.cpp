@@ -15,6 +15,7 @@
 #include "app/core/storage/VaultRegistry.h"
 #include "app/core/time/Clock.h"
 #include "app/core/vault/FirmKeys.h"
+#include "app/core/vault/SessionPayload.h"
 #include "app/core/vault/VaultFileBuilder.h"
 #include "app/core/vault/VaultLog.h"
 #include "app/core/vault/VaultService.h"
@@ -512,7 +513,7 @@ QCoro::Task<void> VaultService::leaveVault(QString vaultId) {
 
 void VaultService::noteOnDisk(VaultSession& session) {
     try {
-        session.onDisk = FileFingerprint::of(session.path);
+        noteFileHoldingPayload(session);
     } catch (const std::exception& e) {
         // Not known: the next save writes without the check rather than not at all.
         logFailure(lcVaultService(), QStringLiteral("noteOnDisk"), e);

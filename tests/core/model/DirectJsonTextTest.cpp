@@ -94,7 +94,7 @@ TEST(DirectJsonText, FileTextIsTheTreeWritersByteForByteInEveryForm) {
     VaultFile personal;
     personal.kdf = kdf;
     personal.encryption = EncryptionInfo{QStringLiteral("aes-256-gcm"), QStringLiteral("aXY="), QStringLiteral("dGFn")};
-    personal.data = QStringLiteral("Y2lwaGVydGV4dA==");
+    personal.data = "Y2lwaGVydGV4dA==";
     personal.sync = SyncMeta{1700000000000, QStringLiteral("Gerät \"1\""), QStringLiteral("c3Vt")};
 
     VaultFile legacy = personal;

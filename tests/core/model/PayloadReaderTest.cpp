@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -172,6 +174,53 @@ TEST_F(PayloadReader, BuildsTheTreePathsModelOrFailsWithItsError) {
     }
 }
 
+// Large payloads are read in two halves at once from an entry boundary guessed near the middle;
+// wherever the guess lands, and whichever half holds a fault, the result is the tree path's.
+TEST_F(PayloadReader, LargePayloadsReadInHalvesAgreeWithTheTreePath) {
+    const auto entryText = [](int i, const std::string& extra) {
+        return R"({"id":"id-)" + std::to_string(i) + R"(","title":"Titel )" + std::to_string(i) + R"(","notes":")" +
+               std::string(200, 'n') + "\"" + extra + "}";
+    };
+    const auto payload = [&](int count, const std::function<std::string(int)>& extraOf) {
+        std::string text = R"({"entries":[)";
+        for (int i = 0; i < count; ++i)
+            text += (i ? "," : "") + entryText(i, extraOf(i));
+        return text + R"(],"categories":["Login"]})";
+    };
+    const auto none = [](int) { return std::string(); };
+    // Objects with an "id" inside one entry, across the middle: the guess lands inside it.
+    std::string nested = R"(,"customFields":[)";
+    for (int i = 0; i < 4000; ++i)
+        nested += (i ? "," : "") + std::string(R"({"id":"f","label":"l","value":"v"})");
+    nested += "]";
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::string plain = payload(2000, none);
+    ASSERT_GE(plain.size(), 256u * 1024);
+    std::string faultInSecondHalf = plain;
+    faultInSecondHalf.replace(faultInSecondHalf.find(R"("id":"id-1500")"), 14, R"("id":id-1500")");
+    std::string faultInFirstHalf = plain;
+    faultInFirstHalf.replace(faultInFirstHalf.find(R"("id":"id-100")"), 13, R"("id":{"x":1})");
+    const Case cases[] = {
+        {"program's own text", plain},
+        {"nested objects with ids across the middle",
+         payload(1000, [&](int i) { return i == 500 ? nested : std::string(); })},
+        {"a syntax error in the second half", faultInSecondHalf},
+        {"a value of another type in the first half", faultInFirstHalf},
+        {"times missing in the second half",
+         payload(2000, [](int i) { return i >= 1200 ? std::string(R"(,"createdAt":null)") : std::string(); })},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outcome(c.text, false), outcome(c.text, true)) << c.name;
+    const std::optional<VaultData> read = readPayloadDirectly(plain);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->entries.size(), 2000);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(read->entries[i].id, QStringLiteral("id-%1").arg(i));
+}
+
 TEST_F(PayloadReader, AgreesWithTheTreePathOnEveryTruncationAndOnChangedBytes) {
     const std::string text = richPayload();
     for (std::size_t length = 0; length < text.size(); ++length) {
@@ -209,7 +258,7 @@ std::string fullEnvelope() {
     file.shared = true;
     file.kdf = kdf;
     file.encryption = EncryptionInfo{QStringLiteral("aes-256-gcm"), QStringLiteral("aXY="), QStringLiteral("dGFn")};
-    file.data = QStringLiteral("Y2lwaGVydGV4dA==");
+    file.data = "Y2lwaGVydGV4dA==";
     file.sync = SyncMeta{1700000000000, QString::fromUtf8("Gerät \"1\""), QStringLiteral("c3Vt")};
     file.setWrappedKey(EncryptedBlob{QStringLiteral("d2s="), QStringLiteral("d2k="), QStringLiteral("d3Q=")});
     file.setRecoveryKey(EncryptedBlob{QStringLiteral("cms="), QStringLiteral("cmk="), QStringLiteral("cnQ=")}, kdf);

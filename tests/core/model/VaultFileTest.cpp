@@ -177,6 +177,16 @@ TEST(VaultFileReader, Quirks) {
     EXPECT_EQ(*k.kdf, (KdfParams{"argon2id", 65536, 3, 4, "s"}));
 }
 
+TEST(VaultFileReader, PayloadTextWithEscapesIsReadAsItsCharacters) {
+    // Another writer may escape the slash of base64 text; the payload is the same either way,
+    // read straight from the bytes or through the tree, and is written back plain.
+    const char* text = R"({"encryption":{"iv":"i","tag":"t"},"data":"ab\/c\u002Bd="})";
+    for (const VaultFile& f : {VaultFile::parse(std::string_view(text)), VaultFile::parse(QString::fromUtf8(text))}) {
+        EXPECT_EQ(f.data, QByteArray("ab/c+d="));
+        EXPECT_TRUE(f.serialize().contains(QStringLiteral(R"("data":"ab/c+d=")")));
+    }
+}
+
 TEST(VaultFileReader, FailuresOfTheWholeRead) {
     const char* cases[] = {
         R"({"data":"d"})",                                                       // no encryption

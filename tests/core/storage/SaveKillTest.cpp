@@ -51,7 +51,7 @@ VaultFile fileFor(int round, int which) {
     const SecureBytes key = vaultKey();
     VaultFile file;
     const EncryptedBlob payload = encryptString(data.encode(), key);
-    file.data = payload.ciphertext;
+    file.data = payload.ciphertext.toLatin1();
     file.encryption.iv = payload.iv;
     file.encryption.tag = payload.tag;
     file.kdf = KdfParams::defaults();

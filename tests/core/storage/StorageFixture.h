@@ -45,7 +45,7 @@ protected:
         VaultFile file;
         file.encryption.iv = QStringLiteral("AAAAAAAAAAAAAAAA");
         file.encryption.tag = QStringLiteral("AAAAAAAAAAAAAAAAAAAAAA==");
-        file.data = data;
+        file.data = data.toLatin1();
         file.sync.lastModified = 1714563910123;
         return file;
     }

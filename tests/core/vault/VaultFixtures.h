@@ -77,7 +77,7 @@ inline VaultFile legacyFile(const QString& password, const VaultData& data, cons
     file.version = 1;
     file.kdf = kdf;
     file.encryption = EncryptionInfo{QStringLiteral("aes-256-gcm"), blob.iv, blob.tag};
-    file.data = blob.ciphertext;
+    file.data = blob.ciphertext.toLatin1();
     file.sync = SyncMeta{1000, QStringLiteral("fixture"), sha256Base64(plaintext)};
     return file;
 }
@@ -96,7 +96,7 @@ inline VaultFile sharedFile(const std::vector<TestMember>& members, const VaultD
     file.version = 2;
     file.shared = true;
     file.encryption = EncryptionInfo{QStringLiteral("aes-256-gcm"), blob.iv, blob.tag};
-    file.data = blob.ciphertext;
+    file.data = blob.ciphertext.toLatin1();
     file.sync = SyncMeta{1000, QStringLiteral("fixture"), sha256Base64(plaintext)};
     VaultMembers memberSlots;
     for (const TestMember& member : members) {

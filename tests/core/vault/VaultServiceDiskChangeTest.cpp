@@ -53,6 +53,32 @@ TEST_F(VaultServiceDiskChange, ASaveMergesWhatAnotherProgramWrote) {
     EXPECT_EQ(titlesOnDisk(), QStringList({"B", "Extern", "Intern", "Noch eins"}));
 }
 
+TEST_F(VaultServiceDiskChange, TheFileTextHandedOnHoldsThePayloadReadOrWritten) {
+    // The open vault keeps its payload ciphertext in the file rather than in memory; the text
+    // for sync and export reads it back from there, as long as the file still holds it.
+    const auto heldText = [&] { return service->currentVaultFileJson(); };
+    ASSERT_TRUE(heldText());
+    EXPECT_EQ(VaultFile::parse(*heldText()), fileOnDisk("default"));
+    EXPECT_TRUE(service->file()->data.isEmpty());
+
+    runTask(service->addEntry(VaultEntry::create({.title = "C"})));
+    ASSERT_TRUE(heldText());
+    EXPECT_EQ(VaultFile::parse(*heldText()), fileOnDisk("default"));
+    EXPECT_EQ(titlesOf(decryptWithPassword(VaultFile::parse(*heldText()), "geheim")), QStringList({"A", "B", "C"}));
+
+    // Changed by another program: not handed on as this service's version, until a save has
+    // taken the change in.
+    {
+        auto other = otherProgram();
+        runTask(other->addEntry(VaultEntry::create({.title = "Extern"})));
+    }
+    EXPECT_FALSE(heldText());
+    runTask(service->addEntry(VaultEntry::create({.title = "D"})));
+    ASSERT_TRUE(heldText());
+    EXPECT_EQ(VaultFile::parse(*heldText()), fileOnDisk("default"));
+    EXPECT_EQ(titlesOf(decryptWithPassword(VaultFile::parse(*heldText()), "geheim")).size(), 5);
+}
+
 TEST_F(VaultServiceDiskChange, AFileThatCannotBeOpenedIsNotOverwritten) {
     // Replaced by a vault under another password: it cannot be merged, so it stays as it is.
     const VaultFile foreign = personalFile("anders", dataWithTitles({"Fremd"}));

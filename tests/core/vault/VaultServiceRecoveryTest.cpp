@@ -187,7 +187,7 @@ TEST_F(VaultServiceRecovery, AResetCountsOnlyVaultsWhoseOwnSlotWasRewrapped) {
     const QString plaintext = dataWithTitles({"S"}).encode();
     const EncryptedBlob payload = encryptString(plaintext, sharedKey);
     shared.encryption = EncryptionInfo{"aes-256-gcm", payload.iv, payload.tag};
-    shared.data = payload.ciphertext;
+    shared.data = payload.ciphertext.toLatin1();
     const EncryptedBlob slot = wrapKey(sharedKey, deriveKeyNow("geheim", kdf));
     VaultMembers members;
     members.insertOrAssign(
@@ -307,7 +307,7 @@ TEST_F(VaultServiceRecovery, AFailedSaveAfterAPasswordChangeKeepsTheOldPasswordI
     EXPECT_ANY_THROW(runTask(service->changeMasterPassword("geheim", "neues")));
     EXPECT_EQ(fileOnDisk("default"), before);
     EXPECT_EQ(service->kdf(), kdfBefore);
-    EXPECT_EQ(*service->file(), before);
+    EXPECT_EQ(VaultFile::parse(*service->currentVaultFileJson()), before);
     EXPECT_TRUE(service->masterKeyCopy()->equals(*keyBefore));
 
     ASSERT_TRUE(QDir(blocker).removeRecursively());

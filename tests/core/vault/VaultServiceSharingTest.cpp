@@ -252,7 +252,7 @@ TEST_F(VaultServiceSharing, AcceptedWithoutContentsTheVaultStillOpensAndWaitsFor
     const CreatedInvitation invitation = service->createInvitation();
     const QString ownerCopy = *service->currentVaultFileJson();
     VaultFile foreign = VaultFile::parse(ownerCopy);
-    foreign.data = foreign.encryption.iv;  // not this vault's payload
+    foreign.data = foreign.encryption.iv.toLatin1();  // not this vault's payload
     struct Case {
         const char* what;
         std::optional<QString> file;
@@ -303,7 +303,7 @@ TEST_F(VaultServiceSharing, ADownloadWithoutThisMembersSlotKeepsIt) {
         dataWithTitles({"Mail"}));
     installAndUnlock({{makeRecord("default", true, QStringLiteral("u2")), shared}});
     ASSERT_EQ(service->state(), VaultState::unlocked);
-    VaultFile remote = *service->file();
+    VaultFile remote = VaultFile::parse(*service->currentVaultFileJson());
     remote.members->remove("u2");
     remote.sync.lastModified += 1000;
 

@@ -26,7 +26,7 @@ TEST_F(VaultServiceUnlock, LegacyFileOpensMigratesAndReopensThroughItsSlot) {
     EXPECT_TRUE(migrated.hasWrappedKey());
     EXPECT_EQ(migrated.kdf, kdf);
     EXPECT_EQ(migrated.sync.deviceId, service->deviceId());
-    EXPECT_EQ(*service->file(), migrated);
+    EXPECT_EQ(VaultFile::parse(*service->currentVaultFileJson()), migrated);
 
     // A second service opens the converted file through its slot and leaves it as it is.
     VaultService second;

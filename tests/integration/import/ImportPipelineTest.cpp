@@ -190,7 +190,7 @@ TEST_F(ImportPipelineTest, VaultFileFailureTexts) {
     VaultFile notJson = legacyFile(QStringLiteral("alt"), VaultData::create());
     const EncryptedBlob garbage =
         encryptString(QStringLiteral("kein json"), deriveKeyNow(QStringLiteral("alt"), *notJson.kdf));
-    notJson.data = garbage.ciphertext;
+    notJson.data = garbage.ciphertext.toLatin1();
     notJson.encryption.iv = garbage.iv;
     notJson.encryption.tag = garbage.tag;
     const QString notJsonPath = writeFile(QStringLiteral("nj.lockmere"), notJson.serialize().toUtf8());
