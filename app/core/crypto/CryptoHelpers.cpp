@@ -19,33 +19,47 @@ namespace lockmere {
 
 namespace {
 
-QString b64(const QByteArray& bytes) {
-    // A payload's ciphertext (megabytes) is encoded straight into the text, without the byte
-    // array of base64 in between; the same text as the toolkit's encoding.
-    constexpr qsizetype kDirectFrom = 64 * 1024;
-    if (bytes.size() < kDirectFrom)
-        return QString::fromLatin1(bytes.toBase64());
+// The standard base64 text of `size` bytes at `in`, written to `out` (room for 4 per 3, rounded up).
+template <typename Char>
+void encodeBase64(const unsigned char* in, qsizetype size, Char* out) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    QString text((size + 2) / 3 * 4, Qt::Uninitialized);
-    adviseLargeBlock(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-    auto* out = reinterpret_cast<char16_t*>(text.data());
     qsizetype i = 0;
     for (; i + 3 <= size; i += 3) {
         const std::uint32_t v = (std::uint32_t(in[i]) << 16) | (std::uint32_t(in[i + 1]) << 8) | in[i + 2];
-        *out++ = char16_t(kAlphabet[v >> 18]);
-        *out++ = char16_t(kAlphabet[(v >> 12) & 63]);
-        *out++ = char16_t(kAlphabet[(v >> 6) & 63]);
-        *out++ = char16_t(kAlphabet[v & 63]);
+        *out++ = Char(kAlphabet[v >> 18]);
+        *out++ = Char(kAlphabet[(v >> 12) & 63]);
+        *out++ = Char(kAlphabet[(v >> 6) & 63]);
+        *out++ = Char(kAlphabet[v & 63]);
     }
     if (const qsizetype rest = size - i) {
         const std::uint32_t v = (std::uint32_t(in[i]) << 16) | (rest == 2 ? std::uint32_t(in[i + 1]) << 8 : 0);
-        *out++ = char16_t(kAlphabet[v >> 18]);
-        *out++ = char16_t(kAlphabet[(v >> 12) & 63]);
-        *out++ = rest == 2 ? char16_t(kAlphabet[(v >> 6) & 63]) : u'=';
-        *out++ = u'=';
+        *out++ = Char(kAlphabet[v >> 18]);
+        *out++ = Char(kAlphabet[(v >> 12) & 63]);
+        *out++ = rest == 2 ? Char(kAlphabet[(v >> 6) & 63]) : Char('=');
+        *out++ = Char('=');
     }
+}
+
+// A payload's ciphertext (megabytes) is encoded straight into its text, without the byte array
+// of base64 in between; the same text as the toolkit's encoding.
+constexpr qsizetype kDirectFrom = 64 * 1024;
+
+QString b64(const QByteArray& bytes) {
+    if (bytes.size() < kDirectFrom)
+        return QString::fromLatin1(bytes.toBase64());
+    QString text((bytes.size() + 2) / 3 * 4, Qt::Uninitialized);
+    adviseLargeBlock(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    encodeBase64(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(),
+                 reinterpret_cast<char16_t*>(text.data()));
+    return text;
+}
+
+QByteArray b64Bytes(const QByteArray& bytes) {
+    if (bytes.size() < kDirectFrom)
+        return bytes.toBase64();
+    QByteArray text((bytes.size() + 2) / 3 * 4, Qt::Uninitialized);
+    adviseLargeBlock(text.data(), static_cast<std::size_t>(text.size()));
+    encodeBase64(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), text.data());
     return text;
 }
 
@@ -87,6 +101,15 @@ EncryptedBlob encryptString(const QString& plaintext, const SecureBytes& key) {
 EncryptedBlob encryptBytes(const SecureBytes& utf8, const SecureBytes& key) {
     try {
         return seal(utf8.data(), utf8.size(), key);
+    } catch (const std::exception& e) {
+        throw VaultCryptoException(QStringLiteral("Verschlüsselung fehlgeschlagen: ") + errorTextOf(e));
+    }
+}
+
+EncryptedPayload encryptPayload(const SecureBytes& utf8, const SecureBytes& key) {
+    try {
+        VaultCrypto::Sealed sealed = VaultCrypto::instance().encrypt(utf8.data(), utf8.size(), key);
+        return EncryptedPayload{b64Bytes(sealed.ciphertext), b64(sealed.nonce), b64(sealed.tag)};
     } catch (const std::exception& e) {
         throw VaultCryptoException(QStringLiteral("Verschlüsselung fehlgeschlagen: ") + errorTextOf(e));
     }

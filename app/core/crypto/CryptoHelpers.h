@@ -26,6 +26,15 @@ EncryptedBlob encryptString(const QString& plaintext, const SecureBytes& key);
 // The same for text that is already UTF-8 (no conversion, no further copy of the plaintext).
 EncryptedBlob encryptBytes(const SecureBytes& utf8, const SecureBytes& key);
 
+// A vault payload's ciphertext: its base64 text as bytes, the form the vault file keeps it in.
+struct EncryptedPayload {
+    QByteArray data;
+    QString iv;
+    QString tag;
+};
+// The same as encryptBytes, with the ciphertext's text as bytes (no UTF-16 text in between).
+EncryptedPayload encryptPayload(const SecureBytes& utf8, const SecureBytes& key);
+
 // Decrypts and verifies; the plaintext must be valid UTF-8.
 // VaultCryptoException "Entschlüsselung fehlgeschlagen: Falsches Passwort oder beschädigte Daten." on a
 // tag mismatch, "Entschlüsselung fehlgeschlagen: " + the error's text otherwise.

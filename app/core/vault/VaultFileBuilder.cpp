@@ -10,9 +10,9 @@ namespace {
 
 void fillPayload(VaultFile& file, const SecureBytes& plaintext, const SecureBytes& payloadKey, const QString& deviceId,
                  qint64 nowMs) {
-    const EncryptedBlob blob = encryptBytes(plaintext, payloadKey);
-    file.encryption = EncryptionInfo{QStringLiteral("aes-256-gcm"), blob.iv, blob.tag};
-    file.data = blob.ciphertext.toLatin1();
+    EncryptedPayload payload = encryptPayload(plaintext, payloadKey);
+    file.encryption = EncryptionInfo{QStringLiteral("aes-256-gcm"), std::move(payload.iv), std::move(payload.tag)};
+    file.data = std::move(payload.data);
     file.sync = SyncMeta{nowMs, deviceId, sha256Base64(plaintext)};
 }
 

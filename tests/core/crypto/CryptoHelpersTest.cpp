@@ -56,6 +56,13 @@ TEST(CryptoHelpers, LargeCiphertextTextIsTheStandardBase64) {
         EXPECT_EQ(QString::fromLatin1(decoded.decoded.toBase64()), blob.ciphertext) << size;
         const SecureBytes back = decryptUtf8(blob.ciphertext, blob.iv, blob.tag, key);
         EXPECT_TRUE(back.equals(plain)) << size;
+        // The vault file's form of the same: the text as bytes.
+        const EncryptedPayload payload = encryptPayload(plain, key);
+        const auto payloadDecoded =
+            QByteArray::fromBase64Encoding(payload.data, QByteArray::AbortOnBase64DecodingErrors);
+        ASSERT_TRUE(payloadDecoded) << size;
+        EXPECT_EQ(payloadDecoded.decoded.toBase64(), payload.data) << size;
+        EXPECT_TRUE(decryptUtf8(payload.data, payload.iv, payload.tag, key).equals(plain)) << size;
     }
 }
 
