@@ -1,5 +1,6 @@
 #include "app/core/crypto/KeyDerivation.h"
 
+#include "app/core/crypto/Argon2Memory.h"
 #include "app/core/crypto/CryptoHelpers.h"
 #include "app/core/crypto/StackWipe.h"
 #include "app/core/crypto/Wipe.h"
@@ -246,8 +247,24 @@ std::uint64_t physicalMemoryKiB() {
 SecureBytes argon2idRaw(const SecureBytes& password, const QByteArray& salt, std::uint32_t memoryKiB,
                         std::uint32_t iterations, std::uint32_t parallelism, std::size_t tagLength) {
     SecureBytes tag(tagLength);
-    const int rc = argon2id_hash_raw(iterations, memoryKiB, parallelism, password.data(), password.size(),
-                                     salt.constData(), static_cast<std::size_t>(salt.size()), tag.data(), tag.size());
+    // What argon2id_hash_raw does, with the memory in huge pages.
+    QByteArray saltCopy = salt;
+    argon2_context context{};
+    context.out = tag.data();
+    context.outlen = static_cast<std::uint32_t>(tag.size());
+    context.pwd = const_cast<std::uint8_t*>(password.data());
+    context.pwdlen = static_cast<std::uint32_t>(password.size());
+    context.salt = reinterpret_cast<std::uint8_t*>(saltCopy.data());
+    context.saltlen = static_cast<std::uint32_t>(saltCopy.size());
+    context.t_cost = iterations;
+    context.m_cost = memoryKiB;
+    context.lanes = parallelism;
+    context.threads = parallelism;
+    context.version = ARGON2_VERSION_NUMBER;
+    context.flags = ARGON2_DEFAULT_FLAGS;
+    context.allocate_cbk = allocateArgon2Memory;
+    context.free_cbk = freeArgon2Memory;
+    const int rc = argon2_ctx(&context, Argon2_id);
     if (rc == ARGON2_MEMORY_ALLOCATION_ERROR)
         throw std::bad_alloc();
     if (rc != ARGON2_OK)

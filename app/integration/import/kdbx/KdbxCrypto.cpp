@@ -1,7 +1,7 @@
 #include "app/integration/import/kdbx/KdbxCrypto.h"
 
+#include "app/core/crypto/Argon2Memory.h"
 #include "app/core/crypto/Wipe.h"
-#include "app/core/model/LargeBlocks.h"
 
 #include <QString>
 
@@ -64,18 +64,6 @@ SecureBytes aesKdf(const KdbxKdfParams& kdf, const SecureBytes& compositeKey) {
     }
     return digest(EVP_sha256(), {viewOf(block)});
 }
-
-// The derivation's memory (64 MiB and more) in huge pages: its first pass otherwise spends a
-// good part of its time in page faults. The library wipes the memory before it hands it back.
-int allocateArgon2Memory(std::uint8_t** memory, std::size_t bytes) {
-    *memory = static_cast<std::uint8_t*>(std::malloc(bytes));
-    if (!*memory)
-        return ARGON2_MEMORY_ALLOCATION_ERROR;
-    adviseLargeBlock(*memory, bytes);
-    return ARGON2_OK;
-}
-
-void freeArgon2Memory(std::uint8_t* memory, std::size_t) { std::free(memory); }
 
 SecureBytes argon2(const KdbxKdfParams& kdf, const SecureBytes& compositeKey) {
     SecureBytes out(32);
