@@ -2,6 +2,7 @@
 
 #include "app/core/async/AsyncMutex.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/vault/SessionPayload.h"
 #include "tests/support/Failures.h"
 
 #include <QSignalSpy>
@@ -403,7 +404,7 @@ TEST(VaultSaveForm, TheSavedSlotKeepsTheParametersItWasWrappedUnder) {
 TEST_F(VaultServiceVaults, ApplyRemoteToSessionAndBackgroundSessions) {
     unlockTwo();
     ASSERT_EQ(service->sessions().ids(), QStringList{"b"});
-    EXPECT_EQ(service->sessions().find("b")->file.serialize(), fileOnDisk("b").serialize());
+    EXPECT_EQ(sessionFileText(*service->sessions().find("b")), fileOnDisk("b").serialize());
 
     const VaultFile before = fileOnDisk("b");
     EXPECT_ANY_THROW(service->applyRemoteToSession("b", personalFile("geheim", dataWithTitles({"X"})).serialize()));

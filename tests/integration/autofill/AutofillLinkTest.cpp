@@ -50,8 +50,11 @@ TEST_F(AutofillLink, GetsTheEntriesOnUnlockSaveAndDownloadAndIsClearedOnLock) {
     runTask(elsewhere->initialize());
     runTask(elsewhere->unlockWithPassword("geheim"));
     runTask(elsewhere->addEntry(VaultEntry::create({.title = "Remote"})));
+    // Taken while its file still holds it: the other service reads its payload back from there.
+    const std::optional<QString> remote = elsewhere->currentVaultFileJson();
+    ASSERT_TRUE(remote);
     writeVaultFile(vaultFilePath("default"), original);
-    service->applyRemoteToCurrent(*elsewhere->currentVaultFileJson());
+    service->applyRemoteToCurrent(*remote);
     EXPECT_TRUE(waitUntil([&] { return autofill->lastEntryCount == 4; }));
 
     service->lockCurrentVault();
