@@ -178,9 +178,8 @@ QCoro::Task<SyncResult> VaultTransfer::run(VaultRef<SyncVault> vaults, QString f
     co_return std::move(*result);
 }
 
-QCoro::Task<SyncResult> VaultTransfer::underShareKey(VaultRef<SyncVault> vaults, QString fileText,
-                                                     SyncMeta localMeta, QString sharedVaultId,
-                                                     std::optional<QString> knownVaultId) {
+QCoro::Task<SyncResult> VaultTransfer::underShareKey(VaultRef<SyncVault> vaults, QString fileText, SyncMeta localMeta,
+                                                     QString sharedVaultId, std::optional<QString> knownVaultId) {
     std::shared_ptr<TandrelCloudClient> client = account_.existingCloudClient();
     if (account_.activeProvider() != SyncProvider::tandrel || !client)
         co_return SyncResult::error(needsOwnCloudText());

@@ -184,9 +184,8 @@ void registerHomeTabs(ServiceScope& scope) {
     QPointer<VaultService> vault(&scope.vaultService());
     // The vault list's pull starts nothing: the debounce after each save and the unlock already
     // keep the vault in step.
-    tabs.set(HomeTab::vault, [vault](QWidget* parent) -> QWidget* {
-        return vault ? createVaultListTab(vault, parent) : nullptr;
-    });
+    tabs.set(HomeTab::vault,
+             [vault](QWidget* parent) -> QWidget* { return vault ? createVaultListTab(vault, parent) : nullptr; });
     tabs.set(HomeTab::otp,
              [vault](QWidget* parent) -> QWidget* { return vault ? createOtpTab(vault, parent) : nullptr; });
     tabs.set(HomeTab::generator,
