@@ -26,6 +26,7 @@
 #include "app/core/vault/VaultSessions.h"
 #include "app/core/vault/ports/EntriesVault.h"
 #include "app/core/vault/ports/IntegrationVault.h"
+#include "app/core/vault/ports/RecoveryVault.h"
 #include "app/core/vault/ports/SharingVault.h"
 #include "app/core/vault/ports/SyncVault.h"
 
@@ -65,7 +66,8 @@ class VaultService : public VaultEvents,
                      public SyncVault,
                      public SharingVault,
                      public IntegrationVault,
-                     public EntriesVault {
+                     public EntriesVault,
+                     public RecoveryVault {
     Q_OBJECT
 public:
     explicit VaultService(QObject* parent = nullptr);
@@ -250,18 +252,13 @@ public:
     // Keeps a vault opened elsewhere (a new company vault) as a background session.
     void addBackgroundSession(const QString& vaultId, VaultSession session) override;
 
-    // --- Master password and recovery ---
+    // --- Master password (the recovery slots are `VaultRecovery`'s, through `RecoveryVault`) ---
     QCoro::Task<void> changeMasterPassword(QString currentPassword, QString newPassword);
-    bool isRecoveryEnabled() const;
-    // Gives every vault the password opens a recovery slot for `code` (a new code when none or
-    // an invalid one is given); returns the code in force.
-    QCoro::Task<QString> enableRecovery(QString password, std::optional<QString> code);
-    QCoro::Task<QString> regenerateRecoveryCode(QString password);
-    QCoro::Task<void> writeRecoverySlots(QString code, QString password);
-    QCoro::Task<void> disableRecovery(QString password);
-    // Re-wraps every vault whose recovery slot opens with `code` under `newPassword`, then locks
-    // everything. Returns the number of vaults reset.
-    QCoro::Task<int> resetPasswordWithRecoveryCode(QString code, QString newPassword);
+    QCoro::Task<void> checkMasterPassword(QString password, QString wrongText) override;
+    QCoro::Task<SecureBytes> deriveKey(QString password, KdfParams kdf) override { return deriver_(password, kdf); }
+    KdfParams newKdfParams() const override { return newKdfParams_(); }
+    void takeOverRecoveryBlock(const QString& filePath, const VaultFile& written) override;
+    void clearCurrentRecoveryBlock() override;
 
     // Test hook: an open current vault holding `data` (no keys, no file behind it), or none.
     void setCurrentDataForTesting(std::optional<VaultData> data);
@@ -310,11 +307,6 @@ private:
     // slots taken over when it is the later copy). Throws, with nothing written, when that copy
     // cannot be read or opened with the held key.
     void takeInDiskChanges(VaultSession& session, const QString& filePath, const std::optional<QString>& userId);
-    // After `filePath` was written: the held copies of that file (current vault, sessions) take
-    // the recovery block of `written` over, so that no later save writes an older block back.
-    void takeOverRecoveryBlock(const QString& filePath, const VaultFile& written);
-    // Fails with `wrongText` unless `password` opens the current vault's own slot.
-    QCoro::Task<void> checkMasterPassword(QString password, QString wrongText);
     void zeroFillAndDrop(SecureBytes& key);
     void zeroFillAndDrop(std::optional<SecureBytes>& key);
     void wipeSession(VaultSession& session);

@@ -2,6 +2,7 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/VaultFailures.h"
+#include "app/core/recovery/VaultRecovery.h"
 #include "app/core/vault/VaultService.h"
 #include "app/shell/vaults/RecoveryCoverage.h"
 
@@ -28,7 +29,7 @@ std::optional<VaultRecord> VaultServiceAccess::currentRecord() const {
     return vaults_ ? vaults_->currentRecord() : std::nullopt;
 }
 
-bool VaultServiceAccess::isRecoveryEnabled() const { return vaults_ && vaults_->isRecoveryEnabled(); }
+bool VaultServiceAccess::isRecoveryEnabled() const { return vaults_ && VaultRecovery(*vaults_).isRecoveryEnabled(); }
 
 QStringList VaultServiceAccess::vaultsWithoutRecovery() const {
     return vaults_ ? lockmere::vaultsWithoutRecovery(vaults_->vaultRecords()) : QStringList();
@@ -82,17 +83,17 @@ QCoro::Task<void> VaultServiceAccess::waitForBackgroundUnlock() {
 }
 
 QCoro::Task<QString> VaultServiceAccess::enableRecovery(QString password, std::optional<QString> code) {
-    QString inForce = co_await service().enableRecovery(std::move(password), std::move(code));
+    QString inForce = co_await VaultRecovery(service()).enableRecovery(std::move(password), std::move(code));
     co_return inForce;
 }
 
 QCoro::Task<QString> VaultServiceAccess::regenerateRecoveryCode(QString password) {
-    QString code = co_await service().regenerateRecoveryCode(std::move(password));
+    QString code = co_await VaultRecovery(service()).regenerateRecoveryCode(std::move(password));
     co_return code;
 }
 
 QCoro::Task<void> VaultServiceAccess::disableRecovery(QString password) {
-    co_await service().disableRecovery(std::move(password));
+    co_await VaultRecovery(service()).disableRecovery(std::move(password));
 }
 
 }  // namespace lockmere

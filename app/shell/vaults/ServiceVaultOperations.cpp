@@ -2,6 +2,7 @@
 
 #include "app/core/errors/Exceptions.h"
 #include "app/core/errors/VaultFailures.h"
+#include "app/core/recovery/VaultRecovery.h"
 #include "app/core/vault/LegacyBiometricKey.h"
 #include "app/core/vault/VaultService.h"
 #include "app/sharing/FirmVaults.h"
@@ -45,7 +46,9 @@ QMap<QString, QString> ServiceVaultOperations::backgroundUnlockErrors() const {
     return vaults_ ? vaults_->backgroundUnlockErrors() : QMap<QString, QString>();
 }
 
-bool ServiceVaultOperations::isRecoveryEnabled() const { return vaults_ && vaults_->isRecoveryEnabled(); }
+bool ServiceVaultOperations::isRecoveryEnabled() const {
+    return vaults_ && VaultRecovery(*vaults_).isRecoveryEnabled();
+}
 
 QStringList ServiceVaultOperations::vaultsWithoutRecovery() const {
     return lockmere::vaultsWithoutRecovery(vaultRecords());
@@ -97,7 +100,7 @@ QCoro::Task<void> ServiceVaultOperations::changeMasterPassword(QString currentPa
 }
 
 QCoro::Task<int> ServiceVaultOperations::resetPasswordWithRecoveryCode(QString code, QString newPassword) {
-    co_return co_await service().resetPasswordWithRecoveryCode(std::move(code), std::move(newPassword));
+    co_return co_await VaultRecovery(service()).resetPasswordWithRecoveryCode(std::move(code), std::move(newPassword));
 }
 
 QCoro::Task<void> ServiceVaultOperations::storeLegacyBiometricKeyIfEnabled(SecureBytes key) {

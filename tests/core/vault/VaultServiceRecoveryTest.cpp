@@ -3,6 +3,7 @@
 #include "app/core/errors/Exceptions.h"
 #include "app/core/recovery/RecoveryCode.h"
 #include "app/core/recovery/RecoverySeed.h"
+#include "app/core/recovery/VaultRecovery.h"
 #include "tests/support/Failures.h"
 
 #include <QDir>
@@ -55,7 +56,7 @@ protected:
     int resetOnNewService(const QString& code, const QString& newPassword) {
         auto fresh = newService();
         runTask(fresh->initialize());
-        return runTask(fresh->resetPasswordWithRecoveryCode(code, newPassword));
+        return runTask(VaultRecovery(*fresh).resetPasswordWithRecoveryCode(code, newPassword));
     }
 };
 
@@ -73,8 +74,8 @@ TEST_F(VaultServiceRecovery, RecoveryEnabledDuringSetupSurvivesTheFirstSaveAndAR
     runTask(service->initialize());
     runTask(service->createFirstVault("erstes-passwort"));
     const QString shown = generateRecoveryCode();
-    EXPECT_EQ(runTask(service->enableRecovery("erstes-passwort", shown)), shown);
-    EXPECT_TRUE(service->isRecoveryEnabled());
+    EXPECT_EQ(runTask(VaultRecovery(*service).enableRecovery("erstes-passwort", shown)), shown);
+    EXPECT_TRUE(VaultRecovery(*service).isRecoveryEnabled());
     runTask(service->addEntry(VaultEntry::create({.title = "Bank"})));
     EXPECT_TRUE(fileOnDisk("default").hasRecoverySlot());
 
@@ -88,7 +89,7 @@ TEST_F(VaultServiceRecovery, RecoveryEnabledDuringSetupSurvivesTheFirstSaveAndAR
 
 TEST_F(VaultServiceRecovery, OneEnableCoversEveryVaultThePasswordOpens) {
     unlockThree();
-    const QString code = runTask(service->enableRecovery("geheim", std::nullopt));
+    const QString code = runTask(VaultRecovery(*service).enableRecovery("geheim", std::nullopt));
     EXPECT_TRUE(isRecoveryCodeValid(code));
     EXPECT_TRUE(fileOnDisk("default").hasRecoverySlot());
     EXPECT_TRUE(fileOnDisk("b").hasRecoverySlot());
@@ -97,7 +98,7 @@ TEST_F(VaultServiceRecovery, OneEnableCoversEveryVaultThePasswordOpens) {
 
     // The background vault's held copy has the block too: switching to it and editing keeps it.
     runTask(service->switchVault(record("b")));
-    EXPECT_TRUE(service->isRecoveryEnabled());
+    EXPECT_TRUE(VaultRecovery(*service).isRecoveryEnabled());
     runTask(service->addEntry(VaultEntry::create({.title = "B2"})));
     EXPECT_TRUE(fileOnDisk("b").hasRecoverySlot());
     EXPECT_EQ(resetOnNewService(code, "neu"), 2);
@@ -105,49 +106,49 @@ TEST_F(VaultServiceRecovery, OneEnableCoversEveryVaultThePasswordOpens) {
 
 TEST_F(VaultServiceRecovery, RegeneratingReplacesTheCodeEverywhere) {
     unlockThree();
-    const QString oldCode = runTask(service->enableRecovery("geheim", std::nullopt));
-    const QString newCode = runTask(service->regenerateRecoveryCode("geheim"));
+    const QString oldCode = runTask(VaultRecovery(*service).enableRecovery("geheim", std::nullopt));
+    const QString newCode = runTask(VaultRecovery(*service).regenerateRecoveryCode("geheim"));
     EXPECT_NE(newCode, oldCode);
     // A stale held copy of "b" must not bring the old block back.
     runTask(service->switchVault(record("b")));
     runTask(service->addEntry(VaultEntry::create({.title = "B2"})));
 
-    EXPECT_EQ(failureOf(service->resetPasswordWithRecoveryCode(oldCode, "neu")),
+    EXPECT_EQ(failureOf(VaultRecovery(*service).resetPasswordWithRecoveryCode(oldCode, "neu")),
               "Recovery-Code passt zu keinem Tresor auf diesem Geraet.");
     EXPECT_EQ(resetOnNewService(newCode, "neu"), 2);
 }
 
 TEST_F(VaultServiceRecovery, DisablingClearsEveryFileAndEveryHeldCopy) {
     unlockThree();
-    const QString code = runTask(service->enableRecovery("geheim", std::nullopt));
+    const QString code = runTask(VaultRecovery(*service).enableRecovery("geheim", std::nullopt));
     // "c" got its block from its own password (a vault from elsewhere).
     {
         auto other = newService();
         runTask(VaultRegistry::save({makeRecord("c", true)}));
         runTask(other->initialize());
         runTask(other->unlockWithPassword("anders"));
-        runTask(other->enableRecovery("anders", code));
+        runTask(VaultRecovery(*other).enableRecovery("anders", code));
         runTask(VaultRegistry::save({makeRecord("default", true), makeRecord("b"), makeRecord("c")}));
     }
     ASSERT_TRUE(fileOnDisk("c").hasRecoverySlot());
 
-    runTask(service->disableRecovery("geheim"));
-    EXPECT_FALSE(service->isRecoveryEnabled());
+    runTask(VaultRecovery(*service).disableRecovery("geheim"));
+    EXPECT_FALSE(VaultRecovery(*service).isRecoveryEnabled());
     for (const QString id : {"default", "b", "c"})
         EXPECT_FALSE(fileOnDisk(id).hasRecoverySlot()) << id.toStdString();
     runTask(service->switchVault(record("b")));
     runTask(service->addEntry(VaultEntry::create({.title = "B2"})));
     EXPECT_FALSE(fileOnDisk("b").hasRecoverySlot());
-    EXPECT_EQ(failureOf(service->resetPasswordWithRecoveryCode(code, "neu")),
+    EXPECT_EQ(failureOf(VaultRecovery(*service).resetPasswordWithRecoveryCode(code, "neu")),
               "Recovery-Code passt zu keinem Tresor auf diesem Geraet.");
 }
 
 TEST_F(VaultServiceRecovery, AResetGivesEveryResetVaultTheNewPasswordAndLocksEverything) {
     unlockThree();
-    const QString code = runTask(service->enableRecovery("geheim", std::nullopt));
+    const QString code = runTask(VaultRecovery(*service).enableRecovery("geheim", std::nullopt));
     QSignalSpy changed(service.get(), &VaultService::changed);
 
-    EXPECT_EQ(runTask(service->resetPasswordWithRecoveryCode(code, "neu")), 2);
+    EXPECT_EQ(runTask(VaultRecovery(*service).resetPasswordWithRecoveryCode(code, "neu")), 2);
     EXPECT_EQ(service->state(), VaultState::locked);
     EXPECT_EQ(service->data(), nullptr);
     EXPECT_TRUE(service->sessions().isEmpty());
@@ -199,7 +200,7 @@ TEST_F(VaultServiceRecovery, AResetCountsOnlyVaultsWhoseOwnSlotWasRewrapped) {
     installVaults({{makeRecord("default", true), personal}, {makeRecord("b"), shared}});
 
     runTask(service->initialize());
-    EXPECT_EQ(runTask(service->resetPasswordWithRecoveryCode(code, "neu")), 1);
+    EXPECT_EQ(runTask(VaultRecovery(*service).resetPasswordWithRecoveryCode(code, "neu")), 1);
     EXPECT_EQ(fileOnDisk("b"), shared);
     EXPECT_TRUE(opensWith(fileOnDisk("default"), "neu"));
 
@@ -215,7 +216,7 @@ TEST_F(VaultServiceRecovery, AResetCountsOnlyVaultsWhoseOwnSlotWasRewrapped) {
 
 TEST_F(VaultServiceRecovery, RefusalsChangeNothing) {
     unlockThree();
-    const QString code = runTask(service->enableRecovery("geheim", std::nullopt));
+    const QString code = runTask(VaultRecovery(*service).enableRecovery("geheim", std::nullopt));
     const VaultFile before = fileOnDisk("default");
     GatedDeriver counting(1000);
     service->setKeyDeriver(counting.deriver());
@@ -233,19 +234,19 @@ TEST_F(VaultServiceRecovery, RefusalsChangeNothing) {
     QStringList unknown = code.split(' ');
     unknown[3] = "lockmere";
     for (const QString& bad : {swapped, unknown.join(' '), QString("zu kurz")}) {
-        EXPECT_EQ(failureOf(service->resetPasswordWithRecoveryCode(bad, "neu")),
+        EXPECT_EQ(failureOf(VaultRecovery(*service).resetPasswordWithRecoveryCode(bad, "neu")),
                   "Ungueltiger Recovery-Code — bitte alle 24 Woerter pruefen.");
     }
     EXPECT_EQ(counting.calls(), 0);  // refused before any derivation
     EXPECT_EQ(service->state(), VaultState::unlocked);
 
-    EXPECT_EQ(failureOf(service->enableRecovery("falsch", std::nullopt)), "Master-Passwort ist falsch.");
-    EXPECT_EQ(failureOf(service->disableRecovery("falsch")), "Master-Passwort ist falsch.");
+    EXPECT_EQ(failureOf(VaultRecovery(*service).enableRecovery("falsch", std::nullopt)), "Master-Passwort ist falsch.");
+    EXPECT_EQ(failureOf(VaultRecovery(*service).disableRecovery("falsch")), "Master-Passwort ist falsch.");
     EXPECT_EQ(failureOf(service->changeMasterPassword("falsch", "neu")), "Aktuelles Passwort ist falsch.");
     EXPECT_EQ(fileOnDisk("default"), before);
 
     service->lockCurrentVault();
-    EXPECT_EQ(failureOf(service->enableRecovery("geheim", std::nullopt)), "Tresor muss entsperrt sein.");
+    EXPECT_EQ(failureOf(VaultRecovery(*service).enableRecovery("geheim", std::nullopt)), "Tresor muss entsperrt sein.");
     EXPECT_EQ(failureOf(service->changeMasterPassword("geheim", "neu")), "Tresor ist gesperrt.");
 }
 
@@ -254,7 +255,7 @@ TEST_F(VaultServiceRecovery, SlotsWrittenAfterTheDerivationGoIntoTheFileAsItIsTh
     const QString salt = fileOnDisk("default").kdf->salt;
     GatedDeriver gate(0, salt);  // derivations under the vault's parameters wait
     service->setKeyDeriver(gate.deriver());
-    auto enabling = service->enableRecovery("geheim", std::nullopt);
+    auto enabling = VaultRecovery(*service).enableRecovery("geheim", std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }));  // the password check
     gate.release(0);
     ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }));  // the slot of "default"
@@ -268,9 +269,28 @@ TEST_F(VaultServiceRecovery, SlotsWrittenAfterTheDerivationGoIntoTheFileAsItIsTh
     EXPECT_EQ(resetOnNewService(code, "neu"), 2);
 }
 
+// The recovery handle is a temporary: what runs on needs only the vault core, and ends without
+// writing once that is gone.
+TEST_F(VaultServiceRecovery, SlotsInFlightEndQuietlyWhenTheVaultCoreIsGone) {
+    unlockThree();
+    const VaultFile before = fileOnDisk("default");
+    GatedDeriver gate(0, before.kdf->salt);
+    service->setKeyDeriver(gate.deriver());
+    auto enabling = VaultRecovery(*service).enableRecovery("geheim", std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }));  // the password check
+    gate.release(0);
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }));  // the slot of "default"
+    service.reset();
+    gate.releaseAll();
+
+    EXPECT_TRUE(isRecoveryCodeValid(runTask(std::move(enabling))));
+    EXPECT_EQ(fileOnDisk("default"), before);
+    EXPECT_FALSE(fileOnDisk("b").hasRecoverySlot());
+}
+
 TEST_F(VaultServiceRecovery, ChangingTheMasterPasswordChangesOnlyTheCurrentVault) {
     unlockThree();
-    const QString code = runTask(service->enableRecovery("geheim", std::nullopt));
+    const QString code = runTask(VaultRecovery(*service).enableRecovery("geheim", std::nullopt));
     runTask(service->changeMasterPassword("geheim", "neues"));
     EXPECT_TRUE(opensWith(fileOnDisk("default"), "neues"));
     EXPECT_FALSE(opensWith(fileOnDisk("default"), "geheim"));
@@ -329,7 +349,7 @@ TEST_F(VaultServiceRecovery, NoBackupKeepsTheOldPasswordAfterAChangeOrAReset) {
     EXPECT_FALSE(opensWith(*readVaultFile(backup), "geheim"));
 
     // The reset with the recovery code replaces the backup as well.
-    const QString code = runTask(service->enableRecovery("neues", std::nullopt));
+    const QString code = runTask(VaultRecovery(*service).enableRecovery("neues", std::nullopt));
     EXPECT_EQ(resetOnNewService(code, "drittes"), 1);
     EXPECT_TRUE(opensWith(*readVaultFile(backup), "drittes"));
     EXPECT_FALSE(opensWith(*readVaultFile(backup), "neues"));

@@ -1,6 +1,7 @@
 // Converting a vault into a shared vault, making invitations and accepting them.
 
 #include "app/core/crypto/InvitationCode.h"
+#include "app/core/recovery/VaultRecovery.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/support/Failures.h"
 
@@ -83,7 +84,7 @@ protected:
 
 TEST_F(VaultServiceSharing, ConversionLeavesOneOwnerSlotThatOpensWithTheMasterPassword) {
     createVault();
-    runTask(service->enableRecovery("geheim", std::nullopt));
+    runTask(VaultRecovery(*service).enableRecovery("geheim", std::nullopt));
     QSignalSpy saved(service.get(), &VaultService::saved);
 
     runTask(service->convertToSharedVault("u1", "anna@example.org"));

@@ -2,6 +2,7 @@
 
 #include "app/core/async/AsyncMutex.h"
 #include "app/core/errors/Exceptions.h"
+#include "app/core/recovery/VaultRecovery.h"
 #include "app/core/vault/SessionPayload.h"
 #include "tests/support/Failures.h"
 
@@ -42,7 +43,7 @@ protected:
 // The adapters of the screens call these shapes.
 static_assert(std::is_same_v<decltype(std::declval<VaultService&>().createVault(QString())), QCoro::Task<VaultRecord>>);
 static_assert(
-    std::is_same_v<decltype(std::declval<VaultService&>().resetPasswordWithRecoveryCode(QString(), QString())),
+    std::is_same_v<decltype(std::declval<VaultRecovery&>().resetPasswordWithRecoveryCode(QString(), QString())),
                    QCoro::Task<int>>);
 
 TEST_F(VaultServiceVaults, SelectionBecomesExplicitAndNeverEndsEmpty) {

@@ -4,6 +4,7 @@
 #include "app/core/biometric/BiometricKeyService.h"
 #include "app/core/errors/Exceptions.h"
 #include "app/core/recovery/RecoveryCode.h"
+#include "app/core/recovery/VaultRecovery.h"
 #include "app/platform/Environment.h"
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/platform/fakes/ScriptedUserVerification.h"
@@ -182,7 +183,8 @@ TEST_F(AccessScreensVault, TheCodeConfirmedInTheWizardStillWorksAfterTheFirstEnt
     confirmation->confirmButton()->click();
     ASSERT_TRUE(waitUntil([&] { return gate->shownScreen() == StartGate::Screen::homeShell; }, 20000));
     runTask(service->addEntry(VaultEntry::create({.title = QStringLiteral("Erster")})));
-    const int reset = runTask(service->resetPasswordWithRecoveryCode(code, QStringLiteral("ganz-neues-passwort")));
+    const int reset =
+        runTask(VaultRecovery(*service).resetPasswordWithRecoveryCode(code, QStringLiteral("ganz-neues-passwort")));
     EXPECT_EQ(reset, 1);
 }
 
