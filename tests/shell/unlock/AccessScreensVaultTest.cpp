@@ -19,6 +19,7 @@
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/support/Overrides.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -110,16 +111,16 @@ TEST_F(AccessScreensVault, AWrongPasswordKeepsTheSameScreenAndTheRightOneOpensTh
     ASSERT_TRUE(waitUntil([&] { return screen->isPrepared(); }));
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("accessSubtitle"))->text(), "Tresor a");
 
-    screen->passwordField()->setText(QStringLiteral("falsch"));
-    QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+    test::childNamed<PasswordField>(screen, "unlockPassword")->setText(QStringLiteral("falsch"));
+    QTest::keyClick(test::childNamed<PasswordField>(screen, "unlockPassword"), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
     drainEvents();
     EXPECT_EQ(gate->currentScreen(), screen);
     EXPECT_EQ(screen->errorMessage(), "Falsches Master-Passwort.");
     EXPECT_EQ(protectedStore->values.value(UnlockLockout::failedAttemptsKey()), "1");
 
-    screen->passwordField()->setText(QStringLiteral("pa"));
-    QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+    test::childNamed<PasswordField>(screen, "unlockPassword")->setText(QStringLiteral("pa"));
+    QTest::keyClick(test::childNamed<PasswordField>(screen, "unlockPassword"), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return gate->shownScreen() == StartGate::Screen::homeShell; }));
     EXPECT_TRUE(service->isUnlockedWithData());
     EXPECT_TRUE(waitUntil([&] { return !protectedStore->values.contains(UnlockLockout::failedAttemptsKey()); }));

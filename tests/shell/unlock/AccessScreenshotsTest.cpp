@@ -14,6 +14,7 @@
 #include "tests/shell/unlock/AccessScreenFixture.h"
 #include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -88,7 +89,7 @@ TEST_F(AccessScreenshots, DISABLED_UnlockScreen) {
         verification->otherwise = VerificationResult::cancelled();
         auto* screen = place(new UnlockScreen(&vault, &biometric, nullptr, timers));
         ASSERT_TRUE(waitUntil([&] { return screen->isPrepared(); }));
-        screen->passwordField()->setText(QStringLiteral("geheim"));
+        test::childNamed<PasswordField>(screen, "unlockPassword")->setText(QStringLiteral("geheim"));
         test::saveShot(root.get(), "unlock-" + theme);
 
         for (int i = 0; i < 4; ++i)
