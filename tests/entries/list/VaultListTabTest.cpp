@@ -99,9 +99,8 @@ TEST_F(VaultListTabTest, CountLineAndEmptyStates) {
     EXPECT_EQ(test::childNamed<QLabel>(tab, "vaultEntryCount")->text(), QString::fromUtf8("0 Einträge"));
     EXPECT_FALSE(test::childNamed<VaultListEmptyState>(tab, "vaultEmptyState")->isHidden());
     EXPECT_FALSE(test::childNamed<VaultListEmptyState>(tab, "vaultEmptyState")->filtersActive());
-    EXPECT_EQ(test::childNamed<VaultListEmptyState>(tab, "vaultEmptyState")->titleLabel()->text(),
-              QStringLiteral("Willkommen bei Lockmere"));
-    QTest::mouseClick(test::childNamed<VaultListEmptyState>(tab, "vaultEmptyState")->createButton(), Qt::LeftButton);
+    EXPECT_EQ(test::childNamed<QLabel>(tab, "emptyStateTitle")->text(), QStringLiteral("Willkommen bei Lockmere"));
+    QTest::mouseClick(test::childNamed<QPushButton>(tab, "createFirstEntryButton"), Qt::LeftButton);
     EXPECT_EQ(topRoute().name, QStringLiteral("/entry/new"));
     navigator->pop();
 
@@ -113,9 +112,8 @@ TEST_F(VaultListTabTest, CountLineAndEmptyStates) {
     tab->setQuery("nichts");
     EXPECT_EQ(test::childNamed<QLabel>(tab, "vaultEntryCount")->text(), QString::fromUtf8("0 Einträge"));
     EXPECT_TRUE(test::childNamed<VaultListEmptyState>(tab, "vaultEmptyState")->filtersActive());
-    EXPECT_EQ(test::childNamed<VaultListEmptyState>(tab, "vaultEmptyState")->titleLabel()->text(),
-              QString::fromUtf8("Keine Einträge gefunden"));
-    EXPECT_TRUE(test::childNamed<VaultListEmptyState>(tab, "vaultEmptyState")->createButton()->isHidden());
+    EXPECT_EQ(test::childNamed<QLabel>(tab, "emptyStateTitle")->text(), QString::fromUtf8("Keine Einträge gefunden"));
+    EXPECT_TRUE(test::childNamed<QPushButton>(tab, "createFirstEntryButton")->isHidden());
 }
 
 TEST_F(VaultListTabTest, PagesFiftyRowsAtATimeAndANewQueryStartsAgain) {
