@@ -98,7 +98,7 @@ void shoot(bool dark, QSize size) {
     test::childNamed<VaultSearchBar>(tab, "vaultSearchBar")->toggleTagPanel();
     tab->onTagsChanged({});
 
-    test::childNamed<VaultSearchBar>(tab, "vaultSearchBar")->searchField()->setText("nichts");
+    test::childNamed<QLineEdit>(tab, "vaultSearchField")->setText("nichts");
     tab->setQuery("nichts");
     test::saveShot(&root, "vault-list-no-match-" + suffix);
     test::childNamed<VaultSearchBar>(tab, "vaultSearchBar")->clearSearchField();
