@@ -63,10 +63,12 @@ CustomFieldRow::CustomFieldRow(const CustomField& field, int index, Callbacks ca
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
     chip_ = new FieldTypeChip(field.type, this);
+    chip_->setObjectName(QStringLiteral("fieldTypeChip"));
     connect(chip_, &QAbstractButton::clicked, this,
             [this] { runDetached(chooseFieldType(), QStringLiteral("CustomFieldRow: type")); });
     top->addWidget(chip_);
     label_ = new QLineEdit(field.label, this);
+    label_->setObjectName(QStringLiteral("fieldLabelInput"));
     label_->setPlaceholderText(QStringLiteral("Bezeichnung"));
     connect(label_, &QLineEdit::textEdited, this, [this](const QString& text) {
         CustomField changed = field_;
@@ -76,6 +78,7 @@ CustomFieldRow::CustomFieldRow(const CustomField& field, int index, Callbacks ca
     top->addWidget(label_, 1);
     hide_ = new IconActionButton(icons::visibility, QString(), [this] {
         CustomField changed = field_;
+        hide_->setObjectName(QStringLiteral("fieldHideButton"));
         changed.hidden = !changed.hidden;
         emitChange(changed);
     });
@@ -83,6 +86,7 @@ CustomFieldRow::CustomFieldRow(const CustomField& field, int index, Callbacks ca
     remove_ = new IconActionButton(icons::deleteOutline, QStringLiteral("Entfernen"), [this] {
         if (callbacks_.onRemove)
             callbacks_.onRemove();
+        remove_->setObjectName(QStringLiteral("fieldRemoveButton"));
     });
     remove_->setColor(ThemeColors::of(this).error);
     top->addWidget(remove_);
