@@ -18,6 +18,7 @@
 #include "tests/shell/support/ScreenFixture.h"
 #include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -88,7 +89,8 @@ TEST_F(SettingsScreenshots, DISABLED_AllScreens) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         auto* forgot = show(new ForgotPasswordScreen(*vaults));
-        forgot->recoveryReset()->passwordField()->setText(QStringLiteral("Sommer2024!Regen"));
+        test::childNamed<QLineEdit>(forgot->recoveryReset(), "recoveryNewPassword")
+            ->setText(QStringLiteral("Sommer2024!Regen"));
         test::saveShot(root.get(), QStringLiteral("forgot-password") + suffix);
         navigator->pop();
 
