@@ -81,7 +81,7 @@ TEST_F(SettingsScreenshots, DISABLED_AllScreens) {
 
         auto* dialog = new ChangeMasterPasswordDialog(*vaults, tab);
         dialog->open();
-        dialog->newField()->setText(QStringLiteral("abcdefghijkl"));
+        test::childNamed<QLineEdit>(dialog, "newPassword")->setText(QStringLiteral("abcdefghijkl"));
         dialog->validateForm();
         test::saveShot(dialog, QStringLiteral("change-password") + suffix);
         delete dialog;
