@@ -19,6 +19,7 @@
 #include "tests/shell/unlock/AccessScreenFixture.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/StandInCloudConfig.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/sync/FakeSyncBackend.h"
 #include "tools/cloud_standin/CloudBackend.h"
 
@@ -321,8 +322,8 @@ TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {
     EXPECT_TRUE(page->cloudForm()->isLoginMode());
     EXPECT_EQ(syncB->activeProvider(), SyncProvider::local);
     page->cloudForm()->emailField()->setText(QStringLiteral("anna@example.org"));
-    page->cloudForm()->passwordField()->setText(QStringLiteral("konto-pw"));
-    page->cloudForm()->submitButton()->click();
+    test::childNamed<QLineEdit>(page->cloudForm(), "cloudFormPassword")->setText(QStringLiteral("konto-pw"));
+    test::childNamed<ProgressButton>(page->cloudForm(), "cloudFormSubmit")->click();
     ASSERT_TRUE(waitUntil([&] { return page->isRowConnected(SyncProvider::tandrel); }));
     EXPECT_EQ(gate->shownScreen(), StartGate::Screen::setupWizard);
     EXPECT_FALSE(page->cloudForm()->isVisibleTo(page));
