@@ -59,7 +59,7 @@ protected:
         wizard = place(new SetupWizard(vault, &biometric));
         wizard->enableRestore(sync.get(), [this](SyncProvider provider) { driveTaps << provider; });
         drainEvents();  // the biometric probe
-        wizard->restoreButton()->click();
+        test::childNamed<QPushButton>(wizard, "setupRestoreButton")->click();
         EXPECT_EQ(wizard->page(), SetupWizard::SetupPage::restore);
         return wizard->restorePage();
     }
@@ -218,7 +218,7 @@ TEST_F(RestorePageTest, DISABLED_Screenshots) {
         SetupRestorePage* page = openRestorePage();
         test::childNamed<QPushButton>(page, "restoreBackButton")->click();
         save(QStringLiteral("setup-welcome") + suffix);
-        wizard->restoreButton()->click();
+        test::childNamed<QPushButton>(wizard, "setupRestoreButton")->click();
         save(QStringLiteral("setup-restore") + suffix);
         connectedDrive(SyncProvider::dropbox, 0);
         drainEvents();
@@ -313,7 +313,7 @@ TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {
         {}));
     ASSERT_EQ(gate->shownScreen(), StartGate::Screen::setupWizard);
     drainEvents();
-    wizard->restoreButton()->click();
+    test::childNamed<QPushButton>(wizard, "setupRestoreButton")->click();
     SetupRestorePage* page = wizard->restorePage();
     EXPECT_FALSE(test::childNamed<QWidget>(page, "restorePasswordSection")->isVisibleTo(page));
 
