@@ -96,8 +96,8 @@ TEST_F(SettingsScreenshots, DISABLED_AllScreens) {
 
         auto* feedback = show(new FeedbackScreen(std::make_shared<SignedOutFeedbackClient>()));
         test::saveShot(root.get(), QStringLiteral("feedback") + suffix);
-        feedback->textField()->setPlainText(QStringLiteral("kurz"));
-        QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
+        test::childNamed<QPlainTextEdit>(feedback, "feedbackText")->setPlainText(QStringLiteral("kurz"));
+        QTest::mouseClick(test::childNamed<BusyButton>(feedback, "feedbackSendButton"), Qt::LeftButton);
         test::saveShot(root.get(), QStringLiteral("feedback-error") + suffix);
         navigator->pop();
         navigator->pop();
