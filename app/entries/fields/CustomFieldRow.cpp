@@ -78,16 +78,16 @@ CustomFieldRow::CustomFieldRow(const CustomField& field, int index, Callbacks ca
     top->addWidget(label_, 1);
     hide_ = new IconActionButton(icons::visibility, QString(), [this] {
         CustomField changed = field_;
-        hide_->setObjectName(QStringLiteral("fieldHideButton"));
         changed.hidden = !changed.hidden;
         emitChange(changed);
     });
+    hide_->setObjectName(QStringLiteral("fieldHideButton"));
     top->addWidget(hide_);
     remove_ = new IconActionButton(icons::deleteOutline, QStringLiteral("Entfernen"), [this] {
         if (callbacks_.onRemove)
             callbacks_.onRemove();
-        remove_->setObjectName(QStringLiteral("fieldRemoveButton"));
     });
+    remove_->setObjectName(QStringLiteral("fieldRemoveButton"));
     remove_->setColor(ThemeColors::of(this).error);
     top->addWidget(remove_);
     handle_ = new QLabel(QString(QChar(icons::dragHandle)), this);
