@@ -342,7 +342,7 @@ protected:
     }
     void request(CloudResetRequestScreen* screen, const QString& email) {
         screen->emailField()->setText(email);
-        screen->requestButton()->click();
+        test::childNamed<ProgressButton>(screen, "cloudResetRequestButton")->click();
         ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
     }
 };
@@ -368,7 +368,7 @@ TEST_F(CloudResetRequest, AnswersBecomeInfoOrErrorTexts) {
               QStringLiteral("Wenn fuer anna@example.org ein Konto existiert, wurde ein Bestaetigungs-Link versendet. "
                              "Pruefe dein Postfach. Nach Klick auf den Link hast du 7 Tage Zeit, den Vorgang durch "
                              "Einloggen abzubrechen."));
-    EXPECT_TRUE(screen->infoBox()->isVisibleTo(screen));
+    EXPECT_TRUE(test::childNamed<QFrame>(screen, "cloudResetInfo")->isVisibleTo(screen));
     EXPECT_EQ(screen->errorText(), std::nullopt);
 
     struct Case {
@@ -395,10 +395,11 @@ TEST_F(CloudResetRequest, AnswersBecomeInfoOrErrorTexts) {
             continue;
         }
         EXPECT_EQ(screen->errorText(), c.shown);
-        EXPECT_EQ(screen->errorLabel()->text(), c.shown);
-        EXPECT_EQ(screen->errorLabel()->textFormat(), Qt::PlainText);  // a server's markup stays text
+        EXPECT_EQ(test::childNamed<QLabel>(screen, "cloudResetError")->text(), c.shown);
+        EXPECT_EQ(test::childNamed<QLabel>(screen, "cloudResetError")->textFormat(),
+                  Qt::PlainText);  // a server's markup stays text
         EXPECT_EQ(screen->infoText(), std::nullopt);
-        EXPECT_FALSE(screen->infoBox()->isVisibleTo(screen));
+        EXPECT_FALSE(test::childNamed<QFrame>(screen, "cloudResetInfo")->isVisibleTo(screen));
     }
 }
 
@@ -415,7 +416,7 @@ TEST_F(CloudResetRequest, InvalidAddressSendsNothingAndNoConnectionSaysSo) {
     Environment::current().cloud = moved;
     request(screen, QStringLiteral("anna@example.org"));
     EXPECT_EQ(screen->errorText(), QStringLiteral("Netzwerk-Fehler. Bitte erneut versuchen."));
-    EXPECT_TRUE(screen->requestButton()->isEnabled());
+    EXPECT_TRUE(test::childNamed<ProgressButton>(screen, "cloudResetRequestButton")->isEnabled());
 }
 
 // A hostile server cuts the short-lived client's request off (over the reply cap, no answer
@@ -447,7 +448,7 @@ TEST_F(CloudResetRequest, HostileServerEndsTheRequestWithTheNetworkText) {
         SCOPED_TRACE(c.name);
         server->on("POST", "/api/auth/reset/request", [&c](const standin::Request&) { return c.response; });
         screen->emailField()->setText(QStringLiteral("anna@example.org"));
-        screen->requestButton()->click();
+        test::childNamed<ProgressButton>(screen, "cloudResetRequestButton")->click();
         ASSERT_TRUE(waitUntil([&] { return server->count("POST", "/api/auth/reset/request") == requests + 1; }));
         ++requests;
         if (c.waitsForTheClock) {
@@ -457,7 +458,7 @@ TEST_F(CloudResetRequest, HostileServerEndsTheRequestWithTheNetworkText) {
         }
         ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
         EXPECT_EQ(screen->errorText(), QStringLiteral("Netzwerk-Fehler. Bitte erneut versuchen."));
-        EXPECT_TRUE(screen->requestButton()->isEnabled());
+        EXPECT_TRUE(test::childNamed<ProgressButton>(screen, "cloudResetRequestButton")->isEnabled());
         EXPECT_EQ(timers.activeCount(), 0);
     }
 }
@@ -477,7 +478,7 @@ TEST_F(CloudResetRequest, LeavingWhileTheRequestRunsClosesTheClientAndShowsNothi
     navigator->push(page);
     drainEvents();
     screen->emailField()->setText(QStringLiteral("anna@example.org"));
-    screen->requestButton()->click();
+    test::childNamed<ProgressButton>(screen, "cloudResetRequestButton")->click();
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(screen->isBusy());
     QPointer<CloudResetRequestScreen> watched(screen);
