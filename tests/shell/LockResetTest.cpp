@@ -149,7 +149,7 @@ TEST_F(LockResetTest, EveryLockLeavesOnlyTheUnlockScreenAndNoSecret) {
         EXPECT_TRUE(app->findChildren<BottomSheet*>().isEmpty());
         EXPECT_FALSE(holdsSecret());
         // Typing goes into the password field at once.
-        EXPECT_EQ(scope->focusWidget(), unlockScreen()->passwordField());
+        EXPECT_EQ(scope->focusWidget(), test::childNamed<PasswordField>(unlockScreen(), "unlockPassword"));
 
         // After the unlock the user starts from the home shell's first tab.
         unlock();
@@ -167,12 +167,12 @@ TEST_F(LockResetTest, EveryLockLeavesOnlyTheUnlockScreenAndNoSecret) {
 // typing too.
 TEST_F(LockResetTest, TheUnlockScreenHasTheFocusAtStartAndAfterTheForgotPage) {
     ASSERT_NE(unlockScreen(), nullptr);
-    EXPECT_EQ(scope->focusWidget(), unlockScreen()->passwordField()) << "start";
+    EXPECT_EQ(scope->focusWidget(), test::childNamed<PasswordField>(unlockScreen(), "unlockPassword")) << "start";
     ASSERT_NE(app->navigator()->pushNamed(routes::forgotPassword), nullptr);
     settle();
     app->navigator()->pop();
     settle();
-    EXPECT_EQ(scope->focusWidget(), unlockScreen()->passwordField()) << "back";
+    EXPECT_EQ(scope->focusWidget(), test::childNamed<PasswordField>(unlockScreen(), "unlockPassword")) << "back";
 }
 
 // Only leaving the unlocked state closes pages: a vault switch passes through loading with the

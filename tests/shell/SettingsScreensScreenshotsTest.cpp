@@ -18,6 +18,7 @@
 #include "tests/shell/support/ScreenFixture.h"
 #include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -80,7 +81,7 @@ TEST_F(SettingsScreenshots, DISABLED_AllScreens) {
 
         auto* dialog = new ChangeMasterPasswordDialog(*vaults, tab);
         dialog->open();
-        dialog->newField()->setText(QStringLiteral("abcdefghijkl"));
+        test::childNamed<QLineEdit>(dialog, "newPassword")->setText(QStringLiteral("abcdefghijkl"));
         dialog->validateForm();
         test::saveShot(dialog, QStringLiteral("change-password") + suffix);
         delete dialog;
@@ -88,14 +89,15 @@ TEST_F(SettingsScreenshots, DISABLED_AllScreens) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         auto* forgot = show(new ForgotPasswordScreen(*vaults));
-        forgot->recoveryReset()->passwordField()->setText(QStringLiteral("Sommer2024!Regen"));
+        test::childNamed<QLineEdit>(forgot->recoveryReset(), "recoveryNewPassword")
+            ->setText(QStringLiteral("Sommer2024!Regen"));
         test::saveShot(root.get(), QStringLiteral("forgot-password") + suffix);
         navigator->pop();
 
         auto* feedback = show(new FeedbackScreen(std::make_shared<SignedOutFeedbackClient>()));
         test::saveShot(root.get(), QStringLiteral("feedback") + suffix);
-        feedback->textField()->setPlainText(QStringLiteral("kurz"));
-        QTest::mouseClick(feedback->sendButton(), Qt::LeftButton);
+        test::childNamed<QPlainTextEdit>(feedback, "feedbackText")->setPlainText(QStringLiteral("kurz"));
+        QTest::mouseClick(test::childNamed<BusyButton>(feedback, "feedbackSendButton"), Qt::LeftButton);
         test::saveShot(root.get(), QStringLiteral("feedback-error") + suffix);
         navigator->pop();
         navigator->pop();

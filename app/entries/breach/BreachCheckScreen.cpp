@@ -100,8 +100,10 @@ BreachCheckScreen::BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSetti
     top->setContentsMargins(16, 0, 16, 0);
     top->setSpacing(12);
     intro_ = new BreachIntroCard([this] { runBreachCheck(); }, [this] { cancelBreachCheck(); }, body);
+    intro_->setObjectName(QStringLiteral("breachIntroCard"));
     top->addWidget(intro_);
     progress_ = new QProgressBar(body);
+    progress_->setObjectName(QStringLiteral("breachProgress"));
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
     top->addWidget(progress_);
@@ -127,6 +129,7 @@ BreachCheckScreen::BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSetti
 
     lower_ = new QStackedWidget(body);
     idle_ = new QWidget(lower_);
+    idle_->setObjectName(QStringLiteral("breachIdleView"));
     auto* idleLayout = new QVBoxLayout(idle_);
     idleLayout->setContentsMargins(32, 24, 32, 24);
     idleLayout->setSpacing(16);
@@ -145,6 +148,7 @@ BreachCheckScreen::BreachCheckScreen(CurrentVaultSource& vault, BreachCheckSetti
     idleLayout->addStretch(2);
     lower_->addWidget(idle_);
     list_ = new BreachResultList([this] { runBreachCheck(); }, [this](const QString& id) { openEditor(id); }, lower_);
+    list_->setObjectName(QStringLiteral("breachResultList"));
     lower_->addWidget(list_);
     layout->addWidget(lower_, 1);
 

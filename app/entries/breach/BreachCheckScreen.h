@@ -47,11 +47,6 @@ public:
     int total() const { return total_; }
     const std::optional<QString>& errorText() const { return errorText_; }
 
-    BreachIntroCard* introCard() const { return intro_; }
-    BreachResultList* resultList() const { return list_; }
-    QProgressBar* progressBar() const { return progress_; }
-    QWidget* idleView() const { return idle_; }
-    QWidget* errorBox() const { return errorBox_; }
     QWidget* lowerArea() const;
 
     static QString idleText();

@@ -63,10 +63,12 @@ CustomFieldRow::CustomFieldRow(const CustomField& field, int index, Callbacks ca
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
     chip_ = new FieldTypeChip(field.type, this);
+    chip_->setObjectName(QStringLiteral("fieldTypeChip"));
     connect(chip_, &QAbstractButton::clicked, this,
             [this] { runDetached(chooseFieldType(), QStringLiteral("CustomFieldRow: type")); });
     top->addWidget(chip_);
     label_ = new QLineEdit(field.label, this);
+    label_->setObjectName(QStringLiteral("fieldLabelInput"));
     label_->setPlaceholderText(QStringLiteral("Bezeichnung"));
     connect(label_, &QLineEdit::textEdited, this, [this](const QString& text) {
         CustomField changed = field_;
@@ -79,11 +81,13 @@ CustomFieldRow::CustomFieldRow(const CustomField& field, int index, Callbacks ca
         changed.hidden = !changed.hidden;
         emitChange(changed);
     });
+    hide_->setObjectName(QStringLiteral("fieldHideButton"));
     top->addWidget(hide_);
     remove_ = new IconActionButton(icons::deleteOutline, QStringLiteral("Entfernen"), [this] {
         if (callbacks_.onRemove)
             callbacks_.onRemove();
     });
+    remove_->setObjectName(QStringLiteral("fieldRemoveButton"));
     remove_->setColor(ThemeColors::of(this).error);
     top->addWidget(remove_);
     handle_ = new QLabel(QString(QChar(icons::dragHandle)), this);

@@ -42,14 +42,10 @@ public:
     const CustomField& field() const { return field_; }
     int index() const { return index_; }
 
-    QLineEdit* labelInput() const { return label_; }
     QLineEdit* valueLine() const { return valueLine_; }
     QPlainTextEdit* valueNote() const { return valueNote_; }
     QString valueText() const;
     bool isValueMasked() const;
-    FieldTypeChip* typeChip() const { return chip_; }
-    IconActionButton* hideButton() const { return hide_; }
-    IconActionButton* removeButton() const { return remove_; }
     IconActionButton* dateButton() const { return date_; }
     QWidget* dragHandle() const;
 

@@ -26,9 +26,11 @@ CustomFieldsEditor::CustomFieldsEditor(QList<CustomField> fields, ChangeCallback
 
     auto* header = new QHBoxLayout;
     count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("customFieldsCount"));
     count_->setFont(AppFonts::text(15, QFont::DemiBold));
     header->addWidget(count_, 1);
     add_ = new QPushButton(QStringLiteral("Feld hinzufügen"), this);
+    add_->setObjectName(QStringLiteral("addCustomFieldButton"));
     add_->setProperty("variant", QStringLiteral("text"));
     add_->setIcon(glyphIcon(icons::add, ThemeColors::of(this).primary));
     add_->setCursor(Qt::PointingHandCursor);
@@ -38,6 +40,7 @@ CustomFieldsEditor::CustomFieldsEditor(QList<CustomField> fields, ChangeCallback
     layout->addLayout(header);
 
     empty_ = new QFrame(this);
+    empty_->setObjectName(QStringLiteral("customFieldsEmptyCard"));
     empty_->setProperty("card", true);
     auto* emptyLayout = new QVBoxLayout(empty_);
     emptyLayout->setContentsMargins(16, 20, 16, 20);

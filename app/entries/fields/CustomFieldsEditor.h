@@ -32,9 +32,6 @@ public:
     void setFields(QList<CustomField> fields);
     const QList<CustomField>& fields() const { return fields_; }
     QList<CustomFieldRow*> rows() const { return rows_; }
-    QLabel* countLabel() const { return count_; }
-    QPushButton* addButton() const { return add_; }
-    QWidget* emptyCard() const { return empty_; }
 
     QCoro::Task<void> chooseNewFieldType();
     // The drag result (the new index counts positions before the removal).

@@ -18,11 +18,6 @@ public:
     void setFiltersActive(bool active);
     bool filtersActive() const { return filtersActive_; }
 
-    QLabel* iconLabel() const { return icon_; }
-    QLabel* titleLabel() const { return title_; }
-    QLabel* textLabel() const { return text_; }
-    QPushButton* createButton() const { return create_; }
-
 signals:
     void createFirstEntryRequested();
 

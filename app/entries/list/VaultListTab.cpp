@@ -47,6 +47,7 @@ VaultListTab::VaultListTab(VaultListSource* source, QWidget* parent) : QWidget(p
     layout->addWidget(buildSearchBar(column));
     // The count line.
     count_ = new QLabel(column);
+    count_->setObjectName(QStringLiteral("vaultEntryCount"));
     count_->setFont(AppFonts::text(13));
     count_->setContentsMargins(16, 4, 16, 4);
     layout->addWidget(count_);
@@ -54,6 +55,7 @@ VaultListTab::VaultListTab(VaultListSource* source, QWidget* parent) : QWidget(p
     layout->addWidget(buildRows(column), 1);
 
     pull_ = new PullToRefresh(this);
+    pull_->setObjectName(QStringLiteral("vaultPullToRefresh"));
     pull_->attach(list_);
     pull_->attach(empty_);
 
@@ -63,6 +65,7 @@ VaultListTab::VaultListTab(VaultListSource* source, QWidget* parent) : QWidget(p
 
     // The floating button.
     fab_ = new QPushButton(QStringLiteral("Neuer Eintrag"), this);
+    fab_->setObjectName(QStringLiteral("newEntryButton"));
     fab_->setProperty("variant", QStringLiteral("fab"));
     fab_->setCursor(Qt::PointingHandCursor);
     connect(fab_, &QPushButton::clicked, this, [this] { pushRoute("/entry/new"); });
@@ -79,7 +82,9 @@ VaultListTab::VaultListTab(VaultListSource* source, QWidget* parent) : QWidget(p
 // The title bar with the sort button.
 AppBar* VaultListTab::buildAppBar(QWidget* column) {
     appBar_ = new AppBar(QStringLiteral("Tresor"), column);
+    appBar_->setObjectName(QStringLiteral("vaultAppBar"));
     sortButton_ = new IconActionButton(icons::sort, QStringLiteral("Sortieren"), [this] { showSortSheet(); });
+    sortButton_->setObjectName(QStringLiteral("vaultSortButton"));
     sortButton_->setPrimaryColored(true);
     appBar_->addAction(sortButton_);
     return appBar_;
@@ -87,6 +92,7 @@ AppBar* VaultListTab::buildAppBar(QWidget* column) {
 
 VaultChipBar* VaultListTab::buildChipBar(QWidget* column) {
     chipBar_ = new VaultChipBar(column);
+    chipBar_->setObjectName(QStringLiteral("vaultChipBar"));
     connect(chipBar_, &VaultChipBar::visibilityToggled, this, [this](const QString& id, bool visible) {
         if (source_)
             source_->setVaultVisible(id, visible);
@@ -97,6 +103,7 @@ VaultChipBar* VaultListTab::buildChipBar(QWidget* column) {
 // Search and filters.
 VaultSearchBar* VaultListTab::buildSearchBar(QWidget* column) {
     searchBar_ = new VaultSearchBar(column);
+    searchBar_->setObjectName(QStringLiteral("vaultSearchBar"));
     connect(searchBar_, &VaultSearchBar::queryChanged, this, &VaultListTab::setQuery);
     connect(searchBar_, &VaultSearchBar::categoryChanged, this, &VaultListTab::setCategory);
     connect(searchBar_, &VaultSearchBar::tagsChanged, this, &VaultListTab::onTagsChanged);
@@ -107,12 +114,15 @@ VaultSearchBar* VaultListTab::buildSearchBar(QWidget* column) {
 QStackedWidget* VaultListTab::buildRows(QWidget* column) {
     stack_ = new QStackedWidget(column);
     model_ = new EntryListModel(this);
+    model_->setObjectName(QStringLiteral("vaultEntryModel"));
     list_ = new EntryListView(stack_);
+    list_->setObjectName(QStringLiteral("vaultEntryList"));
     list_->setEntryModel(model_);
     connect(list_, &EntryListView::entryTapped, this, &VaultListTab::onRowTapped);
     connect(list_, &EntryListView::favoriteToggleRequested, this, &VaultListTab::onFavoriteRequested);
     connect(list_, &EntryListView::deleteRequested, this, &VaultListTab::onDeleteRequested);
     empty_ = new VaultListEmptyState(stack_);
+    empty_->setObjectName(QStringLiteral("vaultEmptyState"));
     connect(empty_, &VaultListEmptyState::createFirstEntryRequested, this, [this] { pushRoute("/entry/new"); });
     stack_->addWidget(list_);
     stack_->addWidget(empty_);

@@ -65,17 +65,6 @@ public:
     // The grouped list's tap: switches to the row's vault first when it is another one.
     void openEntryDetail(const VaultEntryRef& ref);
 
-    // Parts, for the home shell and for tests.
-    AppBar* appBar() const { return appBar_; }
-    IconActionButton* sortButton() const { return sortButton_; }
-    VaultChipBar* chipBar() const { return chipBar_; }
-    VaultSearchBar* searchBar() const { return searchBar_; }
-    QLabel* countLabel() const { return count_; }
-    EntryListView* listView() const { return list_; }
-    EntryListModel* listModel() const { return model_; }
-    VaultListEmptyState* emptyState() const { return empty_; }
-    QPushButton* newEntryButton() const { return fab_; }
-    PullToRefresh* pullToRefresh() const { return pull_; }
     // The delete confirmation while it is open.
     AppDialog* deleteDialog() const { return deleteDialog_; }
 

@@ -45,6 +45,7 @@ VaultSearchBar::VaultSearchBar(QWidget* parent, Timers& timers) : QWidget(parent
 
     // The selected tags, while the panel is closed.
     selectedRow_ = new QWidget(this);
+    selectedRow_->setObjectName(QStringLiteral("selectedTagsRow"));
     new FlowLayout(selectedRow_, 6, 6);
     selectedRow_->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(selectedRow_);
@@ -63,13 +64,16 @@ VaultSearchBar::VaultSearchBar(QWidget* parent, Timers& timers) : QWidget(parent
 // The search field with its end buttons: tag button, then clear button.
 QLineEdit* VaultSearchBar::buildSearchField() {
     field_ = new QLineEdit(this);
+    field_->setObjectName(QStringLiteral("vaultSearchField"));
     field_->setPlaceholderText(QStringLiteral("Tresor durchsuchen..."));
     field_->addAction(glyphIcon(icons::search, ThemeColors::of(this).secondaryText), QLineEdit::LeadingPosition);
     // Trailing actions fill from the end inward: the clear button ends the field, the tag
     // button stands before it.
     clearAction_ = field_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    clearAction_->setObjectName(QStringLiteral("clearSearchAction"));
     clearAction_->setToolTip(QStringLiteral("Suche loeschen"));
     tagAction_ = field_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    tagAction_->setObjectName(QStringLiteral("tagFilterAction"));
     tagAction_->setToolTip(QStringLiteral("Tags filtern"));
     clearAction_->setVisible(false);
     connect(tagAction_, &QAction::triggered, this, &VaultSearchBar::toggleTagPanel);
@@ -83,6 +87,7 @@ QLineEdit* VaultSearchBar::buildSearchField() {
 
 QScrollArea* VaultSearchBar::buildCategoryRow() {
     categoryScroll_ = new QScrollArea(this);
+    categoryScroll_->setObjectName(QStringLiteral("categoryRow"));
     categoryScroll_->setFrameShape(QFrame::NoFrame);
     categoryScroll_->setWidgetResizable(true);
     categoryScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -105,6 +110,7 @@ QFrame* VaultSearchBar::buildTagPanel() {
     heading->addWidget(panelTitle_);
     heading->addStretch();
     resetButton_ = new QPushButton(QString::fromUtf8("Zurücksetzen"), panel_);
+    resetButton_->setObjectName(QStringLiteral("resetTagsButton"));
     resetButton_->setProperty("variant", QStringLiteral("text"));
     resetButton_->setCursor(Qt::PointingHandCursor);
     connect(resetButton_, &QPushButton::clicked, this, [this] { emit tagsChanged({}); });

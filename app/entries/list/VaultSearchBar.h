@@ -55,16 +55,9 @@ public:
     bool isDebouncePending() const;
 
     // Parts, for the tab and for tests.
-    QLineEdit* searchField() const { return field_; }
-    QAction* tagButton() const { return tagAction_; }
-    QAction* clearButton() const { return clearAction_; }
-    QWidget* selectedTagsRow() const { return selectedRow_; }
-    QScrollArea* categoryRow() const { return categoryScroll_; }
-    QFrame* tagPanel() const { return panel_; }
     QList<CategoryChip*> categoryChips() const;
     QList<Chip*> selectedTagChips() const;  // the selected tags, then "Alle Tags entfernen"
     QList<Chip*> tagPanelChips() const;
-    QPushButton* resetTagsButton() const { return resetButton_; }
 
 signals:
     void queryChanged(const QString& query);

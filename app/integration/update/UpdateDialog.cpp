@@ -112,16 +112,20 @@ void UpdateDialog::addProgressRow() {
 // "Später", "Herunterladen", "Abbrechen" and the installer's button; refresh() shows those that fit.
 void UpdateDialog::addActions(const ThemeColors& colors) {
     later_ = addAction(QStringLiteral("Später"), QDialog::Rejected);
+    later_->setObjectName(QStringLiteral("updateLaterButton"));
     download_ = new QPushButton(glyphIcon(glyphs::download, colors.onPrimary), QStringLiteral("Herunterladen"));
+    download_->setObjectName(QStringLiteral("updateDownloadButton"));
     addActionButton(download_);
     connect(download_, &QPushButton::clicked, this,
             [this] { runDetached(startDownload(), QStringLiteral("[UpdateDialog] download")); });
     cancel_ = addAction(QStringLiteral("Abbrechen"), QDialog::Rejected);
+    cancel_->setObjectName(QStringLiteral("updateCancelButton"));
     // Where the installer cannot run here, the download is handed over in its folder.
     const bool exits = service_ && service_->launchExits();
     install_ = new QPushButton(
         glyphIcon(exits ? glyphs::start : glyphs::folderOpen, colors.onPrimary),
         exits ? QStringLiteral("Jetzt installieren (App wird beendet)") : QStringLiteral("Download-Ordner öffnen"));
+    install_->setObjectName(QStringLiteral("updateInstallButton"));
     // Its text is too long for the action row next to "Abbrechen": it gets the full width.
     install_->setAutoDefault(false);
     install_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

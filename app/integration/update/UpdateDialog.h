@@ -31,11 +31,6 @@ public:
     double progress() const { return progress_; }
     std::optional<QString> errorText() const { return error_; }
 
-    QPushButton* laterButton() const { return later_; }
-    QPushButton* downloadButton() const { return download_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* installButton() const { return install_; }
-
     QCoro::Task<void> startDownload();
     QCoro::Task<void> startInstall();
 

@@ -51,6 +51,7 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackClient> client, QWidget* 
     layout->addSpacing(24);
 
     send_ = new BusyButton(QStringLiteral("Feedback absenden"), content);
+    send_->setObjectName(QStringLiteral("feedbackSendButton"));
     send_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(send_, &QPushButton::clicked, this,
             [this] { runDetached(sendFeedback(), QStringLiteral("sendFeedback")); });
@@ -102,6 +103,7 @@ QFrame* FeedbackScreen::buildSegments(QWidget* content) {
 // The text, with the error and the character count below it.
 void FeedbackScreen::buildTextSection(QVBoxLayout* layout, QWidget* content) {
     text_ = new QPlainTextEdit(content);
+    text_->setObjectName(QStringLiteral("feedbackText"));
     text_->setPlaceholderText(feedbackTypeHint(type_));
     text_->setAccessibleName(QStringLiteral("Feedback"));
     const int lineHeight = QFontMetrics(text_->font()).lineSpacing();
@@ -111,11 +113,13 @@ void FeedbackScreen::buildTextSection(QVBoxLayout* layout, QWidget* content) {
     layout->addSpacing(4);
     auto* below = new QHBoxLayout;
     error_ = new QLabel(content);
+    error_->setObjectName(QStringLiteral("feedbackTextError"));
     error_->setProperty("role", QStringLiteral("error"));
     error_->setFont(AppFonts::text(12));
     error_->setWordWrap(true);
     below->addWidget(error_, 1);
     counter_ = new QLabel(QStringLiteral("0/%1").arg(kFeedbackMaxLength), content);
+    counter_->setObjectName(QStringLiteral("feedbackCounter"));
     counter_->setProperty("role", QStringLiteral("muted"));
     counter_->setFont(AppFonts::text(12));
     below->addWidget(counter_, 0, Qt::AlignTop);

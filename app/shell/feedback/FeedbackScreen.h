@@ -32,10 +32,6 @@ public:
     FeedbackType feedbackType() const { return type_; }
     void setFeedbackType(FeedbackType type);
     QPushButton* segment(FeedbackType type) const;
-    QPlainTextEdit* textField() const { return text_; }
-    QLabel* textError() const { return error_; }
-    QLabel* counter() const { return counter_; }
-    BusyButton* sendButton() const { return send_; }
     bool isBusy() const { return busy_; }
 
     QCoro::Task<void> sendFeedback();

@@ -48,12 +48,13 @@ ChangeMasterPasswordDialog::ChangeMasterPasswordDialog(VaultOperations& vaults, 
     setMessage(scope);
     const struct {
         const char* label;
+        const char* name;
         QLineEdit** field;
         QLabel** error;
     } fields[] = {
-        {"Aktuelles Passwort", &current_, &currentError_},
-        {"Neues Passwort", &new_, &newError_},
-        {"Passwort bestätigen", &confirm_, &confirmError_},
+        {"Aktuelles Passwort", "currentPassword", &current_, &currentError_},
+        {"Neues Passwort", "newPassword", &new_, &newError_},
+        {"Passwort bestätigen", "confirmPassword", &confirm_, &confirmError_},
     };
     for (const auto& spec : fields) {
         const QString label = QString::fromUtf8(spec.label);
@@ -65,11 +66,13 @@ ChangeMasterPasswordDialog::ChangeMasterPasswordDialog(VaultOperations& vaults, 
         title->setProperty("role", QStringLiteral("secondary"));
         layout->addWidget(title);
         auto* field = new QLineEdit(group);
+        field->setObjectName(QLatin1String(spec.name));
         field->setEchoMode(QLineEdit::Password);
         field->setAccessibleName(label);
         SecretSelection::protect(field);
         layout->addWidget(field);
         auto* error = new QLabel(group);
+        error->setObjectName(QLatin1String(spec.name) + QStringLiteral("Error"));
         error->setProperty("role", QStringLiteral("error"));
         error->setWordWrap(true);
         error->hide();
@@ -81,6 +84,7 @@ ChangeMasterPasswordDialog::ChangeMasterPasswordDialog(VaultOperations& vaults, 
 
     addAction(QStringLiteral("Abbrechen"), QDialog::Rejected, ActionStyle::text);
     change_ = new BusyButton(QStringLiteral("Ändern"), this);
+    change_->setObjectName(QStringLiteral("changePasswordButton"));
     addActionButton(change_);
     connect(change_, &QPushButton::clicked, this,
             [this] { runDetached(submitChangeMasterPassword(), QStringLiteral("submitChangeMasterPassword")); });

@@ -25,13 +25,6 @@ public:
     ChangeMasterPasswordDialog(VaultOperations& vaults, QWidget* parent);
     ~ChangeMasterPasswordDialog() override;
 
-    QLineEdit* currentField() const { return current_; }
-    QLineEdit* newField() const { return new_; }
-    QLineEdit* confirmField() const { return confirm_; }
-    QLabel* currentError() const { return currentError_; }
-    QLabel* newError() const { return newError_; }
-    QLabel* confirmError() const { return confirmError_; }
-    BusyButton* changeButton() const { return change_; }
     bool isBusy() const { return busy_; }
 
     // Checks the form; true when every field passes (messages under the failing fields).

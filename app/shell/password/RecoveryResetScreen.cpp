@@ -65,6 +65,7 @@ RecoveryResetScreen::RecoveryResetScreen(VaultOperations& vaults, QWidget* paren
     buildPasswordInputs(layout, content);
     buildResultLabels(layout, content);
     reset_ = new BusyButton(QStringLiteral("Tresor wiederherstellen"), content);
+    reset_->setObjectName(QStringLiteral("recoveryResetButton"));
     reset_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(reset_, &QPushButton::clicked, this,
             [this] { runDetached(submitRecoveryReset(), QStringLiteral("submitRecoveryReset")); });
@@ -81,6 +82,7 @@ void RecoveryResetScreen::buildCodeInput(QVBoxLayout* layout, QWidget* content) 
     layout->addWidget(fieldLabel(QStringLiteral("Recovery-Code (24 Woerter)"), content));
     layout->addSpacing(4);
     code_ = new QPlainTextEdit(content);
+    code_->setObjectName(QStringLiteral("recoveryCodeField"));
     code_->setPlaceholderText(QStringLiteral("wort1 wort2 wort3 ..."));
     code_->setAccessibleName(QStringLiteral("Recovery-Code (24 Woerter)"));
     code_->setTabChangesFocus(true);
@@ -97,14 +99,17 @@ void RecoveryResetScreen::buildPasswordInputs(QVBoxLayout* layout, QWidget* cont
     layout->addWidget(fieldLabel(QStringLiteral("Neues Master-Passwort"), content));
     layout->addSpacing(4);
     password_ = lockedField(QStringLiteral("Neues Master-Passwort"), content);
+    password_->setObjectName(QStringLiteral("recoveryNewPassword"));
     password_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     // The eye sits inside the field, which keeps the width of the confirmation below it.
     eye_ = password_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    eye_->setObjectName(QStringLiteral("recoveryEyeAction"));
     connect(eye_, &QAction::triggered, this, [this] { setObscure(!obscure_); });
     setObscure(true);
     layout->addWidget(password_);
     layout->addSpacing(8);
     meter_ = new PasswordStrengthMeter(0, true, content);
+    meter_->setObjectName(QStringLiteral("recoveryStrengthMeter"));
     layout->addWidget(meter_);
     connect(password_, &QLineEdit::textChanged, this,
             [this](const QString& text) { meter_->setScore(passwordStrength(text)); });
@@ -113,6 +118,7 @@ void RecoveryResetScreen::buildPasswordInputs(QVBoxLayout* layout, QWidget* cont
     layout->addWidget(fieldLabel(QStringLiteral("Passwort bestaetigen"), content));
     layout->addSpacing(4);
     confirm_ = lockedField(QStringLiteral("Passwort bestaetigen"), content);
+    confirm_->setObjectName(QStringLiteral("recoveryConfirmPassword"));
     confirm_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     layout->addWidget(confirm_);
     layout->addSpacing(16);
@@ -121,6 +127,7 @@ void RecoveryResetScreen::buildPasswordInputs(QVBoxLayout* layout, QWidget* cont
 // The error and the success message, both hidden until a reset ends.
 void RecoveryResetScreen::buildResultLabels(QVBoxLayout* layout, QWidget* content) {
     error_ = new QLabel(content);
+    error_->setObjectName(QStringLiteral("recoveryError"));
     error_->setWordWrap(true);
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ThemeColors::of(this).error)));
     error_->hide();
@@ -133,6 +140,7 @@ void RecoveryResetScreen::buildResultLabels(QVBoxLayout* layout, QWidget* conten
     auto* successLayout = new QVBoxLayout(successBox_);
     successLayout->setContentsMargins(16, 12, 16, 12);
     success_ = new QLabel(successBox_);
+    success_->setObjectName(QStringLiteral("recoverySuccessText"));
     success_->setWordWrap(true);
     success_->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;").arg(cssColor(ThemeColors::of(this).primary)));

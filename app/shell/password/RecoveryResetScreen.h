@@ -28,16 +28,6 @@ public:
     explicit RecoveryResetScreen(VaultOperations& vaults, QWidget* parent = nullptr);
     ~RecoveryResetScreen() override;
 
-    QPlainTextEdit* codeField() const { return code_; }
-    QLineEdit* passwordField() const { return password_; }
-    QLineEdit* confirmField() const { return confirm_; }
-    QAction* eyeAction() const { return eye_; }
-    PasswordStrengthMeter* meter() const { return meter_; }
-    BusyButton* resetButton() const { return reset_; }
-    QLabel* errorLabel() const { return error_; }
-    QLabel* successLabel() const { return success_; }
-    QWidget* successBox() const { return successBox_; }
-
     bool obscurePassword() const { return obscure_; }
     bool isBusy() const { return busy_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }

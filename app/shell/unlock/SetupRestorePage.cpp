@@ -130,6 +130,7 @@ SetupRestorePage::SetupRestorePage(VaultAccess* vault, BiometricKeyService* biom
     layout->addWidget(buildWaitingSection());
 
     back_ = syncTextButton(QStringLiteral("Zurück"), this);
+    back_->setObjectName(QStringLiteral("restoreBackButton"));
     connect(back_, &QPushButton::clicked, this, [this] {
         clearError();
         if (hooks_.back)
@@ -146,6 +147,7 @@ SetupRestorePage::SetupRestorePage(VaultAccess* vault, BiometricKeyService* biom
 QWidget* SetupRestorePage::buildPasswordSection() {
     const ThemeColors& c = ThemeColors::of(nullptr);
     passwordSection_ = new QWidget(this);
+    passwordSection_->setObjectName(QStringLiteral("restorePasswordSection"));
     auto* section = new QVBoxLayout(passwordSection_);
     section->setContentsMargins(0, 4, 0, 0);
     section->setSpacing(12);
@@ -159,6 +161,7 @@ QWidget* SetupRestorePage::buildPasswordSection() {
             [this] { runDetached(restoreFromCloud(), QStringLiteral("SetupWizard: restore")); });
     section->addWidget(password_);
     restore_ = new ProgressButton(QStringLiteral("Tresor wiederherstellen"), icons::cloudDownload, passwordSection_);
+    restore_->setObjectName(QStringLiteral("restoreButton"));
     restore_->setBusyLabel(QStringLiteral("Wird heruntergeladen..."));
     connect(restore_, &QPushButton::clicked, this,
             [this] { runDetached(restoreFromCloud(), QStringLiteral("SetupWizard: restore")); });
@@ -168,6 +171,7 @@ QWidget* SetupRestorePage::buildPasswordSection() {
 
 QWidget* SetupRestorePage::buildWaitingSection() {
     waiting_ = new QWidget(this);
+    waiting_->setObjectName(QStringLiteral("restoreWaitingLine"));
     auto* waitingLayout = new QVBoxLayout(waiting_);
     waitingLayout->setContentsMargins(0, 8, 0, 8);
     waitingLayout->setSpacing(8);

@@ -49,17 +49,8 @@ public:
 
     QFrame* row(SyncProvider provider) const;
     bool isRowConnected(SyncProvider provider) const;
-    QWidget* passwordSection() const { return passwordSection_; }
-    PasswordField* passwordField() const { return password_; }
-    ProgressButton* restoreButton() const { return restore_; }
-    QFrame* errorBox() const { return errorBox_; }
-    QLabel* errorLabel() const { return errorLabel_; }
-    QWidget* waitingLine() const { return waiting_; }
-    // Gives up the pending drive sign-in.
-    QPushButton* cancelLoginButton() const { return cancelLogin_; }
     // The own cloud's sign-in, shown on the page once its row is tapped.
     CloudAccountForm* cloudForm() const { return cloudForm_; }
-    QPushButton* backButton() const { return back_; }
 
     QCoro::Task<void> restoreFromCloud();
     // The text of the biometric offer after `count` restored vaults.

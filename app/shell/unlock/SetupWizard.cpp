@@ -189,10 +189,12 @@ QWidget* SetupWizard::buildWelcomePage() {
     layout->addWidget(card);
 
     createNew_ = new QPushButton(QStringLiteral("Neuen Tresor erstellen"), page);
+    createNew_->setObjectName(QStringLiteral("setupCreateNewButton"));
     createNew_->setCursor(Qt::PointingHandCursor);
     connect(createNew_, &QPushButton::clicked, this, [this] { showPage(SetupPage::masterPassword); });
     layout->addWidget(createNew_);
     restoreFromCloud_ = outlinedButton(QStringLiteral("Tresor aus Cloud wiederherstellen"), page);
+    restoreFromCloud_->setObjectName(QStringLiteral("setupRestoreButton"));
     restoreFromCloud_->setIcon(glyphIcon(icons::cloudDownload, ThemeColors::of(this).primary));
     connect(restoreFromCloud_, &QPushButton::clicked, this, [this] { showPage(SetupPage::restore); });
     restoreFromCloud_->hide();  // until a sync service is given
@@ -215,8 +217,10 @@ QWidget* SetupWizard::buildPasswordPage() {
     connect(password_, &QLineEdit::textChanged, this, &SetupWizard::onPasswordChanged);
     layout->addWidget(password_);
     passwordError_ = errorLine(page);
+    passwordError_->setObjectName(QStringLiteral("setupPasswordError"));
     layout->addWidget(passwordError_);
     meter_ = new PasswordStrengthMeter(0, true, page);
+    meter_->setObjectName(QStringLiteral("setupStrengthMeter"));
     layout->addWidget(meter_);
 
     confirmation_ = new PasswordField(QStringLiteral("Passwort bestätigen"), true, page);
@@ -227,6 +231,7 @@ QWidget* SetupWizard::buildPasswordPage() {
     });
     layout->addWidget(confirmation_);
     confirmationError_ = errorLine(page);
+    confirmationError_->setObjectName(QStringLiteral("setupConfirmationError"));
     layout->addWidget(confirmationError_);
 
     layout->addWidget(noticeBox(
@@ -234,8 +239,10 @@ QWidget* SetupWizard::buildPasswordPage() {
         QStringLiteral("Es gibt keine Möglichkeit, das Master-Passwort wiederherzustellen. Merke es dir gut!"), page));
 
     passwordBack_ = textButton(QStringLiteral("Zurück"), page);
+    passwordBack_->setObjectName(QStringLiteral("setupPasswordBack"));
     connect(passwordBack_, &QPushButton::clicked, this, [this] { showPage(SetupPage::welcome); });
     passwordNext_ = new QPushButton(QStringLiteral("Weiter"), page);
+    passwordNext_->setObjectName(QStringLiteral("setupPasswordNext"));
     passwordNext_->setCursor(Qt::PointingHandCursor);
     connect(passwordNext_, &QPushButton::clicked, this, [this] {
         if (validatePasswordForm())
@@ -275,6 +282,7 @@ QWidget* SetupWizard::buildBiometricPage() {
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     biometricSwitch_ = new ToggleSwitch(card);
+    biometricSwitch_->setObjectName(QStringLiteral("setupBiometricSwitch"));
     biometricSwitch_->setAccessibleName(QStringLiteral("Biometrie aktivieren"));
     connect(biometricSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
         runDetached(toggleBiometricChoice(on), QStringLiteral("SetupWizard: biometric switch"));
@@ -286,6 +294,7 @@ QWidget* SetupWizard::buildBiometricPage() {
     biometricBack_ = textButton(QStringLiteral("Zurueck"), page);
     connect(biometricBack_, &QPushButton::clicked, this, [this] { showPage(SetupPage::recoveryCode); });
     createVault_ = new BusyButton(QStringLiteral("Tresor erstellen"), page);
+    createVault_->setObjectName(QStringLiteral("setupCreateVaultButton"));
     connect(createVault_, &QPushButton::clicked, this,
             [this] { runDetached(finishSetup(), QStringLiteral("SetupWizard: create")); });
     layout->addLayout(buttonRow(biometricBack_, createVault_));

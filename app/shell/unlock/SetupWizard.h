@@ -56,16 +56,7 @@ public:
     bool codeSaved() const { return codeSaved_; }
 
     // Widgets, for the tests and the screenshots.
-    QPushButton* createNewButton() const { return createNew_; }
-    QPushButton* restoreButton() const { return restoreFromCloud_; }
     SetupRestorePage* restorePage() const { return restorePage_; }
-    PasswordField* passwordField() const { return password_; }
-    PasswordField* confirmationField() const { return confirmation_; }
-    PasswordStrengthMeter* strengthMeter() const { return meter_; }
-    QLabel* passwordError() const { return passwordError_; }
-    QLabel* confirmationError() const { return confirmationError_; }
-    QPushButton* passwordBackButton() const { return passwordBack_; }
-    QPushButton* passwordNextButton() const { return passwordNext_; }
     QPushButton* activateRecoveryButton() const { return activate_; }
     QPushButton* skipRecoveryButton() const { return skip_; }
     QPushButton* recoveryBackButton() const { return recoveryBack_; }
@@ -73,8 +64,6 @@ public:
     QCheckBox* codeSavedBox() const { return codeSavedBox_; }
     RecoveryCodeView* codeView() const { return codeView_; }
     RecoveryCodeConfirmation* confirmation() const { return confirmationView_; }
-    ToggleSwitch* biometricSwitch() const { return biometricSwitch_; }
-    BusyButton* createVaultButton() const { return createVault_; }
 
     // Checks the two fields of page 1 and shows their messages; true when both pass.
     bool validatePasswordForm();

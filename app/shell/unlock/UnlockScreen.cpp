@@ -61,6 +61,7 @@ UnlockScreen::UnlockScreen(VaultAccess* vault, BiometricKeyService* biometric, Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     header_ = new AccessHeader(true, QString(), column_, timers);
+    header_->setObjectName(QStringLiteral("unlockHeader"));
     layout->addWidget(header_);
     layout->addSpacing(16);
 

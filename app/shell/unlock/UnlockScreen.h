@@ -47,14 +47,7 @@ public:
     bool isPrepared() const { return prepared_; }
     bool isShaking() const;
 
-    PasswordField* passwordField() const { return password_; }
-    BusyButton* unlockButton() const { return unlock_; }
-    QPushButton* biometricButton() const { return biometricButton_; }
-    QPushButton* forgotButton() const { return forgot_; }
     // The red line: the lockout line or the error message.
-    QLabel* messageLine() const { return message_; }
-    QWidget* warningBanner() const { return banner_; }
-    AccessHeader* header() const { return header_; }
 
     void submitUnlockPassword();
     QCoro::Task<void> attemptPasswordUnlock(QString password);

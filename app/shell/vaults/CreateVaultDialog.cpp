@@ -26,6 +26,7 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent) : AppDialog(parent, QStrin
     label->setProperty("role", QStringLiteral("secondary"));
     setBody(label);
     name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("vaultNameField"));
     name_->setPlaceholderText(QStringLiteral("z.B. Geschäft, Familie"));
     name_->setMaxLength(50);
     name_->setAccessibleName(QStringLiteral("Tresor-Name"));
@@ -44,6 +45,7 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent) : AppDialog(parent, QStrin
     title->setFont(AppFonts::text(16));
     texts->addWidget(title);
     firmSubtitle_ = new QLabel(row);
+    firmSubtitle_->setObjectName(QStringLiteral("firmVaultSubtitle"));
     firmSubtitle_->setFont(AppFonts::text(12));
     firmSubtitle_->setWordWrap(true);
     firmSubtitle_->setStyleSheet(
@@ -51,6 +53,7 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent) : AppDialog(parent, QStrin
     texts->addWidget(firmSubtitle_);
     rowLayout->addLayout(texts, 1);
     firm_ = new ToggleSwitch(row);
+    firm_->setObjectName(QStringLiteral("firmVaultSwitch"));
     firm_->setAccessibleName(QStringLiteral("Firmen-Tresor"));
     rowLayout->addWidget(firm_);
     setBody(row);
@@ -59,6 +62,7 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent) : AppDialog(parent, QStrin
 
     addAction(QStringLiteral("Abbrechen"), QDialog::Rejected, ActionStyle::text);
     create_ = addAction(QStringLiteral("Erstellen"), QDialog::Accepted, ActionStyle::filled);
+    create_->setObjectName(QStringLiteral("createVaultButton"));
     // "Erstellen" checks the name first instead of closing right away.
     disconnect(create_, &QPushButton::clicked, this, nullptr);
     connect(create_, &QPushButton::clicked, this, &CreateVaultDialog::submitCreateVaultDialog);

@@ -25,10 +25,6 @@ public:
     explicit CreateVaultDialog(QWidget* parent);
     ~CreateVaultDialog() override;
 
-    QLineEdit* nameField() const { return name_; }
-    ToggleSwitch* firmSwitch() const { return firm_; }
-    QLabel* firmSubtitle() const { return firmSubtitle_; }
-    QPushButton* createButton() const { return create_; }
     const std::optional<CreateVaultResult>& result() const { return result_; }
 
     void submitCreateVaultDialog();

@@ -39,8 +39,10 @@ CloudAccountForm::CloudAccountForm(SyncService* sync, std::function<void()> onLo
 
     auto* head = new QHBoxLayout;
     title_ = plainLabel(QString(), 18, this, QFont::Bold);
+    title_->setObjectName(QStringLiteral("cloudFormTitle"));
     head->addWidget(title_, 1);
     modeButton_ = syncTextButton(QString(), this);
+    modeButton_->setObjectName(QStringLiteral("cloudFormModeButton"));
     connect(modeButton_, &QPushButton::clicked, this, &CloudAccountForm::switchMode);
     head->addWidget(modeButton_);
     layout->addLayout(head);
@@ -53,6 +55,7 @@ CloudAccountForm::CloudAccountForm(SyncService* sync, std::function<void()> onLo
     layout->addWidget(email_);
 
     password_ = new QLineEdit(this);
+    password_->setObjectName(QStringLiteral("cloudFormPassword"));
     SecretSelection::protect(password_);
     password_->setPlaceholderText(QStringLiteral("Passwort"));
     password_->setAccessibleName(QStringLiteral("Passwort"));
@@ -62,10 +65,12 @@ CloudAccountForm::CloudAccountForm(SyncService* sync, std::function<void()> onLo
     password_->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     // Trailing actions line up from the right edge inwards: the dice stands after the eye.
     dice_ = password_->addAction(glyphIcon(syncicons::casino), QLineEdit::TrailingPosition);
+    dice_->setObjectName(QStringLiteral("cloudFormDiceAction"));
     dice_->setToolTip(QStringLiteral("Sicheres Passwort generieren"));
     dice_->setText(QStringLiteral("Sicheres Passwort generieren"));
     connect(dice_, &QAction::triggered, this, &CloudAccountForm::fillGeneratedPassword);
     eye_ = password_->addAction(glyphIcon(icons::visibility), QLineEdit::TrailingPosition);
+    eye_->setObjectName(QStringLiteral("cloudFormEyeAction"));
     connect(eye_, &QAction::triggered, this, &CloudAccountForm::toggleObscured);
     layout->addWidget(password_);
     connect(email_, &QLineEdit::returnPressed, password_, [this] { password_->setFocus(Qt::TabFocusReason); });
@@ -78,6 +83,7 @@ CloudAccountForm::CloudAccountForm(SyncService* sync, std::function<void()> onLo
     layout->addWidget(errorBox_);
 
     submit_ = new ProgressButton(QString(), 0, this);
+    submit_->setObjectName(QStringLiteral("cloudFormSubmit"));
     connect(submit_, &QPushButton::clicked, this,
             [this] { runDetached(submitCloudAccountForm(), QStringLiteral("submitCloudAccountForm")); });
     layout->addWidget(submit_);

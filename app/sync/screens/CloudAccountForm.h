@@ -36,15 +36,7 @@ public:
     bool isPasswordObscured() const { return obscurePassword_; }
     const std::optional<QString>& errorText() const { return errorText_; }
 
-    QLabel* titleLabel() const { return title_; }
-    QPushButton* modeButton() const { return modeButton_; }
     QLineEdit* emailField() const { return email_; }
-    QLineEdit* passwordField() const { return password_; }
-    QAction* eyeAction() const { return eye_; }
-    QAction* diceAction() const { return dice_; }
-    QFrame* errorBox() const { return errorBox_; }
-    QLabel* errorLabel() const { return errorLabel_; }
-    ProgressButton* submitButton() const { return submit_; }
 
     QCoro::Task<void> submitCloudAccountForm();
     void switchMode();

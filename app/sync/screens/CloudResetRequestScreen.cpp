@@ -77,17 +77,20 @@ CloudResetRequestScreen::CloudResetRequestScreen(ClientFactory makeClient, QWidg
     layout->addWidget(email_);
 
     error_ = plainLabel(QString(), 13, content);
+    error_->setObjectName(QStringLiteral("cloudResetError"));
     setLabelColor(error_, c.error);
     layout->addWidget(error_);
     infoBox_ = tintedBox(QStringLiteral("cloudResetInfo"), c.primary, 0.10, 0.30, 12, content);
     auto* infoLayout = new QVBoxLayout(infoBox_);
     infoLayout->setContentsMargins(12, 12, 12, 12);
     info_ = plainLabel(QString(), 13, infoBox_);
+    info_->setObjectName(QStringLiteral("cloudResetInfoText"));
     setLabelColor(info_, c.primary);
     infoLayout->addWidget(info_);
     layout->addWidget(infoBox_);
 
     button_ = new ProgressButton(QStringLiteral("Loesch-Email anfordern"), icons::deleteIcon, content);
+    button_->setObjectName(QStringLiteral("cloudResetRequestButton"));
     button_->setColors(c.error, c.onError);
     connect(button_, &QPushButton::clicked, this,
             [this] { runDetached(requestCloudDeletion(), QStringLiteral("requestCloudDeletion")); });

@@ -33,10 +33,6 @@ public:
     const std::optional<QString>& errorText() const { return errorText_; }
     const std::optional<QString>& infoText() const { return infoText_; }
     QLineEdit* emailField() const { return email_; }
-    QLabel* errorLabel() const { return error_; }
-    QFrame* infoBox() const { return infoBox_; }
-    QLabel* infoLabel() const { return info_; }
-    ProgressButton* requestButton() const { return button_; }
 
     QCoro::Task<void> requestCloudDeletion();
 

@@ -85,19 +85,24 @@ SyncErrorBanner::SyncErrorBanner(QWidget* parent) : QFrame(parent) {
     icon_ = glyphLabel(icons::error, 22, red, this);
     head->addWidget(icon_);
     title_ = plainLabel(QString(), 14, this, QFont::Bold);
+    title_->setObjectName(QStringLiteral("syncErrorTitle"));
     setLabelColor(title_, red);
     head->addWidget(title_, 1);
     close_ = new IconActionButton(
         icons::close, QStringLiteral("Verbergen"), [this] { emit dismissRequested(); }, colors.secondaryText, this);
+    close_->setObjectName(QStringLiteral("syncErrorCloseButton"));
     head->addWidget(close_);
     layout->addLayout(head);
 
     message_ = plainLabel(QString(), 13, this);
+    message_->setObjectName(QStringLiteral("syncErrorMessage"));
     layout->addWidget(message_);
     detail_ = plainLabel(QString(), 12, this);
+    detail_->setObjectName(QStringLiteral("syncErrorDetail"));
     setLabelColor(detail_, withOpacity(colors.onSurface, 0.65));
     layout->addWidget(detail_);
     retry_ = plainLabel(QString(), 12, this);
+    retry_->setObjectName(QStringLiteral("syncErrorRetryLine"));
     QFont italic = retry_->font();
     italic.setItalic(true);
     retry_->setFont(italic);
@@ -107,6 +112,7 @@ SyncErrorBanner::SyncErrorBanner(QWidget* parent) : QFrame(parent) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     retryButton_ = new QPushButton(glyphIcon(icons::refresh, colors.onError), QStringLiteral("Jetzt erneut"), this);
+    retryButton_->setObjectName(QStringLiteral("syncErrorRetryButton"));
     retryButton_->setCursor(Qt::PointingHandCursor);
     retryButton_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %3; padding: 10px 18px; }"
@@ -115,6 +121,7 @@ SyncErrorBanner::SyncErrorBanner(QWidget* parent) : QFrame(parent) {
     connect(retryButton_, &QPushButton::clicked, this, &SyncErrorBanner::retryRequested);
     buttons->addWidget(retryButton_);
     later_ = syncTextButton(QStringLiteral("Später"), this);
+    later_->setObjectName(QStringLiteral("syncErrorLaterButton"));
     connect(later_, &QPushButton::clicked, this, &SyncErrorBanner::dismissRequested);
     buttons->addWidget(later_);
     buttons->addStretch(1);

@@ -27,14 +27,6 @@ public:
     // "Automatischer Retry in ca. <s> s (Versuch <n>)."; none when nothing is retried.
     static std::optional<QString> retryLine(SyncErrorKind kind, int failedAttempts);
 
-    QLabel* titleLabel() const { return title_; }
-    QLabel* messageLabel() const { return message_; }
-    QLabel* detailLabel() const { return detail_; }
-    QLabel* retryLabel() const { return retry_; }
-    QPushButton* retryButton() const { return retryButton_; }
-    QPushButton* laterButton() const { return later_; }
-    IconActionButton* closeButton() const { return close_; }
-
 signals:
     void retryRequested();
     void dismissRequested();

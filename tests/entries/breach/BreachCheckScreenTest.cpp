@@ -10,6 +10,7 @@
 #include "tests/entries/otp/FakeCurrentVault.h"
 #include "tests/entries/otp/TabTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -81,43 +82,48 @@ TEST_F(BreachCheckScreenTest, ARunShowsLiveProgressAndEndsSorted) {
     FakeCurrentVault vault(data);
     RangeStandIn server(answersFor({{QStringLiteral("password"), 1'500'000}}));
     auto screen = screenFor(vault, server, 300);
-    EXPECT_EQ(screen->lowerArea(), screen->idleView());
-    EXPECT_FALSE(screen->introCard()->shieldIsRed());
+    EXPECT_EQ(screen->lowerArea(), test::childNamed<QWidget>(screen.get(), "breachIdleView"));
+    EXPECT_FALSE(test::childNamed<BreachIntroCard>(screen.get(), "breachIntroCard")->shieldIsRed());
 
     screen->runBreachCheck();
     EXPECT_TRUE(screen->isRunning());
     EXPECT_EQ(screen->total(), 3);
-    EXPECT_EQ(screen->introCard()->progressText(), QStringLiteral("Prüfe 0 / 3..."));
-    EXPECT_TRUE(screen->introCard()->startButton()->isHidden());
-    EXPECT_TRUE(screen->progressBar()->isVisibleTo(screen.get()));
-    EXPECT_EQ(screen->lowerArea(), screen->resultList());
+    EXPECT_EQ(test::childNamed<BreachIntroCard>(screen.get(), "breachIntroCard")->progressText(),
+              QStringLiteral("Prüfe 0 / 3..."));
+    EXPECT_TRUE(test::childNamed<BreachIntroCard>(screen.get(), "breachIntroCard")->startButton()->isHidden());
+    EXPECT_TRUE(test::childNamed<QProgressBar>(screen.get(), "breachProgress")->isVisibleTo(screen.get()));
+    EXPECT_EQ(screen->lowerArea(), test::childNamed<BreachResultList>(screen.get(), "breachResultList"));
 
     // The counts follow the run live; the next request waits out the pacing.
     ASSERT_TRUE(waitUntil([&] { return screen->done() == 1; }));
-    EXPECT_EQ(screen->introCard()->progressText(), QStringLiteral("Prüfe 1 / 3..."));
-    EXPECT_EQ(screen->resultList()->safeText(), QStringLiteral("1 Passwort ist sicher."));
-    EXPECT_EQ(screen->resultList()->headerText(), QString());
+    EXPECT_EQ(test::childNamed<BreachIntroCard>(screen.get(), "breachIntroCard")->progressText(),
+              QStringLiteral("Prüfe 1 / 3..."));
+    EXPECT_EQ(test::childNamed<BreachResultList>(screen.get(), "breachResultList")->safeText(),
+              QStringLiteral("1 Passwort ist sicher."));
+    EXPECT_EQ(test::childNamed<BreachResultList>(screen.get(), "breachResultList")->headerText(), QString());
     timers.advance(std::chrono::milliseconds(299));
     test::drainEvents();
     EXPECT_EQ(server.paths.size(), 1) << "no request within the pacing interval";
     timers.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(waitUntil([&] { return screen->done() == 2; }));
-    EXPECT_EQ(screen->resultList()->failedText(),
+    EXPECT_EQ(test::childNamed<BreachResultList>(screen.get(), "breachResultList")->failedText(),
               QStringLiteral("1 Passwort konnte nicht geprüft werden (API-Fehler)."));
-    EXPECT_FALSE(screen->resultList()->retryButton()->isEnabled());
+    EXPECT_FALSE(test::childNamed<BreachResultList>(screen.get(), "breachResultList")->retryButton()->isEnabled());
     timers.advance(std::chrono::milliseconds(300));
     ASSERT_TRUE(waitUntil([&] { return screen->done() == 3; }));
-    EXPECT_EQ(screen->resultList()->headerText(), QStringLiteral("1 Passwort kompromittiert"));
-    EXPECT_TRUE(screen->introCard()->shieldIsRed());
+    EXPECT_EQ(test::childNamed<BreachResultList>(screen.get(), "breachResultList")->headerText(),
+              QStringLiteral("1 Passwort kompromittiert"));
+    EXPECT_TRUE(test::childNamed<BreachIntroCard>(screen.get(), "breachIntroCard")->shieldIsRed());
     EXPECT_EQ(countsOf(*screen), (QList<qint64>{0, -1, 1'500'000})) << "in vault order while running";
 
     EXPECT_TRUE(screen->isRunning()) << "the last pacing interval still runs";
     timers.advance(std::chrono::milliseconds(300));
     ASSERT_TRUE(waitUntil([&] { return !screen->isRunning(); }));
     EXPECT_EQ(countsOf(*screen), (QList<qint64>{1'500'000, 0, -1}));
-    EXPECT_FALSE(screen->progressBar()->isVisibleTo(screen.get()));
-    EXPECT_TRUE(screen->resultList()->retryButton()->isEnabled());
-    const QList<BreachResultCard*> cards = screen->resultList()->cards();
+    EXPECT_FALSE(test::childNamed<QProgressBar>(screen.get(), "breachProgress")->isVisibleTo(screen.get()));
+    EXPECT_TRUE(test::childNamed<BreachResultList>(screen.get(), "breachResultList")->retryButton()->isEnabled());
+    const QList<BreachResultCard*> cards =
+        test::childNamed<BreachResultList>(screen.get(), "breachResultList")->cards();
     ASSERT_EQ(cards.size(), 3);
     EXPECT_EQ(cards[0]->statusText(), QStringLiteral("1.5 Mio. Mal in Datenlecks gefunden"));
     EXPECT_NE(cards[0]->editButton(), nullptr);
@@ -146,7 +152,7 @@ TEST_F(BreachCheckScreenTest, FoundCardOpensTheEditorOfItsEntry) {
 
     screen->runBreachCheck();
     ASSERT_TRUE(waitUntil([&] { return !screen->isRunning(); }));
-    const QList<BreachResultCard*> cards = screen->resultList()->cards();
+    const QList<BreachResultCard*> cards = test::childNamed<BreachResultList>(screen, "breachResultList")->cards();
     ASSERT_EQ(cards.size(), 1);
     EXPECT_EQ(cards[0]->statusText(), QStringLiteral("3 Mal in Datenlecks gefunden"));
     ASSERT_NE(cards[0]->editButton(), nullptr);
@@ -165,7 +171,7 @@ TEST_F(BreachCheckScreenTest, NoPasswordsShowsTheSnackbarAndStaysIdle) {
     screen->runBreachCheck();
     EXPECT_FALSE(screen->isRunning());
     EXPECT_FALSE(screen->results().has_value());
-    EXPECT_EQ(screen->lowerArea(), screen->idleView());
+    EXPECT_EQ(screen->lowerArea(), test::childNamed<QWidget>(screen.get(), "breachIdleView"));
     EXPECT_EQ(snackbarText(screen.get()), QStringLiteral("Keine Einträge mit Passwörtern gefunden"));
     EXPECT_TRUE(server.paths.isEmpty());
 }
@@ -180,7 +186,7 @@ TEST_F(BreachCheckScreenTest, StoppingBeforeTheFirstAnswerLeavesAnEmptyList) {
     screen->runBreachCheck();
     ASSERT_TRUE(waitUntil([&] { return server.paths.size() == 1; }));
 
-    screen->introCard()->stopButton()->click();
+    test::childNamed<BreachIntroCard>(screen.get(), "breachIntroCard")->stopButton()->click();
     EXPECT_FALSE(screen->isRunning());
     EXPECT_TRUE(screen->isCancelled());
     ASSERT_TRUE(waitUntil([&] { return server.hungUpEarly == 1; }));
@@ -188,7 +194,7 @@ TEST_F(BreachCheckScreenTest, StoppingBeforeTheFirstAnswerLeavesAnEmptyList) {
     ASSERT_TRUE(screen->results().has_value());
     EXPECT_TRUE(screen->results()->isEmpty());
     EXPECT_EQ(screen->done(), 0);
-    EXPECT_EQ(screen->lowerArea(), screen->idleView());
+    EXPECT_EQ(screen->lowerArea(), test::childNamed<QWidget>(screen.get(), "breachIdleView"));
     EXPECT_EQ(server.paths.size(), 1) << "the run ended; no further request";
 
     // A new run starts from the beginning.
@@ -212,7 +218,7 @@ TEST_F(BreachCheckScreenTest, StoppingDuringThePacingKeepsTheResultsUnsorted) {
     test::drainEvents();
     EXPECT_EQ(countsOf(*screen), QList<qint64>{0});
     EXPECT_EQ(server.paths.size(), 1);
-    EXPECT_EQ(screen->lowerArea(), screen->resultList());
+    EXPECT_EQ(screen->lowerArea(), test::childNamed<BreachResultList>(screen.get(), "breachResultList"));
 }
 
 TEST_F(BreachCheckScreenTest, ClosingTheScreenAbortsTheRequestWithoutTouchingIt) {

@@ -9,6 +9,7 @@
 #include "app/ui/dialogs/BottomSheet.h"
 #include "app/ui/widgets/IconActionButton.h"
 #include "tests/entries/support/EntryScreenFixture.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -43,7 +44,8 @@ protected:
     QStringList shownTexts() const {
         QStringList texts;
         for (CustomFieldRow* row : editor->rows())
-            texts.append(row->labelInput()->text() + QLatin1Char('=') + row->valueText());
+            texts.append(test::childNamed<QLineEdit>(row, "fieldLabelInput")->text() + QLatin1Char('=') +
+                         row->valueText());
         return texts;
     }
 
@@ -54,8 +56,8 @@ protected:
 
 TEST_F(CustomFieldsEditorTest, AddingAPinFromTheSheetGivesAHiddenMaskedField) {
     makeEditor({});
-    EXPECT_EQ(editor->countLabel()->text(), QStringLiteral("Eigene Felder (0)"));
-    EXPECT_TRUE(editor->emptyCard()->isVisible());
+    EXPECT_EQ(test::childNamed<QLabel>(editor, "customFieldsCount")->text(), QStringLiteral("Eigene Felder (0)"));
+    EXPECT_TRUE(test::childNamed<QWidget>(editor, "customFieldsEmptyCard")->isVisible());
 
     auto add = editor->chooseNewFieldType();
     auto* sheet = root->findChild<BottomSheet*>();
@@ -71,12 +73,12 @@ TEST_F(CustomFieldsEditorTest, AddingAPinFromTheSheetGivesAHiddenMaskedField) {
 
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0], (CustomField{QString(), QString(), true, FieldType::pin}));
-    EXPECT_EQ(editor->countLabel()->text(), QStringLiteral("Eigene Felder (1)"));
-    EXPECT_FALSE(editor->emptyCard()->isVisible());
+    EXPECT_EQ(test::childNamed<QLabel>(editor, "customFieldsCount")->text(), QStringLiteral("Eigene Felder (1)"));
+    EXPECT_FALSE(test::childNamed<QWidget>(editor, "customFieldsEmptyCard")->isVisible());
     CustomFieldRow* row = editor->rows()[0];
     EXPECT_TRUE(row->isValueMasked());
     EXPECT_EQ(row->valueLine()->inputMethodHints() & Qt::ImhDigitsOnly, Qt::ImhDigitsOnly);
-    EXPECT_EQ(row->hideButton()->toolTip(), QStringLiteral("Sichtbar machen"));
+    EXPECT_EQ(test::childNamed<IconActionButton>(row, "fieldHideButton")->toolTip(), QStringLiteral("Sichtbar machen"));
 
     // A dismissed sheet adds nothing.
     auto dismissed = editor->chooseNewFieldType();
@@ -88,23 +90,23 @@ TEST_F(CustomFieldsEditorTest, AddingAPinFromTheSheetGivesAHiddenMaskedField) {
 TEST_F(CustomFieldsEditorTest, TypingReportsUntrimmedTextsAndKeepsTheRow) {
     makeEditor(three());
     CustomFieldRow* first = editor->rows()[0];
-    first->labelInput()->setFocus();
-    QTest::keyClicks(first->labelInput(), QStringLiteral(" x"));
+    test::childNamed<QLineEdit>(first, "fieldLabelInput")->setFocus();
+    QTest::keyClicks(test::childNamed<QLineEdit>(first, "fieldLabelInput"), QStringLiteral(" x"));
     EXPECT_EQ(stored[0].label, QStringLiteral("A x"));
     EXPECT_EQ(editor->rows()[0], first) << "typing never rebuilds the row";
-    EXPECT_TRUE(first->labelInput()->hasFocus());
+    EXPECT_TRUE(test::childNamed<QLineEdit>(first, "fieldLabelInput")->hasFocus());
 
     // Hiding a url field changes the stored flag but the URL stays readable.
     stored[1].type = FieldType::url;
     editor->setFields(stored);
-    QTest::mouseClick(editor->rows()[1]->hideButton(), Qt::LeftButton);
+    QTest::mouseClick(test::childNamed<IconActionButton>(editor->rows()[1], "fieldHideButton"), Qt::LeftButton);
     EXPECT_TRUE(stored[1].hidden);
     EXPECT_FALSE(editor->rows()[1]->isValueMasked());
 }
 
 TEST_F(CustomFieldsEditorTest, RemovingTheMiddleRowKeepsEachRowsOwnTexts) {
     makeEditor(three());
-    QTest::mouseClick(editor->rows()[1]->removeButton(), Qt::LeftButton);
+    QTest::mouseClick(test::childNamed<IconActionButton>(editor->rows()[1], "fieldRemoveButton"), Qt::LeftButton);
     drainEvents();
     EXPECT_EQ(stored.size(), 2);
     EXPECT_EQ(shownTexts(), (QStringList{"A=1", "C=3"}));

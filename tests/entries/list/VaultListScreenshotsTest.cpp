@@ -14,6 +14,7 @@
 #include "tests/entries/list/FakeListSource.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,25 +83,25 @@ void shoot(bool dark, QSize size) {
     root.show();
     test::saveShot(&root, "vault-list-" + suffix);
 
-    tab->listView()->openSwipe(0, EntryListView::SwipeSide::start);
-    tab->listView()->openSwipe(1, EntryListView::SwipeSide::end);
+    test::childNamed<EntryListView>(tab, "vaultEntryList")->openSwipe(0, EntryListView::SwipeSide::start);
+    test::childNamed<EntryListView>(tab, "vaultEntryList")->openSwipe(1, EntryListView::SwipeSide::end);
     test::saveShot(&root, "vault-list-swipe-end-" + suffix);
-    tab->listView()->openSwipe(0, EntryListView::SwipeSide::start);
+    test::childNamed<EntryListView>(tab, "vaultEntryList")->openSwipe(0, EntryListView::SwipeSide::start);
     test::saveShot(&root, "vault-list-swipe-start-" + suffix);
-    tab->listView()->closeSwipe();
+    test::childNamed<EntryListView>(tab, "vaultEntryList")->closeSwipe();
 
     source->setVaultVisible("work", true);
     tab->onTagsChanged({"privat"});
     test::saveShot(&root, "vault-list-grouped-" + suffix);
-    tab->searchBar()->toggleTagPanel();
+    test::childNamed<VaultSearchBar>(tab, "vaultSearchBar")->toggleTagPanel();
     test::saveShot(&root, "vault-list-tag-panel-" + suffix);
-    tab->searchBar()->toggleTagPanel();
+    test::childNamed<VaultSearchBar>(tab, "vaultSearchBar")->toggleTagPanel();
     tab->onTagsChanged({});
 
-    tab->searchBar()->searchField()->setText("nichts");
+    test::childNamed<QLineEdit>(tab, "vaultSearchField")->setText("nichts");
     tab->setQuery("nichts");
     test::saveShot(&root, "vault-list-no-match-" + suffix);
-    tab->searchBar()->clearSearchField();
+    test::childNamed<VaultSearchBar>(tab, "vaultSearchBar")->clearSearchField();
     tab->setQuery({});
     source->selected.clear();
     source->vault("default").entries.clear();

@@ -14,6 +14,7 @@
 
 #include "tests/entries/list/FakeListSource.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -73,7 +74,7 @@ protected:
     }
 
     RouteSettings topRoute() const { return navigator->routeOf(navigator->currentPage()); }
-    EntryListModel* model() const { return tab->listModel(); }
+    EntryListModel* model() const { return test::childNamed<EntryListModel>(tab, "vaultEntryModel"); }
     QStringList rowIds() const {
         QStringList ids;
         for (int row = 0; row < static_cast<int>(model()->shownRows()); ++row)
@@ -95,24 +96,24 @@ protected:
 
 TEST_F(VaultListTabTest, CountLineAndEmptyStates) {
     show();
-    EXPECT_EQ(tab->countLabel()->text(), QString::fromUtf8("0 Einträge"));
-    EXPECT_FALSE(tab->emptyState()->isHidden());
-    EXPECT_FALSE(tab->emptyState()->filtersActive());
-    EXPECT_EQ(tab->emptyState()->titleLabel()->text(), QStringLiteral("Willkommen bei Lockmere"));
-    QTest::mouseClick(tab->emptyState()->createButton(), Qt::LeftButton);
+    EXPECT_EQ(test::childNamed<QLabel>(tab, "vaultEntryCount")->text(), QString::fromUtf8("0 Einträge"));
+    EXPECT_FALSE(test::childNamed<VaultListEmptyState>(tab, "vaultEmptyState")->isHidden());
+    EXPECT_FALSE(test::childNamed<VaultListEmptyState>(tab, "vaultEmptyState")->filtersActive());
+    EXPECT_EQ(test::childNamed<QLabel>(tab, "emptyStateTitle")->text(), QStringLiteral("Willkommen bei Lockmere"));
+    QTest::mouseClick(test::childNamed<QPushButton>(tab, "createFirstEntryButton"), Qt::LeftButton);
     EXPECT_EQ(topRoute().name, QStringLiteral("/entry/new"));
     navigator->pop();
 
     source->vault("default").entries = {listEntry("a", "Bank")};
     source->notify();
-    EXPECT_EQ(tab->countLabel()->text(), QStringLiteral("1 Eintrag"));
-    EXPECT_TRUE(tab->emptyState()->isHidden());
+    EXPECT_EQ(test::childNamed<QLabel>(tab, "vaultEntryCount")->text(), QStringLiteral("1 Eintrag"));
+    EXPECT_TRUE(test::childNamed<VaultListEmptyState>(tab, "vaultEmptyState")->isHidden());
 
     tab->setQuery("nichts");
-    EXPECT_EQ(tab->countLabel()->text(), QString::fromUtf8("0 Einträge"));
-    EXPECT_TRUE(tab->emptyState()->filtersActive());
-    EXPECT_EQ(tab->emptyState()->titleLabel()->text(), QString::fromUtf8("Keine Einträge gefunden"));
-    EXPECT_TRUE(tab->emptyState()->createButton()->isHidden());
+    EXPECT_EQ(test::childNamed<QLabel>(tab, "vaultEntryCount")->text(), QString::fromUtf8("0 Einträge"));
+    EXPECT_TRUE(test::childNamed<VaultListEmptyState>(tab, "vaultEmptyState")->filtersActive());
+    EXPECT_EQ(test::childNamed<QLabel>(tab, "emptyStateTitle")->text(), QString::fromUtf8("Keine Einträge gefunden"));
+    EXPECT_TRUE(test::childNamed<QPushButton>(tab, "createFirstEntryButton")->isHidden());
 }
 
 TEST_F(VaultListTabTest, PagesFiftyRowsAtATimeAndANewQueryStartsAgain) {
@@ -124,8 +125,10 @@ TEST_F(VaultListTabTest, PagesFiftyRowsAtATimeAndANewQueryStartsAgain) {
     EXPECT_EQ(model()->rowCount(), 51) << "nothing loads while the spinner is out of sight";
 
     auto scrollToEnd = [&] {
-        tab->listView()->scrollToBottom();
-        tab->listView()->verticalScrollBar()->setValue(tab->listView()->verticalScrollBar()->maximum());
+        test::childNamed<EntryListView>(tab, "vaultEntryList")->scrollToBottom();
+        test::childNamed<EntryListView>(tab, "vaultEntryList")
+            ->verticalScrollBar()
+            ->setValue(test::childNamed<EntryListView>(tab, "vaultEntryList")->verticalScrollBar()->maximum());
     };
     scrollToEnd();
     ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 101; }));
@@ -141,20 +144,20 @@ TEST_F(VaultListTabTest, PagesFiftyRowsAtATimeAndANewQueryStartsAgain) {
 
     tab->setQuery("eintrag");
     EXPECT_EQ(model()->rowCount(), 51);
-    EXPECT_EQ(tab->countLabel()->text(), QString::fromUtf8("120 Einträge"));
+    EXPECT_EQ(test::childNamed<QLabel>(tab, "vaultEntryCount")->text(), QString::fromUtf8("120 Einträge"));
 }
 
 TEST_F(VaultListTabTest, GroupingFollowsTheVisibleVaults) {
     source->vault("default").entries = {listEntry("p1", "Privat")};
     show();
-    EXPECT_EQ(tab->appBar()->title(), QStringLiteral("Tresor"));
-    EXPECT_TRUE(tab->chipBar()->isHidden()) << "one vault: no chips";
+    EXPECT_EQ(test::childNamed<AppBar>(tab, "vaultAppBar")->title(), QStringLiteral("Tresor"));
+    EXPECT_TRUE(test::childNamed<VaultChipBar>(tab, "vaultChipBar")->isHidden()) << "one vault: no chips";
     EXPECT_FALSE(tab->isGroupedView());
 
     source->vaults.append({vaultRecord("work", "Firma", true), {listEntry("w1", "Arbeit")}});
     source->notify();
-    EXPECT_EQ(tab->appBar()->title(), QStringLiteral("Tresore"));
-    EXPECT_FALSE(tab->chipBar()->isHidden());
+    EXPECT_EQ(test::childNamed<AppBar>(tab, "vaultAppBar")->title(), QStringLiteral("Tresore"));
+    EXPECT_FALSE(test::childNamed<VaultChipBar>(tab, "vaultChipBar")->isHidden());
     EXPECT_FALSE(tab->isGroupedView()) << "only the current vault shown";
     EXPECT_EQ(rowIds(), QStringList{"p1"});
 
@@ -176,7 +179,7 @@ TEST_F(VaultListTabTest, VaultChipsShowLocksAndToggleVisibility) {
     source->vaults.append({vaultRecord("team", "Team", false, true), {}});
     source->vaults.append({vaultRecord("old", "Alt"), {}, false});
     show();
-    const auto chips = tab->chipBar()->chips();
+    const auto chips = test::childNamed<VaultChipBar>(tab, "vaultChipBar")->chips();
     ASSERT_EQ(chips.size(), 3);
     EXPECT_TRUE(chips[0]->isSelected());
     EXPECT_EQ(chips[1]->leadingGlyph(), 0xe7ef) << "group icon for a shared vault";
@@ -188,13 +191,13 @@ TEST_F(VaultListTabTest, VaultChipsShowLocksAndToggleVisibility) {
     QTest::mouseClick(chips[1], Qt::LeftButton);
     ASSERT_EQ(source->visibilityCalls.size(), 1);
     EXPECT_EQ(source->visibilityCalls[0], qMakePair(QStringLiteral("team"), true));
-    EXPECT_TRUE(tab->chipBar()->chips()[1]->isSelected());
+    EXPECT_TRUE(test::childNamed<VaultChipBar>(tab, "vaultChipBar")->chips()[1]->isSelected());
 }
 
 TEST_F(VaultListTabTest, DeleteAsksFirstAndOnlyConfirmingDeletes) {
     source->vault("default").entries = {listEntry("a", "Bank"), listEntry("b", "Mail")};
     show();
-    tab->listView()->triggerEndAction(rowOf("a"));
+    test::childNamed<EntryListView>(tab, "vaultEntryList")->triggerEndAction(rowOf("a"));
     ASSERT_TRUE(waitUntil([&] { return tab->deleteDialog() && tab->deleteDialog()->isVisible(); }));
     const QString message = tab->deleteDialog()->findChildren<QLabel*>().last()->text();
     EXPECT_EQ(message, QString::fromUtf8("Soll \"Bank\" unwiderruflich gelöscht werden?"));
@@ -204,7 +207,7 @@ TEST_F(VaultListTabTest, DeleteAsksFirstAndOnlyConfirmingDeletes) {
     EXPECT_TRUE(source->deleted.isEmpty());
     EXPECT_EQ(rowIds(), (QStringList{"a", "b"}));
 
-    tab->listView()->triggerEndAction(rowOf("a"));
+    test::childNamed<EntryListView>(tab, "vaultEntryList")->triggerEndAction(rowOf("a"));
     ASSERT_TRUE(waitUntil([&] { return tab->deleteDialog() && tab->deleteDialog()->isVisible(); }));
     QTest::mouseClick(buttonWithText(tab->deleteDialog(), QString::fromUtf8("Löschen")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !source->deleted.isEmpty(); }));
@@ -223,8 +226,8 @@ TEST_F(VaultListTabTest, RowActionsWorkOnlyForTheCurrentVault) {
     show();
     ASSERT_TRUE(tab->isGroupedView());
 
-    tab->listView()->triggerEndAction(rowOf("work_w1"));
-    tab->listView()->triggerStartAction(rowOf("work_w1"));
+    test::childNamed<EntryListView>(tab, "vaultEntryList")->triggerEndAction(rowOf("work_w1"));
+    test::childNamed<EntryListView>(tab, "vaultEntryList")->triggerStartAction(rowOf("work_w1"));
     test::drainEvents();
     EXPECT_FALSE(tab->deleteDialog());
     EXPECT_TRUE(source->updated.isEmpty());
@@ -232,7 +235,7 @@ TEST_F(VaultListTabTest, RowActionsWorkOnlyForTheCurrentVault) {
     // The favourite toggle renews the modification time: under "last modified" the row moves
     // to the top, and its start action turns into "Entfernen".
     tab->setSortMode(SortMode::lastModified);
-    tab->listView()->triggerStartAction(rowOf("default_p2"));
+    test::childNamed<EntryListView>(tab, "vaultEntryList")->triggerStartAction(rowOf("default_p2"));
     ASSERT_TRUE(waitUntil([&] { return source->updated.size() == 1; }));
     EXPECT_TRUE(source->updated[0].favorite);
     EXPECT_GT(source->updated[0].modifiedAt, 1000);
@@ -245,7 +248,7 @@ TEST_F(VaultListTabTest, TapsOpenTheEntryAndSwitchVaultFirstWhenNeeded) {
     source->vaults.append({vaultRecord("work", "Arbeit"), {listEntry("w1", "Server")}});
     show();
 
-    EntryListView* view = tab->listView();
+    EntryListView* view = test::childNamed<EntryListView>(tab, "vaultEntryList");
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model()->index(0)).center());
     EXPECT_EQ(topRoute().name, QStringLiteral("/entry/detail"));
     EXPECT_EQ(topRoute().argument.toString(), QStringLiteral("p1"));
@@ -260,7 +263,7 @@ TEST_F(VaultListTabTest, TapsOpenTheEntryAndSwitchVaultFirstWhenNeeded) {
     EXPECT_EQ(topRoute().argument.toString(), QStringLiteral("w1"));
     navigator->pop();
 
-    QTest::mouseClick(tab->newEntryButton(), Qt::LeftButton);
+    QTest::mouseClick(test::childNamed<QPushButton>(tab, "newEntryButton"), Qt::LeftButton);
     EXPECT_EQ(topRoute().name, QStringLiteral("/entry/new"));
 }
 
@@ -285,8 +288,9 @@ TEST_F(VaultListTabTest, SearchBarGetsTheCurrentVaultsCategoriesAndTags) {
         {vaultRecord("work", "Arbeit"), {listEntry("w1", "Server", [](VaultEntry& e) { e.tags = {"job"}; })}});
     source->selected = {"default", "work"};
     show();
-    EXPECT_EQ(tab->searchBar()->inputs().tags, (QStringList{"a", "b"}));
-    EXPECT_EQ(tab->searchBar()->inputs().categories, VaultData::defaultCategories());
+    EXPECT_EQ(test::childNamed<VaultSearchBar>(tab, "vaultSearchBar")->inputs().tags, (QStringList{"a", "b"}));
+    EXPECT_EQ(test::childNamed<VaultSearchBar>(tab, "vaultSearchBar")->inputs().categories,
+              VaultData::defaultCategories());
 
     // Chosen category and tags stay when the current vault changes; rows it lacks just vanish.
     tab->onTagsChanged({"a"});
@@ -294,8 +298,8 @@ TEST_F(VaultListTabTest, SearchBarGetsTheCurrentVaultsCategoriesAndTags) {
     source->selected.clear();
     source->notify();
     EXPECT_EQ(tab->filterState().selectedTags, QStringList{"a"});
-    EXPECT_EQ(tab->countLabel()->text(), QString::fromUtf8("0 Einträge"));
-    EXPECT_TRUE(tab->emptyState()->filtersActive());
+    EXPECT_EQ(test::childNamed<QLabel>(tab, "vaultEntryCount")->text(), QString::fromUtf8("0 Einträge"));
+    EXPECT_TRUE(test::childNamed<VaultListEmptyState>(tab, "vaultEmptyState")->filtersActive());
 }
 
 TEST_F(VaultListTabTest, TheSortSheetMarksTheCurrentModeAndSetsTheChosenOne) {
@@ -303,7 +307,7 @@ TEST_F(VaultListTabTest, TheSortSheetMarksTheCurrentModeAndSetsTheChosenOne) {
                                         listEntry("new", "Beta", [](VaultEntry& e) { e.createdAt = 2; })};
     show();
     EXPECT_EQ(rowIds(), (QStringList{"old", "new"}));
-    QTest::mouseClick(tab->sortButton(), Qt::LeftButton);
+    QTest::mouseClick(test::childNamed<IconActionButton>(tab, "vaultSortButton"), Qt::LeftButton);
     QList<SortModeRow*> rows;
     ASSERT_TRUE(waitUntil([&] {
         rows = root->findChildren<SortModeRow*>();

@@ -4,6 +4,7 @@
 
 #include "app/platform/fakes/ManualTimers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -42,14 +43,14 @@ protected:
 
 TEST_F(VaultSearchBarTest, ReportsTheTypedTextOnceAfterTheDebounceUntrimmed) {
     QSignalSpy reports(bar.get(), &VaultSearchBar::queryChanged);
-    QTest::keyClicks(bar->searchField(), QStringLiteral(" bank "));
+    QTest::keyClicks(test::childNamed<QLineEdit>(bar.get(), "vaultSearchField"), QStringLiteral(" bank "));
     EXPECT_TRUE(bar->isDebouncePending());
     EXPECT_TRUE(reports.isEmpty());
     // The report waits for the debounce time, which each key starts again.
     timers.advance(std::chrono::milliseconds(VaultSearchBar::kDebounceMs - 1));
     EXPECT_TRUE(reports.isEmpty());
-    QTest::keyClick(bar->searchField(), Qt::Key_X);
-    QTest::keyClick(bar->searchField(), Qt::Key_Backspace);
+    QTest::keyClick(test::childNamed<QLineEdit>(bar.get(), "vaultSearchField"), Qt::Key_X);
+    QTest::keyClick(test::childNamed<QLineEdit>(bar.get(), "vaultSearchField"), Qt::Key_Backspace);
     timers.advance(std::chrono::milliseconds(VaultSearchBar::kDebounceMs - 1));
     EXPECT_TRUE(reports.isEmpty()) << "the last key started the wait again";
     timers.advance(1ms);
@@ -62,28 +63,29 @@ TEST_F(VaultSearchBarTest, ReportsTheTypedTextOnceAfterTheDebounceUntrimmed) {
 
 TEST_F(VaultSearchBarTest, ClearReportsEmptyAtOnceAndDropsThePendingReport) {
     QSignalSpy reports(bar.get(), &VaultSearchBar::queryChanged);
-    EXPECT_FALSE(bar->clearButton()->isVisible()) << "no clear button without text";
-    QTest::keyClicks(bar->searchField(), QStringLiteral("abc"));
-    EXPECT_TRUE(bar->clearButton()->isVisible());
-    bar->clearButton()->trigger();
+    EXPECT_FALSE(test::childNamed<QAction>(bar.get(), "clearSearchAction")->isVisible())
+        << "no clear button without text";
+    QTest::keyClicks(test::childNamed<QLineEdit>(bar.get(), "vaultSearchField"), QStringLiteral("abc"));
+    EXPECT_TRUE(test::childNamed<QAction>(bar.get(), "clearSearchAction")->isVisible());
+    test::childNamed<QAction>(bar.get(), "clearSearchAction")->trigger();
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports[0][0].toString(), QString());
-    EXPECT_TRUE(bar->searchField()->text().isEmpty());
-    EXPECT_FALSE(bar->clearButton()->isVisible());
+    EXPECT_TRUE(test::childNamed<QLineEdit>(bar.get(), "vaultSearchField")->text().isEmpty());
+    EXPECT_FALSE(test::childNamed<QAction>(bar.get(), "clearSearchAction")->isVisible());
     timers.advance(1h);
     EXPECT_EQ(reports.size(), 1) << "the pending report never arrives";
 }
 
 TEST_F(VaultSearchBarTest, NoTagsMeansNoTagFilterAndNoCategoriesMeansNoChipRow) {
-    EXPECT_FALSE(bar->tagButton()->isVisible());
-    EXPECT_FALSE(bar->tagPanel()->isVisible());
-    EXPECT_FALSE(bar->categoryRow()->isVisible());
+    EXPECT_FALSE(test::childNamed<QAction>(bar.get(), "tagFilterAction")->isVisible());
+    EXPECT_FALSE(test::childNamed<QFrame>(bar.get(), "tagPanel")->isVisible());
+    EXPECT_FALSE(test::childNamed<QScrollArea>(bar.get(), "categoryRow")->isVisible());
     bar->toggleTagPanel();
-    EXPECT_FALSE(bar->tagPanel()->isVisible()) << "no panel without tags";
+    EXPECT_FALSE(test::childNamed<QFrame>(bar.get(), "tagPanel")->isVisible()) << "no panel without tags";
 
     bar->setInputs({{"Login"}, std::nullopt, {"a"}, {}});
-    EXPECT_TRUE(bar->tagButton()->isVisible());
-    EXPECT_TRUE(bar->categoryRow()->isVisible());
+    EXPECT_TRUE(test::childNamed<QAction>(bar.get(), "tagFilterAction")->isVisible());
+    EXPECT_TRUE(test::childNamed<QScrollArea>(bar.get(), "categoryRow")->isVisible());
 }
 
 TEST_F(VaultSearchBarTest, CategoryChipsReportTheirValueEvenWhenAlreadySelected) {
@@ -111,19 +113,19 @@ TEST_F(VaultSearchBarTest, TagSelectionRowAndPanel) {
     actLikeTheTab();
     QSignalSpy reports(bar.get(), &VaultSearchBar::tagsChanged);
     bar->setInputs({{}, std::nullopt, {"arbeit", "privat", "wichtig"}, {}});
-    EXPECT_FALSE(bar->selectedTagsRow()->isVisible());
+    EXPECT_FALSE(test::childNamed<QWidget>(bar.get(), "selectedTagsRow")->isVisible());
 
     bar->toggleTagFilter("wichtig");
     bar->toggleTagFilter("arbeit");
     EXPECT_EQ(bar->inputs().selectedTags, (QStringList{"wichtig", "arbeit"})) << "selection order";
-    ASSERT_TRUE(bar->selectedTagsRow()->isVisible());
+    ASSERT_TRUE(test::childNamed<QWidget>(bar.get(), "selectedTagsRow")->isVisible());
     ASSERT_EQ(bar->selectedTagChips().size(), 3);
     EXPECT_EQ(bar->selectedTagChips()[2]->text(), QStringLiteral("Alle Tags entfernen"));
 
     // The panel hides the row of selected tags while it is open.
     bar->toggleTagPanel();
-    EXPECT_TRUE(bar->tagPanel()->isVisible());
-    EXPECT_FALSE(bar->selectedTagsRow()->isVisible());
+    EXPECT_TRUE(test::childNamed<QFrame>(bar.get(), "tagPanel")->isVisible());
+    EXPECT_FALSE(test::childNamed<QWidget>(bar.get(), "selectedTagsRow")->isVisible());
     const auto panelChips = bar->tagPanelChips();
     ASSERT_EQ(panelChips.size(), 3);
     EXPECT_TRUE(panelChips[0]->isSelected());
@@ -131,14 +133,14 @@ TEST_F(VaultSearchBarTest, TagSelectionRowAndPanel) {
     QTest::mouseClick(bar->tagPanelChips()[0], Qt::LeftButton);
     EXPECT_EQ(bar->inputs().selectedTags, QStringList{"wichtig"});
     bar->toggleTagPanel();
-    EXPECT_TRUE(bar->selectedTagsRow()->isVisible());
+    EXPECT_TRUE(test::childNamed<QWidget>(bar.get(), "selectedTagsRow")->isVisible());
 
     // "Zurücksetzen" and "Alle Tags entfernen" both clear the selection.
     bar->toggleTagPanel();
-    ASSERT_TRUE(bar->resetTagsButton()->isVisible());
-    QTest::mouseClick(bar->resetTagsButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::childNamed<QPushButton>(bar.get(), "resetTagsButton")->isVisible());
+    QTest::mouseClick(test::childNamed<QPushButton>(bar.get(), "resetTagsButton"), Qt::LeftButton);
     EXPECT_TRUE(bar->inputs().selectedTags.isEmpty());
-    EXPECT_FALSE(bar->resetTagsButton()->isVisible());
+    EXPECT_FALSE(test::childNamed<QPushButton>(bar.get(), "resetTagsButton")->isVisible());
     bar->toggleTagPanel();
 
     bar->toggleTagFilter("privat");

@@ -7,6 +7,7 @@
 #include "app/ui/navigation/Navigator.h"
 
 #include "tests/core/vault/VaultFixtures.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -58,18 +59,18 @@ TEST_F(VaultServiceListSourceTest, ReadsTheCurrentVaultAndChangesItThroughTheQue
     auto* tab = new VaultListTab(&source);
     navigator->push(tab);
     root.show();
-    EntryListModel* model = tab->listModel();
+    EntryListModel* model = test::childNamed<EntryListModel>(tab, "vaultEntryModel");
     ASSERT_EQ(model->shownRows(), 3);
     EXPECT_EQ(tab->reusedIds(), (QSet<QString>{idOf("Bank"), idOf("Mail")}));
 
     // Favourite from the list: saved, notified, and the row comes first.
-    tab->listView()->triggerStartAction(2);  // "Shop"
+    test::childNamed<EntryListView>(tab, "vaultEntryList")->triggerStartAction(2);  // "Shop"
     ASSERT_TRUE(waitUntil([&] { return model->shownRows() == 3 && model->entryAt(0).title == "Shop"; }));
     EXPECT_TRUE(model->entryAt(0).favorite);
     EXPECT_TRUE(test::decryptWithPassword(fileOnDisk("default"), "geheim").entries[2].favorite);
 
     // Delete, confirmed.
-    tab->listView()->triggerEndAction(1);  // "Bank"
+    test::childNamed<EntryListView>(tab, "vaultEntryList")->triggerEndAction(1);  // "Bank"
     ASSERT_TRUE(waitUntil([&] { return tab->deleteDialog() && tab->deleteDialog()->isVisible(); }));
     for (auto* button : tab->deleteDialog()->findChildren<QPushButton*>())
         if (button->text() == QString::fromUtf8("Löschen"))
@@ -81,7 +82,7 @@ TEST_F(VaultServiceListSourceTest, ReadsTheCurrentVaultAndChangesItThroughTheQue
 
     // Locked: no data, an empty list.
     service->lockAll();
-    EXPECT_EQ(tab->countLabel()->text(), QString::fromUtf8("0 Einträge"));
+    EXPECT_EQ(test::childNamed<QLabel>(tab, "vaultEntryCount")->text(), QString::fromUtf8("0 Einträge"));
 }
 
 // Two vaults on disk, the second opened in the background: showing it through the list puts

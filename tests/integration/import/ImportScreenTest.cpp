@@ -7,6 +7,7 @@
 #include "app/ui/widgets/ElidedLabel.h"
 #include "tests/integration/import/ImportFixture.h"
 #include "tests/integration/import/KdbxTestWriter.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,11 +67,11 @@ protected:
     void tap(ImportFormat format) { QTest::mouseClick(screen->sourceTile(format), Qt::LeftButton); }
     void pick(const QString& path) {
         pickNext(path);
-        screen->pickButton()->click();
+        test::childNamed<QPushButton>(screen.get(), "importPickFile")->click();
         ASSERT_TRUE(waitUntil([&] { return screen->pipeline().filePath() == path; }));
     }
     void importAndWait() {
-        screen->importButton()->click();
+        test::childNamed<QPushButton>(screen.get(), "importButton")->click();
         ASSERT_TRUE(waitUntil([&] { return !screen->pipeline().busy(); }, 20000));
     }
 
@@ -79,7 +80,7 @@ protected:
 };
 
 TEST_F(ImportScreenTest, SourcesFileCardAndHintFollowTheChoice) {
-    EXPECT_FALSE(screen->fileCard()->isVisible());
+    EXPECT_FALSE(test::childNamed<QWidget>(screen.get(), "importFileCard")->isVisible());
     for (ImportFormat format : kAllImportFormats)
         EXPECT_FALSE(screen->sourceTile(format)->isSelected());
     EXPECT_EQ(screen->sourceTile(ImportFormat::googlePasswords)->title(),
@@ -87,20 +88,21 @@ TEST_F(ImportScreenTest, SourcesFileCardAndHintFollowTheChoice) {
 
     tap(ImportFormat::kdbx);
     EXPECT_TRUE(screen->sourceTile(ImportFormat::kdbx)->isSelected());
-    EXPECT_TRUE(screen->fileCard()->isVisible());
-    EXPECT_FALSE(screen->fileRow()->isVisible());
-    EXPECT_EQ(screen->pickButton()->text(), QStringLiteral("Datei wählen"));
-    EXPECT_FALSE(screen->importButton()->isVisible());
-    EXPECT_TRUE(screen->hintBox()->isVisible());  // also for KDBX
+    EXPECT_TRUE(test::childNamed<QWidget>(screen.get(), "importFileCard")->isVisible());
+    EXPECT_FALSE(test::childNamed<QWidget>(screen.get(), "importFileRow")->isVisible());
+    EXPECT_EQ(test::childNamed<QPushButton>(screen.get(), "importPickFile")->text(), QStringLiteral("Datei wählen"));
+    EXPECT_FALSE(test::childNamed<QPushButton>(screen.get(), "importButton")->isVisible());
+    EXPECT_TRUE(test::childNamed<QWidget>(screen.get(), "importHint")->isVisible());  // also for KDBX
 
     tap(ImportFormat::vaultFile);
     EXPECT_FALSE(screen->sourceTile(ImportFormat::kdbx)->isSelected());
-    EXPECT_FALSE(screen->hintBox()->isVisible());
+    EXPECT_FALSE(test::childNamed<QWidget>(screen.get(), "importHint")->isVisible());
 
-    screen->pickButton()->click();
+    test::childNamed<QPushButton>(screen.get(), "importPickFile")->click();
     drainEvents();
     EXPECT_EQ(askedFor, ImportFormat::vaultFile);
-    EXPECT_FALSE(screen->fileRow()->isVisible());  // a cancelled dialog changes nothing
+    EXPECT_FALSE(
+        test::childNamed<QWidget>(screen.get(), "importFileRow")->isVisible());  // a cancelled dialog changes nothing
 
     EXPECT_EQ(ImportScreen::fileDialogFilter(ImportFormat::vaultFile), QStringLiteral("Lockmere (*.vault *.lockmere)"));
     EXPECT_EQ(ImportScreen::fileDialogFilter(ImportFormat::kdbx), QStringLiteral("KeePass (*.kdbx)"));
@@ -110,20 +112,21 @@ TEST_F(ImportScreenTest, SourcesFileCardAndHintFollowTheChoice) {
 TEST_F(ImportScreenTest, ChosenFileRowAndItsButtons) {
     tap(ImportFormat::bitwarden);
     pick(QStringLiteral("/tmp/ordner/bitwarden_export_2024.csv"));
-    EXPECT_TRUE(screen->fileRow()->isVisible());
-    EXPECT_EQ(screen->fileNameLabel()->fullText(), QStringLiteral("bitwarden_export_2024.csv"));
-    EXPECT_EQ(screen->pickButton()->text(), QStringLiteral("Andere Datei"));
-    EXPECT_TRUE(screen->importButton()->isVisible());
+    EXPECT_TRUE(test::childNamed<QWidget>(screen.get(), "importFileRow")->isVisible());
+    EXPECT_EQ(test::childNamed<ElidedLabel>(screen.get(), "importFileName")->fullText(),
+              QStringLiteral("bitwarden_export_2024.csv"));
+    EXPECT_EQ(test::childNamed<QPushButton>(screen.get(), "importPickFile")->text(), QStringLiteral("Andere Datei"));
+    EXPECT_TRUE(test::childNamed<QPushButton>(screen.get(), "importButton")->isVisible());
     EXPECT_EQ(screen->importButtonText(), QStringLiteral("Importieren"));
 
-    screen->clearFileButton()->click();
-    EXPECT_FALSE(screen->fileRow()->isVisible());
-    EXPECT_FALSE(screen->importButton()->isVisible());
+    test::childNamed<QPushButton>(screen.get(), "importClearFile")->click();
+    EXPECT_FALSE(test::childNamed<QWidget>(screen.get(), "importFileRow")->isVisible());
+    EXPECT_FALSE(test::childNamed<QPushButton>(screen.get(), "importButton")->isVisible());
     EXPECT_EQ(screen->pipeline().format(), ImportFormat::bitwarden);
 
     screen->setFilePicker([](QWidget*, ImportFormat) { return failingPicker(); });
-    screen->pickButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return screen->messageCard()->isVisible(); }));
+    test::childNamed<QPushButton>(screen.get(), "importPickFile")->click();
+    ASSERT_TRUE(waitUntil([&] { return test::childNamed<QWidget>(screen.get(), "importMessage")->isVisible(); }));
     EXPECT_EQ(screen->messageText(), QStringLiteral("Dateizugriff fehlgeschlagen."));
 }
 
@@ -131,14 +134,14 @@ TEST_F(ImportScreenTest, KdbxImportShowsProgressThenTheCount) {
     const QString path = writeFile(QStringLiteral("db.kdbx"), writeKdbx(sampleDatabase(), QStringLiteral("kp")).bytes);
     tap(ImportFormat::kdbx);
     pick(path);
-    screen->importButton()->click();
+    test::childNamed<QPushButton>(screen.get(), "importButton")->click();
     KdbxPasswordDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = openDialogOf<KdbxPasswordDialog>()) != nullptr; }));
     // While the import runs the button is disabled and says so, and the bar runs.
     EXPECT_TRUE(screen->pipeline().busy());
-    EXPECT_FALSE(screen->importButton()->isEnabled());
+    EXPECT_FALSE(test::childNamed<QPushButton>(screen.get(), "importButton")->isEnabled());
     EXPECT_EQ(screen->importButtonText(), QStringLiteral("Importiere..."));
-    EXPECT_TRUE(screen->progressBar()->isVisible());
+    EXPECT_TRUE(test::childNamed<QProgressBar>(screen.get(), "importProgress")->isVisible());
     EXPECT_EQ(dialog->input()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog->visibilityToggle()->toolTip(), QStringLiteral("Passwort anzeigen"));
     dialog->visibilityToggle()->trigger();
@@ -150,11 +153,11 @@ TEST_F(ImportScreenTest, KdbxImportShowsProgressThenTheCount) {
     ASSERT_TRUE(waitUntil([&] { return !screen->pipeline().busy(); }, 20000));
     EXPECT_TRUE(!input || input->text().isEmpty());
 
-    EXPECT_TRUE(screen->importButton()->isEnabled());
-    EXPECT_FALSE(screen->progressBar()->isVisible());
-    EXPECT_TRUE(screen->successCard()->isVisible());
+    EXPECT_TRUE(test::childNamed<QPushButton>(screen.get(), "importButton")->isEnabled());
+    EXPECT_FALSE(test::childNamed<QProgressBar>(screen.get(), "importProgress")->isVisible());
+    EXPECT_TRUE(test::childNamed<QWidget>(screen.get(), "importSuccess")->isVisible());
     EXPECT_EQ(screen->successText(), QStringLiteral("5 Einträge importiert"));
-    EXPECT_FALSE(screen->messageCard()->isVisible());
+    EXPECT_FALSE(test::childNamed<QWidget>(screen.get(), "importMessage")->isVisible());
     EXPECT_EQ(SnackbarHost::of(screen.get())->currentText(), QStringLiteral("5 Einträge aus KDBX importiert"));
     EXPECT_EQ(vaultTitles().size(), 6);
 }
@@ -163,14 +166,14 @@ TEST_F(ImportScreenTest, CancelledKdbxDialogEndsSilently) {
     const QString path = writeFile(QStringLiteral("db.kdbx"), writeKdbx(sampleDatabase(), QStringLiteral("kp")).bytes);
     tap(ImportFormat::kdbx);
     pick(path);
-    screen->importButton()->click();
+    test::childNamed<QPushButton>(screen.get(), "importButton")->click();
     KdbxPasswordDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = openDialogOf<KdbxPasswordDialog>()) != nullptr; }));
     QTest::keyClicks(dialog->input(), QStringLiteral("kp"));
     dialog->reject();
     ASSERT_TRUE(waitUntil([&] { return !screen->pipeline().busy(); }));
-    EXPECT_FALSE(screen->messageCard()->isVisible());
-    EXPECT_FALSE(screen->successCard()->isVisible());
+    EXPECT_FALSE(test::childNamed<QWidget>(screen.get(), "importMessage")->isVisible());
+    EXPECT_FALSE(test::childNamed<QWidget>(screen.get(), "importSuccess")->isVisible());
     EXPECT_EQ(vaultTitles().size(), 1);
 }
 
@@ -179,7 +182,7 @@ TEST_F(ImportScreenTest, VaultPasswordDialogShowsAndHidesThePassword) {
         writeFile(QStringLiteral("b.lockmere"), fileOnDisk(QStringLiteral("default")).serialize().toUtf8());
     tap(ImportFormat::vaultFile);
     pick(path);
-    screen->importButton()->click();
+    test::childNamed<QPushButton>(screen.get(), "importButton")->click();
     ImportVaultPasswordDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = openDialogOf<ImportVaultPasswordDialog>()) != nullptr; }));
     EXPECT_EQ(dialog->input()->echoMode(), QLineEdit::Password);
@@ -198,8 +201,9 @@ TEST_F(ImportScreenTest, VaultPasswordDialogShowsAndHidesThePassword) {
 // import and a later failure scroll into view below the file card.
 TEST_F(ImportScreenTest, NamesTheTargetVaultAndShowsTheOutcomeOnASmallWindow) {
     screen->resize(480, 720);
-    EXPECT_EQ(screen->targetLabel()->text(), QStringLiteral("Importiert in den Tresor „Tresor default“"));
-    EXPECT_TRUE(screen->targetLabel()->isVisible());
+    EXPECT_EQ(test::childNamed<QLabel>(screen.get(), "importTarget")->text(),
+              QStringLiteral("Importiert in den Tresor „Tresor default“"));
+    EXPECT_TRUE(test::childNamed<QLabel>(screen.get(), "importTarget")->isVisible());
     const auto inView = [this](QWidget* part) {
         const QRect shown = QRect(part->mapTo(screen.get(), QPoint(0, 0)), part->size());
         return screen->rect().contains(shown);
@@ -208,20 +212,20 @@ TEST_F(ImportScreenTest, NamesTheTargetVaultAndShowsTheOutcomeOnASmallWindow) {
     tap(ImportFormat::bitwarden);
     pick(good);
     importAndWait();
-    ASSERT_TRUE(screen->successCard()->isVisible());
-    EXPECT_TRUE(waitUntil([&] { return inView(screen->successCard()); }));
+    ASSERT_TRUE(test::childNamed<QWidget>(screen.get(), "importSuccess")->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return inView(test::childNamed<QWidget>(screen.get(), "importSuccess")); }));
     // The same count again, after scrolling back up: shown again.
     screen->findChild<QScrollArea*>()->verticalScrollBar()->setValue(0);
-    ASSERT_FALSE(inView(screen->successCard()));
+    ASSERT_FALSE(inView(test::childNamed<QWidget>(screen.get(), "importSuccess")));
     pick(good);
     importAndWait();
-    EXPECT_TRUE(waitUntil([&] { return inView(screen->successCard()); }));
+    EXPECT_TRUE(waitUntil([&] { return inView(test::childNamed<QWidget>(screen.get(), "importSuccess")); }));
 
     const QString empty = writeFile(QStringLiteral("leer.csv"), "");
     pick(empty);
     importAndWait();
-    ASSERT_TRUE(screen->messageCard()->isVisible());
-    EXPECT_TRUE(waitUntil([&] { return inView(screen->messageCard()); }));
+    ASSERT_TRUE(test::childNamed<QWidget>(screen.get(), "importMessage")->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return inView(test::childNamed<QWidget>(screen.get(), "importMessage")); }));
 }
 
 // The message card and the success card are independent; picking a file clears only the
@@ -236,17 +240,17 @@ TEST_F(ImportScreenTest, MessageAndSuccessCardsLifecycle) {
 
     pick(empty);
     importAndWait();
-    EXPECT_TRUE(screen->messageCard()->isVisible());
+    EXPECT_TRUE(test::childNamed<QWidget>(screen.get(), "importMessage")->isVisible());
     EXPECT_TRUE(screen->messageText().startsWith(QStringLiteral("CSV-Datei ist leer.")));
-    EXPECT_TRUE(screen->successCard()->isVisible());  // both at once
+    EXPECT_TRUE(test::childNamed<QWidget>(screen.get(), "importSuccess")->isVisible());  // both at once
 
     pick(good);
-    EXPECT_FALSE(screen->messageCard()->isVisible());
-    EXPECT_TRUE(screen->successCard()->isVisible());
+    EXPECT_FALSE(test::childNamed<QWidget>(screen.get(), "importMessage")->isVisible());
+    EXPECT_TRUE(test::childNamed<QWidget>(screen.get(), "importSuccess")->isVisible());
 
     tap(ImportFormat::lastPass);
-    EXPECT_FALSE(screen->successCard()->isVisible());
-    EXPECT_FALSE(screen->fileRow()->isVisible());
+    EXPECT_FALSE(test::childNamed<QWidget>(screen.get(), "importSuccess")->isVisible());
+    EXPECT_FALSE(test::childNamed<QWidget>(screen.get(), "importFileRow")->isVisible());
     EXPECT_EQ(screen->pipeline().importedCount(), 0);
 }
 

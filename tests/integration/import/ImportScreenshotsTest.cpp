@@ -13,6 +13,7 @@
 #include "tests/integration/import/KdbxTestWriter.h"
 #include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,8 +71,8 @@ TEST_P(ImportScreenshots, DISABLED_ImportScreen) {
     screen.pipeline().chooseFormat(ImportFormat::kdbx);
     screen.pipeline().chooseFile(writeFile(QStringLiteral("db.kdbx"), "x"));
     if (auto* scroll = screen.findChild<QScrollArea*>())
-        scroll->ensureWidgetVisible(screen.importButton());
-    screen.importButton()->click();
+        scroll->ensureWidgetVisible(test::childNamed<QPushButton>(&screen, "importButton"));
+    test::childNamed<QPushButton>(&screen, "importButton")->click();
     test::settleForShot();
     KdbxPasswordDialog* dialog = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())

@@ -39,8 +39,10 @@ protected:
 
     static QStringList shownActions(const UpdateDialog& dialog) {
         QStringList shown;
-        for (QPushButton* b :
-             {dialog.laterButton(), dialog.downloadButton(), dialog.cancelButton(), dialog.installButton()}) {
+        for (QPushButton* b : {test::childNamed<QPushButton>(&dialog, "updateLaterButton"),
+                               test::childNamed<QPushButton>(&dialog, "updateDownloadButton"),
+                               test::childNamed<QPushButton>(&dialog, "updateCancelButton"),
+                               test::childNamed<QPushButton>(&dialog, "updateInstallButton")}) {
             if (b->isVisible())
                 shown << b->text();
         }
@@ -146,7 +148,7 @@ TEST_F(UpdateDialogFixture, AutomaticCheckRecordsItsTimeAndOffersAnUpdate) {
     QCoro::Task<void> check = run(&host, done);
     ASSERT_TRUE(waitUntil([] { return visibleDialogOf<UpdateDialog>() != nullptr; }));
     EXPECT_FALSE(done);
-    visibleDialogOf<UpdateDialog>()->laterButton()->click();
+    test::childNamed<QPushButton>(visibleDialogOf<UpdateDialog>(), "updateLaterButton")->click();
     runTask(std::move(check));
     EXPECT_TRUE(done);
 }
@@ -161,7 +163,7 @@ TEST_F(UpdateDialogFixture, ManualCheckAnswersNoneCurrentOrNewer) {
     EXPECT_EQ(runTask(ManualUpdateCheck::check(manual)), std::optional<bool>(true));
     QCoro::Task<void> shown = ManualUpdateCheck::showDialog(manual, &host);
     ASSERT_TRUE(waitUntil([] { return visibleDialogOf<UpdateDialog>() != nullptr; }));
-    visibleDialogOf<UpdateDialog>()->laterButton()->click();
+    test::childNamed<QPushButton>(visibleDialogOf<UpdateDialog>(), "updateLaterButton")->click();
     runTask(std::move(shown));
 }
 

@@ -5,6 +5,7 @@
 #include "app/ui/widgets/BusyButton.h"
 #include "tests/shell/support/ScreenFixture.h"
 #include "tests/support/Overrides.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -53,8 +54,8 @@ protected:
         screen = show(new FeedbackScreen(client));
     }
     void send(const QString& text) {
-        screen->textField()->setPlainText(text);
-        QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
+        test::childNamed<QPlainTextEdit>(screen, "feedbackText")->setPlainText(text);
+        QTest::mouseClick(test::childNamed<BusyButton>(screen, "feedbackSendButton"), Qt::LeftButton);
         drainEvents();
     }
 
@@ -66,9 +67,11 @@ protected:
 
 TEST_F(FeedbackScreenTest, TheTextNeedsTenCharactersAfterTrimming) {
     send(QStringLiteral("   123456789   "));
-    EXPECT_EQ(screen->textError()->text(), QStringLiteral("Bitte gib etwas mehr Details an (min. 10 Zeichen)."));
+    EXPECT_EQ(test::childNamed<QLabel>(screen, "feedbackTextError")->text(),
+              QStringLiteral("Bitte gib etwas mehr Details an (min. 10 Zeichen)."));
     send(QStringLiteral(" \n  "));
-    EXPECT_EQ(screen->textError()->text(), QStringLiteral("Bitte beschreibe dein Feedback."));
+    EXPECT_EQ(test::childNamed<QLabel>(screen, "feedbackTextError")->text(),
+              QStringLiteral("Bitte beschreibe dein Feedback."));
     EXPECT_TRUE(client->posts.isEmpty());
 
     send(QStringLiteral("  \n1234567890 \n"));
@@ -89,12 +92,14 @@ TEST_F(FeedbackScreenTest, TheTypesGoOutUnderTheirWireValues) {
         SCOPED_TRACE(wire.toStdString());
         if (!screen)
             screen = show(new FeedbackScreen(client));
-        screen->textField()->setPlainText(QStringLiteral("Schon getippt, bleibt stehen"));
+        test::childNamed<QPlainTextEdit>(screen, "feedbackText")
+            ->setPlainText(QStringLiteral("Schon getippt, bleibt stehen"));
         QTest::mouseClick(screen->segment(type), Qt::LeftButton);
         EXPECT_EQ(screen->feedbackType(), type);
-        EXPECT_EQ(screen->textField()->toPlainText(), QStringLiteral("Schon getippt, bleibt stehen"));
-        EXPECT_EQ(screen->textField()->placeholderText(), feedbackTypeHint(type));
-        QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
+        EXPECT_EQ(test::childNamed<QPlainTextEdit>(screen, "feedbackText")->toPlainText(),
+                  QStringLiteral("Schon getippt, bleibt stehen"));
+        EXPECT_EQ(test::childNamed<QPlainTextEdit>(screen, "feedbackText")->placeholderText(), feedbackTypeHint(type));
+        QTest::mouseClick(test::childNamed<BusyButton>(screen, "feedbackSendButton"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !client->posts.isEmpty() && client->posts.last()[3] == wire; }));
         drainEvents();
     }
@@ -112,7 +117,7 @@ TEST_F(FeedbackScreenTest, WithoutSignInNothingIsSent) {
     // A stored sign-in is restored first.
     clearSnackbar();
     client->storedSignIn = true;
-    QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
+    QTest::mouseClick(test::childNamed<BusyButton>(screen, "feedbackSendButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return client->posts.size() == 1; }));
 }
 
@@ -122,23 +127,24 @@ TEST_F(FeedbackScreenTest, FailuresKeepTheScreenAndTheText) {
     client->failure = std::make_exception_ptr(TandrelCloudException(QStringLiteral("Zu viele Anfragen.")));
     send(QStringLiteral("Absturz beim Import"));
     EXPECT_TRUE(screen->isBusy());
-    EXPECT_FALSE(screen->sendButton()->isEnabled());
+    EXPECT_FALSE(test::childNamed<BusyButton>(screen, "feedbackSendButton")->isEnabled());
     gate.open();
     ASSERT_TRUE(waitUntil([this] { return !screen->isBusy(); }));
     EXPECT_EQ(snackbarText(), QStringLiteral("Zu viele Anfragen."));
-    EXPECT_EQ(screen->textField()->toPlainText(), QStringLiteral("Absturz beim Import"));
+    EXPECT_EQ(test::childNamed<QPlainTextEdit>(screen, "feedbackText")->toPlainText(),
+              QStringLiteral("Absturz beim Import"));
 
     client->failure = std::make_exception_ptr(std::runtime_error("timeout"));
-    QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
+    QTest::mouseClick(test::childNamed<BusyButton>(screen, "feedbackSendButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return client->posts.size() == 2 && !screen->isBusy(); }));
     EXPECT_EQ(snackbarText(), QStringLiteral("Verbindungsfehler. Bitte prüfe deine Internetverbindung."));
     EXPECT_EQ(navigator->currentPage(), screen.data());
 }
 
 TEST_F(FeedbackScreenTest, TheTextStopsAtFiveThousandCharacters) {
-    screen->textField()->setPlainText(QString(5003, QLatin1Char('x')));
-    EXPECT_EQ(screen->textField()->toPlainText().size(), 5000);
-    EXPECT_EQ(screen->counter()->text(), QStringLiteral("5000/5000"));
+    test::childNamed<QPlainTextEdit>(screen, "feedbackText")->setPlainText(QString(5003, QLatin1Char('x')));
+    EXPECT_EQ(test::childNamed<QPlainTextEdit>(screen, "feedbackText")->toPlainText().size(), 5000);
+    EXPECT_EQ(test::childNamed<QLabel>(screen, "feedbackCounter")->text(), QStringLiteral("5000/5000"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "app/shell/password/ChangeMasterPasswordDialog.h"
 #include "app/ui/widgets/BusyButton.h"
 #include "tests/shell/support/ScreenFixture.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -33,11 +34,11 @@ protected:
     }
 
     void fill(const QString& current, const QString& next, const QString& confirm) {
-        dialog->currentField()->setText(current);
-        dialog->newField()->setText(next);
-        dialog->confirmField()->setText(confirm);
+        test::childNamed<QLineEdit>(dialog, "currentPassword")->setText(current);
+        test::childNamed<QLineEdit>(dialog, "newPassword")->setText(next);
+        test::childNamed<QLineEdit>(dialog, "confirmPassword")->setText(confirm);
     }
-    void press() { QTest::mouseClick(dialog->changeButton(), Qt::LeftButton); }
+    void press() { QTest::mouseClick(test::childNamed<BusyButton>(dialog, "changePasswordButton"), Qt::LeftButton); }
     static QString shown(QLabel* label) { return label->isVisibleTo(label->window()) ? label->text() : QString(); }
 
     Page* home = nullptr;
@@ -61,16 +62,16 @@ TEST_F(ChangeMasterPasswordDialogTest, FormChecksWhenTheButtonIsPressed) {
         fill(c.current, c.next, c.confirm);
         press();
         drainEvents();
-        EXPECT_EQ(shown(dialog->currentError()), c.currentError);
-        EXPECT_EQ(shown(dialog->newError()), c.newError);
-        EXPECT_EQ(shown(dialog->confirmError()), c.confirmError);
+        EXPECT_EQ(shown(test::childNamed<QLabel>(dialog, "currentPasswordError")), c.currentError);
+        EXPECT_EQ(shown(test::childNamed<QLabel>(dialog, "newPasswordError")), c.newError);
+        EXPECT_EQ(shown(test::childNamed<QLabel>(dialog, "confirmPasswordError")), c.confirmError);
     }
     EXPECT_TRUE(vaults->calls.filter(QStringLiteral("changeMasterPassword")).isEmpty());
 
     // 12 characters are enough; the hint about 16 is shown nowhere.
     fill(QStringLiteral("alt"), kGood, kGood);
     EXPECT_TRUE(dialog->validateForm());
-    EXPECT_EQ(shown(dialog->newError()), QString());
+    EXPECT_EQ(shown(test::childNamed<QLabel>(dialog, "newPasswordError")), QString());
 }
 
 // Only the current vault changes: the dialog names it and, with more vaults on the device, says
@@ -99,8 +100,8 @@ TEST_F(ChangeMasterPasswordDialogTest, ADoublePressChangesOnce) {
     press();
     drainEvents();
     EXPECT_TRUE(dialog->isBusy());
-    EXPECT_FALSE(dialog->changeButton()->isEnabled());
-    dialog->changeButton()->click();  // even a press that reaches the button
+    EXPECT_FALSE(test::childNamed<BusyButton>(dialog, "changePasswordButton")->isEnabled());
+    test::childNamed<BusyButton>(dialog, "changePasswordButton")->click();  // even a press that reaches the button
     test::runTask(dialog->submitChangeMasterPassword());
     gate.open();
     ASSERT_TRUE(waitUntil([this] { return !dialog || !dialog->isVisible(); }));
@@ -129,8 +130,8 @@ TEST_F(ChangeMasterPasswordDialogTest, ErrorsKeepTheDialogOpen) {
         EXPECT_EQ(SnackbarHost::of(navigator)->currentDurationMs(), 4000);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_FALSE(dialog->isBusy());
-        EXPECT_TRUE(dialog->changeButton()->isEnabled());
-        EXPECT_EQ(dialog->newField()->text(), kGood);
+        EXPECT_TRUE(test::childNamed<BusyButton>(dialog, "changePasswordButton")->isEnabled());
+        EXPECT_EQ(test::childNamed<QLineEdit>(dialog, "newPassword")->text(), kGood);
     }
 }
 
@@ -141,7 +142,7 @@ TEST_F(ChangeMasterPasswordDialogTest, BiometricKeysAreRenewedAndLockedVaultsKee
         {"a", keyOf(0x01).toBase64().toStdString()},
         {"b", keyOf(0xb1).toBase64().toStdString()}}.dump());
     fill(QStringLiteral("alt"), kGood, kGood);
-    QLineEdit* newField = dialog->newField();
+    QLineEdit* newField = test::childNamed<QLineEdit>(dialog, "newPassword");
     press();
     ASSERT_TRUE(waitUntil([this] { return snackbarText() == QStringLiteral("Master-Passwort geändert"); }));
     EXPECT_TRUE(vaults->calls.contains(QStringLiteral("storeLegacyBiometricKeyIfEnabled 161")));

@@ -6,6 +6,7 @@
 #include "app/ui/widgets/BusyButton.h"
 #include "app/ui/widgets/IconActionButton.h"
 #include "tests/shell/support/ScreenFixture.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,12 +32,12 @@ protected:
     }
 
     void fill(const QString& codeText, const QString& password, const QString& confirm) {
-        screen->codeField()->setPlainText(codeText);
-        screen->passwordField()->setText(password);
-        screen->confirmField()->setText(confirm);
+        test::childNamed<QPlainTextEdit>(screen, "recoveryCodeField")->setPlainText(codeText);
+        test::childNamed<QLineEdit>(screen, "recoveryNewPassword")->setText(password);
+        test::childNamed<QLineEdit>(screen, "recoveryConfirmPassword")->setText(confirm);
     }
     void press() {
-        QTest::mouseClick(screen->resetButton(), Qt::LeftButton);
+        QTest::mouseClick(test::childNamed<BusyButton>(screen, "recoveryResetButton"), Qt::LeftButton);
         drainEvents();
     }
     QStringList resets() const { return vaults->calls.filter(QStringLiteral("resetPasswordWithRecoveryCode")); }
@@ -66,8 +67,8 @@ TEST_F(RecoveryResetScreenTest, ChecksRunInOrderAndNothingReachesTheVaultsOnAFai
         press();
         ASSERT_TRUE(screen->errorMessage().has_value());
         EXPECT_EQ(*screen->errorMessage(), c.message);
-        EXPECT_EQ(screen->errorLabel()->text(), c.message);
-        EXPECT_TRUE(screen->errorLabel()->isVisibleTo(screen));
+        EXPECT_EQ(test::childNamed<QLabel>(screen, "recoveryError")->text(), c.message);
+        EXPECT_TRUE(test::childNamed<QLabel>(screen, "recoveryError")->isVisibleTo(screen));
     }
     EXPECT_TRUE(resets().isEmpty());
 }
@@ -81,17 +82,17 @@ TEST_F(RecoveryResetScreenTest, ATrimmedCodeAndAShortStrongPasswordResetEveryVau
     EXPECT_EQ(*screen->successMessage(),
               QStringLiteral("Erfolg! 2 Tresor(e) wiederhergestellt. Du kannst dich jetzt mit dem neuen Passwort "
                              "einloggen."));
-    EXPECT_TRUE(screen->successBox()->isVisibleTo(screen));
+    EXPECT_TRUE(test::childNamed<QWidget>(screen, "recoverySuccess")->isVisibleTo(screen));
     EXPECT_FALSE(screen->errorMessage().has_value());
-    EXPECT_TRUE(screen->codeField()->toPlainText().isEmpty());
-    EXPECT_TRUE(screen->passwordField()->text().isEmpty());
-    EXPECT_TRUE(screen->confirmField()->text().isEmpty());
+    EXPECT_TRUE(test::childNamed<QPlainTextEdit>(screen, "recoveryCodeField")->toPlainText().isEmpty());
+    EXPECT_TRUE(test::childNamed<QLineEdit>(screen, "recoveryNewPassword")->text().isEmpty());
+    EXPECT_TRUE(test::childNamed<QLineEdit>(screen, "recoveryConfirmPassword")->text().isEmpty());
     EXPECT_FALSE(screen->isBusy());
 
     // A failed check keeps the earlier success box; the next reset clears it.
     fill(QStringLiteral("falsch"), kGoodPassword, kGoodPassword);
     press();
-    EXPECT_TRUE(screen->successBox()->isVisibleTo(screen));
+    EXPECT_TRUE(test::childNamed<QWidget>(screen, "recoverySuccess")->isVisibleTo(screen));
     EXPECT_TRUE(screen->errorMessage().has_value());
 }
 
@@ -117,13 +118,14 @@ TEST_F(RecoveryResetScreenTest, FailuresOfTheResetAndTheBusyState) {
     fill(code, kGoodPassword, kGoodPassword);
     press();
     EXPECT_TRUE(screen->isBusy());
-    EXPECT_FALSE(screen->resetButton()->isEnabled());
-    EXPECT_TRUE(screen->resetButton()->text().isEmpty());
+    EXPECT_FALSE(test::childNamed<BusyButton>(screen, "recoveryResetButton")->isEnabled());
+    EXPECT_TRUE(test::childNamed<BusyButton>(screen, "recoveryResetButton")->text().isEmpty());
     gate.open();
     ASSERT_TRUE(waitUntil([this] { return !screen->isBusy(); }));
     EXPECT_EQ(screen->errorMessage(), QStringLiteral("Recovery-Code passt zu keinem Tresor auf diesem Gerät."));
-    EXPECT_EQ(screen->resetButton()->text(), QStringLiteral("Tresor wiederherstellen"));
-    EXPECT_EQ(screen->passwordField()->text(), kGoodPassword);
+    EXPECT_EQ(test::childNamed<BusyButton>(screen, "recoveryResetButton")->text(),
+              QStringLiteral("Tresor wiederherstellen"));
+    EXPECT_EQ(test::childNamed<QLineEdit>(screen, "recoveryNewPassword")->text(), kGoodPassword);
 
     vaults->failure = std::make_exception_ptr(std::runtime_error("io"));
     press();
@@ -133,16 +135,17 @@ TEST_F(RecoveryResetScreenTest, FailuresOfTheResetAndTheBusyState) {
 }
 
 TEST_F(RecoveryResetScreenTest, TheEyeShowsOnlyTheNewPasswordAndTheMeterFollows) {
-    EXPECT_EQ(screen->passwordField()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(screen->eyeAction()->toolTip(), QStringLiteral("Passwort anzeigen"));
-    screen->eyeAction()->trigger();
-    EXPECT_EQ(screen->passwordField()->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(screen->confirmField()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(screen->eyeAction()->toolTip(), QStringLiteral("Passwort verbergen"));
+    EXPECT_EQ(test::childNamed<QLineEdit>(screen, "recoveryNewPassword")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(test::childNamed<QAction>(screen, "recoveryEyeAction")->toolTip(), QStringLiteral("Passwort anzeigen"));
+    test::childNamed<QAction>(screen, "recoveryEyeAction")->trigger();
+    EXPECT_EQ(test::childNamed<QLineEdit>(screen, "recoveryNewPassword")->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(test::childNamed<QLineEdit>(screen, "recoveryConfirmPassword")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(test::childNamed<QAction>(screen, "recoveryEyeAction")->toolTip(), QStringLiteral("Passwort verbergen"));
     EXPECT_FALSE(screen->obscurePassword());
 
-    screen->passwordField()->setText(QStringLiteral("Korrekt-Pferd-Batterie-Heftklammer-42"));
-    EXPECT_GE(screen->meter()->score(), 3);
+    test::childNamed<QLineEdit>(screen, "recoveryNewPassword")
+        ->setText(QStringLiteral("Korrekt-Pferd-Batterie-Heftklammer-42"));
+    EXPECT_GE(test::childNamed<PasswordStrengthMeter>(screen, "recoveryStrengthMeter")->score(), 3);
 }
 
 TEST_F(RecoveryResetScreenTest, ThreeTabsInOrder) {

@@ -20,6 +20,7 @@
 #include "app/ui/dialogs/SnackbarHost.h"
 #include "tests/core/vault/VaultFixtures.h"
 #include "tests/support/Overrides.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -111,16 +112,16 @@ TEST_F(AccessScreensVault, AWrongPasswordKeepsTheSameScreenAndTheRightOneOpensTh
     ASSERT_TRUE(waitUntil([&] { return screen->isPrepared(); }));
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("accessSubtitle"))->text(), "Tresor a");
 
-    screen->passwordField()->setText(QStringLiteral("falsch"));
-    QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+    test::childNamed<PasswordField>(screen, "unlockPassword")->setText(QStringLiteral("falsch"));
+    QTest::keyClick(test::childNamed<PasswordField>(screen, "unlockPassword"), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
     drainEvents();
     EXPECT_EQ(gate->currentScreen(), screen);
     EXPECT_EQ(screen->errorMessage(), "Falsches Master-Passwort.");
     EXPECT_EQ(protectedStore->values.value(UnlockLockout::failedAttemptsKey()), "1");
 
-    screen->passwordField()->setText(QStringLiteral("pa"));
-    QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+    test::childNamed<PasswordField>(screen, "unlockPassword")->setText(QStringLiteral("pa"));
+    QTest::keyClick(test::childNamed<PasswordField>(screen, "unlockPassword"), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return gate->shownScreen() == StartGate::Screen::homeShell; }));
     EXPECT_TRUE(service->isUnlockedWithData());
     EXPECT_TRUE(waitUntil([&] { return !protectedStore->values.contains(UnlockLockout::failedAttemptsKey()); }));
@@ -138,10 +139,10 @@ TEST_F(AccessScreensVault, AFailedFirstVaultCreationStaysInTheWizard) {
     StartGate* gate = makeGate();
     auto* wizard = qobject_cast<SetupWizard*>(gate->currentScreen());
     ASSERT_NE(wizard, nullptr);
-    wizard->createNewButton()->click();
-    wizard->passwordField()->setText(QStringLiteral("zwoelf-zeichen"));
-    wizard->confirmationField()->setText(QStringLiteral("zwoelf-zeichen"));
-    wizard->passwordNextButton()->click();
+    test::childNamed<QPushButton>(wizard, "setupCreateNewButton")->click();
+    test::childNamed<PasswordField>(wizard, "setupPassword")->setText(QStringLiteral("zwoelf-zeichen"));
+    test::childNamed<PasswordField>(wizard, "setupConfirmation")->setText(QStringLiteral("zwoelf-zeichen"));
+    test::childNamed<QPushButton>(wizard, "setupPasswordNext")->click();
     wizard->activateRecoveryButton()->click();
     const QString code = *wizard->recoveryCode();
     wizard->codeSavedBox()->setChecked(true);
@@ -169,10 +170,10 @@ TEST_F(AccessScreensVault, TheCodeConfirmedInTheWizardStillWorksAfterTheFirstEnt
     StartGate* gate = makeGate();
     auto* wizard = qobject_cast<SetupWizard*>(gate->currentScreen());
     ASSERT_NE(wizard, nullptr);
-    wizard->createNewButton()->click();
-    wizard->passwordField()->setText(QStringLiteral("zwoelf-zeichen"));
-    wizard->confirmationField()->setText(QStringLiteral("zwoelf-zeichen"));
-    wizard->passwordNextButton()->click();
+    test::childNamed<QPushButton>(wizard, "setupCreateNewButton")->click();
+    test::childNamed<PasswordField>(wizard, "setupPassword")->setText(QStringLiteral("zwoelf-zeichen"));
+    test::childNamed<PasswordField>(wizard, "setupConfirmation")->setText(QStringLiteral("zwoelf-zeichen"));
+    test::childNamed<QPushButton>(wizard, "setupPasswordNext")->click();
     wizard->activateRecoveryButton()->click();
     const QString code = *wizard->recoveryCode();
     wizard->codeSavedBox()->setChecked(true);

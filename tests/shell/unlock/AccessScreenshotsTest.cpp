@@ -14,6 +14,7 @@
 #include "tests/shell/unlock/AccessScreenFixture.h"
 #include "tests/support/Overrides.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -53,15 +54,16 @@ TEST_F(AccessScreenshots, DISABLED_SetupWizardPages) {
         test::settleForShot();
         test::saveShot(root.get(), "setup-welcome-" + theme);
 
-        wizard->createNewButton()->click();
-        wizard->passwordField()->setText(QStringLiteral("abc"));
-        wizard->confirmationField()->setText(QStringLiteral("abd"));
-        wizard->passwordNextButton()->click();
+        test::childNamed<QPushButton>(wizard, "setupCreateNewButton")->click();
+        test::childNamed<PasswordField>(wizard, "setupPassword")->setText(QStringLiteral("abc"));
+        test::childNamed<PasswordField>(wizard, "setupConfirmation")->setText(QStringLiteral("abd"));
+        test::childNamed<QPushButton>(wizard, "setupPasswordNext")->click();
         test::saveShot(root.get(), "setup-password-errors-" + theme);
-        wizard->passwordField()->setText(QStringLiteral("Korrekt-Pferd-Batterie-42"));
-        wizard->confirmationField()->setText(QStringLiteral("Korrekt-Pferd-Batterie-42"));
+        test::childNamed<PasswordField>(wizard, "setupPassword")->setText(QStringLiteral("Korrekt-Pferd-Batterie-42"));
+        test::childNamed<PasswordField>(wizard, "setupConfirmation")
+            ->setText(QStringLiteral("Korrekt-Pferd-Batterie-42"));
         test::saveShot(root.get(), "setup-password-" + theme);
-        wizard->passwordNextButton()->click();
+        test::childNamed<QPushButton>(wizard, "setupPasswordNext")->click();
         test::saveShot(root.get(), "setup-recovery-offer-" + theme);
         wizard->activateRecoveryButton()->click();
         test::saveShot(root.get(), "setup-recovery-code-" + theme);
@@ -88,7 +90,7 @@ TEST_F(AccessScreenshots, DISABLED_UnlockScreen) {
         verification->otherwise = VerificationResult::cancelled();
         auto* screen = place(new UnlockScreen(&vault, &biometric, nullptr, timers));
         ASSERT_TRUE(waitUntil([&] { return screen->isPrepared(); }));
-        screen->passwordField()->setText(QStringLiteral("geheim"));
+        test::childNamed<PasswordField>(screen, "unlockPassword")->setText(QStringLiteral("geheim"));
         test::saveShot(root.get(), "unlock-" + theme);
 
         for (int i = 0; i < 4; ++i)

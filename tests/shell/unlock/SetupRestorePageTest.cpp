@@ -19,6 +19,7 @@
 #include "tests/shell/unlock/AccessScreenFixture.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/StandInCloudConfig.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/sync/FakeSyncBackend.h"
 #include "tools/cloud_standin/CloudBackend.h"
 
@@ -58,7 +59,7 @@ protected:
         wizard = place(new SetupWizard(vault, &biometric));
         wizard->enableRestore(sync.get(), [this](SyncProvider provider) { driveTaps << provider; });
         drainEvents();  // the biometric probe
-        wizard->restoreButton()->click();
+        test::childNamed<QPushButton>(wizard, "setupRestoreButton")->click();
         EXPECT_EQ(wizard->page(), SetupWizard::SetupPage::restore);
         return wizard->restorePage();
     }
@@ -75,8 +76,8 @@ protected:
     }
 
     void restore(SetupRestorePage* page, const QString& password) {
-        page->passwordField()->setText(password);
-        page->restoreButton()->click();
+        test::childNamed<PasswordField>(page, "restorePassword")->setText(password);
+        test::childNamed<ProgressButton>(page, "restoreButton")->click();
     }
 
     QTemporaryDir folder;
@@ -90,14 +91,14 @@ protected:
 TEST_F(RestorePageTest, WithoutConnectionThereIsNoPasswordSection) {
     SetupRestorePage* page = openRestorePage();
     ASSERT_NE(page, nullptr);
-    EXPECT_FALSE(page->passwordSection()->isVisibleTo(page));
-    EXPECT_FALSE(page->errorBox()->isVisibleTo(page));
-    EXPECT_FALSE(page->waitingLine()->isVisibleTo(page));
+    EXPECT_FALSE(test::childNamed<QWidget>(page, "restorePasswordSection")->isVisibleTo(page));
+    EXPECT_FALSE(test::childNamed<QFrame>(page, "restoreError")->isVisibleTo(page));
+    EXPECT_FALSE(test::childNamed<QWidget>(page, "restoreWaitingLine")->isVisibleTo(page));
     for (SyncProvider provider :
          {SyncProvider::dropbox, SyncProvider::gdrive, SyncProvider::onedrive, SyncProvider::tandrel})
         EXPECT_FALSE(page->isRowConnected(provider));
 
-    page->backButton()->click();
+    test::childNamed<QPushButton>(page, "restoreBackButton")->click();
     EXPECT_EQ(wizard->page(), SetupWizard::SetupPage::welcome);
 }
 
@@ -106,8 +107,9 @@ TEST_F(RestorePageTest, OnlyTheConnectedRowIsMarkedAndTheOthersStillSignIn) {
     SetupRestorePage* page = openRestorePage();
     EXPECT_TRUE(page->isRowConnected(SyncProvider::onedrive));
     EXPECT_FALSE(page->isRowConnected(SyncProvider::dropbox));
-    EXPECT_TRUE(page->passwordSection()->isVisibleTo(page));
-    EXPECT_EQ(page->restoreButton()->text(), QStringLiteral("Tresor wiederherstellen"));
+    EXPECT_TRUE(test::childNamed<QWidget>(page, "restorePasswordSection")->isVisibleTo(page));
+    EXPECT_EQ(test::childNamed<ProgressButton>(page, "restoreButton")->text(),
+              QStringLiteral("Tresor wiederherstellen"));
 
     QTest::mouseClick(page->row(SyncProvider::onedrive), Qt::LeftButton);
     QTest::mouseClick(page->row(SyncProvider::dropbox), Qt::LeftButton);
@@ -124,12 +126,12 @@ TEST_F(RestorePageTest, APendingDriveSignInCanBeCancelled) {
     Environment::current().part<DriveConfigReplacement>().config = drives;
     runTask(sync->connectDropbox());
     drainEvents();
-    ASSERT_TRUE(page->waitingLine()->isVisibleTo(page));
-    ASSERT_TRUE(page->cancelLoginButton()->isVisibleTo(page));
-    page->cancelLoginButton()->click();
+    ASSERT_TRUE(test::childNamed<QWidget>(page, "restoreWaitingLine")->isVisibleTo(page));
+    ASSERT_TRUE(test::childNamed<QPushButton>(page, "restoreCancelLogin")->isVisibleTo(page));
+    test::childNamed<QPushButton>(page, "restoreCancelLogin")->click();
     drainEvents();
     EXPECT_FALSE(sync->isAwaitingOAuth());
-    EXPECT_FALSE(page->waitingLine()->isVisibleTo(page));
+    EXPECT_FALSE(test::childNamed<QWidget>(page, "restoreWaitingLine")->isVisibleTo(page));
     EXPECT_EQ(sync->activeProvider(), SyncProvider::local);
 }
 
@@ -138,14 +140,16 @@ TEST_F(RestorePageTest, MessagesForAnEmptyPasswordAndAnEmptyCloud) {
     SetupRestorePage* page = openRestorePage();
     restore(page, QString());
     EXPECT_EQ(page->errorMessage(), QStringLiteral("Bitte Master-Passwort eingeben."));
-    EXPECT_EQ(page->errorLabel()->text(), QStringLiteral("Bitte Master-Passwort eingeben."));
+    EXPECT_EQ(test::childNamed<QLabel>(page, "restoreErrorText")->text(),
+              QStringLiteral("Bitte Master-Passwort eingeben."));
 
     restore(page, kRestorePassword);
     ASSERT_TRUE(waitUntil([&] { return !page->isRestoring(); }));
     EXPECT_EQ(page->errorMessage(), QStringLiteral("Kein Tresor in der Cloud gefunden."));
-    EXPECT_TRUE(page->restoreButton()->isEnabled());
+    EXPECT_TRUE(test::childNamed<ProgressButton>(page, "restoreButton")->isEnabled());
     EXPECT_FALSE(vault->calls.contains(QStringLiteral("initialize")));
-    EXPECT_TRUE(page->passwordField()->text().isEmpty() || page->passwordField()->text() == kRestorePassword);
+    EXPECT_TRUE(test::childNamed<PasswordField>(page, "restorePassword")->text().isEmpty() ||
+                test::childNamed<PasswordField>(page, "restorePassword")->text() == kRestorePassword);
 }
 
 TEST_F(RestorePageTest, WrongPasswordShowsTheVaultServicesMessage) {
@@ -155,7 +159,7 @@ TEST_F(RestorePageTest, WrongPasswordShowsTheVaultServicesMessage) {
     ASSERT_TRUE(waitUntil([&] { return !page->isRestoring(); }));
     EXPECT_EQ(page->errorMessage(), QStringLiteral("Falsches Master-Passwort."));
     EXPECT_EQ(vault->calls, QStringList({"initialize", "unlockWithPassword:falsch"}));
-    EXPECT_TRUE(page->passwordField()->text().isEmpty());
+    EXPECT_TRUE(test::childNamed<PasswordField>(page, "restorePassword")->text().isEmpty());
 }
 
 TEST_F(RestorePageTest, ThreeVaultsAreNamedInTheOfferAndNoStoresNothing) {
@@ -212,9 +216,9 @@ TEST_F(RestorePageTest, DISABLED_Screenshots) {
         const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
         runTask(sync->switchProvider(SyncProvider::local));
         SetupRestorePage* page = openRestorePage();
-        page->backButton()->click();
+        test::childNamed<QPushButton>(page, "restoreBackButton")->click();
         save(QStringLiteral("setup-welcome") + suffix);
-        wizard->restoreButton()->click();
+        test::childNamed<QPushButton>(wizard, "setupRestoreButton")->click();
         save(QStringLiteral("setup-restore") + suffix);
         connectedDrive(SyncProvider::dropbox, 0);
         drainEvents();
@@ -309,9 +313,9 @@ TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {
         {}));
     ASSERT_EQ(gate->shownScreen(), StartGate::Screen::setupWizard);
     drainEvents();
-    wizard->restoreButton()->click();
+    test::childNamed<QPushButton>(wizard, "setupRestoreButton")->click();
     SetupRestorePage* page = wizard->restorePage();
-    EXPECT_FALSE(page->passwordSection()->isVisibleTo(page));
+    EXPECT_FALSE(test::childNamed<QWidget>(page, "restorePasswordSection")->isVisibleTo(page));
 
     // The own cloud signs in on the page itself, as the drives do; nothing else opens.
     ASSERT_FALSE(page->cloudForm()->isVisibleTo(page));
@@ -321,16 +325,16 @@ TEST_F(RestoreEndToEnd, AFreshFolderGetsEveryVaultBackUnlocked) {
     EXPECT_TRUE(page->cloudForm()->isLoginMode());
     EXPECT_EQ(syncB->activeProvider(), SyncProvider::local);
     page->cloudForm()->emailField()->setText(QStringLiteral("anna@example.org"));
-    page->cloudForm()->passwordField()->setText(QStringLiteral("konto-pw"));
-    page->cloudForm()->submitButton()->click();
+    test::childNamed<QLineEdit>(page->cloudForm(), "cloudFormPassword")->setText(QStringLiteral("konto-pw"));
+    test::childNamed<ProgressButton>(page->cloudForm(), "cloudFormSubmit")->click();
     ASSERT_TRUE(waitUntil([&] { return page->isRowConnected(SyncProvider::tandrel); }));
     EXPECT_EQ(gate->shownScreen(), StartGate::Screen::setupWizard);
     EXPECT_FALSE(page->cloudForm()->isVisibleTo(page));
-    ASSERT_TRUE(page->passwordSection()->isVisibleTo(page));
+    ASSERT_TRUE(test::childNamed<QWidget>(page, "restorePasswordSection")->isVisibleTo(page));
 
     passPrompt();
-    page->passwordField()->setText(kRestorePassword);
-    page->restoreButton()->click();
+    test::childNamed<PasswordField>(page, "restorePassword")->setText(kRestorePassword);
+    test::childNamed<ProgressButton>(page, "restoreButton")->click();
     ASSERT_TRUE(waitUntil([] { return openDialogNamed(QStringLiteral("restoreBiometricDialog")) != nullptr; }, 20000));
     // Unlocked, yet the wizard is still on screen for the offer.
     EXPECT_TRUE(vaultB->isUnlockedWithData());

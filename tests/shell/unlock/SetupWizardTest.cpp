@@ -7,6 +7,7 @@
 #include "app/ui/widgets/BusyButton.h"
 #include "app/ui/widgets/ToggleSwitch.h"
 #include "tests/shell/unlock/AccessScreenFixture.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -34,10 +35,10 @@ protected:
 
     void enterPasswords(const QString& password, const QString& confirmation) {
         if (wizard->page() == SetupWizard::SetupPage::welcome)
-            wizard->createNewButton()->click();
-        wizard->passwordField()->setText(password);
-        wizard->confirmationField()->setText(confirmation);
-        wizard->passwordNextButton()->click();
+            test::childNamed<QPushButton>(wizard, "setupCreateNewButton")->click();
+        test::childNamed<PasswordField>(wizard, "setupPassword")->setText(password);
+        test::childNamed<PasswordField>(wizard, "setupConfirmation")->setText(confirmation);
+        test::childNamed<QPushButton>(wizard, "setupPasswordNext")->click();
     }
 
     // Fills the three asked words of the confirmation view.
@@ -88,11 +89,17 @@ TEST_F(SetupWizardTest, TheMasterPasswordNeedsTwelveCharactersAndAMatchingConfir
         const bool passes = c.passwordError.isEmpty() && c.confirmationError.isEmpty();
         EXPECT_EQ(wizard->page(),
                   passes ? SetupWizard::SetupPage::recoveryCode : SetupWizard::SetupPage::masterPassword);
-        EXPECT_EQ(wizard->passwordError()->isVisible() ? wizard->passwordError()->text() : QString(), c.passwordError);
-        EXPECT_EQ(wizard->confirmationError()->isVisible() ? wizard->confirmationError()->text() : QString(),
+        EXPECT_EQ(test::childNamed<QLabel>(wizard, "setupPasswordError")->isVisible()
+                      ? test::childNamed<QLabel>(wizard, "setupPasswordError")->text()
+                      : QString(),
+                  c.passwordError);
+        EXPECT_EQ(test::childNamed<QLabel>(wizard, "setupConfirmationError")->isVisible()
+                      ? test::childNamed<QLabel>(wizard, "setupConfirmationError")->text()
+                      : QString(),
                   c.confirmationError);
     }
-    EXPECT_LE(wizard->strengthMeter()->score(), 1);  // the meter informs, it never blocks
+    EXPECT_LE(test::childNamed<PasswordStrengthMeter>(wizard, "setupStrengthMeter")->score(),
+              1);  // the meter informs, it never blocks
 }
 
 TEST_F(SetupWizardTest, BackInTheCodeViewDiscardsTheCodeAndActivatingAgainMakesANewOne) {
@@ -183,8 +190,8 @@ TEST_F(SetupWizardTest, WithoutAVerifierThereIsNoBiometricPageAndTheConfirmedCod
     EXPECT_EQ(vault->enableCalls.first().first, kPassword);
     EXPECT_EQ(vault->enableCalls.first().second, code);
     ASSERT_TRUE(waitUntil([&] { return !wizard->isCreating(); }));
-    EXPECT_TRUE(wizard->passwordField()->text().isEmpty());
-    EXPECT_TRUE(wizard->confirmationField()->text().isEmpty());
+    EXPECT_TRUE(test::childNamed<PasswordField>(wizard, "setupPassword")->text().isEmpty());
+    EXPECT_TRUE(test::childNamed<PasswordField>(wizard, "setupConfirmation")->text().isEmpty());
     EXPECT_TRUE(snackbarText().isEmpty());
     EXPECT_TRUE(verification->prompts.isEmpty());
 }
@@ -195,11 +202,11 @@ TEST_F(SetupWizardTest, BiometricsChosenWithinThirtySecondsStoresTheKey) {
     throughRecovery();
     ASSERT_EQ(wizard->page(), SetupWizard::SetupPage::biometrics);
     passPrompt();
-    wizard->biometricSwitch()->click();
+    test::childNamed<ToggleSwitch>(wizard, "setupBiometricSwitch")->click();
     ASSERT_TRUE(waitUntil([&] { return wizard->biometricChosen(); }));
     EXPECT_EQ(verification->prompts.first().reason, "Biometrie für Lockmere aktivieren");
     nowMs += 29'000;
-    wizard->createVaultButton()->click();
+    test::childNamed<BusyButton>(wizard, "setupCreateVaultButton")->click();
     ASSERT_TRUE(waitUntil([&] { return !wizard->isCreating() && vault->isUnlockedWithData(); }));
     ASSERT_TRUE(waitUntil([&] { return store->values.contains(BiometricKeyService::legacyKeyEntry()); }));
     EXPECT_EQ(store->values.value(BiometricKeyService::enabledEntry()), "true");
@@ -211,10 +218,10 @@ TEST_F(SetupWizardTest, AProofOlderThanThirtySecondsStoresNothingAndSaysNothing)
     openWizard();
     throughRecovery();
     passPrompt();
-    wizard->biometricSwitch()->click();
+    test::childNamed<ToggleSwitch>(wizard, "setupBiometricSwitch")->click();
     ASSERT_TRUE(waitUntil([&] { return wizard->biometricChosen(); }));
     nowMs += 30'500;
-    wizard->createVaultButton()->click();
+    test::childNamed<BusyButton>(wizard, "setupCreateVaultButton")->click();
     ASSERT_TRUE(waitUntil([&] { return !wizard->isCreating() && vault->isUnlockedWithData(); }));
     drainEvents();
     EXPECT_FALSE(store->values.contains(BiometricKeyService::legacyKeyEntry()));
@@ -226,15 +233,15 @@ TEST_F(SetupWizardTest, TheBiometricSwitchTurnsOnOnlyAfterAPassedPrompt) {
     openWizard();
     throughRecovery();
     verification->script.push_back(VerificationResult::cancelled());
-    wizard->biometricSwitch()->click();
+    test::childNamed<ToggleSwitch>(wizard, "setupBiometricSwitch")->click();
     drainEvents();
     EXPECT_FALSE(wizard->biometricChosen());
-    EXPECT_FALSE(wizard->biometricSwitch()->isChecked());
+    EXPECT_FALSE(test::childNamed<ToggleSwitch>(wizard, "setupBiometricSwitch")->isChecked());
 
     verification->script.push_back(VerificationResult::failed(QStringLiteral("NotEnrolled")));
-    wizard->biometricSwitch()->click();
+    test::childNamed<ToggleSwitch>(wizard, "setupBiometricSwitch")->click();
     ASSERT_TRUE(waitUntil([&] { return !snackbarText().isEmpty(); }));
-    EXPECT_FALSE(wizard->biometricSwitch()->isChecked());
+    EXPECT_FALSE(test::childNamed<ToggleSwitch>(wizard, "setupBiometricSwitch")->isChecked());
     EXPECT_EQ(snackbarText(), "Biometrie-Aktivierung fehlgeschlagen.");
 }
 
@@ -245,16 +252,16 @@ TEST_F(SetupWizardTest, AFailedCreationComesBackToThePasswordPageWithItsMessage)
     throughRecovery();
     vault->failure =
         std::make_exception_ptr(VaultServiceException(QStringLiteral("Tresor konnte nicht erstellt werden.")));
-    wizard->createVaultButton()->click();
+    test::childNamed<BusyButton>(wizard, "setupCreateVaultButton")->click();
     ASSERT_TRUE(waitUntil([&] { return !wizard->isCreating(); }));
     EXPECT_EQ(snackbarText(), "Fehler beim Erstellen des Tresors.");
     EXPECT_EQ(SnackbarHost::of(root.get())->currentDurationMs(), 5000);
     EXPECT_EQ(wizard->page(), SetupWizard::SetupPage::masterPassword);
-    EXPECT_TRUE(wizard->passwordField()->text().isEmpty());
+    EXPECT_TRUE(test::childNamed<PasswordField>(wizard, "setupPassword")->text().isEmpty());
     EXPECT_FALSE(vault->calls.contains("enableRecovery"));
 
     // Straight back to "Weiter" and on: the form stops it.
-    wizard->passwordNextButton()->click();
+    test::childNamed<QPushButton>(wizard, "setupPasswordNext")->click();
     EXPECT_EQ(wizard->page(), SetupWizard::SetupPage::masterPassword);
     runTask(wizard->finishSetup());
     EXPECT_EQ(vault->calls.filter("createFirstVault").size(), 1);
@@ -264,7 +271,7 @@ TEST_F(SetupWizardTest, AFailedCreationComesBackToThePasswordPageWithItsMessage)
     EXPECT_EQ(wizard->recoveryView(), SetupWizard::RecoveryView::done);
     wizard->recoveryNextButton()->click();
     ASSERT_EQ(wizard->page(), SetupWizard::SetupPage::biometrics);
-    wizard->createVaultButton()->click();
+    test::childNamed<BusyButton>(wizard, "setupCreateVaultButton")->click();
     ASSERT_TRUE(waitUntil([&] { return vault->isUnlockedWithData() && !wizard->isCreating(); }));
     EXPECT_TRUE(vault->calls.contains("enableRecovery"));
 }

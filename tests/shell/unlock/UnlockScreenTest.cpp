@@ -7,6 +7,7 @@
 #include "app/ui/widgets/BusyButton.h"
 #include "app/ui/widgets/ColorHelpers.h"
 #include "tests/shell/unlock/AccessScreenFixture.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QLabel>
 #include <QTest>
@@ -37,8 +38,8 @@ public:
     }
 
     void typeAndSubmit(const QString& password) {
-        screen->passwordField()->setText(password);
-        QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+        test::childNamed<PasswordField>(screen, "unlockPassword")->setText(password);
+        QTest::keyClick(test::childNamed<PasswordField>(screen, "unlockPassword"), Qt::Key_Return);
         drainEvents();
     }
 
@@ -54,7 +55,7 @@ TEST_F(UnlockScreenTest, AnEmptyFieldCountsNothingWritesNothingAndDoesNotShake) 
     const int writes = store->writes;
     typeAndSubmit(QString());
     EXPECT_EQ(screen->errorMessage(), "Bitte Master-Passwort eingeben");
-    EXPECT_EQ(screen->messageLine()->text(), "Bitte Master-Passwort eingeben");
+    EXPECT_EQ(test::childNamed<QLabel>(screen, "unlockMessage")->text(), "Bitte Master-Passwort eingeben");
     EXPECT_EQ(unlockCalls(), 0);
     EXPECT_EQ(screen->lockout().failedAttempts(), 0);
     EXPECT_FALSE(screen->isShaking());
@@ -66,10 +67,10 @@ TEST_F(UnlockScreenTest, WrongPasswordsShowTheServiceMessageUntilTheFifthLocksOu
     for (int i = 1; i <= 4; ++i) {
         typeAndSubmit(QStringLiteral("falsch"));
         ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
-        EXPECT_EQ(screen->messageLine()->text(), "Falsches Master-Passwort.");
-        EXPECT_TRUE(screen->passwordField()->text().isEmpty());
+        EXPECT_EQ(test::childNamed<QLabel>(screen, "unlockMessage")->text(), "Falsches Master-Passwort.");
+        EXPECT_TRUE(test::childNamed<PasswordField>(screen, "unlockPassword")->text().isEmpty());
         EXPECT_TRUE(screen->isShaking());
-        EXPECT_TRUE(screen->unlockButton()->isEnabled());
+        EXPECT_TRUE(test::childNamed<BusyButton>(screen, "unlockButton")->isEnabled());
     }
     EXPECT_EQ(store->values.value(UnlockLockout::failedAttemptsKey()), "4");
 
@@ -77,10 +78,10 @@ TEST_F(UnlockScreenTest, WrongPasswordsShowTheServiceMessageUntilTheFifthLocksOu
     ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
     EXPECT_EQ(screen->lockout().lockoutUntilMs(), nowMs + 30'000);
     EXPECT_EQ(UnlockScreen::lockoutText(30), "Zu viele Fehlversuche. Bitte 30s warten.");
-    EXPECT_EQ(screen->messageLine()->text(), UnlockScreen::lockoutText(30));
-    EXPECT_FALSE(screen->unlockButton()->isEnabled());
+    EXPECT_EQ(test::childNamed<QLabel>(screen, "unlockMessage")->text(), UnlockScreen::lockoutText(30));
+    EXPECT_FALSE(test::childNamed<BusyButton>(screen, "unlockButton")->isEnabled());
     timers.advance(std::chrono::seconds(1));
-    EXPECT_EQ(screen->messageLine()->text(), UnlockScreen::lockoutText(29));
+    EXPECT_EQ(test::childNamed<QLabel>(screen, "unlockMessage")->text(), UnlockScreen::lockoutText(29));
 
     // Enter does nothing during the lockout, not even with the right password.
     typeAndSubmit(vault->password);
@@ -89,15 +90,15 @@ TEST_F(UnlockScreenTest, WrongPasswordsShowTheServiceMessageUntilTheFifthLocksOu
 
     // The line counts down and disappears; the next failure locks for 60 s.
     timers.advance(std::chrono::seconds(28));
-    EXPECT_EQ(screen->messageLine()->text(), UnlockScreen::lockoutText(1));
+    EXPECT_EQ(test::childNamed<QLabel>(screen, "unlockMessage")->text(), UnlockScreen::lockoutText(1));
     timers.advance(std::chrono::seconds(1));
     ASSERT_FALSE(screen->lockout().isLockedOut());
-    EXPECT_TRUE(screen->messageLine()->isHidden());
-    EXPECT_TRUE(screen->unlockButton()->isEnabled());
+    EXPECT_TRUE(test::childNamed<QLabel>(screen, "unlockMessage")->isHidden());
+    EXPECT_TRUE(test::childNamed<BusyButton>(screen, "unlockButton")->isEnabled());
     typeAndSubmit(QStringLiteral("falsch"));
     ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
     EXPECT_EQ(screen->lockout().lockoutUntilMs(), nowMs + 60'000);
-    EXPECT_EQ(screen->messageLine()->text(), UnlockScreen::lockoutText(60));
+    EXPECT_EQ(test::childNamed<QLabel>(screen, "unlockMessage")->text(), UnlockScreen::lockoutText(60));
 }
 
 TEST_F(UnlockScreenTest, AnErrorOtherThanTheServicesGetsTheFixedText) {
@@ -145,7 +146,7 @@ TEST_F(UnlockScreenTest, AnAttemptEndingAfterTheScreenWentAwayIsStillCountedAndS
     vault->gate = nullptr;
     openScreen();
     EXPECT_TRUE(screen->lockout().isLockedOut());
-    EXPECT_FALSE(screen->unlockButton()->isEnabled());
+    EXPECT_FALSE(test::childNamed<BusyButton>(screen, "unlockButton")->isEnabled());
 }
 
 TEST_F(UnlockScreenTest, ARestartDuringALockoutResumesItAndBlocksTheBiometricStart) {
@@ -155,12 +156,12 @@ TEST_F(UnlockScreenTest, ARestartDuringALockoutResumesItAndBlocksTheBiometricSta
     enableBiometrics();
     passPrompt();
     openScreen();
-    EXPECT_EQ(screen->messageLine()->text(), "Zu viele Fehlversuche. Bitte 20s warten.");
+    EXPECT_EQ(test::childNamed<QLabel>(screen, "unlockMessage")->text(), "Zu viele Fehlversuche. Bitte 20s warten.");
     EXPECT_TRUE(screen->biometricEnabled());
     EXPECT_TRUE(verification->prompts.isEmpty());
 
     // The biometric button does nothing while the lockout runs.
-    screen->biometricButton()->click();
+    test::childNamed<QPushButton>(screen, "biometricUnlockButton")->click();
     drainEvents();
     EXPECT_TRUE(verification->prompts.isEmpty());
     EXPECT_TRUE(vault->calls.filter("unlockWith").isEmpty());
@@ -172,24 +173,24 @@ TEST_F(UnlockScreenTest, ARestartDuringALockoutResumesItAndBlocksTheBiometricSta
 TEST_F(UnlockScreenTest, TheFieldHasTheFocusWheneverTheUserIsToType) {
     store->values[UnlockLockout::failedAttemptsKey()] = "4";
     openScreen();
-    auto focused = [&] { return root->focusWidget() == screen->passwordField(); };
+    auto focused = [&] { return root->focusWidget() == test::childNamed<PasswordField>(screen, "unlockPassword"); };
     EXPECT_TRUE(focused()) << "opened";
 
-    screen->forgotButton()->setFocus();
+    test::childNamed<QPushButton>(screen, "forgotPasswordButton")->setFocus();
     root->hide();
     drainEvents();
     root->show();
     drainEvents();
     EXPECT_TRUE(focused()) << "restored";
 
-    screen->unlockButton()->setFocus();
+    test::childNamed<BusyButton>(screen, "unlockButton")->setFocus();
     ASSERT_FALSE(focused());
     typeAndSubmit(QStringLiteral("falsch"));
     ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
     ASSERT_TRUE(screen->lockout().isLockedOut());
     EXPECT_TRUE(focused()) << "failed";
 
-    screen->forgotButton()->setFocus();
+    test::childNamed<QPushButton>(screen, "forgotPasswordButton")->setFocus();
     ASSERT_FALSE(focused());
     timers.advance(std::chrono::seconds(30));
     ASSERT_FALSE(screen->lockout().isLockedOut());
@@ -199,16 +200,16 @@ TEST_F(UnlockScreenTest, TheFieldHasTheFocusWheneverTheUserIsToType) {
 TEST_F(UnlockScreenTest, TheHeaderNamesTheCurrentVaultOrStandardAndTheServiceErrorIsShown) {
     vault->error = QStringLiteral("Hintergrund-Unlock: kaputt");
     openScreen();
-    EXPECT_EQ(screen->header()->subtitleLabel()->text(), "Privat");
-    EXPECT_EQ(screen->messageLine()->text(), "Hintergrund-Unlock: kaputt");
+    EXPECT_EQ(test::childNamed<AccessHeader>(screen, "unlockHeader")->subtitleLabel()->text(), "Privat");
+    EXPECT_EQ(test::childNamed<QLabel>(screen, "unlockMessage")->text(), "Hintergrund-Unlock: kaputt");
     vault->record.reset();
     vault->notify();
-    EXPECT_EQ(screen->header()->subtitleLabel()->text(), "Standard");
+    EXPECT_EQ(test::childNamed<AccessHeader>(screen, "unlockHeader")->subtitleLabel()->text(), "Standard");
 }
 
 TEST_F(UnlockScreenTest, TheEyeButtonFlipsTheObscuring) {
     openScreen();
-    PasswordField* field = screen->passwordField();
+    PasswordField* field = test::childNamed<PasswordField>(screen, "unlockPassword");
     EXPECT_EQ(field->echoMode(), QLineEdit::Password);
     EXPECT_EQ(field->eyeAction()->toolTip(), "Passwort anzeigen");
     field->eyeAction()->trigger();
@@ -227,7 +228,7 @@ TEST_F(UnlockScreenTest, ForgotPasswordPushesItsPage) {
     navigator.push(screen);
     rootLayout->addWidget(&navigator);
     root->show();
-    screen->forgotButton()->click();
+    test::childNamed<QPushButton>(screen, "forgotPasswordButton")->click();
     EXPECT_EQ(navigator.depth(), 2);
     rootLayout->removeWidget(&navigator);
     navigator.setParent(nullptr);
@@ -238,7 +239,7 @@ TEST_F(UnlockScreenTest, ForgotPasswordPushesItsPage) {
 TEST_F(UnlockScreenTest, BiometricsOffMeansNoButtonAndNoPrompt) {
     openScreen();
     EXPECT_FALSE(screen->biometricEnabled());
-    EXPECT_TRUE(screen->biometricButton()->isHidden());
+    EXPECT_TRUE(test::childNamed<QPushButton>(screen, "biometricUnlockButton")->isHidden());
     EXPECT_TRUE(verification->prompts.isEmpty());
 }
 
@@ -255,7 +256,7 @@ TEST_F(UnlockScreenTest, ThePromptStartsByItselfAndUnlocksWithTheKeyMapWithoutTo
     openScreen();
     ASSERT_TRUE(waitUntil([&] { return !vault->storedKeyUnlocks.empty(); }));
     EXPECT_EQ(verification->prompts.size(), 1);
-    EXPECT_FALSE(screen->biometricButton()->isHidden());
+    EXPECT_FALSE(test::childNamed<QPushButton>(screen, "biometricUnlockButton")->isHidden());
     const auto& keys = vault->storedKeyUnlocks.front();
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys.at("a"), QByteArray(32, char(0xA1)));
@@ -315,7 +316,7 @@ TEST_F(UnlockScreenTest, BiometricMessages) {
         c.arrange(*this);
         openScreen();
         ASSERT_TRUE(waitUntil([&] { return screen->errorMessage().has_value(); }));
-        EXPECT_EQ(screen->messageLine()->text(), c.message);
+        EXPECT_EQ(test::childNamed<QLabel>(screen, "unlockMessage")->text(), c.message);
         EXPECT_EQ(screen->isShaking(), c.shakes);
         EXPECT_EQ(screen->lockout().failedAttempts(), 0);
         delete screen;
@@ -330,7 +331,7 @@ TEST_F(UnlockScreenTest, ACancelledPromptSaysNothing) {
     ASSERT_TRUE(waitUntil([&] { return verification->prompts.size() == 1; }));
     drainEvents();
     EXPECT_FALSE(screen->errorMessage());
-    EXPECT_TRUE(screen->passwordField()->isEnabled());
+    EXPECT_TRUE(test::childNamed<PasswordField>(screen, "unlockPassword")->isEnabled());
 }
 
 TEST_F(UnlockScreenTest, TheAutomaticPromptWaitsForTheWindowToBeShown) {
@@ -380,16 +381,16 @@ TEST_F(UnlockScreenTest, ThreeFailedRefreshesRaiseTheBannerAndASuccessfulOneHide
         store->failWith = QStringLiteral("secret service gone");
         typeAndSubmit(vault->password);
         ASSERT_TRUE(waitUntil([&] { return screen->backgroundKeyFailures() == i; })) << i;
-        EXPECT_EQ(screen->warningBanner()->isHidden(), i < 3);
+        EXPECT_EQ(test::childNamed<QWidget>(screen, "bioBgWarningBanner")->isHidden(), i < 3);
     }
-    EXPECT_EQ(screen->warningBanner()->objectName(), "bioBgWarningBanner");
+    EXPECT_EQ(test::childNamed<QWidget>(screen, "bioBgWarningBanner")->objectName(), "bioBgWarningBanner");
     EXPECT_EQ(screen->backgroundKeyWarning(),
               "Biometrische Schlüssel für weitere Tresore konnten nicht aktualisiert werden. Bitte einmal mit "
               "Passwort entsperren oder Biometrie in den Einstellungen neu einrichten.");
     store->failWith = QString();
     typeAndSubmit(vault->password);
     ASSERT_TRUE(waitUntil([&] { return screen->backgroundKeyFailures() == 0; }));
-    EXPECT_TRUE(screen->warningBanner()->isHidden());
+    EXPECT_TRUE(test::childNamed<QWidget>(screen, "bioBgWarningBanner")->isHidden());
 }
 
 // The program's name over the access screens is drawn in the theme's accent, which is

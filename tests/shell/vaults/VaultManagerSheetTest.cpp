@@ -7,6 +7,7 @@
 #include "app/ui/dialogs/AppDialog.h"
 #include "app/ui/widgets/ToggleSwitch.h"
 #include "tests/shell/support/ScreenFixture.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -58,10 +59,10 @@ protected:
         auto* dialog = waitForDialog<CreateVaultDialog>();
         if (!dialog)
             return nullptr;
-        dialog->nameField()->setText(name);
+        test::childNamed<QLineEdit>(dialog, "vaultNameField")->setText(name);
         if (firm)
-            QTest::mouseClick(dialog->firmSwitch(), Qt::LeftButton);
-        QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+            QTest::mouseClick(test::childNamed<ToggleSwitch>(dialog, "firmVaultSwitch"), Qt::LeftButton);
+        QTest::mouseClick(test::childNamed<QPushButton>(dialog, "createVaultButton"), Qt::LeftButton);
         drainEvents();
         return dialog;
     }
@@ -177,10 +178,10 @@ TEST_F(VaultManagerSheetTest, ABlankNameKeepsTheDialogOpenAndNamesAreTrimmed) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(snackbarText(), QStringLiteral("Bitte einen Namen eingeben"));
-    EXPECT_EQ(dialog->nameField()->maxLength(), 50);
+    EXPECT_EQ(test::childNamed<QLineEdit>(dialog, "vaultNameField")->maxLength(), 50);
 
-    dialog->nameField()->setText(QStringLiteral("  Büro  "));
-    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    test::childNamed<QLineEdit>(dialog, "vaultNameField")->setText(QStringLiteral("  Büro  "));
+    QTest::mouseClick(test::childNamed<QPushButton>(dialog, "createVaultButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return snackbarText() == QStringLiteral("Tresor \"Büro\" erstellt"); }));
     EXPECT_TRUE(vaults->calls.contains(QStringLiteral("createVault Büro 0")));
     EXPECT_EQ(sheet->tiles().size(), 3);

@@ -15,6 +15,7 @@
 #include "app/sync/screens/SyncStatusCard.h"
 #include "tests/support/Overrides.h"
 #include "tests/support/StandInCloudConfig.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/sync/CloudTestSupport.h"
 #include "tests/sync/screens/SyncScreenFixture.h"
 #include "tools/cloud_standin/CloudBackend.h"
@@ -56,11 +57,11 @@ protected:
 
     void fill(CloudAccountForm* form, const QString& email, const QString& password) {
         form->emailField()->setText(email);
-        form->passwordField()->setText(password);
+        test::childNamed<QLineEdit>(form, "cloudFormPassword")->setText(password);
     }
 
     void submit(CloudAccountForm* form) {
-        form->submitButton()->click();
+        test::childNamed<ProgressButton>(form, "cloudFormSubmit")->click();
         ASSERT_TRUE(waitUntil([&] { return !form->isBusy(); }));
     }
 
@@ -76,11 +77,11 @@ TEST_F(CloudAccountScreens, RegistrationLeadsToTheAccountCardAndSignOutBackToLoc
     SyncSettingsScreen* screen = nullptr;
     CloudAccountForm* form = openForm(screen);
     ASSERT_NE(form, nullptr);
-    form->modeButton()->click();
-    EXPECT_EQ(form->titleLabel()->text(), QStringLiteral("Konto erstellen"));
-    EXPECT_EQ(form->submitButton()->text(), QStringLiteral("Registrieren"));
+    test::childNamed<QPushButton>(form, "cloudFormModeButton")->click();
+    EXPECT_EQ(test::childNamed<QLabel>(form, "cloudFormTitle")->text(), QStringLiteral("Konto erstellen"));
+    EXPECT_EQ(test::childNamed<ProgressButton>(form, "cloudFormSubmit")->text(), QStringLiteral("Registrieren"));
     fill(form, QStringLiteral("  anna@example.org \t"), QStringLiteral("konto-pw"));
-    form->submitButton()->click();
+    test::childNamed<ProgressButton>(form, "cloudFormSubmit")->click();
     ASSERT_TRUE(waitUntil([&] { return screen->section() == SyncSettingsScreen::Section::cloudCard; }));
     EXPECT_TRUE(waitUntil([&] { return snackbarText() == QStringLiteral("Konto erstellt und angemeldet!"); }));
     // The e-mail travels and is kept without its blanks.
@@ -109,17 +110,17 @@ TEST_F(CloudAccountScreens, SignInFailuresKeepTheEmailAndEmptyThePassword) {
     fill(form, QStringLiteral("   "), QStringLiteral("pw"));
     submit(form);
     EXPECT_EQ(form->errorText(), QStringLiteral("Bitte E-Mail und Passwort eingeben."));
-    EXPECT_TRUE(form->errorBox()->isVisibleTo(form));
+    EXPECT_TRUE(test::childNamed<QFrame>(form, "cloudFormError")->isVisibleTo(form));
     EXPECT_TRUE(server->requests().isEmpty());
 
     // Wrong credentials: the client's text, shown as plain text.
     fill(form, QStringLiteral("bob@example.org"), QStringLiteral("falsch"));
     submit(form);
     EXPECT_EQ(form->errorText(), QStringLiteral("Ungueltige Anmeldedaten."));
-    EXPECT_EQ(form->errorLabel()->text(), QStringLiteral("Ungueltige Anmeldedaten."));
-    EXPECT_EQ(form->errorLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(test::childNamed<QLabel>(form, "cloudFormErrorText")->text(), QStringLiteral("Ungueltige Anmeldedaten."));
+    EXPECT_EQ(test::childNamed<QLabel>(form, "cloudFormErrorText")->textFormat(), Qt::PlainText);
     EXPECT_EQ(form->emailField()->text(), QStringLiteral("bob@example.org"));
-    EXPECT_TRUE(form->passwordField()->text().isEmpty());
+    EXPECT_TRUE(test::childNamed<QLineEdit>(form, "cloudFormPassword")->text().isEmpty());
     EXPECT_EQ(screen->section(), SyncSettingsScreen::Section::cloudForm);
 
     // No connection: the fixed text.
@@ -136,29 +137,31 @@ TEST_F(CloudAccountScreens, ModeSwitchClearsTheErrorKeepsTheFieldsAndOffersTheDi
     fill(form, QStringLiteral("x@example.org"), QString());
     submit(form);
     ASSERT_TRUE(form->errorText());
-    EXPECT_FALSE(form->diceAction()->isVisible());
-    form->passwordField()->setText(QStringLiteral("getippt"));
+    EXPECT_FALSE(test::childNamed<QAction>(form, "cloudFormDiceAction")->isVisible());
+    test::childNamed<QLineEdit>(form, "cloudFormPassword")->setText(QStringLiteral("getippt"));
 
-    form->modeButton()->click();
+    test::childNamed<QPushButton>(form, "cloudFormModeButton")->click();
     EXPECT_FALSE(form->isLoginMode());
     EXPECT_EQ(form->errorText(), std::nullopt);
-    EXPECT_FALSE(form->errorBox()->isVisibleTo(form));
+    EXPECT_FALSE(test::childNamed<QFrame>(form, "cloudFormError")->isVisibleTo(form));
     EXPECT_EQ(form->emailField()->text(), QStringLiteral("x@example.org"));
-    EXPECT_EQ(form->passwordField()->text(), QStringLiteral("getippt"));
-    EXPECT_EQ(form->modeButton()->text(), QStringLiteral("Bereits registriert"));
-    ASSERT_TRUE(form->diceAction()->isVisible());
-    EXPECT_EQ(form->diceAction()->toolTip(), QStringLiteral("Sicheres Passwort generieren"));
+    EXPECT_EQ(test::childNamed<QLineEdit>(form, "cloudFormPassword")->text(), QStringLiteral("getippt"));
+    EXPECT_EQ(test::childNamed<QPushButton>(form, "cloudFormModeButton")->text(),
+              QStringLiteral("Bereits registriert"));
+    ASSERT_TRUE(test::childNamed<QAction>(form, "cloudFormDiceAction")->isVisible());
+    EXPECT_EQ(test::childNamed<QAction>(form, "cloudFormDiceAction")->toolTip(),
+              QStringLiteral("Sicheres Passwort generieren"));
 
     ASSERT_TRUE(form->isPasswordObscured());
-    form->diceAction()->trigger();
-    EXPECT_EQ(form->passwordField()->text(), QStringLiteral("Gen3rated!Passw0rd#xyz"));
+    test::childNamed<QAction>(form, "cloudFormDiceAction")->trigger();
+    EXPECT_EQ(test::childNamed<QLineEdit>(form, "cloudFormPassword")->text(), QStringLiteral("Gen3rated!Passw0rd#xyz"));
     EXPECT_FALSE(form->isPasswordObscured());
-    EXPECT_EQ(form->passwordField()->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(form->eyeAction()->toolTip(), QStringLiteral("Passwort verbergen"));
+    EXPECT_EQ(test::childNamed<QLineEdit>(form, "cloudFormPassword")->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(test::childNamed<QAction>(form, "cloudFormEyeAction")->toolTip(), QStringLiteral("Passwort verbergen"));
 
-    form->modeButton()->click();
+    test::childNamed<QPushButton>(form, "cloudFormModeButton")->click();
     EXPECT_TRUE(form->isLoginMode());
-    EXPECT_FALSE(form->diceAction()->isVisible());
+    EXPECT_FALSE(test::childNamed<QAction>(form, "cloudFormDiceAction")->isVisible());
 }
 
 TEST_F(CloudAccountScreens, SignedInWithoutKnownEmailTheCardSaysConnectedTwice) {
@@ -186,9 +189,9 @@ protected:
         createVault();
         runTask(vault->createVault(QStringLiteral("Arbeit")));
         CloudAccountForm* form = openForm(screen);
-        form->modeButton()->click();
+        test::childNamed<QPushButton>(form, "cloudFormModeButton")->click();
         fill(form, QStringLiteral("anna@example.org"), QStringLiteral("konto-pw"));
-        form->submitButton()->click();
+        test::childNamed<ProgressButton>(form, "cloudFormSubmit")->click();
         EXPECT_TRUE(waitUntil([&] { return screen->section() == SyncSettingsScreen::Section::cloudCard; }));
         EXPECT_TRUE(waitUntil([&] { return stored("anna@example.org").size() == 2 && !sync->isRunQueued(); }));
         screen->cloudCard()->logoutButton()->click();
@@ -200,9 +203,9 @@ protected:
         EXPECT_NE(form, nullptr);
         if (!form)
             return nullptr;
-        form->modeButton()->click();
+        test::childNamed<QPushButton>(form, "cloudFormModeButton")->click();
         fill(form, QStringLiteral("ben@example.org"), QStringLiteral("ben-pw"));
-        form->submitButton()->click();
+        test::childNamed<ProgressButton>(form, "cloudFormSubmit")->click();
         EXPECT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
         return openDialog();
     }
@@ -339,7 +342,7 @@ protected:
     }
     void request(CloudResetRequestScreen* screen, const QString& email) {
         screen->emailField()->setText(email);
-        screen->requestButton()->click();
+        test::childNamed<ProgressButton>(screen, "cloudResetRequestButton")->click();
         ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
     }
 };
@@ -365,7 +368,7 @@ TEST_F(CloudResetRequest, AnswersBecomeInfoOrErrorTexts) {
               QStringLiteral("Wenn fuer anna@example.org ein Konto existiert, wurde ein Bestaetigungs-Link versendet. "
                              "Pruefe dein Postfach. Nach Klick auf den Link hast du 7 Tage Zeit, den Vorgang durch "
                              "Einloggen abzubrechen."));
-    EXPECT_TRUE(screen->infoBox()->isVisibleTo(screen));
+    EXPECT_TRUE(test::childNamed<QFrame>(screen, "cloudResetInfo")->isVisibleTo(screen));
     EXPECT_EQ(screen->errorText(), std::nullopt);
 
     struct Case {
@@ -392,10 +395,11 @@ TEST_F(CloudResetRequest, AnswersBecomeInfoOrErrorTexts) {
             continue;
         }
         EXPECT_EQ(screen->errorText(), c.shown);
-        EXPECT_EQ(screen->errorLabel()->text(), c.shown);
-        EXPECT_EQ(screen->errorLabel()->textFormat(), Qt::PlainText);  // a server's markup stays text
+        EXPECT_EQ(test::childNamed<QLabel>(screen, "cloudResetError")->text(), c.shown);
+        EXPECT_EQ(test::childNamed<QLabel>(screen, "cloudResetError")->textFormat(),
+                  Qt::PlainText);  // a server's markup stays text
         EXPECT_EQ(screen->infoText(), std::nullopt);
-        EXPECT_FALSE(screen->infoBox()->isVisibleTo(screen));
+        EXPECT_FALSE(test::childNamed<QFrame>(screen, "cloudResetInfo")->isVisibleTo(screen));
     }
 }
 
@@ -412,7 +416,7 @@ TEST_F(CloudResetRequest, InvalidAddressSendsNothingAndNoConnectionSaysSo) {
     Environment::current().cloud = moved;
     request(screen, QStringLiteral("anna@example.org"));
     EXPECT_EQ(screen->errorText(), QStringLiteral("Netzwerk-Fehler. Bitte erneut versuchen."));
-    EXPECT_TRUE(screen->requestButton()->isEnabled());
+    EXPECT_TRUE(test::childNamed<ProgressButton>(screen, "cloudResetRequestButton")->isEnabled());
 }
 
 // A hostile server cuts the short-lived client's request off (over the reply cap, no answer
@@ -444,7 +448,7 @@ TEST_F(CloudResetRequest, HostileServerEndsTheRequestWithTheNetworkText) {
         SCOPED_TRACE(c.name);
         server->on("POST", "/api/auth/reset/request", [&c](const standin::Request&) { return c.response; });
         screen->emailField()->setText(QStringLiteral("anna@example.org"));
-        screen->requestButton()->click();
+        test::childNamed<ProgressButton>(screen, "cloudResetRequestButton")->click();
         ASSERT_TRUE(waitUntil([&] { return server->count("POST", "/api/auth/reset/request") == requests + 1; }));
         ++requests;
         if (c.waitsForTheClock) {
@@ -454,7 +458,7 @@ TEST_F(CloudResetRequest, HostileServerEndsTheRequestWithTheNetworkText) {
         }
         ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
         EXPECT_EQ(screen->errorText(), QStringLiteral("Netzwerk-Fehler. Bitte erneut versuchen."));
-        EXPECT_TRUE(screen->requestButton()->isEnabled());
+        EXPECT_TRUE(test::childNamed<ProgressButton>(screen, "cloudResetRequestButton")->isEnabled());
         EXPECT_EQ(timers.activeCount(), 0);
     }
 }
@@ -474,7 +478,7 @@ TEST_F(CloudResetRequest, LeavingWhileTheRequestRunsClosesTheClientAndShowsNothi
     navigator->push(page);
     drainEvents();
     screen->emailField()->setText(QStringLiteral("anna@example.org"));
-    screen->requestButton()->click();
+    test::childNamed<ProgressButton>(screen, "cloudResetRequestButton")->click();
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(screen->isBusy());
     QPointer<CloudResetRequestScreen> watched(screen);

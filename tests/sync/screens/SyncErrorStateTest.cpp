@@ -4,6 +4,7 @@
 #include "app/platform/fakes/ManualTimers.h"
 #include "app/sync/screens/SyncErrorBanner.h"
 #include "app/sync/screens/SyncErrorState.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -132,12 +133,12 @@ TEST(SyncErrorBanner, ShowsTheKindsTitleDetailAndButtons) {
                                            {SyncErrorKind::unknown, "Synchronisation fehlgeschlagen", true, false}}) {
         SCOPED_TRACE(c.title);
         banner.setFailure(QStringLiteral("<b>Server</b> sagt nein"), c.kind, 1);
-        EXPECT_EQ(banner.titleLabel()->text(), QString::fromUtf8(c.title));
-        EXPECT_EQ(banner.detailLabel()->text(), SyncErrorBanner::detailOf(c.kind));
-        EXPECT_EQ(banner.retryButton()->isVisibleTo(&banner), c.retryButton);
-        EXPECT_EQ(banner.retryLabel()->isVisibleTo(&banner), c.retryLine);
-        EXPECT_TRUE(banner.laterButton()->isVisibleTo(&banner));
+        EXPECT_EQ(test::childNamed<QLabel>(&banner, "syncErrorTitle")->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(test::childNamed<QLabel>(&banner, "syncErrorDetail")->text(), SyncErrorBanner::detailOf(c.kind));
+        EXPECT_EQ(test::childNamed<QPushButton>(&banner, "syncErrorRetryButton")->isVisibleTo(&banner), c.retryButton);
+        EXPECT_EQ(test::childNamed<QLabel>(&banner, "syncErrorRetryLine")->isVisibleTo(&banner), c.retryLine);
+        EXPECT_TRUE(test::childNamed<QPushButton>(&banner, "syncErrorLaterButton")->isVisibleTo(&banner));
         // Shown as typed, never as rich text.
-        EXPECT_EQ(banner.messageLabel()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(test::childNamed<QLabel>(&banner, "syncErrorMessage")->textFormat(), Qt::PlainText);
     }
 }

@@ -12,6 +12,7 @@
 #include "app/sync/screens/SyncProviderTile.h"
 #include "app/sync/screens/SyncScreenParts.h"
 #include "app/sync/screens/SyncStatusCard.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/sync/FakeSyncBackend.h"
 #include "tests/sync/screens/SyncScreenFixture.h"
 
@@ -224,9 +225,11 @@ TEST_F(SyncSettings, NetworkFailureShowsTheBannerAndRetriesWithGrowingWaits) {
     pressSyncNow(screen);
     ASSERT_TRUE(waitUntil([&] { return screen->errorBanner()->isVisibleTo(screen); }));
     SyncErrorBanner* banner = screen->errorBanner();
-    EXPECT_EQ(banner->titleLabel()->text(), QStringLiteral("Offline"));
-    EXPECT_EQ(banner->messageLabel()->text(), QStringLiteral("Keine Internetverbindung. Bitte Netzwerk pruefen."));
-    EXPECT_EQ(banner->retryLabel()->text(), QStringLiteral("Automatischer Retry in ca. 1 s (Versuch 2)."));
+    EXPECT_EQ(test::childNamed<QLabel>(banner, "syncErrorTitle")->text(), QStringLiteral("Offline"));
+    EXPECT_EQ(test::childNamed<QLabel>(banner, "syncErrorMessage")->text(),
+              QStringLiteral("Keine Internetverbindung. Bitte Netzwerk pruefen."));
+    EXPECT_EQ(test::childNamed<QLabel>(banner, "syncErrorRetryLine")->text(),
+              QStringLiteral("Automatischer Retry in ca. 1 s (Versuch 2)."));
     EXPECT_EQ(snackbarText(), QStringLiteral("Keine Internetverbindung. Bitte Netzwerk pruefen."));
     EXPECT_EQ(screen->errorState().armedWait(), std::chrono::seconds(1));
     // The status card shows the service's own text for the same failure.
@@ -235,7 +238,8 @@ TEST_F(SyncSettings, NetworkFailureShowsTheBannerAndRetriesWithGrowingWaits) {
     timers.advance(std::chrono::milliseconds(1000));
     ASSERT_TRUE(waitUntil([&] { return settled() && screen->errorState().failedAttempts() == 2; }));
     EXPECT_EQ(uploads(), 2);
-    EXPECT_EQ(banner->retryLabel()->text(), QStringLiteral("Automatischer Retry in ca. 2 s (Versuch 3)."));
+    EXPECT_EQ(test::childNamed<QLabel>(banner, "syncErrorRetryLine")->text(),
+              QStringLiteral("Automatischer Retry in ca. 2 s (Versuch 3)."));
 
     backend->failure = nullptr;
     timers.advance(std::chrono::milliseconds(2000));
@@ -257,7 +261,8 @@ TEST_F(SyncSettings, ManualSyncGivesUpAfterSixtySeconds) {
     EXPECT_FALSE(screen->errorBanner()->isVisibleTo(screen));
     timers.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(waitUntil([&] { return screen->errorBanner()->isVisibleTo(screen); }));
-    EXPECT_EQ(screen->errorBanner()->titleLabel()->text(), QStringLiteral("Zeitüberschreitung"));
+    EXPECT_EQ(test::childNamed<QLabel>(screen->errorBanner(), "syncErrorTitle")->text(),
+              QStringLiteral("Zeitüberschreitung"));
     EXPECT_EQ(screen->errorState().errorMessage(),
               QStringLiteral("Synchronisation hat zu lange gedauert (60s). Bitte erneut versuchen."));
     EXPECT_EQ(screen->errorState().armedWait(), std::chrono::seconds(1));
@@ -313,7 +318,7 @@ TEST_F(SyncSettings, OtherFailuresGoToTheSnackbarAndLaterDismissesTheBanner) {
     // A refused request is an `error` result, not a failure to retry: step through the
     // snackbar, and the banner goes.
     backend->failure = std::make_exception_ptr(TandrelCloudException(QStringLiteral("Zugriff verweigert.")));
-    screen->errorBanner()->retryButton()->click();
+    test::childNamed<QPushButton>(screen->errorBanner(), "syncErrorRetryButton")->click();
     ASSERT_TRUE(waitUntil([&] { return settled() && !screen->errorBanner()->isVisibleTo(screen); }));
     EXPECT_FALSE(screen->errorState().isRetryArmed());
     EXPECT_TRUE(waitUntil([&] { return snackbarText() == QStringLiteral("Zugriff verweigert."); }));
@@ -322,7 +327,7 @@ TEST_F(SyncSettings, OtherFailuresGoToTheSnackbarAndLaterDismissesTheBanner) {
     backend->failure = std::make_exception_ptr(SocketException(QStringLiteral("down")));
     pressSyncNow(screen);
     ASSERT_TRUE(waitUntil([&] { return screen->errorState().isRetryArmed(); }));
-    screen->errorBanner()->laterButton()->click();
+    test::childNamed<QPushButton>(screen->errorBanner(), "syncErrorLaterButton")->click();
     EXPECT_FALSE(screen->errorBanner()->isVisibleTo(screen));
     EXPECT_FALSE(screen->errorState().isRetryArmed());
     EXPECT_EQ(screen->errorState().failedAttempts(), 0);

@@ -116,6 +116,7 @@ ImportScreen::ImportScreen(IntegrationVault& vault, QWidget* parent)
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
     progress_ = new QProgressBar(body);
+    progress_->setObjectName(QStringLiteral("importProgress"));
     progress_->setRange(0, 0);
     progress_->setTextVisible(false);
     progress_->setFixedHeight(3);
@@ -176,6 +177,7 @@ void ImportScreen::addSourceTiles(QVBoxLayout* layout, QWidget* content) {
 // The file card: the chosen file, "choose" and "import", and the hint for the format.
 QFrame* ImportScreen::buildFileCard(QWidget* content) {
     auto* card = new QFrame(content);
+    card->setObjectName(QStringLiteral("importFileCard"));
     card->setProperty("card", true);
     fileCard_ = card;
     auto* cardLayout = new QVBoxLayout(card);
@@ -197,14 +199,17 @@ QFrame* ImportScreen::buildFileCard(QWidget* content) {
 
 QWidget* ImportScreen::buildFileRow(QWidget* card) {
     fileRow_ = new QWidget(card);
+    fileRow_->setObjectName(QStringLiteral("importFileRow"));
     auto* fileRow = new QHBoxLayout(fileRow_);
     fileRow->setContentsMargins(0, 0, 0, 0);
     fileRow->setSpacing(10);
     fileIcon_ = glyphLabel(icons::file, 22, fileRow_);
     fileRow->addWidget(fileIcon_);
     fileName_ = new ElidedLabel(QString(), fileRow_);
+    fileName_->setObjectName(QStringLiteral("importFileName"));
     fileRow->addWidget(fileName_, 1);
     clearFile_ = new QPushButton(fileRow_);
+    clearFile_->setObjectName(QStringLiteral("importClearFile"));
     clearFile_->setProperty("variant", QStringLiteral("text"));
     clearFile_->setToolTip(QStringLiteral("Datei entfernen"));
     clearFile_->setAccessibleName(QStringLiteral("Datei entfernen"));
@@ -219,12 +224,14 @@ QLayout* ImportScreen::buildImportButtons(QWidget* card) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     pick_ = new QPushButton(card);
+    pick_->setObjectName(QStringLiteral("importPickFile"));
     pick_->setProperty("variant", QStringLiteral("outlined"));
     pick_->setCursor(Qt::PointingHandCursor);
     connect(pick_, &QPushButton::clicked, this,
             [this] { runDetached(_pickImportFile(), QStringLiteral("ImportScreen._pickImportFile")); });
     buttons->addWidget(pick_, 1);
     import_ = new QPushButton(card);
+    import_->setObjectName(QStringLiteral("importButton"));
     import_->setCursor(Qt::PointingHandCursor);
     auto* inside = new QHBoxLayout(import_);
     inside->setContentsMargins(8, 0, 8, 0);

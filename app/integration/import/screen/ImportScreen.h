@@ -53,20 +53,9 @@ public:
     void startImport();
 
     ImportSourceTile* sourceTile(ImportFormat format) const;
-    QProgressBar* progressBar() const { return progress_; }
-    QWidget* fileCard() const { return fileCard_; }
-    QWidget* fileRow() const { return fileRow_; }
-    ElidedLabel* fileNameLabel() const { return fileName_; }
-    QPushButton* clearFileButton() const { return clearFile_; }
-    QPushButton* pickButton() const { return pick_; }
-    QPushButton* importButton() const { return import_; }
     QString importButtonText() const;
-    QWidget* hintBox() const { return hint_; }
-    QWidget* messageCard() const { return messageCard_; }
     QString messageText() const;
-    QWidget* successCard() const { return successCard_; }
     QString successText() const;
-    QLabel* targetLabel() const { return target_; }
 
 protected:
     void changeEvent(QEvent* event) override;
