@@ -2,6 +2,7 @@
 #include "app/platform/Environment.h"
 #include "app/platform/fakes/MemoryPreferences.h"
 #include "app/platform/network/TransportErrors.h"
+#include "app/sync/SyncAccount.h"
 #include "app/sync/SyncService.h"
 #include "tests/support/Failures.h"
 #include "tests/sync/CloudTestSupport.h"
@@ -296,10 +297,15 @@ TEST_F(CloudSignInTest, RestoredOwnCloudConnectsInTheBackground) {
     store->values = {{"tandrel_cloud_token", "A1"}};
     server->on("GET", "/api/auth/verify", [](const Request&) { return Response::empty(200); });
     SyncService sync;
+    QSignalSpy accountChanges(&sync.account(), &SyncAccount::changed);
     EXPECT_TRUE(runTask(sync.restoreProvider()));
     EXPECT_EQ(sync.activeProvider(), SyncProvider::tandrel);
     EXPECT_TRUE(waitUntil([&] { return server->count("GET", "/api/auth/verify") == 1; }));
     ASSERT_TRUE(waitUntil([&] { return sync.isSyncConnected(); }));
+    // The client counts as connected before the server's answer is in: the test ends only once
+    // the background connect has ended (the account's change), or its request would still be in
+    // flight when the server goes.
+    ASSERT_TRUE(waitUntil([&] { return accountChanges.count() >= 1; }));
     EXPECT_TRUE(sync.isSyncConnected());
     EXPECT_EQ(sync.cloudClient().accessToken(), QStringLiteral("A1"));
 }
