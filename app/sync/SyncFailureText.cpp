@@ -107,4 +107,14 @@ SyncFailureKind syncFailureKind(std::exception_ptr failure) {
     }
 }
 
+QString failureLogText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return lockmere::errorText(e);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 }  // namespace lockmere

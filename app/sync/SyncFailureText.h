@@ -25,6 +25,9 @@ std::optional<QString> syncCauseText(std::exception_ptr failure);
 // anything else leaves the program offline.
 QString syncConnectFailureText(std::exception_ptr failure);
 
+// A failure's own text for the log (not for the user): the exception's text, else "unknown error".
+QString failureLogText(const std::exception_ptr& failure);
+
 QString syncCertificateText();
 QString syncSignInAgainText();
 

@@ -27,16 +27,6 @@ namespace {
 
 QString failureText(const std::exception_ptr& failure) { return syncFailureText(failure); }
 
-QString describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return lockmere::errorText(e);
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 }  // namespace
 
 SyncRunner::SyncRunner(SyncAccount& account, Timers& timers, QObject* parent)
@@ -228,7 +218,7 @@ QCoro::Task<QList<VaultSyncReport>> SyncRunner::runBackgroundVaults(bool manual)
         if (!self || !vaults)
             co_return reports;
         if (failure) {
-            log(QStringLiteral("Background vault %1 sync failed: %2").arg(item.vaultId, describe(failure)));
+            log(QStringLiteral("Background vault %1 sync failed: %2").arg(item.vaultId, failureLogText(failure)));
             VaultSyncReport report{item.vaultId, item.record ? item.record->name : QStringLiteral("Standard"),
                                    SyncResult::error(failureText(failure), syncFailureKind(failure))};
             keepReport(report);
@@ -300,7 +290,7 @@ QCoro::Task<void> SyncRunner::runPushRegistry() {
     if (!self)
         co_return;
     if (failure) {
-        log(QStringLiteral("Registry-Upload fehlgeschlagen: %1").arg(describe(failure)));
+        log(QStringLiteral("Registry-Upload fehlgeschlagen: %1").arg(failureLogText(failure)));
         account_.setLastError(failureText(failure));
         co_return;
     }

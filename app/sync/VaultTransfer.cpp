@@ -14,16 +14,6 @@ namespace lockmere {
 
 namespace {
 
-QString describeFailure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return lockmere::errorText(e);
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // A vault kept from the signed-in own-cloud account (see SyncAccount::holdsBack).
 SyncResult heldBackResult(bool questionOpen) {
     return SyncResult::error(questionOpen
@@ -164,7 +154,7 @@ QCoro::Task<SyncResult> VaultTransfer::run(VaultRef<SyncVault> vaults, QString f
     if (self) {
         syncing_ = false;
         if (failure) {
-            account_.log(QStringLiteral("Sync fehlgeschlagen: %1").arg(describeFailure(failure)));
+            account_.log(QStringLiteral("Sync fehlgeschlagen: %1").arg(failureLogText(failure)));
             account_.setErrorText(text);
         } else if (!revoked) {
             account_.markSynced();
